@@ -1,0 +1,111 @@
+#include "qlx/core/BaseAutoreleasePool.h"
+
+#include <atomic>
+
+namespace {
+// Set once the key exists, so that threads that never opened a pool pay one
+// atomic load per allocation and construction.
+std::atomic<ThreadLocalStorage<BaseArray*>*> poolStackKeyPointer {nullptr};
+
+BaseArray* currentPoolStack()
+{
+    ThreadLocalStorage<BaseArray*>* key = poolStackKeyPointer.load(std::memory_order_acquire);
+    return key ? key->get() : nullptr;
+}
+}  // namespace
+
+ThreadLocalStorage<BaseArray*>* BaseAutoreleasePool::poolStackKey()
+{
+    // Created exactly once per process, even when several threads open their
+    // first pools at the same time; never destroyed (other threads may still
+    // be closing pools while the process exits).
+    static ThreadLocalStorage<BaseArray*>* key = [] {
+        auto* created = new ThreadLocalStorage<BaseArray*>(nullptr);
+        poolStackKeyPointer.store(created, std::memory_order_release);
+        return created;
+    }();
+    return key;
+}
+
+BaseAutoreleasePool::BaseAutoreleasePool() : BaseArray(1)
+{
+    // The BaseArray part is constructed (its BaseObject part ran the pending
+    // test against the previous top pool: a stack address is never pending).
+    for (PendingAllocation& pair : pending_)
+        pair = {nullptr, 0};
+    ThreadLocalStorage<BaseArray*>* key = poolStackKey();
+    BaseArray* stack = key->get();
+    if (!stack) {
+        stack = new BaseArray(1);
+        key->set(stack);
+    }
+    stack->addObject(this);  // retained by the stack (count 2)
+}
+
+BaseAutoreleasePool::~BaseAutoreleasePool()
+{
+    ThreadLocalStorage<BaseArray*>* key = poolStackKey();
+    BaseArray* stack = key->get();
+    if (stack) {
+        uint32_t count = stack->count();
+        if (count && stack->objectAtIndex(count - 1) == this) {
+            // The usual case: the pool is the top of the stack. Removing it
+            // gives back the stack's reference (count 1, this stack object).
+            stack->removeLastObject();
+        } else {
+            // Closed out of order: every object it owns moves, in order, to
+            // the pool that now occupies its index (the one opened after it).
+            int index = stack->indexOfObjectIdenticalTo(this);
+            if (index >= 0) {
+                stack->removeObjectAtIndex(static_cast<uint32_t>(index));
+                auto* heir = static_cast<BaseAutoreleasePool*>(stack->objectAtIndex(static_cast<uint32_t>(index)));
+                if (heir)
+                    heir->addObjectsFromArray(this, 0);
+            }
+        }
+        if (stack->count() == 0) {
+            key->set(nullptr);
+            BaseObject::release(stack);
+        }
+    }
+    // Release the objects this pool owns, last to first. The pool is off the
+    // stack already, so destructors that allocate use the pools below.
+    removeAllObjects();
+}
+
+BaseAutoreleasePool* BaseAutoreleasePool::poolAtDepth(int depth)
+{
+    if (depth < 0)
+        return nullptr;
+    BaseArray* stack = currentPoolStack();
+    if (!stack)
+        return nullptr;
+    uint32_t count = stack->count();
+    if (static_cast<uint32_t>(depth) >= count)
+        return nullptr;
+    return static_cast<BaseAutoreleasePool*>(stack->objectAtIndex(count - 1 - static_cast<uint32_t>(depth)));
+}
+
+void BaseAutoreleasePool::notePendingAllocation(const void* address, int hint)
+{
+    for (PendingAllocation& pair : pending_) {
+        if (pair.address == nullptr) {
+            pair = {address, hint};
+            return;
+        }
+    }
+    // All three pairs are taken: nothing is recorded, the creator keeps the
+    // object.
+}
+
+int BaseAutoreleasePool::takePendingAllocation(const void* address)
+{
+    for (PendingAllocation& pair : pending_) {
+        if (pair.address == address) {
+            int hint = pair.hint;
+            pair = {nullptr, 0};
+            return hint;
+        }
+    }
+    return -1;
+}

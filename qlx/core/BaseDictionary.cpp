@@ -1,0 +1,483 @@
+#include "qlx/core/BaseDictionary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+
+// ---- construction -----------------------------------------------------------------
+
+BaseDictionary::BaseDictionary() : BaseObject()
+{
+    initBuckets(8);
+}
+
+BaseDictionary::BaseDictionary(int lockFlag) : BaseObject()
+{
+    if (lockFlag == 0)
+        makeLockable();
+    initBuckets(8);
+}
+
+BaseDictionary::BaseDictionary(int lockFlag, uint32_t bucketHint) : BaseObject()
+{
+    if (lockFlag == 0)
+        makeLockable();
+    initBuckets(bucketHint);
+}
+
+BaseDictionary::~BaseDictionary()
+{
+    removeAllObjects();
+    std::free(buckets_);
+}
+
+void BaseDictionary::initBuckets(uint32_t hint)
+{
+    uint32_t count = 8;
+    while (count < hint && count < 0x80000000u)
+        count <<= 1;
+    std::free(buckets_);  // only ever called on an empty dictionary
+    buckets_ = static_cast<Entry**>(allocateZeroed(sizeof(Entry*) * count));
+    bucketCount_ = count;
+}
+
+BaseDictionary* BaseDictionary::initWithCStringPairs(const BaseCStringPair* pairs, uint32_t count)
+{
+    if (!pairs)
+        return this;
+    while (count > 0 && !pairs[count - 1].key)
+        --count;  // trailing pairs with a null key are ignored
+    if (count_ == 0 && count > bucketCount_)
+        initBuckets(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pairs[i].key)
+            setCStringForCStringKey(pairs[i].value, pairs[i].key);
+    }
+    return this;
+}
+
+BaseDictionary* BaseDictionary::initWithObjectsAndKeys(const BaseKeyObjectPair* pairs, uint32_t count)
+{
+    if (!pairs)
+        return this;
+    if (count_ == 0 && count > bucketCount_)
+        initBuckets(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pairs[i].key)
+            setObjectForKey(pairs[i].value, pairs[i].key);
+    }
+    return this;
+}
+
+// ---- lookup -------------------------------------------------------------------------
+
+BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t hash) const
+{
+    for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
+        if (areEqual(entry->key, key))
+            return entry;
+    }
+    return nullptr;
+}
+
+BaseDictionary::Entry* BaseDictionary::findCStringEntry(const char* key, uint32_t length, uint32_t hash) const
+{
+    for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
+        if (entry->key->length() == length && std::memcmp(entry->key->bytes(), key, length) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t hash)
+{
+    if (Entry* entry = findEntry(key, hash)) {
+        BaseObject* old = entry->value;
+        entry->value = retain(value);
+        release(old);
+        return;
+    }
+    uint32_t bucket = hash & (bucketCount_ - 1);
+    buckets_[bucket] = new Entry {retain(key), retain(value), buckets_[bucket]};
+    ++count_;
+    if (count_ > bucketCount_)
+        rehash();
+}
+
+void BaseDictionary::rehash()
+{
+    uint32_t newCount = bucketCount_ * 2;
+    auto** newBuckets = static_cast<Entry**>(allocateZeroed(sizeof(Entry*) * newCount));
+    for (uint32_t b = 0; b < bucketCount_; ++b) {
+        Entry* entry = buckets_[b];
+        while (entry) {
+            Entry* next = entry->next;
+            uint32_t target = entry->key->hash() & (newCount - 1);
+            entry->next = newBuckets[target];
+            newBuckets[target] = entry;
+            entry = next;
+        }
+    }
+    std::free(buckets_);
+    buckets_ = newBuckets;
+    bucketCount_ = newCount;
+}
+
+void BaseDictionary::unlinkEntry(Entry* entry, uint32_t bucket)
+{
+    Entry** link = &buckets_[bucket];
+    while (*link != entry)
+        link = &(*link)->next;
+    *link = entry->next;
+    --count_;
+    release(entry->key);
+    release(entry->value);
+    delete entry;
+}
+
+// ---- keyed operations -----------------------------------------------------------------
+
+void BaseDictionary::setObjectForKey(BaseObject* value, BaseString* key)
+{
+    if (!key)
+        return;
+    if (!value) {
+        removeObjectForKey(key);
+        return;
+    }
+    storeValue(value, key, key->hash());
+}
+
+void BaseDictionary::setObjectForCStringKey(BaseObject* value, const char* key)
+{
+    if (!key)
+        return;
+    if (!value) {
+        removeObjectForCStringKey(key);
+        return;
+    }
+    uint32_t length = static_cast<uint32_t>(std::strlen(key));
+    uint32_t hash = BaseString::hashBytes(key, static_cast<int>(length));
+    if (Entry* entry = findCStringEntry(key, length, hash)) {
+        BaseObject* old = entry->value;
+        entry->value = retain(value);
+        release(old);
+        return;
+    }
+    auto* newKey = new BaseString(key, static_cast<int>(length));
+    storeValue(value, newKey, hash);
+    release(newKey);
+}
+
+BaseObject* BaseDictionary::objectForKey(const BaseString* key) const
+{
+    if (!key)
+        return nullptr;
+    Entry* entry = findEntry(key, key->hash());
+    return entry ? entry->value : nullptr;
+}
+
+BaseObject* BaseDictionary::objectForCStringKey(const char* key) const
+{
+    if (!key)
+        return nullptr;
+    uint32_t length = static_cast<uint32_t>(std::strlen(key));
+    Entry* entry = findCStringEntry(key, length, BaseString::hashBytes(key, static_cast<int>(length)));
+    return entry ? entry->value : nullptr;
+}
+
+void BaseDictionary::removeObjectForKey(const BaseString* key)
+{
+    if (!key)
+        return;
+    uint32_t hash = key->hash();
+    if (Entry* entry = findEntry(key, hash))
+        unlinkEntry(entry, hash & (bucketCount_ - 1));
+}
+
+void BaseDictionary::removeObjectForCStringKey(const char* key)
+{
+    if (!key)
+        return;
+    uint32_t length = static_cast<uint32_t>(std::strlen(key));
+    uint32_t hash = BaseString::hashBytes(key, static_cast<int>(length));
+    if (Entry* entry = findCStringEntry(key, length, hash))
+        unlinkEntry(entry, hash & (bucketCount_ - 1));
+}
+
+void BaseDictionary::removeAllObjects()
+{
+    for (uint32_t b = 0; b < bucketCount_; ++b) {
+        Entry* entry = buckets_[b];
+        buckets_[b] = nullptr;
+        while (entry) {
+            Entry* next = entry->next;
+            --count_;
+            release(entry->key);
+            release(entry->value);
+            delete entry;
+            entry = next;
+        }
+    }
+    count_ = 0;
+}
+
+BaseTypedArray<BaseString>* BaseDictionary::allKeys() const
+{
+    BaseCollectionLocker locker(this);
+    auto* keys = new (0) BaseTypedArray<BaseString>(1, count_);
+    for (ConstIterator it(this); it; it.next())
+        keys->addObject(it.key());
+    return keys;
+}
+
+BaseArray* BaseDictionary::allValues() const
+{
+    BaseCollectionLocker locker(this);
+    auto* values = new (0) BaseArray(1, count_);
+    for (ConstIterator it(this); it; it.next())
+        values->addObject(it.object());
+    return values;
+}
+
+void BaseDictionary::addEntriesFromDictionary(const BaseDictionary* other)
+{
+    if (!other || other == this)
+        return;
+    for (ConstIterator it(other); it; it.next())
+        setObjectForKey(it.object(), it.key());
+}
+
+namespace {
+BaseString* newIntText(int value)
+{
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return new BaseString(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+BaseString* newDoubleText(double value)
+{
+    // "%f" as printf prints it in the "C" locale.
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return new BaseString(buffer, static_cast<int>(result.ptr - buffer));
+}
+}  // namespace
+
+void BaseDictionary::setIntForKey(int value, BaseString* key, int asNumber)
+{
+    BaseObject* object = asNumber == 1 ? static_cast<BaseObject*>(new BaseNumber(value)) : newIntText(value);
+    setObjectForKey(object, key);
+    release(object);
+}
+
+void BaseDictionary::setIntForCStringKey(int value, const char* key, int asNumber)
+{
+    BaseObject* object = asNumber == 1 ? static_cast<BaseObject*>(new BaseNumber(value)) : newIntText(value);
+    setObjectForCStringKey(object, key);
+    release(object);
+}
+
+void BaseDictionary::setDoubleForKey(double value, BaseString* key, int asNumber)
+{
+    BaseObject* object = asNumber == 1 ? static_cast<BaseObject*>(new BaseNumber(value)) : newDoubleText(value);
+    setObjectForKey(object, key);
+    release(object);
+}
+
+void BaseDictionary::setDoubleForCStringKey(double value, const char* key, int asNumber)
+{
+    BaseObject* object = asNumber == 1 ? static_cast<BaseObject*>(new BaseNumber(value)) : newDoubleText(value);
+    setObjectForCStringKey(object, key);
+    release(object);
+}
+
+void BaseDictionary::setCStringForCStringKey(const char* value, const char* key)
+{
+    if (!value) {
+        removeObjectForCStringKey(key);
+        return;
+    }
+    auto* string = new BaseString(value);
+    setObjectForCStringKey(string, key);
+    release(string);
+}
+
+BaseString* BaseDictionary::stringForKey(const BaseString* key, BaseString* defaultValue) const
+{
+    return stringFromObject(objectForKey(key), defaultValue);
+}
+
+BaseString* BaseDictionary::stringForCStringKey(const char* key, BaseString* defaultValue) const
+{
+    return stringFromObject(objectForCStringKey(key), defaultValue);
+}
+
+int BaseDictionary::intForKey(const BaseString* key, int defaultValue) const
+{
+    return intFromObject(objectForKey(key), defaultValue);
+}
+
+int BaseDictionary::intForCStringKey(const char* key, int defaultValue) const
+{
+    return intFromObject(objectForCStringKey(key), defaultValue);
+}
+
+long long BaseDictionary::longLongForKey(const BaseString* key, long long defaultValue) const
+{
+    return longLongFromObject(objectForKey(key), defaultValue);
+}
+
+long long BaseDictionary::longLongForCStringKey(const char* key, long long defaultValue) const
+{
+    return longLongFromObject(objectForCStringKey(key), defaultValue);
+}
+
+double BaseDictionary::doubleForKey(const BaseString* key, double defaultValue) const
+{
+    return doubleFromObject(objectForKey(key), defaultValue);
+}
+
+double BaseDictionary::doubleForCStringKey(const char* key, double defaultValue) const
+{
+    return doubleFromObject(objectForCStringKey(key), defaultValue);
+}
+
+// ---- virtual operations ------------------------------------------------------------------
+
+bool BaseDictionary::isEqual(const BaseObject* other) const
+{
+    const BaseDictionary* dictionary = static_cast<const BaseDictionary*>(other);
+    if (dictionary->count_ != count_)
+        return false;
+    for (uint32_t b = 0; b < bucketCount_; ++b) {
+        for (Entry* entry = buckets_[b]; entry; entry = entry->next) {
+            if (!areEqual(entry->value, dictionary->objectForKey(entry->key)))
+                return false;
+        }
+    }
+    return true;
+}
+
+uint32_t BaseDictionary::hash() const
+{
+    BaseCollectionLocker locker(this);
+    std::vector<const Entry*> entries;
+    entries.reserve(count_);
+    for (uint32_t b = 0; b < bucketCount_; ++b) {
+        for (Entry* entry = buckets_[b]; entry; entry = entry->next)
+            entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry* a, const Entry* b) { return a->key->compare(b->key) < 0; });
+    uint32_t h = 0;
+    for (const Entry* entry : entries)
+        h ^= entry->key->hash() ^ entry->value->hash();
+    return h;
+}
+
+const char* BaseDictionary::className() const
+{
+    return "BaseDictionary";
+}
+
+void BaseDictionary::copyEntriesInto(BaseDictionary* target, int depth) const
+{
+    if (depth != 0 && depth != 1)
+        return;
+    for (ConstIterator it(this); it; it.next()) {
+        if (depth == 0) {
+            BaseObject* copy = it.object()->copy(0);
+            if (copy) {
+                target->setObjectForKey(copy, it.key());
+                release(copy);
+            }
+        } else {
+            target->setObjectForKey(it.object(), it.key());
+        }
+    }
+}
+
+BaseDictionary* BaseDictionary::copy(int depth) const
+{
+    auto* result = new BaseDictionary(1, count_);
+    copyEntriesInto(result, depth);
+    return result;
+}
+
+int BaseDictionary::setValueForKey(BaseObject* value, BaseString* key)
+{
+    if (!key)
+        return -1;
+    bool held = objectForKey(key) != nullptr;
+    if (value) {
+        setObjectForKey(value, key);
+        return held ? 4 : 1;
+    }
+    removeObjectForKey(key);
+    return held ? 2 : 8;
+}
+
+BaseObject* BaseDictionary::valueForKey(BaseString* key)
+{
+    return objectForKey(key);
+}
+
+// ---- iteration ----------------------------------------------------------------------------
+
+BaseDictionary* BaseDictionary::emptyDictionary()
+{
+    // Created on first use; lives for the whole process.
+    static BaseDictionary* const empty = new BaseDictionary(1);
+    return empty;
+}
+
+void BaseDictionary::initEmptyDictionary()
+{
+    emptyDictionary();
+}
+
+BaseDictionary::Entry* BaseDictionary::advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket)
+{
+    if (entry && entry->next)
+        return entry->next;
+    uint32_t b = entry ? bucket + 1 : bucket;
+    for (; b < dictionary->bucketCount_; ++b) {
+        if (dictionary->buckets_[b]) {
+            bucket = b;
+            return dictionary->buckets_[b];
+        }
+    }
+    bucket = dictionary->bucketCount_;
+    return nullptr;
+}
+
+BaseDictionary::ConstIterator::ConstIterator(const BaseDictionary* dictionary)
+    : dictionary_(dictionary ? dictionary : emptyDictionary()), entry_(nullptr), bucket_(0)
+{
+    dictionary_->lock();
+    entry_ = advance(dictionary_, nullptr, bucket_);
+}
+
+BaseDictionary::ConstIterator::~ConstIterator()
+{
+    dictionary_->unlock();
+}
+
+void BaseDictionary::ConstIterator::next()
+{
+    if (entry_)
+        entry_ = advance(dictionary_, entry_, bucket_);
+}
+
+BaseDictionary::ConstIterator::Position& BaseDictionary::ConstIterator::Position::operator++()
+{
+    entry = advance(dictionary, entry, bucket);
+    return *this;
+}

@@ -1,0 +1,229 @@
+// BaseDictionary, a hash table from string keys to retained
+// objects, with typed getters that take defaults and a twin of every keyed
+// operation that takes a zero-terminated string key (hashed with
+// BaseString::hashBytes and compared byte-wise, without building a string).
+//
+// Keys are retained, never copied, and must not change while stored. Values
+// are never null: storing null removes the key.
+#pragma once
+
+#include <cstdint>
+
+#include "qlx/core/BaseLockableCollection.h"
+#include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseTypedArray.h"
+
+class BaseString;
+
+// {zero-terminated key, zero-terminated value} for initWithCStringPairs.
+struct BaseCStringPair {
+    const char* key;
+    const char* value;
+};
+
+// {key, value} for initWithObjectsAndKeys.
+struct BaseKeyObjectPair {
+    BaseString* key;
+    BaseObject* value;
+};
+
+class BaseDictionary : public BaseObject, public BaseLockableCollection {
+public:
+    struct Entry {
+        BaseString* key;
+        BaseObject* value;
+        Entry* next;
+    };
+
+    // Empty without a lock (8 buckets).
+    BaseDictionary();
+    // With a flag: 0 makes the lock, 1 none.
+    explicit BaseDictionary(int lockFlag);
+    // With a flag and a bucket-count hint.
+    BaseDictionary(int lockFlag, uint32_t bucketHint);
+    ~BaseDictionary() override;
+
+    // Fill a fresh dictionary. Values become new BaseStrings; pairs with a
+    // null key are ignored; buckets are sized for the count.
+    BaseDictionary* initWithCStringPairs(const BaseCStringPair* pairs, uint32_t count);
+    // Every key non-null (null keys are skipped).
+    BaseDictionary* initWithObjectsAndKeys(const BaseKeyObjectPair* pairs, uint32_t count);
+
+    uint32_t count() const { return count_; }
+    uint32_t bucketCount() const { return bucketCount_; }
+
+    // ---- keyed operations and their zero-terminated string twins -------------
+    // Stores and retains the value; an existing entry keeps its key and has its
+    // value replaced; a new entry retains the key (the twin makes a new key).
+    // A null value removes the key.
+    void setObjectForKey(BaseObject* value, BaseString* key);
+    void setObjectForCStringKey(BaseObject* value, const char* key);
+    // The value or null; no retain.
+    BaseObject* objectForKey(const BaseString* key) const;
+    BaseObject* objectForCStringKey(const char* key) const;
+    // Null-safe forms.
+    static BaseObject* objectForKey(const BaseDictionary* dictionary, const BaseString* key)
+    {
+        return dictionary ? dictionary->objectForKey(key) : nullptr;
+    }
+    static BaseObject* objectForCStringKey(const BaseDictionary* dictionary, const char* key)
+    {
+        return dictionary ? dictionary->objectForCStringKey(key) : nullptr;
+    }
+    // Releases key and value; nothing when absent.
+    void removeObjectForKey(const BaseString* key);
+    void removeObjectForCStringKey(const char* key);
+    void removeAllObjects();
+    // New pool-owned arrays in bucket order, taken under the lock.
+    BaseTypedArray<BaseString>* allKeys() const;
+    BaseArray* allValues() const;
+    // Stores every entry of the other (under its lock); nothing for itself.
+    void addEntriesFromDictionary(const BaseDictionary* other);
+
+    // A BaseNumber when asNumber is 1, else the text "%i" / "%f" (the "C"
+    // locale's text whatever the process locale).
+    void setIntForKey(int value, BaseString* key, int asNumber);
+    void setIntForCStringKey(int value, const char* key, int asNumber);
+    void setDoubleForKey(double value, BaseString* key, int asNumber);
+    void setDoubleForCStringKey(double value, const char* key, int asNumber);
+    // Stores a new BaseString.
+    void setCStringForCStringKey(const char* value, const char* key);
+
+    // Typed getters through the loose conversions of BaseObject; a missing key
+    // gives the default.
+    BaseString* stringForKey(const BaseString* key, BaseString* defaultValue) const;
+    BaseString* stringForCStringKey(const char* key, BaseString* defaultValue) const;
+    int intForKey(const BaseString* key, int defaultValue) const;
+    int intForCStringKey(const char* key, int defaultValue) const;
+    long long longLongForKey(const BaseString* key, long long defaultValue) const;
+    long long longLongForCStringKey(const char* key, long long defaultValue) const;
+    double doubleForKey(const BaseString* key, double defaultValue) const;
+    double doubleForCStringKey(const char* key, double defaultValue) const;
+    // Null-safe forms: a null dictionary gives the default.
+    static BaseString* stringForKey(const BaseDictionary* d, const BaseString* key, BaseString* defaultValue)
+    {
+        return d ? d->stringForKey(key, defaultValue) : defaultValue;
+    }
+    static BaseString* stringForCStringKey(const BaseDictionary* d, const char* key, BaseString* defaultValue)
+    {
+        return d ? d->stringForCStringKey(key, defaultValue) : defaultValue;
+    }
+    static int intForKey(const BaseDictionary* d, const BaseString* key, int defaultValue)
+    {
+        return d ? d->intForKey(key, defaultValue) : defaultValue;
+    }
+    static int intForCStringKey(const BaseDictionary* d, const char* key, int defaultValue)
+    {
+        return d ? d->intForCStringKey(key, defaultValue) : defaultValue;
+    }
+    static long long longLongForKey(const BaseDictionary* d, const BaseString* key, long long defaultValue)
+    {
+        return d ? d->longLongForKey(key, defaultValue) : defaultValue;
+    }
+    static long long longLongForCStringKey(const BaseDictionary* d, const char* key, long long defaultValue)
+    {
+        return d ? d->longLongForCStringKey(key, defaultValue) : defaultValue;
+    }
+    static double doubleForKey(const BaseDictionary* d, const BaseString* key, double defaultValue)
+    {
+        return d ? d->doubleForKey(key, defaultValue) : defaultValue;
+    }
+    static double doubleForCStringKey(const BaseDictionary* d, const char* key, double defaultValue)
+    {
+        return d ? d->doubleForCStringKey(key, defaultValue) : defaultValue;
+    }
+
+    // ---- virtual operations ------------------------------------------------------
+    // Same count, and every value equal (areEqual) to the other's under its key.
+    bool isEqual(const BaseObject* other) const override;
+    // Keys sorted with their compare; XOR of each key's and value's hash.
+    uint32_t hash() const override;
+    const char* className() const override;
+    // Depth 0: the values' depth-0 copies (entries whose value cannot be
+    // copied are left out); depth 1: shared values; other: empty. No lock.
+    BaseDictionary* copy(int depth) const override;
+    // With a value: 4 when the key held one, else 1. Without: removal, 2 when
+    // the key held a value, else 8.
+    int setValueForKey(BaseObject* value, BaseString* key) override;
+    BaseObject* valueForKey(BaseString* key) override;
+
+    // ---- buckets ---------------------------------------------------------------------
+    // The smallest power of two that is at least 8 and not below the hint.
+    void initBuckets(uint32_t hint);
+    // Doubles the bucket count and moves every entry to the head of its new
+    // bucket.
+    void rehash();
+
+    // ---- iteration -------------------------------------------------------------------
+    // The shared empty dictionary over which iteration of a null one runs.
+    static BaseDictionary* emptyDictionary();
+    static void initEmptyDictionary();
+
+    // Iteration records: they hold the dictionary's lock from construction to
+    // destruction and walk the entries in bucket order (buckets by index, each
+    // chain from its head).
+    //   for (BaseDictionary::ConstIterator it(d); it; it.next()) use(it.key(), it.object());
+    //   for (const BaseDictionary::Entry& e : BaseDictionary::Iterator(d)) use(e.key, e.value);
+    // A walk must not insert or remove entries of the dictionary it walks.
+    class ConstIterator {
+    public:
+        explicit ConstIterator(const BaseDictionary* dictionary);
+        ~ConstIterator();
+        ConstIterator(const ConstIterator&) = delete;
+        ConstIterator& operator=(const ConstIterator&) = delete;
+
+        explicit operator bool() const { return entry_ != nullptr; }
+        bool hasEntry() const { return entry_ != nullptr; }
+        BaseString* key() const { return entry_->key; }
+        BaseObject* object() const { return entry_->value; }
+        BaseObject* value() const { return entry_->value; }
+        const Entry& operator*() const { return *entry_; }
+        // To the next entry of the chain, else the first entry of the next
+        // non-empty bucket.
+        void next();
+        ConstIterator& operator++()
+        {
+            next();
+            return *this;
+        }
+
+        struct Position {
+            const BaseDictionary* dictionary;
+            Entry* entry;
+            uint32_t bucket;
+            const Entry& operator*() const { return *entry; }
+            Position& operator++();
+            bool operator!=(const Position& other) const { return entry != other.entry; }
+            bool operator==(const Position& other) const { return entry == other.entry; }
+        };
+        Position begin() const { return {dictionary_, entry_, bucket_}; }
+        Position end() const { return {dictionary_, nullptr, 0}; }
+
+    protected:
+        const BaseDictionary* dictionary_;
+        Entry* entry_;
+        uint32_t bucket_;
+    };
+
+    class Iterator : public ConstIterator {
+    public:
+        explicit Iterator(BaseDictionary* dictionary) : ConstIterator(dictionary) {}
+    };
+
+protected:
+    // Fills an empty dictionary, under this one's lock.
+    void copyEntriesInto(BaseDictionary* target, int depth) const;
+
+private:
+    Entry* findEntry(const BaseString* key, uint32_t hash) const;
+    Entry* findCStringEntry(const char* key, uint32_t length, uint32_t hash) const;
+    // Stores under an existing entry or a new one; the key is retained when new.
+    void storeValue(BaseObject* value, BaseString* key, uint32_t hash);
+    void unlinkEntry(Entry* entry, uint32_t bucket);
+    // Finds the first entry at or after (bucket, entry) in bucket order.
+    static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);
+
+    Entry** buckets_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t bucketCount_ = 0;
+};

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTypedDictionary.h"
+#include "qlx/core/CoreTestSupport.h"
+
+namespace {
+
+BaseString* S(const char* text)
+{
+    return BaseString::stringWithCString(text);
+}
+
+std::string text(const BaseObject* object)
+{
+    BaseString* s = BaseObject::stringFromObject(object, nullptr);
+    return s ? std::string(s->bytes(), s->length()) : std::string("<none>");
+}
+
+// The entries in iteration order, as key=value texts.
+std::map<std::string, std::string> entries(const BaseDictionary* dictionary)
+{
+    std::map<std::string, std::string> out;
+    for (BaseDictionary::ConstIterator it(dictionary); it; it.next())
+        out[text(it.key())] = text(it.object());
+    return out;
+}
+
+class BaseDictionaryTest : public ::testing::Test {
+protected:
+    BaseAutoreleasePool pool;
+};
+
+TEST_F(BaseDictionaryTest, Construction)
+{
+    BaseDictionary plain;
+    EXPECT_EQ(plain.bucketCount(), 8u);
+    EXPECT_FALSE(plain.isLockable());
+    BaseDictionary locked(0);
+    EXPECT_TRUE(locked.isLockable());
+    struct Case {
+        uint32_t hint;
+        uint32_t buckets;
+    } hints[] = {{0, 8}, {5, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {100, 128}};
+    for (const Case& c : hints)
+        EXPECT_EQ(BaseDictionary(1, c.hint).bucketCount(), c.buckets) << c.hint;
+    EXPECT_STREQ(plain.className(), "BaseDictionary");
+
+    BaseCStringPair pairs[] = {{"a", "1"}, {"b", "2"}, {nullptr, "x"}, {"c", "3"}, {nullptr, nullptr}};
+    auto fromPairs = adoptRef((new BaseDictionary())->initWithCStringPairs(pairs, 5));
+    EXPECT_EQ(entries(fromPairs), (std::map<std::string, std::string> {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+
+    std::vector<BaseCStringPair> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back("k" + std::to_string(i));
+    for (auto& name : names)
+        many.push_back({name.c_str(), "v"});
+    auto sized = adoptRef((new BaseDictionary())->initWithCStringPairs(many.data(), 20));
+    EXPECT_EQ(sized->bucketCount(), 32u);  // sized for the count
+    EXPECT_EQ(sized->count(), 20u);
+
+    BaseKeyObjectPair objectPairs[] = {{S("x"), S("1")}, {S("y"), new (0) BaseNumber(2)}};
+    auto fromObjects = adoptRef((new BaseDictionary())->initWithObjectsAndKeys(objectPairs, 2));
+    EXPECT_EQ(entries(fromObjects), (std::map<std::string, std::string> {{"x", "1"}, {"y", "2"}}));
+}
+
+TEST_F(BaseDictionaryTest, SetGetRemove)
+{
+    auto d = adoptRef(new BaseDictionary());
+    BaseString* key = S("key");
+    d->setObjectForKey(S("one"), key);
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(text(d->objectForKey(S("key"))), "one");
+    EXPECT_EQ(text(d->objectForCStringKey("key")), "one");
+    EXPECT_EQ(key->retainCount(), 2);  // retained, never copied
+
+    // Replacing keeps the entry's key.
+    BaseString* sameText = S("key");
+    d->setObjectForKey(S("two"), sameText);
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(sameText->retainCount(), 1);
+    EXPECT_EQ(text(d->objectForKey(key)), "two");
+    d->setObjectForCStringKey(S("three"), "key");
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(text(d->objectForKey(key)), "three");
+    d->setObjectForCStringKey(S("x"), "cstring-key");
+    EXPECT_EQ(text(d->objectForKey(S("cstring-key"))), "x");
+
+    EXPECT_EQ(d->objectForKey(S("missing")), nullptr);
+    EXPECT_EQ(d->objectForCStringKey("missing"), nullptr);
+    EXPECT_EQ(d->objectForKey(nullptr), nullptr);
+    EXPECT_EQ(BaseDictionary::objectForKey(nullptr, key), nullptr);
+    EXPECT_EQ(BaseDictionary::objectForCStringKey(nullptr, "key"), nullptr);
+
+    d->removeObjectForKey(S("key"));
+    EXPECT_EQ(key->retainCount(), 1);
+    EXPECT_EQ(d->count(), 1u);
+    d->removeObjectForKey(S("key"));  // nothing when absent
+    d->removeObjectForCStringKey("cstring-key");
+    EXPECT_EQ(d->count(), 0u);
+}
+
+TEST_F(BaseDictionaryTest, StoringNullRemovesTheKey)
+{
+    // Mended fault: a null value removes the key instead of keeping a null entry.
+    auto d = adoptRef(new BaseDictionary());
+    d->setObjectForKey(S("v"), S("a"));
+    d->setObjectForCStringKey(S("w"), "b");
+    d->setObjectForKey(nullptr, S("a"));
+    d->setObjectForCStringKey(nullptr, "b");
+    d->setObjectForKey(nullptr, S("never-there"));
+    EXPECT_EQ(d->count(), 0u);
+    EXPECT_EQ(d->objectForCStringKey("a"), nullptr);
+    // The whole-dictionary operations work on the result.
+    EXPECT_EQ(d->hash(), 0u);
+    EXPECT_TRUE(BaseObject::areEqual(d, adoptRef(new BaseDictionary()).get()));
+}
+
+TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
+{
+    int start = CountedObject::live;
+    {
+        auto d = adoptRef(new BaseDictionary());
+        for (int i = 0; i < 50; ++i) {
+            auto* object = new CountedObject();
+            d->setObjectForKey(object, S(("k" + std::to_string(i)).c_str()));
+            BaseObject::release(object);
+        }
+        EXPECT_EQ(CountedObject::live, start + 50);
+        auto* replacement = new CountedObject();
+        d->setObjectForCStringKey(replacement, "k3");  // the old value is released
+        BaseObject::release(replacement);
+        EXPECT_EQ(CountedObject::live, start + 50);
+        d->removeObjectForCStringKey("k4");
+        EXPECT_EQ(CountedObject::live, start + 49);
+    }
+    EXPECT_EQ(CountedObject::live, start);
+}
+
+TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
+{
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 1; i <= 8; ++i)
+        d->setObjectForCStringKey(S("v"), ("key" + std::to_string(i)).c_str());
+    EXPECT_EQ(d->bucketCount(), 8u);
+    d->setObjectForCStringKey(S("v"), "key8");  // not a new key
+    EXPECT_EQ(d->bucketCount(), 8u);
+    d->setObjectForCStringKey(S("v"), "key9");  // the ninth distinct key
+    EXPECT_EQ(d->bucketCount(), 16u);
+    for (int i = 10; i <= 1000; ++i)
+        d->setObjectForKey(new (0) BaseNumber(i), S(("key" + std::to_string(i)).c_str()));
+    EXPECT_EQ(d->bucketCount(), 1024u);
+    EXPECT_EQ(d->count(), 1000u);
+    for (int i = 10; i <= 1000; ++i)
+        EXPECT_EQ(d->intForCStringKey(("key" + std::to_string(i)).c_str(), -1), i);
+}
+
+TEST_F(BaseDictionaryTest, CStringTwinsMatchStringKeys)
+{
+    auto d = adoptRef(new BaseDictionary());
+    const char* keys[] = {"", "a", "waypoint_id", "a key that is longer than thirty-two bytes in all"};
+    for (const char* k : keys)
+        d->setObjectForKey(S(k), S(k));
+    for (const char* k : keys) {
+        EXPECT_EQ(text(d->objectForCStringKey(k)), k);
+        EXPECT_EQ(BaseString::hashBytes(k), S(k)->hash());
+    }
+    // A key with an embedded zero is not found by its zero-terminated prefix.
+    d->setObjectForKey(S("zero"), adoptRef(new BaseString("ab\0cd", 5)).get());
+    d->setObjectForCStringKey(S("prefix"), "ab");
+    EXPECT_EQ(text(d->objectForCStringKey("ab")), "prefix");
+    EXPECT_EQ(d->count(), 6u);
+}
+
+TEST_F(BaseDictionaryTest, TypedSettersAndGetters)
+{
+    auto d = adoptRef(new BaseDictionary());
+    d->setIntForKey(42, S("int"), 1);
+    d->setIntForCStringKey(-5, "intText", 0);
+    d->setDoubleForKey(2.5, S("double"), 1);
+    d->setDoubleForCStringKey(2.5, "doubleText", 0);
+    d->setCStringForCStringKey("hello", "string");
+    d->setObjectForCStringKey(S("9000000000"), "big");
+
+    EXPECT_TRUE(BaseObject::hasClassName(d->objectForCStringKey("int"), "BaseNumber"));
+    EXPECT_EQ(text(d->objectForCStringKey("intText")), "-5");
+    EXPECT_EQ(text(d->objectForCStringKey("doubleText")), "2.500000");
+    EXPECT_TRUE(BaseObject::hasClassName(d->objectForCStringKey("double"), "BaseNumber"));
+
+    EXPECT_EQ(d->intForKey(S("int"), -1), 42);
+    EXPECT_EQ(d->intForCStringKey("intText", -1), -5);
+    EXPECT_EQ(d->intForCStringKey("missing", -1), -1);
+    EXPECT_EQ(d->longLongForKey(S("big"), -1), 9000000000ll);
+    EXPECT_EQ(d->longLongForCStringKey("int", -1), 42);
+    EXPECT_DOUBLE_EQ(d->doubleForKey(S("double"), -1), 2.5);
+    EXPECT_DOUBLE_EQ(d->doubleForCStringKey("doubleText", -1), 2.5);
+    EXPECT_DOUBLE_EQ(d->doubleForCStringKey("missing", 7.5), 7.5);
+    BaseString* fallback = S("fallback");
+    EXPECT_EQ(text(d->stringForKey(S("string"), fallback)), "hello");
+    EXPECT_EQ(text(d->stringForCStringKey("int", fallback)), "42");
+    EXPECT_EQ(d->stringForCStringKey("missing", fallback), fallback);
+
+    // A null dictionary gives the defaults.
+    EXPECT_EQ(BaseDictionary::intForKey(nullptr, S("int"), 3), 3);
+    EXPECT_EQ(BaseDictionary::intForCStringKey(nullptr, "int", 3), 3);
+    EXPECT_EQ(BaseDictionary::longLongForKey(nullptr, S("int"), 4), 4);
+    EXPECT_DOUBLE_EQ(BaseDictionary::doubleForCStringKey(nullptr, "x", 1.5), 1.5);
+    EXPECT_EQ(BaseDictionary::stringForKey(nullptr, S("x"), fallback), fallback);
+}
+
+TEST_F(BaseDictionaryTest, AllKeysAndValuesInBucketOrder)
+{
+    auto d = adoptRef(new BaseDictionary());
+    for (const char* k : {"alpha", "beta", "gamma", "delta"})
+        d->setObjectForCStringKey(S((std::string(k) + "!").c_str()), k);
+    size_t before = pool.count();
+    BaseTypedArray<BaseString>* keys = d->allKeys();
+    BaseArray* values = d->allValues();
+    EXPECT_EQ(pool.count(), before + 2);  // pool-owned
+    ASSERT_EQ(keys->count(), 4u);
+    ASSERT_EQ(values->count(), 4u);
+    uint32_t i = 0;
+    uint32_t lastBucket = 0;
+    for (BaseDictionary::ConstIterator it(d); it; it.next(), ++i) {
+        EXPECT_EQ(keys->objectAtIndex(i), it.key());
+        EXPECT_EQ(values->objectAtIndex(i), it.object());
+        uint32_t bucket = it.key()->hash() & (d->bucketCount() - 1);
+        EXPECT_GE(bucket, lastBucket);  // buckets by index
+        lastBucket = bucket;
+        EXPECT_EQ(text(it.object()), text(it.key()) + "!");
+    }
+}
+
+TEST_F(BaseDictionaryTest, AddEntriesFromDictionary)
+{
+    auto a = adoptRef(new BaseDictionary());
+    a->setCStringForCStringKey("1", "x");
+    a->setCStringForCStringKey("2", "y");
+    auto b = adoptRef(new BaseDictionary());
+    b->setCStringForCStringKey("old", "y");
+    b->setCStringForCStringKey("3", "z");
+    b->addEntriesFromDictionary(a);
+    b->addEntriesFromDictionary(b);
+    b->addEntriesFromDictionary(nullptr);
+    EXPECT_EQ(entries(b), (std::map<std::string, std::string> {{"x", "1"}, {"y", "2"}, {"z", "3"}}));
+}
+
+TEST_F(BaseDictionaryTest, EqualityAndHash)
+{
+    auto a = adoptRef(new BaseDictionary());
+    auto b = adoptRef(new BaseDictionary(1, 64));
+    const char* keys[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+    for (int i = 0; i < 10; ++i)
+        a->setIntForCStringKey(i, keys[i], 1);
+    for (int i = 9; i >= 0; --i)
+        b->setIntForCStringKey(i, keys[i], 1);
+    EXPECT_TRUE(BaseObject::areEqual(a, b));
+    EXPECT_EQ(a->hash(), b->hash());  // insertion order does not matter
+
+    uint32_t expected = 0;
+    for (int i = 0; i < 10; ++i)
+        expected ^= S(keys[i])->hash() ^ adoptRef(new BaseNumber(i))->hash();
+    EXPECT_EQ(a->hash(), expected);
+    EXPECT_EQ(BaseDictionary().hash(), 0u);
+
+    b->setIntForCStringKey(100, "ten", 1);
+    EXPECT_FALSE(BaseObject::areEqual(a, b));
+    b->setIntForCStringKey(9, "ten", 1);
+    b->setIntForCStringKey(9, "eleven", 1);
+    EXPECT_FALSE(BaseObject::areEqual(a, b));
+
+    auto typed = adoptRef(new BaseTypedDictionary<BaseNumber>());
+    typed->addEntriesFromDictionary(a);
+    EXPECT_STREQ(typed->className(), "BaseDictionary");
+    EXPECT_FALSE(BaseObject::areEqual(a, typed));  // a distinct concrete class
+    EXPECT_EQ(typed->objectForCStringKey("three")->intValue(), 2);
+}
+
+TEST_F(BaseDictionaryTest, Copies)
+{
+    auto source = adoptRef(new BaseDictionary(0));
+    source->setCStringForCStringKey("v", "text");
+    source->setIntForCStringKey(3, "number", 1);
+    source->setObjectForCStringKey(new (0) CountedObject(), "uncopyable");
+
+    auto deep = adoptRef(source->copy(0));
+    EXPECT_EQ(deep->retainCount(), 1);
+    EXPECT_FALSE(deep->isLockable());
+    EXPECT_EQ(deep->count(), 2u);  // the entry that cannot be copied is left out
+    EXPECT_NE(deep->objectForCStringKey("text"), source->objectForCStringKey("text"));
+    EXPECT_TRUE(BaseObject::areEqual(deep->objectForCStringKey("text"), source->objectForCStringKey("text")));
+
+    auto shallow = adoptRef(source->copy(1));
+    EXPECT_EQ(shallow->count(), 3u);
+    EXPECT_EQ(shallow->objectForCStringKey("uncopyable"), source->objectForCStringKey("uncopyable"));
+    EXPECT_TRUE(BaseObject::areEqual(shallow, source));
+
+    auto other = adoptRef(source->copy(5));
+    EXPECT_EQ(other->count(), 0u);
+
+    auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
+    typed->setObjectForCStringKey(S("x"), "k");
+    auto typedCopy = adoptRef(typed->copy(0));
+    EXPECT_TRUE(BaseObject::areEqual(typed, typedCopy));
+}
+
+TEST_F(BaseDictionaryTest, KeyValueResultCodes)
+{
+    auto d = adoptRef(new BaseDictionary());
+    EXPECT_EQ(d->setValueForKey(S("v"), S("a")), 1);
+    EXPECT_EQ(d->setValueForKey(S("w"), S("a")), 4);
+    EXPECT_EQ(text(d->valueForKey(S("a"))), "w");
+    EXPECT_EQ(d->setValueForKey(nullptr, S("a")), 2);
+    EXPECT_EQ(d->count(), 0u);
+    EXPECT_EQ(d->setValueForKey(nullptr, S("a")), 8);
+    EXPECT_EQ(d->valueForKey(S("a")), nullptr);
+    EXPECT_EQ(d->setValueForKey(S("v"), nullptr), -1);
+}
+
+TEST_F(BaseDictionaryTest, Iterators)
+{
+    int visits = 0;
+    for (BaseDictionary::Iterator it(nullptr); it; it.next())
+        ++visits;
+    for (const BaseDictionary::Entry& entry : BaseDictionary::ConstIterator(nullptr)) {
+        (void)entry;
+        ++visits;
+    }
+    EXPECT_EQ(visits, 0);  // a null dictionary visits nothing
+
+    auto d = adoptRef(new BaseDictionary());
+    std::set<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        std::string key = "key" + std::to_string(i);
+        d->setCStringForCStringKey("v", key.c_str());
+        expected.insert(key);
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> order;
+    for (const BaseDictionary::Entry& entry : BaseDictionary::Iterator(d)) {
+        seen.insert(text(entry.key));
+        order.push_back(text(entry.key));
+    }
+    EXPECT_EQ(seen, expected);
+    std::vector<std::string> recordOrder;
+    for (BaseDictionary::ConstIterator it(d); it; ++it)
+        recordOrder.push_back(text(it.key()));
+    EXPECT_EQ(order, recordOrder);
+
+    auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
+    typed->setObjectForCStringKey(S("x"), "k");
+    for (BaseTypedDictionary<BaseString>::Iterator it(typed); it; it.next())
+        EXPECT_EQ(it.object()->length(), 1u);
+}
+
+TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)
+{
+    auto d = adoptRef(new BaseDictionary(0));
+    d->setCStringForCStringKey("v", "k");
+    auto tryFromAnotherThread = [&] {
+        bool taken = false;
+        std::thread other([&] {
+            taken = d->tryLock();
+            if (taken)
+                d->unlock();
+        });
+        other.join();
+        return taken;
+    };
+    {
+        BaseDictionary::ConstIterator it(d);
+        EXPECT_FALSE(tryFromAnotherThread());
+    }
+    EXPECT_TRUE(tryFromAnotherThread());
+}
+
+}  // namespace

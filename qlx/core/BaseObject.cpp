@@ -1,0 +1,264 @@
+#include "qlx/core/BaseObject.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseCLocale.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+
+// ---- construction and allocation ---------------------------------------------
+
+BaseObject::BaseObject() : refCount_(1)
+{
+    claimPendingAllocation();
+}
+
+BaseObject::BaseObject(const BaseObject&) : refCount_(1)
+{
+    claimPendingAllocation();
+}
+
+BaseObject::~BaseObject()
+{
+    release(observers_);
+    observers_ = nullptr;
+}
+
+// The constructor's test: only an address recorded by the
+// pool-aware operator new is claimed; every other object (plain new, member,
+// stack, static) stays with its creator.
+void BaseObject::claimPendingAllocation()
+{
+    BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0);
+    if (!top)
+        return;
+    int hint = top->takePendingAllocation(this);
+    if (hint < 0)
+        return;
+    // Hint 0: the top pool appends the object (count 2) and one reference is
+    // released (count 1, owned by the pool). Hint 1: the same with the pool
+    // at depth 1, when there is one.
+    autoreleaseObject(this, hint);
+}
+
+void* BaseObject::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+// Kept out of line: GCC otherwise pairs the inlined ::operator new with the
+// class's placement delete and warns (-Wmismatched-new-delete).
+[[gnu::noinline]] void* BaseObject::operator new(std::size_t size, int hint)
+{
+    void* memory = ::operator new(size);
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
+        top->notePendingAllocation(memory, hint);
+    return memory;
+}
+
+void BaseObject::operator delete(void* memory) noexcept
+{
+    ::operator delete(memory);
+}
+
+void BaseObject::operator delete(void* memory, int) noexcept
+{
+    // Only reached when a constructor threw: forget the pending pair.
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
+        top->takePendingAllocation(memory);
+    ::operator delete(memory);
+}
+
+// ---- reference counting --------------------------------------------------------
+
+void BaseObject::retainObject(const BaseObject* object)
+{
+    object->refCount_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool BaseObject::releaseObject(const BaseObject* object)
+{
+    if (object->refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        delete object;
+        return false;
+    }
+    return true;
+}
+
+void BaseObject::autoreleaseObject(const BaseObject* object, int depth)
+{
+    if (!object)
+        return;
+    BaseAutoreleasePool* pool = BaseAutoreleasePool::poolAtDepth(depth);
+    if (!pool)
+        return;  // no pool at that depth: the caller keeps the reference
+    BaseObject* mutableObject = const_cast<BaseObject*>(object);
+    pool->addObject(mutableObject);  // retains: the pool owns one reference
+    // Give back the caller's reference; the pool's keeps the object alive.
+    object->refCount_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+// ---- identity and equality -------------------------------------------------------
+
+bool BaseObject::areEqual(const BaseObject* a, const BaseObject* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (typeid(*a) != typeid(*b))
+        return false;
+    return a->isEqual(b);
+}
+
+bool BaseObject::hasClassName(const BaseObject* object, const char* name)
+{
+    if (!object || !name)
+        return false;
+    return std::strcmp(object->className(), name) == 0;
+}
+
+// ---- loose conversions -------------------------------------------------------------
+
+BaseString* BaseObject::stringFromObject(const BaseObject* object, BaseString* defaultValue)
+{
+    if (hasClassName(object, "BaseString"))
+        return const_cast<BaseString*>(static_cast<const BaseString*>(object));
+    if (hasClassName(object, "BaseNumber")) {
+        BaseString* text = new (0) BaseString();
+        static_cast<const BaseNumber*>(object)->appendNumberText(text);
+        return text;
+    }
+    return defaultValue;
+}
+
+int BaseObject::intFromObject(const BaseObject* object, int defaultValue)
+{
+    if (hasClassName(object, "BaseString"))
+        return static_cast<const BaseString*>(object)->intValue();
+    if (hasClassName(object, "BaseNumber"))
+        return static_cast<const BaseNumber*>(object)->intValue();
+    return defaultValue;
+}
+
+long long BaseObject::longLongFromObject(const BaseObject* object, long long defaultValue)
+{
+    if (hasClassName(object, "BaseString"))
+        return static_cast<const BaseString*>(object)->longLongValue();
+    if (hasClassName(object, "BaseNumber"))
+        return static_cast<const BaseNumber*>(object)->longLongValue();
+    return defaultValue;
+}
+
+double BaseObject::doubleFromObject(const BaseObject* object, double defaultValue)
+{
+    if (hasClassName(object, "BaseString")) {
+        // The system library's conversion, in the "C" locale whatever the
+        // process locale; 0 when the text holds no number.
+        return strtod_l(static_cast<const BaseString*>(object)->cString(), nullptr, baseCLocale());
+    }
+    if (hasClassName(object, "BaseNumber"))
+        return static_cast<const BaseNumber*>(object)->doubleValue();
+    return defaultValue;
+}
+
+// ---- default virtual operations ----------------------------------------------------
+
+bool BaseObject::isEqual(const BaseObject*) const
+{
+    return false;
+}
+
+int BaseObject::compare(const BaseObject* other) const
+{
+    if (!other)
+        return 1;
+    int c = std::strcmp(other->className(), className());
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    if (this == other)
+        return 0;
+    return reinterpret_cast<std::uintptr_t>(this) > reinterpret_cast<std::uintptr_t>(other) ? 1 : -1;
+}
+
+uint32_t BaseObject::hash() const
+{
+    std::uint64_t address = reinterpret_cast<std::uintptr_t>(this);
+    return static_cast<uint32_t>(address ^ (address >> 32));
+}
+
+const char* BaseObject::className() const
+{
+    return "BaseObject";
+}
+
+BaseObject* BaseObject::copy(int) const
+{
+    return nullptr;
+}
+
+BaseString* BaseObject::emptyString() const
+{
+    return new (0) BaseString();
+}
+
+BaseObject* BaseObject::handleMessage(BaseObject*, BaseObject*)
+{
+    return this;
+}
+
+BaseObject* BaseObject::handleRequest(BaseString*, BaseObject*, BaseObject*)
+{
+    return nullptr;
+}
+
+int BaseObject::setValueForKey(BaseObject*, BaseString*)
+{
+    return -1;
+}
+
+BaseObject* BaseObject::valueForKey(BaseString*)
+{
+    return nullptr;
+}
+
+void BaseObject::willChangeValueForKey(BaseString*, BaseObject*, BaseObject*) {}
+
+void BaseObject::didChangeValueForKey(BaseString*, BaseObject*, int, BaseObject*) {}
+
+// ---- singletons ----------------------------------------------------------------------
+
+std::recursive_mutex& singletonMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+namespace {
+std::vector<const void*>& singletonRegistry()
+{
+    // Only the list's own storage is freed at exit.
+    static std::vector<const void*> registry;
+    return registry;
+}
+}  // namespace
+
+void registerSingleton(const void* singletonPointerAddress)
+{
+    std::lock_guard<std::recursive_mutex> guard(singletonMutex());
+    singletonRegistry().push_back(singletonPointerAddress);
+}
+
+void* allocateZeroed(std::size_t count)
+{
+    void* block = std::calloc(count ? count : 1, 1);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTypedArray.h"
+#include "qlx/core/CoreTestSupport.h"
+
+namespace {
+
+TEST(BaseObject, PlainNewHasCountOneAndBelongsToCreator)
+{
+    int before = CountedObject::live;
+    auto* object = new CountedObject();
+    EXPECT_EQ(object->retainCount(), 1);
+    EXPECT_EQ(CountedObject::live, before + 1);
+    EXPECT_EQ(BaseObject::release(object), nullptr);
+    EXPECT_EQ(CountedObject::live, before);
+}
+
+TEST(BaseObject, RetainAndReleaseAreNullSafeAndReturnTheObject)
+{
+    EXPECT_EQ(BaseObject::retain<BaseObject>(nullptr), nullptr);
+    EXPECT_EQ(BaseObject::release<BaseObject>(nullptr), nullptr);
+    EXPECT_EQ(BaseObject::autorelease<BaseObject>(nullptr), nullptr);
+
+    auto* object = new CountedObject();
+    EXPECT_EQ(BaseObject::retain(object), object);
+    EXPECT_EQ(object->retainCount(), 2);
+    EXPECT_EQ(BaseObject::release(object), object);  // still alive
+    EXPECT_EQ(object->retainCount(), 1);
+    EXPECT_EQ(BaseObject::release(object), nullptr);  // destroyed
+}
+
+TEST(BaseObject, RetainAndReleaseFromManyThreads)
+{
+    auto* object = new CountedObject();
+    int before = CountedObject::live;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([object] {
+            for (int i = 0; i < 10000; ++i) {
+                BaseObject::retain(object);
+                BaseObject::release(object);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(object->retainCount(), 1);
+    EXPECT_EQ(CountedObject::live, before);
+    BaseObject::release(object);
+}
+
+TEST(BaseObject, SetRetainedReleasesTheOldValueAndRetainsTheNew)
+{
+    auto* a = new CountedObject();
+    auto* b = new CountedObject();
+    BaseObject* slot = nullptr;
+    BaseObject::setRetained(slot, a);
+    EXPECT_EQ(slot, a);
+    EXPECT_EQ(a->retainCount(), 2);
+    BaseObject::setRetained(slot, a);  // same value: nothing happens
+    EXPECT_EQ(a->retainCount(), 2);
+    BaseObject::setRetained(slot, b);
+    EXPECT_EQ(a->retainCount(), 1);
+    EXPECT_EQ(b->retainCount(), 2);
+    BaseObject::setRetained(slot, static_cast<BaseObject*>(nullptr));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(b->retainCount(), 1);
+    BaseObject::release(a);
+    BaseObject::release(b);
+}
+
+TEST(BaseObject, SetRetainedSurvivesAValueOnlyHeldByTheSlot)
+{
+    BaseObject* slot = new CountedObject();
+    int before = CountedObject::live;
+    BaseObject::setRetained(slot, slot);  // unchanged
+    EXPECT_EQ(CountedObject::live, before);
+    BaseObject::setRetained(slot, static_cast<BaseObject*>(nullptr));
+    EXPECT_EQ(CountedObject::live, before - 1);
+}
+
+TEST(BaseObject, AreEqualRules)
+{
+    BaseAutoreleasePool pool;
+    BaseString* a = BaseString::stringWithCString("same");
+    BaseString* b = BaseString::stringWithCString("same");
+    BaseString* c = BaseString::stringWithCString("other");
+    EXPECT_TRUE(BaseObject::areEqual(a, a));
+    EXPECT_TRUE(BaseObject::areEqual(a, b));
+    EXPECT_FALSE(BaseObject::areEqual(a, c));
+    EXPECT_FALSE(BaseObject::areEqual(a, nullptr));
+    EXPECT_FALSE(BaseObject::areEqual(nullptr, a));
+    EXPECT_TRUE(BaseObject::areEqual(nullptr, nullptr));  // the same pointer
+
+    // The exact concrete class decides, not the class name.
+    auto typed = adoptRef(new BaseTypedArray<BaseString>());
+    auto plain = adoptRef(new BaseArray());
+    typed->addObject(a);
+    plain->addObject(a);
+    EXPECT_STREQ(typed->className(), plain->className());
+    EXPECT_FALSE(BaseObject::areEqual(typed, plain));
+    EXPECT_FALSE(BaseObject::areEqual(plain, typed));
+    auto plain2 = adoptRef(new BaseArray());
+    plain2->addObject(b);
+    EXPECT_TRUE(BaseObject::areEqual(plain, plain2));
+
+    // Different classes are never equal, and the default isEqual is false.
+    auto number = adoptRef(new BaseNumber(1));
+    EXPECT_FALSE(BaseObject::areEqual(a, number));
+    auto o1 = adoptRef(new CountedObject());
+    auto o2 = adoptRef(new CountedObject());
+    EXPECT_FALSE(BaseObject::areEqual(o1, o2));
+    EXPECT_TRUE(BaseObject::areEqual(o1, o1));
+}
+
+TEST(BaseObject, HasClassName)
+{
+    BaseAutoreleasePool pool;
+    EXPECT_FALSE(BaseObject::hasClassName(nullptr, "BaseObject"));
+    auto object = adoptRef(new CountedObject());
+    EXPECT_TRUE(BaseObject::hasClassName(object, "BaseObject"));
+    EXPECT_FALSE(BaseObject::hasClassName(object, "BaseObjec"));
+    EXPECT_TRUE(BaseObject::hasClassName(BaseString::stringWithCString("x"), "BaseString"));
+    auto typed = adoptRef(new BaseTypedArray<BaseString>());
+    EXPECT_TRUE(BaseObject::hasClassName(typed, "BaseArray"));
+}
+
+TEST(BaseObject, DefaultCompareOrdersByClassNameDescendingThenAddress)
+{
+    BaseAutoreleasePool pool;
+    BaseString* string = BaseString::stringWithCString("zzz");
+    auto array = adoptRef(new BaseArray());
+    // "BaseString" sorts before "BaseArray" (descending class names).
+    EXPECT_EQ(array->compare(string), 1);
+    EXPECT_EQ(string->compare(array), -1);
+    EXPECT_EQ(array->compare(array), 0);
+
+    auto a = adoptRef(new CountedObject());
+    auto b = adoptRef(new CountedObject());
+    int expected = a.get() > b.get() ? 1 : -1;
+    EXPECT_EQ(a->compare(b), expected);
+    EXPECT_EQ(b->compare(a), -expected);
+    EXPECT_EQ(a->compare(a), 0);
+
+    auto other = adoptRef(new OtherCountedObject());
+    // "OtherCountedObject" > "BaseObject": the other object sorts first.
+    EXPECT_EQ(a->compare(other), 1);
+    EXPECT_EQ(other->compare(a), -1);
+}
+
+TEST(BaseObject, DefaultVirtualOperations)
+{
+    BaseAutoreleasePool pool;
+    auto object = adoptRef(new CountedObject());
+    std::uint64_t address = reinterpret_cast<std::uintptr_t>(object.get());
+    EXPECT_EQ(object->hash(), static_cast<uint32_t>(address ^ (address >> 32)));
+    EXPECT_STREQ(object->className(), "BaseObject");
+    EXPECT_EQ(object->copy(0), nullptr);
+    EXPECT_EQ(object->copy(1), nullptr);
+    EXPECT_EQ(object->handleMessage(nullptr, nullptr), object.get());
+    EXPECT_EQ(object->handleRequest(nullptr, nullptr, nullptr), nullptr);
+    BaseString* key = BaseString::stringWithCString("k");
+    EXPECT_EQ(object->setValueForKey(object, key), -1);
+    EXPECT_EQ(object->valueForKey(key), nullptr);
+    object->willChangeValueForKey(key, object, nullptr);
+    object->didChangeValueForKey(key, object, 1, nullptr);
+    BaseString* empty = object->emptyString();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->length(), 0u);
+    EXPECT_STREQ(empty->cString(), "");
+}
+
+TEST(BaseObject, StringFromObject)
+{
+    BaseAutoreleasePool pool;
+    BaseString* fallback = BaseString::stringWithCString("default");
+    BaseString* string = BaseString::stringWithCString("text");
+    EXPECT_EQ(BaseObject::stringFromObject(string, fallback), string);  // unchanged
+    EXPECT_EQ(BaseObject::stringFromObject(nullptr, fallback), fallback);
+    auto other = adoptRef(new CountedObject());
+    EXPECT_EQ(BaseObject::stringFromObject(other, fallback), fallback);
+    EXPECT_EQ(BaseObject::stringFromObject(other, nullptr), nullptr);
+
+    struct Case {
+        BaseNumber* number;
+        const char* text;
+    } cases[] = {
+        {new (0) BaseNumber(2.5), "2.5"},
+        {new (0) BaseNumber(0.1), "0.1"},
+        {new (0) BaseNumber(1.0 / 3.0), "0.333333333333333"},
+        {new (0) BaseNumber(1e20), "1e+20"},
+        {new (0) BaseNumber(-0.0), "-0"},
+        {new (0) BaseNumber(42), "42"},
+        {new (0) BaseNumber(-7), "-7"},
+        {new (0) BaseNumber(9000000000ll), "9000000000"},
+        {new (0) BaseNumber(true), "true"},
+        {new (0) BaseNumber(false), "false"},
+        {new (0) BaseNumber(), "nan"},
+    };
+    for (const Case& c : cases) {
+        BaseString* text = BaseObject::stringFromObject(c.number, fallback);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->cString(), c.text);
+    }
+}
+
+TEST(BaseObject, NumericConversions)
+{
+    BaseAutoreleasePool pool;
+    auto s = [](const char* text) { return BaseString::stringWithCString(text); };
+    EXPECT_EQ(BaseObject::intFromObject(s("12abc"), 5), 12);
+    EXPECT_EQ(BaseObject::intFromObject(s("  -34"), 5), -34);
+    EXPECT_EQ(BaseObject::intFromObject(s("abc"), 5), 0);  // no number: 0, not the default
+    EXPECT_EQ(BaseObject::intFromObject(s(""), 5), 0);
+    EXPECT_EQ(BaseObject::intFromObject(nullptr, 5), 5);
+    EXPECT_EQ(BaseObject::intFromObject(new (0) BaseNumber(7.9), 5), 7);
+    EXPECT_EQ(BaseObject::intFromObject(new (0) BaseNumber(true), 5), 1);
+    auto other = adoptRef(new CountedObject());
+    EXPECT_EQ(BaseObject::intFromObject(other, 5), 5);
+
+    EXPECT_EQ(BaseObject::longLongFromObject(s("9000000000"), 1), 9000000000ll);
+    EXPECT_EQ(BaseObject::longLongFromObject(new (0) BaseNumber(9000000000ll), 1), 9000000000ll);
+    EXPECT_EQ(BaseObject::longLongFromObject(nullptr, 3), 3);
+
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("2.5"), 1.0), 2.5);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("-1e3x"), 1.0), -1000.0);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("x"), 1.0), 0.0);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(new (0) BaseNumber(3), 1.0), 3.0);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(other, 1.5), 1.5);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(nullptr, 1.5), 1.5);
+}
+
+TEST(BaseObject, SingletonsAreCreatedOnceUnderTheMutex)
+{
+    static std::atomic<BaseDictionary*> shared {nullptr};
+    std::atomic<int> made {0};
+    std::vector<std::thread> threads;
+    std::vector<BaseDictionary*> seen(8);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            seen[t] = createSingleton(shared, [&] {
+                ++made;
+                return new BaseDictionary(0);
+            });
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(made, 1);
+    for (BaseDictionary* d : seen)
+        EXPECT_EQ(d, shared.load());
+    // The mutex is recursive: one singleton's constructor may create another.
+    std::lock_guard<std::recursive_mutex> outer(singletonMutex());
+    std::lock_guard<std::recursive_mutex> inner(singletonMutex());
+}
+
+TEST(BaseObject, AllocateZeroed)
+{
+    auto* block = static_cast<unsigned char*>(allocateZeroed(64));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(block[i], 0);
+    std::free(block);
+}
+
+TEST(BaseObject, BaseRefReleasesWhatItHolds)
+{
+    int before = CountedObject::live;
+    {
+        auto a = adoptRef(new CountedObject());
+        EXPECT_EQ(a->retainCount(), 1);
+        BaseRef<CountedObject> b = a;
+        EXPECT_EQ(a->retainCount(), 2);
+        BaseRef<CountedObject> c = std::move(b);
+        EXPECT_FALSE(b);
+        EXPECT_EQ(a->retainCount(), 2);
+        auto d = retainRef(c.get());
+        EXPECT_EQ(a->retainCount(), 3);
+    }
+    EXPECT_EQ(CountedObject::live, before);
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// BaseString, the text value of the base library.
+//
+// A mutable byte string (UTF-8 in practice, always followed by a terminating
+// NUL) with an 8-byte inline buffer, a cached hash and constant literals used
+// in place until written (copy on write).
+//
+// Plain constructors give a string owned by its creator; the static factories
+// and every `stringBy...` result are new strings owned by the current pool
+// (allocated with hint 0), unless said otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "qlx/core/BaseObject.h"
+
+class BaseArray;
+template <class T>
+class BaseTypedArray;
+template <class T>
+class BaseTypedDictionary;
+
+// A literal record: a zero-terminated string literal of the program, its
+// length and its hash (0 for literals of 32 bytes or more: computed on use).
+struct BaseStringLiteral {
+    const char* bytes;
+    uint32_t length;
+    uint32_t hash;
+};
+
+class BaseString : public BaseObject {
+public:
+    // ---- construction -------------------------------------------------------
+    // Empty (inline).
+    BaseString();
+    // From bytes and a length (-1: up to the first NUL). Null bytes give empty.
+    BaseString(const char* bytes, int length);
+    // From a zero-terminated string (null gives empty).
+    explicit BaseString(const char* cString);
+    // A copy: bytes copied, hash taken over.
+    BaseString(const BaseString& other);
+    // Empty with room reserved for n bytes.
+    explicit BaseString(unsigned int reserve);
+    // A literal: points at the literal's bytes (not owned), with its hash.
+    explicit BaseString(const BaseStringLiteral& literal);
+    ~BaseString() override;
+
+    BaseString& operator=(const BaseString&) = delete;
+
+    // Puts a just-built string into the empty inline state.
+    void resetToEmpty();
+
+    // Factories: new strings owned by the current pool.
+    static BaseString* stringWithString(const BaseString* string);
+    static BaseString* stringWithCString(const char* cString);
+    // A new string pointing at the literal's bytes, capacity word 0.
+    static BaseString* stringWithLiteral(const BaseStringLiteral& literal);
+    // The interned constant for the literal: one shared string per text,
+    // living as long as the constants table (the process).
+    static BaseString* constantString(const BaseStringLiteral& literal);
+    // A new non-owning string on the literal's bytes with its hash (owned by
+    // the caller).
+    static BaseString* internConstant(const BaseStringLiteral& literal);
+    // The process-wide table of interned constants (a singleton).
+    static BaseTypedDictionary<BaseString>* constantsTable();
+
+    // The literal record of a string literal; the hash is computed over every
+    // byte for literals below 32 bytes (at compile time in constant
+    // expressions, e.g. through the `_lit` suffix below).
+    template <std::size_t N>
+    static constexpr BaseStringLiteral literal(const char (&text)[N])
+    {
+        return BaseStringLiteral {text, static_cast<uint32_t>(N - 1),
+                                  N - 1 < 32 ? hashBytes(text, static_cast<int>(N - 1)) : 0u};
+    }
+    // A new pool-owned string on a literal: BaseString::fromLiteral("abc").
+    template <std::size_t N>
+    static BaseString* fromLiteral(const char (&text)[N])
+    {
+        return stringWithLiteral(literal(text));
+    }
+    template <std::size_t N>
+    static BaseString* constantString(const char (&text)[N])
+    {
+        return constantString(literal(text));
+    }
+
+    // A new string owned by the caller with the same bytes and hash.
+    BaseString* copy(int depth) const override;
+
+    // ---- access ---------------------------------------------------------------
+    const char* bytes() const { return bytes_; }
+    const char* cString() const { return bytes_; }
+    uint32_t length() const { return length_; }
+    bool isEmpty() const { return length_ == 0; }
+    std::string_view view() const { return {bytes_, length_}; }
+    // True while the string points at literal bytes it does not own.
+    bool isLiteral() const { return bytes_ != inline_ && capacityWord() == 0; }
+
+    // ---- mutation -------------------------------------------------------------
+    // Replaces the text (-1: up to the NUL).
+    void setBytes(const char* bytes, int length = -1);
+    // Replaces the text with the other's bytes and takes over its hash.
+    void setString(const BaseString* other);
+    // Sets the length (growing when needed), writes the NUL and returns the
+    // writable bytes.
+    char* setLength(uint32_t length);
+    // Appends bytes (negative: up to the NUL).
+    void appendBytes(const char* bytes, int length = -1);
+    // Appends another string (appending a string to itself works on a copy).
+    void appendString(const BaseString* other);
+    // Appends one code point encoded as UTF-8.
+    void appendCharacter(uint32_t codePoint);
+    // Shortens by n bytes (to empty when n is not less than the length).
+    void removeLastCharacters(uint32_t n);
+    // Appends with exactly one "/" between.
+    void appendPathComponent(const BaseString* component);
+    void appendPathComponent(const char* component);
+    // Appends every item, each followed by the separator (null: none), then
+    // removes the last separator.
+    void appendJoined(const BaseArray* array, const char* separator);
+
+    // ---- comparison and hashing ----------------------------------------------
+    // The cached hash, computed on first use.
+    uint32_t hash() const override;
+    // Clears the cached hash; called on every change of the text.
+    virtual void invalidateHash();
+    // h = length; step = length / 32 + 1; for the bytes at 0, step, 2 step ...:
+    // h ^= (h << 5) + (h >> 2) + byte; a final 0 becomes 1.
+    static constexpr uint32_t hashBytes(const char* bytes, int length = -1)
+    {
+        uint32_t n = 0;
+        if (length < 0) {
+            while (bytes[n])
+                ++n;
+        } else {
+            n = static_cast<uint32_t>(length);
+        }
+        uint32_t h = n;
+        uint32_t step = n / 32 + 1;
+        for (uint32_t i = 0; i < n; i += step)
+            h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(bytes[i]));
+        return h == 0 ? 1 : h;
+    }
+    // Equal lengths, equal hashes and equal bytes over the whole length.
+    bool isEqual(const BaseObject* other) const override;
+    // Against a "BaseString": the sign of the byte-wise comparison; otherwise
+    // BaseObject::compare.
+    int compare(const BaseObject* other) const override;
+    // The same with an ASCII case-insensitive comparison.
+    int caseInsensitiveCompare(const BaseString* other) const;
+    const char* className() const override;
+    // Read like sscanf "%d" / "%lld" (0 when the text holds no number).
+    int intValue() const;
+    long long longLongValue() const;
+
+    // ---- search and substrings -------------------------------------------------
+    // Options 1: ASCII case-insensitive.
+    bool containsString(const char* string, int options = 0) const;
+    bool hasPrefix(const char* prefix) const;
+    bool hasPrefixString(const BaseString* prefix) const;
+    bool hasSuffix(const char* suffix) const;
+    bool hasSuffixString(const BaseString* suffix, int options = 0) const;
+    // Byte index of the first occurrence, -1 when absent.
+    int indexOf(const char* string) const;
+    int indexOfString(const BaseString* string) const;
+    // The bytes from begin to end, both clamped to the length; an end before
+    // begin gives the empty string.
+    BaseString* substring(int begin, int end) const;
+    // The text strictly between the first `first` and the last `last`.
+    BaseString* substringBetween(char first, char last) const;
+    // The text after the prefix, or the receiver itself (not a copy).
+    BaseString* stringByRemovingPrefix(const char* prefix);
+    BaseString* stringByReplacingCharacter(char character, char replacement) const;
+    // Left to right without overlap; the replacement is not searched again.
+    BaseString* stringByReplacingOccurrences(const char* pattern, const char* replacement) const;
+    // Null-safe form: null for a null receiver.
+    static BaseString* stringByReplacingOccurrences(const BaseString* string, const char* pattern,
+                                                    const char* replacement)
+    {
+        return string ? string->stringByReplacingOccurrences(pattern, replacement) : nullptr;
+    }
+    // Pieces between separators (maximum count -1: no limit), a new pool-owned
+    // typed array.
+    BaseTypedArray<BaseString>* componentsSeparatedByString(const char* separator,
+                                                            unsigned int maximumCount = 0xFFFFFFFFu) const;
+    // Null-safe form: null for a null receiver.
+    static BaseTypedArray<BaseString>* componentsSeparatedByString(const BaseString* string, const char* separator,
+                                                                   unsigned int maximumCount = 0xFFFFFFFFu);
+    BaseString* stringByAppendingString(const BaseString* other) const;
+
+    // ---- paths ---------------------------------------------------------------------
+    // The text after the last "/"; with keepExtension 0, without its extension.
+    BaseString* lastPathComponent(int keepExtension) const;
+    BaseString* stringByDeletingLastPathComponent() const;
+    // Without a trailing "/" (but "/" and 'C:/' stay); else the receiver itself.
+    BaseString* stringByRemovingTrailingSlash();
+    // Only a "." after the last "/" starts an extension.
+    BaseString* stringByDeletingPathExtension() const;
+    BaseString* pathExtension() const;
+    BaseString* stringByAppendingPathComponent(const BaseString* component) const;
+    BaseString* stringByAppendingPathComponent(const char* component) const;
+
+    // ---- escapes and character classes ----------------------------------------
+    BaseString* stringByAddingPercentEscapes() const;
+    BaseString* stringByAddingPathEscapes() const;
+    BaseString* stringByRemovingPercentEscapes() const;
+    BaseString* stringByEscapingXMLEntities() const;
+    bool containsXMLSpecialCharacters() const;
+    bool isASCII() const;
+    bool isIdentifier() const;
+
+    // ---- UTF-8 and case ---------------------------------------------------------------
+    // Decodes the code point at the index and advances it; 0 at the end of the
+    // text or for a malformed sequence (the index then stays).
+    uint32_t nextCharacter(uint32_t& index) const;
+    // One-character case mapping of the POSIX locale (ASCII letters only),
+    // whatever the process locale.
+    BaseString* lowercaseString() const;
+    BaseString* uppercaseString() const;
+    // Code points 192-255 through the diacritics table; others unchanged.
+    BaseString* stringByRemovingDiacritics() const;
+
+private:
+    uint32_t capacityWord() const;
+    void setCapacityWord(uint32_t capacity);
+    uint32_t capacity() const;
+    bool isHeap() const { return bytes_ != inline_ && capacityWord() != 0; }
+    // True when p points into the text or at its terminating NUL.
+    bool pointsIntoText(const char* p) const
+    {
+        auto address = reinterpret_cast<std::uintptr_t>(p);
+        auto begin = reinterpret_cast<std::uintptr_t>(bytes_);
+        return address >= begin && address <= begin + length_;
+    }
+    // Copy on write: a literal's bytes are copied into storage of its own.
+    void makeWritable();
+    // Makes room for n bytes of text.
+    void reserve(uint32_t n);
+    void freeHeap();
+
+    char* bytes_ = inline_;
+    uint32_t length_ = 0;
+    char inline_[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+    mutable uint32_t hash_ = 0;
+};
+
+// "abc"_lit: the literal record of "abc", built at compile time.
+template <std::size_t N>
+struct BaseLiteralText {
+    char text[N];
+    constexpr BaseLiteralText(const char (&source)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            text[i] = source[i];
+    }
+};
+
+template <BaseLiteralText Text>
+inline constexpr BaseStringLiteral baseLiteralRecord = BaseString::literal(Text.text);
+
+template <BaseLiteralText Text>
+constexpr const BaseStringLiteral& operator""_lit()
+{
+    return baseLiteralRecord<Text>;
+}
+
+// A copy of a zero-terminated string given by reference, owned by the pool.
+BaseString* toBaseObject(const char* const& cString);

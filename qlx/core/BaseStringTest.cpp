@@ -1,0 +1,617 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTypedArray.h"
+#include "qlx/core/BaseTypedDictionary.h"
+
+namespace {
+
+BaseString* S(const char* text)
+{
+    return BaseString::stringWithCString(text);
+}
+
+std::string text(const BaseString* s)
+{
+    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
+}
+
+std::vector<std::string> pieces(const BaseTypedArray<BaseString>* array)
+{
+    std::vector<std::string> out;
+    for (BaseString* piece : BaseTypedArray<BaseString>::ConstIterator(array))
+        out.push_back(text(piece));
+    return out;
+}
+
+class BaseStringTest : public ::testing::Test {
+protected:
+    BaseAutoreleasePool pool;
+};
+
+// ---- storage --------------------------------------------------------------------
+
+TEST_F(BaseStringTest, FreshEmptyStringIsInlineAndNotALiteral)
+{
+    BaseString empty;
+    EXPECT_EQ(empty.length(), 0u);
+    EXPECT_STREQ(empty.cString(), "");
+    EXPECT_FALSE(empty.isLiteral());
+    BaseString fromNull(static_cast<const char*>(nullptr));
+    EXPECT_EQ(fromNull.length(), 0u);
+}
+
+TEST_F(BaseStringTest, ConstructorsAndFactories)
+{
+    BaseString a("hello", 3);
+    EXPECT_EQ(text(&a), "hel");
+    BaseString b("hello", -1);
+    EXPECT_EQ(text(&b), "hello");
+    BaseString c(b);
+    EXPECT_EQ(text(&c), "hello");
+    EXPECT_EQ(c.hash(), b.hash());
+    BaseString reserved(100u);
+    EXPECT_EQ(reserved.length(), 0u);
+    reserved.appendBytes("x", 1);
+    EXPECT_EQ(text(&reserved), "x");
+
+    EXPECT_EQ(pool.count(), 0u);
+    BaseString* d = BaseString::stringWithString(&b);
+    BaseString* e = BaseString::stringWithCString("world");
+    BaseString* f = toBaseObject("ref");
+    EXPECT_EQ(pool.count(), 3u);  // factories belong to the pool
+    EXPECT_EQ(text(d), "hello");
+    EXPECT_EQ(text(e), "world");
+    EXPECT_EQ(text(f), "ref");
+
+    BaseString* copy = b.copy(0);
+    EXPECT_EQ(copy->retainCount(), 1);
+    EXPECT_TRUE(BaseObject::areEqual(copy, &b));
+    EXPECT_EQ(pool.count(), 3u);  // a copy belongs to the caller
+    BaseObject::release(copy);
+}
+
+TEST_F(BaseStringTest, GrowthFromInlineToHeap)
+{
+    BaseString s;
+    s.appendBytes("1234567", 7);  // still inline
+    EXPECT_EQ(text(&s), "1234567");
+    s.appendBytes("8", 1);  // leaves the inline buffer
+    EXPECT_EQ(text(&s), "12345678");
+    std::string expected = "12345678";
+    for (int i = 0; i < 200; ++i) {
+        s.appendCharacter('a' + i % 26);
+        expected.push_back(static_cast<char>('a' + i % 26));
+    }
+    EXPECT_EQ(text(&s), expected);
+    EXPECT_EQ(s.bytes()[s.length()], 0);
+}
+
+TEST_F(BaseStringTest, LiteralsAreUsedInPlaceAndCopiedOnWrite)
+{
+    static const char source[] = "literal text";
+    constexpr BaseStringLiteral record = BaseString::literal(source);
+    static_assert(record.length == 12);
+    static_assert(record.hash == BaseString::hashBytes("literal text", 12));
+
+    BaseString* s = BaseString::stringWithLiteral(record);
+    EXPECT_TRUE(s->isLiteral());
+    EXPECT_EQ(s->bytes(), source);  // no bytes copied
+    EXPECT_EQ(s->hash(), record.hash);
+    s->appendBytes("!", 1);
+    EXPECT_FALSE(s->isLiteral());
+    EXPECT_NE(s->bytes(), source);
+    EXPECT_EQ(text(s), "literal text!");
+    EXPECT_STREQ(source, "literal text");  // the literal is untouched
+
+    BaseString* shortLiteral = BaseString::fromLiteral("ab");
+    EXPECT_TRUE(shortLiteral->isLiteral());
+    shortLiteral->removeLastCharacters(1);
+    EXPECT_EQ(text(shortLiteral), "a");
+    EXPECT_FALSE(shortLiteral->isLiteral());
+
+    // Long literals carry no hash; the string computes it on use.
+    constexpr const BaseStringLiteral& longRecord = "a literal that is longer than thirty-two bytes"_lit;
+    static_assert(longRecord.hash == 0);
+    BaseString* longString = BaseString::stringWithLiteral(longRecord);
+    EXPECT_EQ(longString->hash(), BaseString::hashBytes(longRecord.bytes, static_cast<int>(longRecord.length)));
+
+    constexpr const BaseStringLiteral& viaSuffix = "abc"_lit;
+    static_assert(viaSuffix.length == 3 && viaSuffix.hash == BaseString::hashBytes("abc"));
+    BaseString* replaced = BaseString::stringWithLiteral(viaSuffix);
+    replaced->setBytes("completely new text");
+    EXPECT_EQ(text(replaced), "completely new text");
+    EXPECT_STREQ(viaSuffix.bytes, "abc");
+}
+
+TEST_F(BaseStringTest, GlobalConstantsBuiltFromLiterals)
+{
+    static BaseString key("waypoint_id"_lit);
+    EXPECT_TRUE(key.isLiteral());
+    auto dictionary = adoptRef(new BaseDictionary());
+    dictionary->setObjectForKey(S("value"), &key);
+    EXPECT_EQ(text(static_cast<BaseString*>(dictionary->objectForCStringKey("waypoint_id"))), "value");
+    EXPECT_EQ(key.retainCount(), 2);
+}
+
+TEST_F(BaseStringTest, InternedConstantsAreShared)
+{
+    BaseString* a = BaseString::constantString("constant-one"_lit);
+    BaseString* b = BaseString::constantString("constant-one");
+    BaseString* c = BaseString::constantString("constant-two"_lit);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_TRUE(a->isLiteral());
+    EXPECT_EQ(text(a), "constant-one");
+    EXPECT_EQ(BaseString::constantsTable()->objectForCStringKey("constant-one"), a);
+    EXPECT_EQ(BaseString::constantsTable(), BaseString::constantsTable());
+    EXPECT_EQ(pool.count(), 0u);  // owned by the table
+}
+
+// ---- hashing and equality ---------------------------------------------------------
+
+TEST_F(BaseStringTest, HashBytesSamplesAtMostThirtyTwoBytes)
+{
+    EXPECT_EQ(BaseString::hashBytes("", 0), 1u);  // h = 0 becomes 1
+    EXPECT_EQ(BaseString().hash(), 1u);
+    // "a": h = 1; h ^= (1 << 5) + (1 >> 2) + 97 = 129 -> 1 ^ 129 = 128.
+    EXPECT_EQ(BaseString::hashBytes("a"), 128u);
+    EXPECT_EQ(BaseString::hashBytes("abc", -1), BaseString::hashBytes("abc", 3));
+    auto reference = [](const std::string& s) {
+        uint32_t h = static_cast<uint32_t>(s.size());
+        uint32_t step = static_cast<uint32_t>(s.size()) / 32 + 1;
+        for (size_t i = 0; i < s.size(); i += step)
+            h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(s[i]));
+        return h == 0 ? 1u : h;
+    };
+    for (std::string s : std::vector<std::string> {"x", "hello world", std::string(31, 'q'), std::string(32, 'q'), std::string(100, 'z'),
+                          std::string("\xc3\xa9t\xc3\xa9")}) {
+        EXPECT_EQ(BaseString::hashBytes(s.data(), static_cast<int>(s.size())), reference(s)) << s;
+        EXPECT_EQ(BaseString(s.data(), static_cast<int>(s.size())).hash(), reference(s));
+    }
+}
+
+TEST_F(BaseStringTest, FortyByteStringsDifferingAtAnOddPositionHashEquallyButDiffer)
+{
+    std::string a(40, 'x');
+    std::string b = a;
+    b[13] = 'y';
+    BaseString sa(a.data(), 40);
+    BaseString sb(b.data(), 40);
+    EXPECT_EQ(sa.hash(), sb.hash());
+    EXPECT_FALSE(BaseObject::areEqual(&sa, &sb));
+}
+
+TEST_F(BaseStringTest, EqualityCoversBytesAfterAnEmbeddedZero)
+{
+    // Mended fault: equality compares every byte of the length.
+    BaseString a("ab\0cd", 5);
+    BaseString b("ab\0xy", 5);
+    BaseString c("ab\0cd", 5);
+    EXPECT_EQ(a.length(), 5u);
+    EXPECT_FALSE(BaseObject::areEqual(&a, &b));
+    EXPECT_TRUE(BaseObject::areEqual(&a, &c));
+    EXPECT_NE(a.compare(&b), 0);
+    EXPECT_EQ(a.compare(&c), 0);
+    // As dictionary keys they are two entries.
+    auto dictionary = adoptRef(new BaseDictionary());
+    dictionary->setObjectForKey(S("1"), &a);
+    dictionary->setObjectForKey(S("2"), &b);
+    EXPECT_EQ(dictionary->count(), 2u);
+    EXPECT_EQ(text(static_cast<BaseString*>(dictionary->objectForKey(&c))), "1");
+}
+
+TEST_F(BaseStringTest, ShorteningInvalidatesTheHash)
+{
+    BaseString* s = S("abcdef");
+    (void)s->hash();
+    s->removeLastCharacters(3);
+    EXPECT_TRUE(BaseObject::areEqual(s, S("abc")));
+    EXPECT_EQ(s->hash(), S("abc")->hash());
+    s->removeLastCharacters(10);
+    EXPECT_EQ(text(s), "");
+    EXPECT_EQ(s->hash(), 1u);
+}
+
+TEST_F(BaseStringTest, EveryChangeInvalidatesTheHash)
+{
+    BaseString* s = S("abc");
+    uint32_t h = s->hash();
+    s->appendBytes("d");
+    EXPECT_NE(s->hash(), h);
+    EXPECT_EQ(s->hash(), BaseString::hashBytes("abcd"));
+    s->setBytes("xyz");
+    EXPECT_EQ(s->hash(), BaseString::hashBytes("xyz"));
+    char* bytes = s->setLength(2);
+    bytes[0] = 'q';
+    s->invalidateHash();
+    EXPECT_EQ(text(s), "qy");
+    EXPECT_EQ(s->hash(), BaseString::hashBytes("qy"));
+    BaseString* other = S("other text");
+    s->setString(other);
+    EXPECT_EQ(text(s), "other text");
+    EXPECT_EQ(s->hash(), other->hash());
+}
+
+TEST_F(BaseStringTest, Compare)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+        int expectedCaseInsensitive;
+    } cases[] = {
+        {"abc", "abc", 0, 0},  {"abc", "abd", -1, -1}, {"b", "a", 1, 1},    {"ab", "abc", -1, -1},
+        {"abc", "ab", 1, 1},   {"ABC", "abc", -1, 0},  {"", "", 0, 0},      {"", "a", -1, -1},
+        {"Zeta", "alpha", -1, 1}, {"\xc3\xa9", "z", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(S(c.a)->compare(S(c.b)), c.expected);
+        EXPECT_EQ(S(c.a)->caseInsensitiveCompare(S(c.b)), c.expectedCaseInsensitive);
+    }
+    auto array = adoptRef(new BaseArray());
+    EXPECT_EQ(S("x")->compare(array), -1);  // other classes: BaseObject::compare
+}
+
+TEST_F(BaseStringTest, IntAndLongLongValues)
+{
+    struct Case {
+        const char* text;
+        int intValue;
+        long long longLongValue;
+    } cases[] = {
+        {"42", 42, 42},
+        {"  -17xyz", -17, -17},
+        {"+8", 8, 8},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"-", 0, 0},
+        {"3.9", 3, 3},
+        {"\t\n12", 12, 12},
+        {"2147483647", 2147483647, 2147483647ll},
+        {"4294967297", 1, 4294967297ll},  // "%d" keeps the low 32 bits
+        {"9223372036854775807", -1, 9223372036854775807ll},
+        {"99999999999999999999", -1, 9223372036854775807ll},
+        {"-99999999999999999999", 0, -9223372036854775807ll - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(S(c.text)->intValue(), c.intValue);
+        EXPECT_EQ(S(c.text)->longLongValue(), c.longLongValue);
+    }
+}
+
+// ---- mutation ----------------------------------------------------------------------
+
+TEST_F(BaseStringTest, AppendingAStringToItselfDoublesIt)
+{
+    BaseString* s = S("abc");
+    s->appendString(s);
+    EXPECT_EQ(text(s), "abcabc");
+    BaseString* longer = S("0123456789");
+    longer->appendString(longer);
+    longer->appendString(longer);
+    EXPECT_EQ(text(longer), "0123456789012345678901234567890123456789");
+    longer->appendBytes(longer->bytes() + 5, 3);
+    EXPECT_EQ(text(longer), "0123456789012345678901234567890123456789567");
+    longer->setBytes(longer->bytes() + 10, 5);
+    EXPECT_EQ(text(longer), "01234");
+}
+
+TEST_F(BaseStringTest, AppendCharacterEncodesUtf8)
+{
+    struct Case {
+        uint32_t codePoint;
+        const char* bytes;
+    } cases[] = {
+        {'A', "A"},
+        {0xE9, "\xc3\xa9"},
+        {0x7FF, "\xdf\xbf"},
+        {0x20AC, "\xe2\x82\xac"},
+        {0x1F600, "\xf0\x9f\x98\x80"},
+        {0x200000, "\xf8\x88\x80\x80\x80"},
+        {0x7FFFFFFF, "\xfd\xbf\xbf\xbf\xbf\xbf"},
+    };
+    for (const Case& c : cases) {
+        BaseString s;
+        s.appendCharacter(c.codePoint);
+        EXPECT_EQ(text(&s), c.bytes);
+        uint32_t index = 0;
+        EXPECT_EQ(s.nextCharacter(index), c.codePoint);
+        EXPECT_EQ(index, s.length());
+    }
+}
+
+TEST_F(BaseStringTest, AppendPathComponent)
+{
+    struct Case {
+        const char* receiver;
+        const char* component;
+        const char* expected;
+    } cases[] = {
+        {"a/", "/b", "a/b"}, {"a", "b", "a/b"}, {"", "b", "b"}, {"a/", "b", "a/b"},
+        {"a", "/b", "a/b"},  {"", "/b", "/b"},  {"/", "b", "/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.receiver) + " + " + c.component);
+        BaseString* s = S(c.receiver);
+        s->appendPathComponent(S(c.component));
+        EXPECT_EQ(text(s), c.expected);
+        EXPECT_EQ(text(S(c.receiver)->stringByAppendingPathComponent(S(c.component))), c.expected);
+    }
+}
+
+TEST_F(BaseStringTest, AppendJoined)
+{
+    auto array = adoptRef(new BaseArray());
+    BaseString* s = S("[");
+    s->appendJoined(array, ", ");
+    EXPECT_EQ(text(s), "[");  // an empty array appends nothing
+    array->addObject(S("a"));
+    array->addObject(S("b"));
+    array->addObject(new (0) BaseNumber(3));
+    s->appendJoined(array, ", ");
+    EXPECT_EQ(text(s), "[a, b, 3");
+    BaseString* t = S("");
+    t->appendJoined(array, nullptr);
+    EXPECT_EQ(text(t), "ab3");
+}
+
+// ---- search and substrings --------------------------------------------------------------
+
+TEST_F(BaseStringTest, SearchAndPrefixes)
+{
+    BaseString* s = S("Hello World");
+    EXPECT_TRUE(s->containsString("World"));
+    EXPECT_FALSE(s->containsString("world"));
+    EXPECT_TRUE(s->containsString("world", 1));
+    EXPECT_TRUE(s->containsString(""));
+    EXPECT_TRUE(s->hasPrefix("Hell"));
+    EXPECT_FALSE(s->hasPrefix("hell"));
+    EXPECT_TRUE(s->hasPrefixString(S("Hello")));
+    EXPECT_TRUE(s->hasSuffix("World"));
+    EXPECT_FALSE(s->hasSuffix("Hello World!"));
+    EXPECT_TRUE(s->hasSuffixString(S("World")));
+    EXPECT_FALSE(s->hasSuffixString(S("WORLD")));
+    EXPECT_TRUE(s->hasSuffixString(S("WORLD"), 1));
+    EXPECT_EQ(s->indexOf("o"), 4);
+    EXPECT_EQ(s->indexOf("xyz"), -1);
+    EXPECT_EQ(s->indexOfString(S("World")), 6);
+    EXPECT_EQ(s->indexOfString(S("world")), -1);
+}
+
+TEST_F(BaseStringTest, Substrings)
+{
+    BaseString* s = S("abcdef");
+    EXPECT_EQ(text(s->substring(1, 3)), "bc");
+    EXPECT_EQ(text(s->substring(4, 100)), "ef");
+    EXPECT_EQ(text(s->substring(5, 2)), "");
+    EXPECT_EQ(text(s->substring(10, 20)), "");
+    EXPECT_EQ(text(s->substring(-3, 2)), "ab");
+
+    EXPECT_EQ(text(S("[a, b]")->substringBetween('[', ']')), "a, b");
+    EXPECT_EQ(text(S("[]")->substringBetween('[', ']')), "");
+    EXPECT_EQ(text(S("x[a]y]z")->substringBetween('[', ']')), "a]y");
+    EXPECT_EQ(text(S("no brackets")->substringBetween('[', ']')), "");
+    EXPECT_EQ(text(S("]a[")->substringBetween('[', ']')), "");
+
+    BaseString* prefixed = S("prefix-rest");
+    EXPECT_EQ(text(prefixed->stringByRemovingPrefix("prefix-")), "rest");
+    EXPECT_EQ(prefixed->stringByRemovingPrefix("other"), prefixed);  // the receiver itself
+    BaseString* empty = S("");
+    EXPECT_EQ(empty->stringByRemovingPrefix(""), empty);
+
+    EXPECT_EQ(text(S("a.b.c")->stringByReplacingCharacter('.', '/')), "a/b/c");
+    EXPECT_EQ(text(S("aXbXXc")->stringByReplacingOccurrences("X", "--")), "a--b----c");
+    EXPECT_EQ(text(S("aaaa")->stringByReplacingOccurrences("aa", "a")), "aa");  // not searched again
+    EXPECT_EQ(text(S("abc")->stringByReplacingOccurrences("", "x")), "abc");
+    EXPECT_EQ(BaseString::stringByReplacingOccurrences(nullptr, "a", "b"), nullptr);
+    EXPECT_EQ(text(S("ab")->stringByAppendingString(S("cd"))), "abcd");
+}
+
+TEST_F(BaseStringTest, ComponentsSeparatedByString)
+{
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        const char* receiver;
+        const char* separator;
+        unsigned maximum;
+        Pieces expected;
+    } cases[] = {
+        {"a,,b,", ",", 0xFFFFFFFFu, {"a", "", "b", ""}},
+        {"a,,b,", ",", 2, {"a", ",b,"}},
+        {"a,,b,", ",", 3, {"a", "", "b,"}},
+        {"a,,b,", ",", 1, {"a,,b,"}},
+        {"a,,b,", ",", 0, {"a,,b,"}},
+        {"", ",", 0xFFFFFFFFu, {""}},
+        {",a", ",", 0xFFFFFFFFu, {"", "a"}},
+        {"abc", ",", 0xFFFFFFFFu, {"abc"}},
+        {"a::b::c", "::", 0xFFFFFFFFu, {"a", "b", "c"}},
+        {"abc", nullptr, 0xFFFFFFFFu, {"abc"}},
+        {"abc", "", 0xFFFFFFFFu, {"abc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.receiver) + " / " + (c.separator ? c.separator : "null") + " / " +
+                     std::to_string(c.maximum));
+        BaseTypedArray<BaseString>* result = S(c.receiver)->componentsSeparatedByString(c.separator, c.maximum);
+        EXPECT_EQ(pieces(result), c.expected);
+    }
+    EXPECT_EQ(BaseString::componentsSeparatedByString(nullptr, ","), nullptr);
+}
+
+// ---- paths ------------------------------------------------------------------------------
+
+TEST_F(BaseStringTest, Paths)
+{
+    struct Case {
+        const char* path;
+        const char* last;
+        const char* lastWithoutExtension;
+        const char* deletingLast;
+        const char* deletingExtension;
+        const char* extension;
+    } cases[] = {
+        {"a/b/c.txt", "c.txt", "c", "a/b", "a/b/c", "txt"},
+        {"/a", "a", "a", "", "/a", ""},
+        {"a/b/", "", "", "a", "a/b/", ""},
+        {"file", "file", "file", "", "file", ""},
+        {"archive.tar.gz", "archive.tar.gz", "archive.tar", "", "archive.tar", "gz"},
+        // Mended fault: only a "." after the last "/" starts an extension.
+        {"dir.d/file", "file", "file", "dir.d", "dir.d/file", ""},
+        {"dir.d/file.x", "file.x", "file", "dir.d", "dir.d/file", "x"},
+        {"/", "", "", "", "/", ""},
+        {"", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        BaseString* path = S(c.path);
+        EXPECT_EQ(text(path->lastPathComponent(1)), c.last);
+        EXPECT_EQ(text(path->lastPathComponent(0)), c.lastWithoutExtension);
+        EXPECT_EQ(text(path->stringByDeletingLastPathComponent()), c.deletingLast);
+        EXPECT_EQ(text(path->stringByDeletingPathExtension()), c.deletingExtension);
+        EXPECT_EQ(text(path->pathExtension()), c.extension);
+    }
+}
+
+TEST_F(BaseStringTest, RemovingTrailingSlash)
+{
+    BaseString* root = S("/");
+    EXPECT_EQ(root->stringByRemovingTrailingSlash(), root);
+    BaseString* drive = S("C:/");
+    EXPECT_EQ(drive->stringByRemovingTrailingSlash(), drive);
+    EXPECT_EQ(text(S("a/b/")->stringByRemovingTrailingSlash()), "a/b");
+    BaseString* plain = S("a/b");
+    EXPECT_EQ(plain->stringByRemovingTrailingSlash(), plain);
+    EXPECT_EQ(text(S("abc/")->stringByRemovingTrailingSlash()), "abc");
+}
+
+// ---- escapes and character classes --------------------------------------------------------
+
+TEST_F(BaseStringTest, Escapes)
+{
+    EXPECT_EQ(text(S("a b-c.d")->stringByAddingPercentEscapes()), "a%20b%2dc.d");
+    EXPECT_EQ(text(S("\xc3\xa9/x")->stringByAddingPercentEscapes()), "%c3%a9%2fx");
+    EXPECT_EQ(text(S("my dir/my file.txt")->stringByAddingPathEscapes()), "my%20dir/my%20file.txt");
+    EXPECT_EQ(text(S("/a b/")->stringByAddingPathEscapes()), "/a%20b/");
+    EXPECT_EQ(text(S("")->stringByAddingPathEscapes()), "");
+
+    struct Case {
+        const char* in;
+        const char* out;
+    } decoding[] = {
+        {"a+b%41%", "a bA"}, {"%2fpath%20x", "/path x"}, {"100%", "100"}, {"%zz", ""}, {"%zzy", "y"},
+        {"%4", "\x04"},      {"%00x", "x"},             {"plain", "plain"}, {"%%41", "A"},
+        {"%e9t%C3%A9", "\xe9t\xc3\xa9"},
+    };
+    for (const Case& c : decoding) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(text(S(c.in)->stringByRemovingPercentEscapes()), c.out);
+    }
+
+    EXPECT_EQ(text(S("<a href='x'>\"&\"</a>")->stringByEscapingXMLEntities()),
+              "&lt;a href=&apos;x&apos;&gt;&quot;&amp;&quot;&lt;/a&gt;");
+}
+
+TEST_F(BaseStringTest, CharacterClasses)
+{
+    EXPECT_FALSE(S("")->containsXMLSpecialCharacters());
+    EXPECT_FALSE(S("plain")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(S("a & b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(S("a<b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(S("a>b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(S("a\x1f")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(S("a\x7f")->containsXMLSpecialCharacters());
+    EXPECT_FALSE(S("caf\xc3\xa9 & co")->containsXMLSpecialCharacters());
+
+    EXPECT_TRUE(S("")->isASCII());
+    EXPECT_TRUE(S("abc~")->isASCII());
+    EXPECT_FALSE(S("caf\xc3\xa9")->isASCII());
+
+    EXPECT_TRUE(S("abc")->isIdentifier());
+    EXPECT_TRUE(S("_a1")->isIdentifier());
+    EXPECT_FALSE(S("1a")->isIdentifier());
+    EXPECT_FALSE(S("")->isIdentifier());
+    EXPECT_FALSE(S("a-b")->isIdentifier());
+    EXPECT_FALSE(S("a b")->isIdentifier());
+}
+
+// ---- UTF-8, case and diacritics ----------------------------------------------------------
+
+TEST_F(BaseStringTest, NextCharacterDecodesAndRejectsMalformedSequences)
+{
+    struct Case {
+        const char* bytes;
+        std::vector<uint32_t> codePoints;  // decoded until the first 0
+    } cases[] = {
+        {"abc", {'a', 'b', 'c'}},
+        {"\xc3\xa9t\xc3\xa9", {0xE9, 't', 0xE9}},
+        {"\xe2\x82\xac", {0x20AC}},
+        {"\xf0\x9f\x98\x80!", {0x1F600, '!'}},
+        {"a\x80z", {'a'}},                  // a continuation byte cannot begin
+        {"a\xc3", {'a'}},                   // truncated
+        {"a\xc3(", {'a'}},                  // bad continuation
+        {"\xc0\xaf", {}},                   // over-long "/"
+        {"\xe0\x80\xaf", {}},               // over-long
+        {"\xe0\xa0\x80", {0x800}},          // shortest three-byte form
+        {"\xf0\x8f\xbf\xbf", {}},           // over-long
+        {"\xfe", {}},
+        {"\xff", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        BaseString* s = S(c.bytes);
+        std::vector<uint32_t> decoded;
+        uint32_t index = 0;
+        while (uint32_t codePoint = s->nextCharacter(index))
+            decoded.push_back(codePoint);
+        EXPECT_EQ(decoded, c.codePoints);
+    }
+    uint32_t index = 3;
+    EXPECT_EQ(S("abc")->nextCharacter(index), 0u);  // at the end
+}
+
+TEST_F(BaseStringTest, CaseMappingOnlyChangesPosixLetters)
+{
+    EXPECT_EQ(text(S("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
+    EXPECT_EQ(text(S("Hello World 123")->uppercaseString()), "HELLO WORLD 123");
+    EXPECT_EQ(text(S("Hello World 123")->lowercaseString()), "hello world 123");
+    EXPECT_EQ(text(S("\xc3\x89LAN")->lowercaseString()), "\xc3\x89lan");
+    // A malformed sequence ends the result early.
+    EXPECT_EQ(text(S("ab\x80" "cd")->uppercaseString()), "AB");
+}
+
+TEST_F(BaseStringTest, RemovingDiacritics)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\xc3\x89l\xc3\xa8ve", "Eleve"},             // Élève
+        {"\xc3\x9e\xc3\xb3r", "Por"},                  // Þór
+        {"\xc3\x87\xc3\xa7\xc3\x91\xc3\xb1", "CcNn"},  // ÇçÑñ
+        {"\xc3\x97\xc3\xb7\xc3\xbe", "\xc3\x97\xc3\xb7\xc3\xbe"},  // × ÷ þ stay
+        {"\xc3\x9f\xc3\xbf\xc3\x98", "ByO"},           // ß ÿ Ø
+        {"\xe2\x82\xac 5", "\xe2\x82\xac 5"},          // above 255: unchanged
+        {"ab\x80" "cd", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(text(S(c.in)->stringByRemovingDiacritics()), c.out);
+    }
+    // Every table entry.
+    const char* expected = "AAAAAAACEEEEIIIIDNOOOOO\xc3\x97OUUUUYPBaaaaaaaceeeeiiiionooooo\xc3\xb7ouuuuy\xc3\xbey";
+    BaseString all;
+    for (uint32_t c = 192; c <= 255; ++c)
+        all.appendCharacter(c);
+    EXPECT_EQ(text(all.stringByRemovingDiacritics()), expected);
+}
+
+}  // namespace

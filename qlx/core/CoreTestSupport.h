@@ -1,0 +1,34 @@
+// Helpers shared by the tests of qlx/core (header only, not part of the library).
+#pragma once
+
+#include <atomic>
+
+#include "qlx/core/BaseObject.h"
+
+// A test object that counts the live instances of its kind.
+class CountedObject : public BaseObject {
+public:
+    CountedObject() { ++live; }
+    ~CountedObject() override { --live; }
+    static inline std::atomic<int> live {0};
+};
+
+// A second counted class, for class-dependent rules.
+class OtherCountedObject : public BaseObject {
+public:
+    OtherCountedObject() { ++live; }
+    ~OtherCountedObject() override { --live; }
+    const char* className() const override { return "OtherCountedObject"; }
+    static inline std::atomic<int> live {0};
+};
+
+// A counted object that holds another, retained, object.
+class HolderObject : public CountedObject {
+public:
+    explicit HolderObject(BaseObject* held) : held_(retain(held)) {}
+    ~HolderObject() override { release(held_); }
+    BaseObject* held() const { return held_; }
+
+private:
+    BaseObject* held_;
+};
