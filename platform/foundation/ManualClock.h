@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+
+#include "platform/foundation/PlatformClock.h"
+
+// A clock that moves only when told, for tests. A wait for a deadline does not
+// block: time jumps to the deadline, so a run loop runs through its timers at
+// once, in order, as if the time had passed. A wait without a deadline blocks
+// until notified, as on the system clock.
+class ManualClock : public PlatformClock {
+public:
+    // Starts at the system clock's present times in whole seconds, so timers
+    // scheduled before it is installed keep their place and sums of binary
+    // fractions of a second stay exact.
+    ManualClock();
+    // Starts at the given wall time.
+    explicit ManualClock(double wallSeconds);
+
+    double monotonicSeconds() override;
+    double wallSeconds() override;
+    void waitUntil(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, double deadline) override;
+
+    // Moves both clocks forward.
+    void advance(double seconds);
+
+private:
+    std::mutex mutex_;
+    double monotonic_;
+    double wall_;
+};

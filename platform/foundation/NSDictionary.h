@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Ref.h"
+
+// Objects by key. Keys are compared by value (isEqual and hash), so two equal
+// strings name the same entry; any object can be a key, and readers that expect
+// strings must test each key's kind. Keys enumerate in the order they were
+// first stored. Dictionaries are made mutable (NSMutableDictionary) and handed
+// on as NSDictionary for reading. Not thread-safe.
+class NSDictionary : public NSObject {
+public:
+    std::size_t count() const noexcept { return entries_.size(); }
+    // nil when no entry has an equal key.
+    Ref<NSObject> objectForKey(const NSObject* key) const;
+    Ref<NSArray> allKeys() const;
+
+protected:
+    NSDictionary() = default;
+
+    struct KeyHash {
+        std::size_t operator()(const NSObject* key) const { return key->hash(); }
+    };
+    struct KeyEqual {
+        bool operator()(const NSObject* a, const NSObject* b) const { return a->isEqual(b); }
+    };
+
+    // Entries in storing order; the index maps each key to its entry.
+    std::vector<std::pair<Ref<NSObject>, Ref<NSObject>>> entries_;
+    std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index_;
+};

@@ -1,0 +1,97 @@
+#include "platform/foundation/NSNumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// 2^63: the first double above the range of long long.
+constexpr double kIntegerLimit = 9223372036854775808.0;
+
+// The integer a double holds exactly, when it holds one in the range of long long.
+bool exactInteger(double value, long long& integer)
+{
+    if (!(value >= -kIntegerLimit && value < kIntegerLimit) || std::trunc(value) != value)
+        return false;
+    integer = static_cast<long long>(value);
+    return true;
+}
+
+}  // namespace
+
+NSNumber::NSNumber(Kind kind, double doubleValue, long long integerValue)
+    : kind_(kind), double_(doubleValue), integer_(integerValue)
+{
+}
+
+Ref<NSNumber> NSNumber::numberWithDouble(double value)
+{
+    return Ref<NSNumber>(new NSNumber(Kind::Double, value, 0));
+}
+
+Ref<NSNumber> NSNumber::numberWithLongLong(long long value)
+{
+    return Ref<NSNumber>(new NSNumber(Kind::Integer, 0, value));
+}
+
+Ref<NSNumber> NSNumber::numberWithBool(bool value)
+{
+    return Ref<NSNumber>(new NSNumber(Kind::Bool, 0, value ? 1 : 0));
+}
+
+double NSNumber::doubleValue() const noexcept
+{
+    return kind_ == Kind::Double ? double_ : static_cast<double>(integer_);
+}
+
+long long NSNumber::longLongValue() const noexcept
+{
+    if (kind_ != Kind::Double)
+        return integer_;
+    if (std::isnan(double_))
+        return 0;
+    if (double_ >= kIntegerLimit)
+        return std::numeric_limits<long long>::max();
+    if (double_ < -kIntegerLimit)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(double_);
+}
+
+bool NSNumber::boolValue() const noexcept
+{
+    return kind_ == Kind::Double ? double_ != 0 : integer_ != 0;
+}
+
+bool NSNumber::isEqual(const NSObject* other) const
+{
+    const auto* number = dynamic_cast<const NSNumber*>(other);
+    if (!number)
+        return false;
+    if (kind_ != Kind::Double && number->kind_ != Kind::Double)
+        return integer_ == number->integer_;
+    if (kind_ == Kind::Double && number->kind_ == Kind::Double)
+        return double_ == number->double_;
+    // One integer, one double: equal only when the double holds that integer exactly.
+    const NSNumber& floating = kind_ == Kind::Double ? *this : *number;
+    const NSNumber& integral = kind_ == Kind::Double ? *number : *this;
+    long long value;
+    return exactInteger(floating.double_, value) && value == integral.integer_;
+}
+
+std::size_t NSNumber::hash() const
+{
+    long long value = integer_;
+    if (kind_ == Kind::Double && !exactInteger(double_, value))
+        return std::hash<double>{}(double_);
+    return std::hash<long long>{}(value);
+}
+
+std::string NSNumber::description() const
+{
+    char text[32];
+    auto result = kind_ == Kind::Double ? std::to_chars(text, text + sizeof text, double_)
+                                        : std::to_chars(text, text + sizeof text, integer_);
+    return std::string(text, result.ptr);
+}

@@ -1,0 +1,47 @@
+#include "platform/foundation/NSObject.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+NSObject::~NSObject() = default;
+
+void NSObject::retain() const noexcept
+{
+    retainCount_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void NSObject::release() const noexcept
+{
+    if (retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+long NSObject::retainCount() const noexcept
+{
+    return retainCount_.load(std::memory_order_relaxed);
+}
+
+bool NSObject::isEqual(const NSObject* other) const
+{
+    return other == this;
+}
+
+std::size_t NSObject::hash() const
+{
+    return std::hash<const void*>{}(this);
+}
+
+std::string NSObject::description() const
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), &std::free);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<" + std::string(status == 0 && name ? name.get() : typeid(*this).name()) + ": " + address + ">";
+}

@@ -1,0 +1,83 @@
+#include "platform/foundation/NSString.h"
+
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no truncated sequences.
+bool isValidUTF8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        unsigned char c = *p++;
+        if (c < 0x80)
+            continue;
+        int following;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            following = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            following = 2;
+            if (c == 0xE0)
+                low = 0xA0;  // overlong
+            if (c == 0xED)
+                high = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            following = 3;
+            if (c == 0xF0)
+                low = 0x90;  // overlong
+            if (c == 0xF4)
+                high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < following || *p < low || *p > high)
+            return false;
+        for (int i = 1; i < following; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += following;
+    }
+    return true;
+}
+
+}  // namespace
+
+NSString::NSString(std::string text) : text_(std::move(text)) {}
+
+Ref<NSString> NSString::stringWithUTF8String(const char* text)
+{
+    if (!text)
+        return nullptr;
+    return stringWithBytes(text, std::strlen(text));
+}
+
+Ref<NSString> NSString::stringWithBytes(const void* bytes, std::size_t length)
+{
+    if (!bytes && length > 0)
+        return nullptr;
+    std::string text(static_cast<const char*>(bytes), length);
+    if (!isValidUTF8(text))
+        return nullptr;
+    return Ref<NSString>(new NSString(std::move(text)));
+}
+
+bool NSString::isEqual(const NSObject* other) const
+{
+    const auto* string = dynamic_cast<const NSString*>(other);
+    return string && string->text_ == text_;
+}
+
+std::size_t NSString::hash() const
+{
+    return std::hash<std::string>{}(text_);
+}
+
+std::string NSString::description() const
+{
+    return text_;
+}

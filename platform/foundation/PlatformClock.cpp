@@ -1,0 +1,25 @@
+#include "platform/foundation/PlatformClock.h"
+
+#include <atomic>
+
+#include "platform/foundation/SystemClock.h"
+
+namespace {
+
+std::atomic<PlatformClock*> installed{nullptr};
+
+}  // namespace
+
+PlatformClock::~PlatformClock() = default;
+
+PlatformClock& PlatformClock::current()
+{
+    static SystemClock systemClock;
+    PlatformClock* clock = installed.load(std::memory_order_acquire);
+    return clock ? *clock : systemClock;
+}
+
+void PlatformClock::setCurrent(PlatformClock* clock)
+{
+    installed.store(clock, std::memory_order_release);
+}
