@@ -1,0 +1,402 @@
+#include "kit/sql/SQLWrapperObjC.h"
+
+// sqlite3_key is declared only for builds with the encryption extension.
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PlatformClock.h"
+
+namespace {
+
+constexpr int kOpenReadOnly = SQLITE_OPEN_READONLY;                         // 0x1
+constexpr int kOpenReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 0x6
+constexpr std::size_t kKeyLength = 64;
+constexpr double kSlowQuerySeconds = 0.25;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Ref<NSString> stringFrom(std::string_view text)
+{
+    return NSString::stringWithBytes(text.data(), text.size());
+}
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+bool isIdentifierCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Names go into SQL text, where no parameter can stand for them: only plain
+// identifiers pass, and they go in quoted so that a keyword ("order") works.
+std::optional<std::string> quotedIdentifier(const NSObject* name)
+{
+    const auto* string = dynamic_cast<const NSString*>(name);
+    // The whole text: a U+0000 inside must not hide what follows it.
+    const std::string text = string ? string->description() : std::string();
+    bool plain = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
+    for (char c : text)
+        plain = plain && isIdentifierCharacter(c);
+    if (!plain) {
+        NSLog("Not an SQL identifier: %@", name);
+        return std::nullopt;
+    }
+    return "\"" + text + "\"";
+}
+
+std::string charsText(double value, std::optional<std::chars_format> format, int precision)
+{
+    char buffer[400];  // the widest double in fixed notation has 309 digits
+    std::to_chars_result end = !format ? std::to_chars(buffer, std::end(buffer), value)
+                                       : std::to_chars(buffer, std::end(buffer), value, *format, precision);
+    return std::string(buffer, end.ptr);
+}
+
+// Integral values in full; others with six decimals, or with as many digits as
+// they need when six would change them.
+std::string numberText(const NSNumber& number)
+{
+    if (number.kind() != NSNumber::Kind::Double) {
+        char buffer[24];
+        return std::string(buffer, std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr);
+    }
+    const double value = number.doubleValue();
+    if (std::trunc(value) == value)
+        return charsText(value, std::chars_format::fixed, 0);
+    std::string sixDecimals = charsText(value, std::chars_format::fixed, 6);
+    double readBack = 0;
+    std::from_chars(sixDecimals.data(), sixDecimals.data() + sixDecimals.size(), readBack);
+    return readBack == value ? sixDecimals : charsText(value, std::nullopt, 0);
+}
+
+Ref<NSString> valueText(const NSObject* value)
+{
+    if (const auto* string = dynamic_cast<const NSString*>(value))
+        return NSString::stringWithUTF8String(string->UTF8String());
+    if (const auto* number = dynamic_cast<const NSNumber*>(value))
+        return stringFrom(numberText(*number));
+    return NSString::stringWithUTF8String("N/A");
+}
+
+// The quoted column names and value texts of a dictionary, in its order; nil
+// when a key is not a plain identifier.
+struct Assignments {
+    std::vector<std::string> columns;
+    Ref<NSMutableArray> texts;
+};
+
+std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary)
+{
+    Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
+    if (!dictionary)
+        return assignments;
+    Ref<NSArray> keys = dictionary->allKeys();
+    for (std::size_t i = 0; i < keys->count(); ++i) {
+        Ref<NSObject> key = keys->objectAtIndex(i);
+        std::optional<std::string> column = quotedIdentifier(key.get());
+        if (!column)
+            return std::nullopt;
+        assignments.columns.push_back(std::move(*column));
+        assignments.texts->addObject(valueText(dictionary->objectForKey(key.get()).get()));
+    }
+    return assignments;
+}
+
+bool isBlank(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void SQLWrapperObjC::DatabaseCloser::operator()(sqlite3* database) const noexcept
+{
+    sqlite3_close(database);
+}
+
+Ref<SQLWrapperObjC> SQLWrapperObjC::createSQLWrapperAtPath(Ref<NSString> path, int flags, Ref<NSString> encryptionKey)
+{
+    // Checked before opening, so that a bad key creates no file.
+    if (encryptionKey && characterCount(encryptionKey->UTF8String()) != kKeyLength)
+        return nullptr;
+    Ref<SQLWrapperObjC> wrapper = (flags & 0x1) ? createSQLWrapperForEditableDabaseAtPath(std::move(path))
+                                                : createSQLWrapperForDabaseAtPath(std::move(path));
+    if (encryptionKey) {
+        wrapper->setKey(std::move(encryptionKey));
+        if (!wrapper->useKey())
+            return nullptr;
+    }
+    // A wrong key, a missing key or a file that is no database fails here.
+    if (!wrapper->executeQuery(NSString::stringWithUTF8String("SELECT count(*) FROM sqlite_master;").get(), nullptr))
+        return nullptr;
+    return wrapper;
+}
+
+Ref<SQLWrapperObjC> SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(Ref<NSString> path)
+{
+    Ref<SQLWrapperObjC> wrapper = makeRef<SQLWrapperObjC>();
+    wrapper->setDbPath(std::move(path));
+    wrapper->openDBRW();
+    return wrapper;
+}
+
+Ref<SQLWrapperObjC> SQLWrapperObjC::createSQLWrapperForDabaseAtPath(Ref<NSString> path)
+{
+    Ref<SQLWrapperObjC> wrapper = makeRef<SQLWrapperObjC>();
+    wrapper->setDbPath(std::move(path));
+    wrapper->openDB();
+    return wrapper;
+}
+
+bool SQLWrapperObjC::getColumns(Ref<NSString>& columns, Ref<NSString>& values, Ref<NSMutableArray>& parameters,
+                                const NSDictionary* fromDictionary)
+{
+    columns = nullptr;
+    values = nullptr;
+    parameters = nullptr;
+    std::optional<Assignments> assignments = assignmentsFrom(fromDictionary);
+    if (!assignments)
+        return false;
+    std::string names;
+    std::string placeholders;
+    for (const std::string& column : assignments->columns) {
+        if (!names.empty()) {
+            names += ',';
+            placeholders += ',';
+        }
+        names += column;
+        placeholders += '?';
+    }
+    columns = stringFrom(names);
+    values = stringFrom(placeholders);
+    parameters = std::move(assignments->texts);
+    return true;
+}
+
+Ref<NSString> SQLWrapperObjC::getUpdateStatementFromDictionary(const NSDictionary* dictionary,
+                                                               Ref<NSMutableArray>& parameters)
+{
+    parameters = nullptr;
+    std::optional<Assignments> assignments = assignmentsFrom(dictionary);
+    if (!assignments)
+        return nullptr;
+    std::string statement;
+    for (const std::string& column : assignments->columns) {
+        if (!statement.empty())
+            statement += ',';
+        statement += column + "=?";
+    }
+    parameters = std::move(assignments->texts);
+    return stringFrom(statement);
+}
+
+void SQLWrapperObjC::openDB()
+{
+    open(kOpenReadOnly);
+}
+
+void SQLWrapperObjC::openDBRW()
+{
+    open(kOpenReadWrite);
+}
+
+void SQLWrapperObjC::open(int flags)
+{
+    std::lock_guard lock(lock_);
+    database_.reset();
+    sqlite3* handle = nullptr;
+    const int result = dbPath_ ? sqlite3_open_v2(dbPath_->UTF8String(), &handle, flags, nullptr) : SQLITE_MISUSE;
+    Database opened(handle);  // a failed open may still leave a handle to close
+    if (result != SQLITE_OK) {
+        NSLog("Unable to open db at path %@", dbPath_);
+        return;
+    }
+    database_ = std::move(opened);
+}
+
+void SQLWrapperObjC::closeDB()
+{
+    std::lock_guard lock(lock_);
+    database_.reset();
+}
+
+bool SQLWrapperObjC::useKey()
+{
+    std::lock_guard lock(lock_);
+    if (!database_ || !key_)
+        return false;
+    // The raw-key form: the encryption extension takes the hexadecimal text as
+    // the key itself. Passed as bytes, so no quote in it can reach SQL text.
+    const std::string rawKey = std::string("x'") + key_->UTF8String() + "'";
+    return sqlite3_key(database_.get(), rawKey.data(), static_cast<int>(rawKey.size())) == SQLITE_OK;
+}
+
+bool SQLWrapperObjC::executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters)
+{
+    std::lock_guard lock(lock_);
+    if (!database_ || !query)
+        return false;
+    resultsStorage_ = resultStorage;
+    PlatformClock& clock = PlatformClock::current();
+    const double start = clock.monotonicSeconds();
+
+    std::string error;
+    const bool succeeded =
+        parameters ? runPrepared(query->UTF8String(), *parameters, error) : runText(query->UTF8String(), error);
+
+    const double elapsed = clock.monotonicSeconds() - start;
+    if (!error.empty())
+        NSLog("Unable to perform query, %s, query %@", error, query);
+    else if (elapsed > kSlowQuerySeconds)
+        NSLog("Time to execute query %.2f. Query %@", elapsed, query);
+    resultsStorage_ = nullptr;
+    return succeeded;
+}
+
+bool SQLWrapperObjC::runText(const char* query, std::string& error)
+{
+    char* message = nullptr;
+    const int result = sqlite3_exec(database_.get(), query, appendRowCallback, this, &message);
+    if (message) {
+        error = message;
+        sqlite3_free(message);
+    }
+    return result == SQLITE_OK;
+}
+
+bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, std::string& error)
+{
+    sqlite3* database = database_.get();
+    sqlite3_stmt* prepared = nullptr;
+    const char* rest = nullptr;
+    const int result = sqlite3_prepare_v2(database, query, -1, &prepared, &rest);
+    Statement statement(prepared);
+    if (result != SQLITE_OK) {
+        error = sqlite3_errmsg(database);
+        return false;
+    }
+    // The parameters belong to one statement; a second one would run unbound.
+    if (!statement || !isBlank(rest)) {
+        error = "parameters need exactly one statement";
+        return false;
+    }
+    const int placeholders = sqlite3_bind_parameter_count(prepared);
+    if (static_cast<std::size_t>(placeholders) != parameters.count()) {
+        error = std::to_string(parameters.count()) + " parameters for " + std::to_string(placeholders) +
+                " placeholders";
+        return false;
+    }
+    for (int i = 0; i < placeholders; ++i) {
+        Ref<NSObject> parameter = parameters.objectAtIndex(static_cast<std::size_t>(i));
+        const auto* text = dynamic_cast<const NSString*>(parameter.get());
+        if (!text) {
+            error = "parameter " + std::to_string(i + 1) + " is not a string";
+            return false;
+        }
+        if (sqlite3_bind_text(prepared, i + 1, text->UTF8String(), -1, SQLITE_TRANSIENT) != SQLITE_OK) {
+            error = sqlite3_errmsg(database);
+            return false;
+        }
+    }
+
+    const int columns = sqlite3_column_count(prepared);
+    std::vector<const char*> texts(static_cast<std::size_t>(columns));
+    std::vector<const char*> names(static_cast<std::size_t>(columns));
+    int step;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            const auto column = static_cast<std::size_t>(i);
+            texts[column] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
+            names[column] = sqlite3_column_name(prepared, i);
+        }
+        appendRow(columns, texts.data(), names.data());
+    }
+    if (step != SQLITE_DONE) {
+        error = sqlite3_errmsg(database);
+        return false;
+    }
+    return true;
+}
+
+int SQLWrapperObjC::appendRowCallback(void* wrapper, int count, char** texts, char** names)
+{
+    static_cast<SQLWrapperObjC*>(wrapper)->appendRow(count, texts, names);
+    return 0;
+}
+
+void SQLWrapperObjC::appendRow(int count, const char* const* texts, const char* const* names)
+{
+    if (!resultsStorage_)
+        return;
+    Ref<NSMutableDictionary> row = NSMutableDictionary::dictionaryWithCapacity(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (!texts[i])
+            continue;  // a NULL column has no entry
+        Ref<NSString> name = NSString::stringWithUTF8String(names[i]);
+        Ref<NSString> text = NSString::stringWithUTF8String(texts[i]);
+        if (name && text)  // text that is not UTF-8 cannot become a string
+            row->setObject(std::move(text), std::move(name));
+    }
+    resultsStorage_->addObject(std::move(row));
+}
+
+Ref<NSArray> SQLWrapperObjC::getInfoForTable(const NSString* table)
+{
+    std::optional<std::string> name = quotedIdentifier(table);
+    if (!name)
+        return nullptr;
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(50);
+    if (!executeQuery(stringFrom("PRAGMA table_info(" + *name + ");").get(), rows.get()))
+        return nullptr;
+    return rows;
+}
+
+long long SQLWrapperObjC::maxIDFromTable(const NSString* table)
+{
+    std::optional<std::string> name = quotedIdentifier(table);
+    if (!name)
+        return kNoMaxID;
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(10);
+    if (!executeQuery(stringFrom("SELECT MAX(id) from " + *name + ";").get(), rows.get()) || rows->count() == 0)
+        return kNoMaxID;
+    const auto* row = dynamic_cast<const NSDictionary*>(rows->objectAtIndex(0).get());
+    Ref<NSObject> entry = row->objectForKey(NSString::stringWithUTF8String("MAX(id)").get());
+    const auto* text = dynamic_cast<const NSString*>(entry.get());
+    if (!text)
+        return kNoMaxID;  // an empty table: MAX is NULL
+    // The leading integer of the text, as a number's reader takes it.
+    std::string_view digits = text->UTF8String();
+    long long id = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc())
+        return kNoMaxID;
+    return id;
+}
+
+long long SQLWrapperObjC::getLastInsertedID()
+{
+    std::lock_guard lock(lock_);
+    return database_ ? sqlite3_last_insert_rowid(database_.get()) : -1;
+}

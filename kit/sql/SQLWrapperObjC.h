@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Ref.h"
+
+struct sqlite3;
+
+// One SQLite connection of the platform layer. Queries give their rows as
+// dictionaries of texts: column name -> column text, with no entry for a NULL
+// column. Queries of one wrapper are serialised, so a wrapper may be shared
+// between threads. Failures are logged and answered with NO, nil or -1.
+class SQLWrapperObjC : public NSObject {
+public:
+    // The largest id of a table that has none (or cannot be read).
+    static constexpr long long kNoMaxID = 0x7FFFFFFF;
+
+    // An open wrapper that has answered a check query, or nil. Bit 0x1 of
+    // `flags` opens read-write (creating a missing file), otherwise read-only.
+    // A key must be 64 characters (a 256-bit key as hexadecimal text); a
+    // database that the key (or its absence) does not open gives nil.
+    static Ref<SQLWrapperObjC> createSQLWrapperAtPath(Ref<NSString> path, int flags, Ref<NSString> encryptionKey);
+    // A wrapper opened read-write (a missing file is created) or read-only; it
+    // stays closed when the database cannot be opened.
+    static Ref<SQLWrapperObjC> createSQLWrapperForEditableDabaseAtPath(Ref<NSString> path);
+    static Ref<SQLWrapperObjC> createSQLWrapperForDabaseAtPath(Ref<NSString> path);
+
+    // The column and value lists of an INSERT for a dictionary of column -> value:
+    // `columns` the quoted column names and `values` one placeholder each,
+    // both separated by ","; `parameters` the value texts to bind, in the same
+    // order (a string as it is, a number as its decimal text, anything else
+    // "N/A"). False, with all three nil, when a key is not a plain identifier.
+    static bool getColumns(Ref<NSString>& columns, Ref<NSString>& values, Ref<NSMutableArray>& parameters,
+                           const NSDictionary* fromDictionary);
+    // The SET clause of an UPDATE ("col"=?,...) with the value texts to bind in
+    // `parameters`, to which the caller may add those of its WHERE clause; nil
+    // (and `parameters` nil) when a key is not a plain identifier.
+    static Ref<NSString> getUpdateStatementFromDictionary(const NSDictionary* dictionary,
+                                                          Ref<NSMutableArray>& parameters);
+
+    void openDB();
+    void openDBRW();
+    void closeDB();
+
+    // Runs `query` and appends its rows to `resultStorage` (nil: the rows are
+    // dropped); true when SQLite reports success. Without `parameters` the text
+    // may hold several statements. With them it must be one statement whose
+    // placeholders take the texts of `parameters` in order.
+    bool executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters = nullptr);
+    // SQLite's table information, one row per column; nil when the query fails
+    // or the name is not a plain identifier.
+    Ref<NSArray> getInfoForTable(const NSString* table);
+    // The largest `id` of the table, kNoMaxID for an empty or unreadable one.
+    long long maxIDFromTable(const NSString* table);
+    // -1 when closed.
+    long long getLastInsertedID();
+
+    Ref<NSString> dbPath() const { return dbPath_; }
+    void setDbPath(Ref<NSString> dbPath) { dbPath_ = std::move(dbPath); }
+    Ref<NSString> key() const { return key_; }
+    void setKey(Ref<NSString> key) { key_ = std::move(key); }
+    // Where the rows of the running query go; nil outside a query.
+    Ref<NSMutableArray> resultsStorage() const { return resultsStorage_; }
+    void setResultsStorage(Ref<NSMutableArray> resultsStorage) { resultsStorage_ = std::move(resultsStorage); }
+
+private:
+    struct DatabaseCloser {
+        void operator()(sqlite3* database) const noexcept;
+    };
+    using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+    static int appendRowCallback(void* wrapper, int count, char** texts, char** names);
+
+    void open(int flags);
+    // Hands `key_` to the encryption extension, never as SQL text.
+    bool useKey();
+    bool runText(const char* query, std::string& error);
+    bool runPrepared(const char* query, const NSArray& parameters, std::string& error);
+    void appendRow(int count, const char* const* texts, const char* const* names);
+
+    Ref<NSString> dbPath_;
+    Ref<NSString> key_;
+    Ref<NSMutableArray> resultsStorage_;
+    std::mutex lock_;  // held for each query and while the handle changes
+    Database database_;
+};

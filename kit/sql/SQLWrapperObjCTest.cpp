@@ -1,0 +1,590 @@
+#include "kit/sql/SQLWrapperObjC.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/PlatformClock.h"
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+using Rows = std::vector<Row>;
+
+const std::string kKey(64, 'a');
+const std::string kOtherKey = std::string(63, 'a') + "b";
+
+Ref<NSString> str(std::string_view text)
+{
+    return NSString::stringWithBytes(text.data(), text.size());
+}
+
+Rows rowsOf(const NSArray& array)
+{
+    Rows rows;
+    for (std::size_t i = 0; i < array.count(); ++i) {
+        const auto& dictionary = dynamic_cast<const NSDictionary&>(*array.objectAtIndex(i));
+        Ref<NSArray> keys = dictionary.allKeys();
+        Row row;
+        for (std::size_t k = 0; k < keys->count(); ++k) {
+            Ref<NSObject> key = keys->objectAtIndex(k);
+            row[key->description()] = dictionary.objectForKey(key.get())->description();
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The rows of a query, or nothing when it fails.
+std::optional<Rows> select(SQLWrapperObjC& database, std::string_view query, const NSArray* parameters = nullptr)
+{
+    Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
+    if (!database.executeQuery(str(query).get(), storage.get(), parameters))
+        return std::nullopt;
+    return rowsOf(*storage);
+}
+
+bool run(SQLWrapperObjC& database, std::string_view query, const NSArray* parameters = nullptr)
+{
+    return database.executeQuery(str(query).get(), nullptr, parameters);
+}
+
+std::string logged(const std::function<void()>& action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+}
+
+Ref<NSMutableArray> texts(std::initializer_list<const char*> items)
+{
+    Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(items.size());
+    for (const char* item : items)
+        array->addObject(str(item));
+    return array;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A clock on which every reading is `step` seconds after the previous one, so
+// every query seems to take that long.
+class SteppingClock : public PlatformClock {
+public:
+    explicit SteppingClock(double step) : step_(step) { PlatformClock::setCurrent(this); }
+    ~SteppingClock() override { PlatformClock::setCurrent(nullptr); }
+
+    double monotonicSeconds() override { return now_ += step_; }
+    double wallSeconds() override { return now_; }
+    void waitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, double) override {}
+
+private:
+    const double step_;
+    double now_ = 0;
+};
+
+class SQLWrapperObjCTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "SQLWrapperObjCTest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+
+    Ref<SQLWrapperObjC> open(const char* name, int flags = 1, const std::string* key = nullptr) const
+    {
+        return SQLWrapperObjC::createSQLWrapperAtPath(str(path(name)), flags, key ? str(*key) : nullptr);
+    }
+
+    std::string folder_;
+};
+
+TEST_F(SQLWrapperObjCTest, OpensReadWriteCreatingTheFileAndReadOnlyForReading)
+{
+    Ref<SQLWrapperObjC> editable = open("places.db", 1);
+    ASSERT_TRUE(editable);
+    EXPECT_TRUE(std::filesystem::exists(path("places.db")));
+    EXPECT_EQ(editable->dbPath()->description(), path("places.db"));
+    ASSERT_TRUE(run(*editable, "CREATE TABLE place(id INTEGER PRIMARY KEY, name TEXT); "
+                               "INSERT INTO place(id, name) VALUES (41, 'Bern');"));
+    EXPECT_EQ(editable->getLastInsertedID(), 41);
+
+    Ref<SQLWrapperObjC> readOnly = open("places.db", 0);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(select(*readOnly, "SELECT name FROM place;"), (Rows{{{"name", "Bern"}}}));
+    std::string log = logged([&] { EXPECT_FALSE(run(*readOnly, "INSERT INTO place(name) VALUES ('Sion');")); });
+    EXPECT_NE(log.find("Unable to perform query, attempt to write a readonly database, query INSERT"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(select(*editable, "SELECT count(*) AS n FROM place;"), (Rows{{{"n", "1"}}}));
+
+    editable->closeDB();
+    EXPECT_FALSE(run(*editable, "SELECT 1;"));
+    EXPECT_EQ(editable->getLastInsertedID(), -1);
+    editable->openDBRW();
+    EXPECT_EQ(select(*editable, "SELECT name FROM place;"), (Rows{{{"name", "Bern"}}}));
+}
+
+TEST_F(SQLWrapperObjCTest, MissingOrCorruptFilesFailCleanly)
+{
+    const std::string missing = path("missing.db");
+    std::string log = logged([&] { EXPECT_FALSE(open("missing.db", 0)); });
+    EXPECT_NE(log.find("Unable to open db at path " + missing), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(SQLWrapperObjC::createSQLWrapperAtPath(str(folder_ + "/no/such/folder.db"), 1, nullptr));
+
+    // The plain factory hands out the closed wrapper; everything on it fails.
+    Ref<SQLWrapperObjC> closed;
+    logged([&] { closed = SQLWrapperObjC::createSQLWrapperForDabaseAtPath(str(missing)); });
+    ASSERT_TRUE(closed);
+    Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
+    EXPECT_FALSE(closed->executeQuery(str("SELECT 1;").get(), storage.get()));
+    EXPECT_EQ(storage->count(), 0u);
+    EXPECT_EQ(closed->getLastInsertedID(), -1);
+    EXPECT_FALSE(closed->getInfoForTable(str("place").get()));
+    EXPECT_EQ(closed->maxIDFromTable(str("place").get()), SQLWrapperObjC::kNoMaxID);
+
+    const std::string corrupt = path("corrupt.db");
+    const std::string garbage(8192, 'x');
+    std::ofstream(corrupt, std::ios::binary) << garbage;
+    for (int flags : {0, 1}) {
+        log = logged([&] {
+            EXPECT_FALSE(open("corrupt.db", flags)) << flags;
+            EXPECT_FALSE(open("corrupt.db", flags, &kKey)) << flags;
+        });
+        EXPECT_NE(log.find("Unable to perform query, file is encrypted or is not a database"), std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(fileBytes(corrupt), garbage);
+}
+
+TEST_F(SQLWrapperObjCTest, RowsAreDictionariesOfTextsWithoutNullColumns)
+{
+    Ref<SQLWrapperObjC> database = open("rows.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE t(id INTEGER, lat REAL, name TEXT, note TEXT);"
+                               "INSERT INTO t VALUES (1, 47.5, 'O''Hara', NULL);"
+                               "INSERT INTO t VALUES (2, NULL, 'Zürich', 'x');"));
+    EXPECT_EQ(select(*database, "SELECT * FROM t ORDER BY id;"),
+              (Rows{{{"id", "1"}, {"lat", "47.5"}, {"name", "O'Hara"}},
+                    {{"id", "2"}, {"name", "Zürich"}, {"note", "x"}}}));
+
+    // Without storage the statement still runs and answers.
+    EXPECT_TRUE(run(*database, "DELETE FROM t WHERE id = 2;"));
+    EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;"), (Rows{{{"n", "1"}}}));
+    logged([&] { EXPECT_FALSE(run(*database, "DELETE FROM nope;")); });
+}
+
+TEST_F(SQLWrapperObjCTest, FailingQueryIsLoggedAndKeepsTheRowsAlreadyStored)
+{
+    Ref<SQLWrapperObjC> database = open("fail.db");
+    ASSERT_TRUE(database);
+    Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
+    std::string log = logged([&] {
+        EXPECT_FALSE(database->executeQuery(str("SELECT 1 AS a; SELECT * FROM nope;").get(), storage.get()));
+    });
+    EXPECT_NE(log.find("Unable to perform query, no such table: nope, query SELECT 1 AS a; SELECT * FROM nope;"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(rowsOf(*storage), (Rows{{{"a", "1"}}}));
+    EXPECT_FALSE(database->resultsStorage());
+}
+
+TEST_F(SQLWrapperObjCTest, QueriesSlowerThanAQuarterSecondAreLogged)
+{
+    Ref<SQLWrapperObjC> database = open("slow.db");
+    ASSERT_TRUE(database);
+    {
+        SteppingClock clock(0.3);
+        std::string log = logged([&] { EXPECT_TRUE(run(*database, "SELECT 1;")); });
+        EXPECT_NE(log.find("Time to execute query 0.30. Query SELECT 1;"), std::string::npos) << log;
+    }
+    {
+        SteppingClock clock(0.2);
+        EXPECT_EQ(logged([&] { EXPECT_TRUE(run(*database, "SELECT 1;")); }), "");
+    }
+}
+
+TEST_F(SQLWrapperObjCTest, LockedDatabaseFailsCleanlyAndRecovers)
+{
+    Ref<SQLWrapperObjC> holder = open("locked.db");
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(run(*holder, "CREATE TABLE t(v TEXT); INSERT INTO t VALUES ('before');"));
+    Ref<SQLWrapperObjC> other = open("locked.db");
+    ASSERT_TRUE(other);
+
+    ASSERT_TRUE(run(*holder, "BEGIN EXCLUSIVE; INSERT INTO t VALUES ('inside');"));
+    std::string log = logged([&] {
+        EXPECT_EQ(select(*other, "SELECT v FROM t;"), std::nullopt);
+        EXPECT_FALSE(run(*other, "INSERT INTO t VALUES ('blocked');"));
+    });
+    EXPECT_NE(log.find("database is locked"), std::string::npos) << log;
+    ASSERT_TRUE(run(*holder, "COMMIT;"));
+
+    EXPECT_EQ(select(*other, "SELECT v FROM t ORDER BY rowid;"), (Rows{{{"v", "before"}}, {{"v", "inside"}}}));
+}
+
+TEST_F(SQLWrapperObjCTest, ParametersBindToExactlyOneStatement)
+{
+    Ref<SQLWrapperObjC> database = open("bind.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE victim(v TEXT);"));
+    EXPECT_EQ(select(*database, "SELECT ? AS a, ? AS b;", texts({"it's", "'); DROP TABLE victim; --"}).get()),
+              (Rows{{{"a", "it's"}, {"b", "'); DROP TABLE victim; --"}}}));
+
+    Ref<NSMutableArray> notText = NSMutableArray::arrayWithCapacity(1);
+    notText->addObject(NSNumber::numberWithLongLong(1));
+    struct Refusal {
+        const char* query;
+        Ref<NSMutableArray> parameters;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"SELECT ?, ?;", texts({"one"}), "1 parameters for 2 placeholders"},
+        {"SELECT ?;", texts({"one", "two"}), "2 parameters for 1 placeholders"},
+        {"SELECT ?;", notText, "parameter 1 is not a string"},
+        {"SELECT ?; DROP TABLE victim;", texts({"one"}), "parameters need exactly one statement"},
+        {"SELEKT ?;", texts({"one"}), "near \"SELEKT\": syntax error"},
+    };
+    for (const Refusal& refusal : refusals) {
+        std::string log = logged([&] { EXPECT_FALSE(run(*database, refusal.query, refusal.parameters.get())); });
+        EXPECT_NE(log.find(std::string("Unable to perform query, ") + refusal.message), std::string::npos) << log;
+    }
+    EXPECT_TRUE(select(*database, "SELECT * FROM victim;"));
+}
+
+TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
+{
+    Ref<SQLWrapperObjC> database = open("shared.db");
+    ASSERT_TRUE(database);
+    constexpr int kThreads = 4;
+    constexpr int kQueries = 50;
+    std::vector<Ref<NSMutableArray>> storages;
+    for (int t = 0; t < kThreads; ++t)
+        storages.push_back(NSMutableArray::arrayWithCapacity(kQueries));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Ref<NSString> query = str("SELECT " + std::to_string(t) + " AS t;");
+            for (int q = 0; q < kQueries; ++q)
+                database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(rowsOf(*storages[static_cast<std::size_t>(t)]),
+                  Rows(kQueries, Row{{"t", std::to_string(t)}}));
+}
+
+struct ValueCase {
+    const char* label;
+    Ref<NSObject> value;
+    const char* stored;
+};
+
+TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
+{
+    const ValueCase cases[] = {
+        {"quote", str("O'Hara"), "O'Hara"},
+        {"injection", str("x'); DROP TABLE t; --"), "x'); DROP TABLE t; --"},
+        {"double quotes", str("say \"hi\""), "say \"hi\""},
+        {"integral double", NSNumber::numberWithDouble(3.0), "3"},
+        {"fractional double", NSNumber::numberWithDouble(3.5), "3.500000"},
+        {"negative", NSNumber::numberWithDouble(-7.25), "-7.250000"},
+        {"2^40 as double", NSNumber::numberWithDouble(1099511627776.0), "1099511627776"},
+        {"large integer", NSNumber::numberWithLongLong(4611686018427387905LL), "4611686018427387905"},
+        {"boolean", NSNumber::numberWithBool(true), "1"},
+        {"seven decimals", NSNumber::numberWithDouble(0.1234567), "0.1234567"},
+        {"tiny", NSNumber::numberWithDouble(1e-7), "1e-07"},
+        {"null", Ref<NSObject>(NSNull::null()), "N/A"},
+        {"date", NSDate::dateWithTimeIntervalSince1970(0), "N/A"},
+    };
+    Ref<SQLWrapperObjC> database = open("build.db");
+    ASSERT_TRUE(database);
+    // Text columns keep the bound texts exactly; "order" is a keyword.
+    std::string create = "CREATE TABLE t(id INTEGER PRIMARY KEY, \"order\" TEXT, big INTEGER";
+    Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
+    Row expected{{"id", "1"}, {"order", "first"}, {"big", "1099511627776"}};
+    dictionary->setObject(str("first"), str("order"));
+    dictionary->setObject(NSNumber::numberWithDouble(1099511627776.0), str("big"));
+    std::string columnsText = "\"order\",\"big\"";
+    std::string valuesText = "?,?";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string column = "c" + std::to_string(i);
+        create += ", " + column + " TEXT";
+        dictionary->setObject(cases[i].value, str(column));
+        expected[column] = cases[i].stored;
+        columnsText += ",\"" + column + "\"";
+        valuesText += ",?";
+    }
+    ASSERT_TRUE(run(*database, create + ");"));
+
+    Ref<NSString> columns, values;
+    Ref<NSMutableArray> parameters;
+    ASSERT_TRUE(SQLWrapperObjC::getColumns(columns, values, parameters, dictionary.get()));
+    EXPECT_EQ(columns->description(), columnsText);
+    EXPECT_EQ(values->description(), valuesText);
+    ASSERT_TRUE(run(*database, "INSERT INTO t (" + columns->description() + ") VALUES (" + values->description() + ");",
+                    parameters.get()));
+    std::optional<Rows> rows = select(*database, "SELECT * FROM t;");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ((*rows)[0]["c" + std::to_string(i)], cases[i].stored) << cases[i].label;
+    EXPECT_EQ(*rows, Rows{expected});
+    EXPECT_EQ(select(*database, "SELECT typeof(big) AS type FROM t;"), (Rows{{{"type", "integer"}}}));
+
+    Ref<NSMutableDictionary> changes = NSMutableDictionary::dictionaryWithCapacity(2);
+    changes->setObject(str("it's \"second\""), str("order"));
+    changes->setObject(NSNumber::numberWithDouble(4.25), str("c0"));
+    Ref<NSString> assignments = SQLWrapperObjC::getUpdateStatementFromDictionary(changes.get(), parameters);
+    ASSERT_TRUE(assignments);
+    EXPECT_EQ(assignments->description(), "\"order\"=?,\"c0\"=?");
+    parameters->addObject(str("1"));
+    ASSERT_TRUE(run(*database, "UPDATE t SET " + assignments->description() + " WHERE id = ?;", parameters.get()));
+    EXPECT_EQ(select(*database, "SELECT \"order\", c0, c3 FROM t;"),
+              (Rows{{{"order", "it's \"second\""}, {"c0", "4.250000"}, {"c3", "3"}}}));
+}
+
+TEST_F(SQLWrapperObjCTest, BuildersRefuseKeysThatAreNotIdentifiers)
+{
+    const Ref<NSObject> hostile[] = {
+        str("x; DROP TABLE victim"), str("a\"b"), str("a'b"), str(""), str("1st"), str("a b"),
+        str(std::string_view("ok\0; DROP TABLE victim", 22)), str("Zürich"), NSNumber::numberWithLongLong(1),
+    };
+    for (const Ref<NSObject>& key : hostile) {
+        Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(2);
+        dictionary->setObject(str("fine"), str("name"));
+        dictionary->setObject(str("value"), key);
+        Ref<NSString> columns = str("stale"), values = str("stale");
+        Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(0);
+        std::string log = logged([&] {
+            EXPECT_FALSE(SQLWrapperObjC::getColumns(columns, values, parameters, dictionary.get()));
+            EXPECT_FALSE(columns);
+            EXPECT_FALSE(values);
+            EXPECT_FALSE(parameters);
+            parameters = NSMutableArray::arrayWithCapacity(0);
+            EXPECT_FALSE(SQLWrapperObjC::getUpdateStatementFromDictionary(dictionary.get(), parameters));
+            EXPECT_FALSE(parameters);
+        });
+        EXPECT_NE(log.find("Not an SQL identifier"), std::string::npos) << log;
+    }
+}
+
+TEST_F(SQLWrapperObjCTest, NumbersAreWrittenTheSameInAnyLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "the locale fr_FR.UTF-8 is not installed (localedef -i fr_FR -f UTF-8 fr_FR.UTF-8)";
+    Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(2);
+    dictionary->setObject(NSNumber::numberWithDouble(3.5), str("a"));
+    dictionary->setObject(NSNumber::numberWithDouble(0.1234567), str("b"));
+    Ref<NSMutableArray> parameters;
+    SQLWrapperObjC::getUpdateStatementFromDictionary(dictionary.get(), parameters);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(parameters);
+    ASSERT_EQ(parameters->count(), 2u);
+    EXPECT_EQ(parameters->objectAtIndex(0)->description(), "3.500000");
+    EXPECT_EQ(parameters->objectAtIndex(1)->description(), "0.1234567");
+}
+
+const char* const kHostileTables[] = {"victim; DROP TABLE victim", "victim\"; DROP TABLE victim; --",
+                                      "victim'", "", "victim)"};
+
+TEST_F(SQLWrapperObjCTest, GetInfoForTableDescribesColumnsAndRefusesOtherNames)
+{
+    Ref<SQLWrapperObjC> database = open("info.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE \"group\"(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'x', note);"
+                               "CREATE TABLE victim(v TEXT);"));
+    Ref<NSArray> info = database->getInfoForTable(str("group").get());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(rowsOf(*info),
+              (Rows{{{"cid", "0"}, {"name", "id"}, {"type", "INTEGER"}, {"notnull", "0"}, {"pk", "1"}},
+                    {{"cid", "1"}, {"name", "name"}, {"type", "TEXT"}, {"notnull", "1"}, {"dflt_value", "'x'"},
+                     {"pk", "0"}},
+                    {{"cid", "2"}, {"name", "note"}, {"type", ""}, {"notnull", "0"}, {"pk", "0"}}}));
+
+    info = database->getInfoForTable(str("nope").get());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->count(), 0u);
+
+    for (const char* name : kHostileTables)
+        logged([&] { EXPECT_FALSE(database->getInfoForTable(str(name).get())) << name; });
+    EXPECT_FALSE(database->getInfoForTable(nullptr));
+    EXPECT_EQ(rowsOf(*database->getInfoForTable(str("victim").get())).size(), 1u);
+}
+
+TEST_F(SQLWrapperObjCTest, MaxIDFromTableKeepsLargeIdsAndMarksMissingOnes)
+{
+    Ref<SQLWrapperObjC> database = open("max.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE \"order\"(id INTEGER PRIMARY KEY); CREATE TABLE victim(v TEXT);"));
+    EXPECT_EQ(database->maxIDFromTable(str("order").get()), 2147483647);
+
+    ASSERT_TRUE(run(*database, "INSERT INTO \"order\" VALUES (3); INSERT INTO \"order\" VALUES (5000000000);"));
+    EXPECT_EQ(database->maxIDFromTable(str("order").get()), 5000000000LL);
+    EXPECT_EQ(database->getLastInsertedID(), 5000000000LL);
+
+    logged([&] { EXPECT_EQ(database->maxIDFromTable(str("nope").get()), SQLWrapperObjC::kNoMaxID); });
+    for (const char* name : kHostileTables)
+        logged([&] { EXPECT_EQ(database->maxIDFromTable(str(name).get()), SQLWrapperObjC::kNoMaxID) << name; });
+    EXPECT_TRUE(database->getInfoForTable(str("victim").get())->count() == 1);
+}
+
+class EncryptedDatabaseTest : public SQLWrapperObjCTest {
+protected:
+    // An encrypted database written by the wrapper, closed again.
+    void createEncrypted(const std::string& key)
+    {
+        Ref<SQLWrapperObjC> database = open("secret.db", 1, &key);
+        ASSERT_TRUE(database);
+        EXPECT_EQ(database->key()->description(), key);
+        ASSERT_TRUE(run(*database, "CREATE TABLE t(note TEXT); INSERT INTO t VALUES ('plain secret');"));
+    }
+};
+
+TEST_F(EncryptedDatabaseTest, OpensOnlyWithItsKey)
+{
+    createEncrypted(kKey);
+    const std::string bytes = fileBytes(path("secret.db"));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("plain secret"), std::string::npos);
+    EXPECT_EQ(bytes.find("SQLite format 3"), std::string::npos);
+
+    for (int flags : {0, 1}) {
+        Ref<SQLWrapperObjC> database = open("secret.db", flags, &kKey);
+        ASSERT_TRUE(database) << flags;
+        EXPECT_EQ(select(*database, "SELECT note FROM t;"), (Rows{{{"note", "plain secret"}}}));
+    }
+    const std::string shortKey(63, 'a'), longKey(65, 'a');
+    logged([&] {
+        for (int flags : {0, 1}) {
+            EXPECT_FALSE(open("secret.db", flags, &kOtherKey)) << flags;
+            EXPECT_FALSE(open("secret.db", flags)) << flags;
+            EXPECT_FALSE(open("secret.db", flags, &shortKey)) << flags;
+            EXPECT_FALSE(open("secret.db", flags, &longKey)) << flags;
+        }
+    });
+    EXPECT_EQ(fileBytes(path("secret.db")), bytes);
+
+    // A key of the wrong length is refused before anything is created.
+    EXPECT_FALSE(open("new.db", 1, &shortKey));
+    EXPECT_FALSE(std::filesystem::exists(path("new.db")));
+    // A plain database does not open with a key.
+    Ref<SQLWrapperObjC> plain = open("plain.db", 1);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(run(*plain, "CREATE TABLE t(v);"));
+    logged([&] { EXPECT_FALSE(open("plain.db", 1, &kKey)); });
+}
+
+TEST_F(EncryptedDatabaseTest, KeyWithQuotesIsPassedIntact)
+{
+    std::string key = "'; PRAGMA key = \"x'\"; --";
+    key.resize(64, 'q');
+    createEncrypted(key);
+    EXPECT_EQ(fileBytes(path("secret.db")).find("plain secret"), std::string::npos);
+    Ref<SQLWrapperObjC> database = open("secret.db", 0, &key);
+    ASSERT_TRUE(database);
+    EXPECT_EQ(select(*database, "SELECT note FROM t;"), (Rows{{{"note", "plain secret"}}}));
+    std::string other = key;
+    other.back() = 'r';
+    logged([&] { EXPECT_FALSE(open("secret.db", 0, &other)); });
+}
+
+TEST_F(EncryptedDatabaseTest, KeyNeverReachesTheLog)
+{
+    SteppingClock clock(1.0);  // every query is slow, so every query is logged
+    std::string log = logged([&] {
+        createEncrypted(kKey);
+        Ref<SQLWrapperObjC> database = open("secret.db", 1, &kKey);
+        ASSERT_TRUE(database);
+        EXPECT_FALSE(run(*database, "SELECT * FROM nope;"));
+        EXPECT_FALSE(open("secret.db", 1, &kOtherKey));
+    });
+    EXPECT_NE(log.find("Time to execute query"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unable to perform query, no such table"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unable to perform query, file is encrypted"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kKey), std::string::npos) << log;
+    EXPECT_EQ(log.find(kOtherKey), std::string::npos) << log;
+    EXPECT_EQ(log.find("PRAGMA"), std::string::npos) << log;
+}
+
+// The command-line tool of the encryption extension, run on one database.
+struct ToolResult {
+    int status;
+    std::string output;
+};
+
+ToolResult runTool(const std::string& database, const std::string& sql)
+{
+    // The paths and SQL of these tests hold no double quote of the shell's.
+    const std::string command = "sqlcipher '" + database + "' \"" + sql + "\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {-1, "popen failed"};
+    std::string output;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string toolKey(const std::string& key)
+{
+    return "PRAGMA key = \\\"x'" + key + "'\\\"; ";
+}
+
+TEST_F(EncryptedDatabaseTest, CommandLineToolAgreesOnTheKey)
+{
+    if (std::system("command -v sqlcipher >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the sqlcipher command-line tool is not installed (Debian package sqlcipher)";
+    createEncrypted(kKey);
+    const std::string file = path("secret.db");
+
+    ToolResult read = runTool(file, toolKey(kKey) + "SELECT note FROM t;");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "plain secret\n");
+    for (const std::string& prefix : {std::string(), toolKey(kOtherKey)}) {
+        ToolResult refused = runTool(file, prefix + "SELECT note FROM t;");
+        EXPECT_NE(refused.status, 0) << refused.output;
+        EXPECT_EQ(refused.output.find("plain secret"), std::string::npos) << refused.output;
+    }
+
+    // And the other way: what the tool encrypts, the wrapper reads with the key.
+    const std::string toolFile = path("tool.db");
+    ToolResult written = runTool(toolFile, toolKey(kOtherKey) + "CREATE TABLE t(v); INSERT INTO t VALUES (42);");
+    ASSERT_EQ(written.status, 0) << written.output;
+    Ref<SQLWrapperObjC> database = open("tool.db", 0, &kOtherKey);
+    ASSERT_TRUE(database);
+    EXPECT_EQ(select(*database, "SELECT v FROM t;"), (Rows{{{"v", "42"}}}));
+    logged([&] { EXPECT_FALSE(open("tool.db", 0, &kKey)); });
+}
+
+}  // namespace
