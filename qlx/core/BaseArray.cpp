@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 
 // ---- construction ---------------------------------------------------------------
@@ -400,6 +401,30 @@ BaseObject* BaseArray::valueForKey(BaseString* key)
     if (!arrayIndexFromKey(key, index) || index < 0)
         return nullptr;
     return objectAtIndex(static_cast<uint32_t>(index));
+}
+
+BaseString* BaseArray::toString(uint32_t formatWord) const
+{
+    struct Marks {
+        const char* open;
+        const char* close;
+        const char* separator;
+    };
+    // By format; 5 to 7 are not formats and write as debug.
+    static constexpr Marks marks[8] = {
+        {"ARRAY (", ")", ","}, {"[", "]", ","},     {"{", "}", ","},       {"<array>", "</array>", ""},
+        {"", "", ","},         {"ARRAY (", ")", ","}, {"ARRAY (", ")", ","}, {"ARRAY (", ")", ","},
+    };
+    const Marks& m = marks[formatWord & BaseFormatMask];
+    auto* items = new BaseArray(1, count_);
+    {
+        BaseAutoreleasePool pool;
+        for (BaseObject* item : ConstIterator(this))
+            items->addObject(item->toString(formatWord));
+    }
+    BaseString* text = joinDescriptionItems(this, formatWord, items, m.open, m.close, m.separator);
+    release(items);
+    return text;
 }
 
 // ---- iteration ------------------------------------------------------------------------

@@ -96,6 +96,11 @@ public:
     // Depth 0: deep copy without a lock (items whose copy is null are left
     // out); depth 1: shares the items; any other depth: null.
     BaseArray* copy(int depth) const override;
+    // Every item's text in the same format word (under the lock), joined with
+    // the format's marks: debug "ARRAY (" ")" ",", JSON "[" "]" ",", quoted
+    // property list "{" "}" ",", XML property list "<array>" "</array>",
+    // raw no marks and ",".
+    BaseString* toString(uint32_t formatWord) const override;
     // Numeric keys.
     int setValueForKey(BaseObject* value, BaseString* key) override;
     BaseObject* valueForKey(BaseString* key) override;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseNull.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
@@ -393,6 +396,86 @@ TEST_F(BaseArrayTest, IteratorsHoldTheLock)
         BaseCollectionLocker again(array.get());
     }
     EXPECT_TRUE(tryFromAnotherThread());  // given back by the destructor
+}
+
+// ---- description formats -------------------------------------------------------------
+
+std::string described(const BaseString* s)
+{
+    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
+}
+
+TEST_F(BaseArrayTest, TextsInEveryFormat)
+{
+    BaseArray array;
+    array.addObject(new (0) BaseNumber(1));
+    array.addObject(new (0) BaseNumber(2.5));
+    array.addObject(new (0) BaseNumber(true));
+    array.addObject(BaseNull::null());
+    const std::vector<std::pair<uint32_t, std::string>> cases = {
+        {BaseFormatJSON, "[ 1, 2.5, true, null ]"},
+        {BaseFormatJSON | BaseFormatCompact, "[1,2.5,true,null]"},
+        {BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys, "[1,2.5,true,null]"},  // arrays keep their order
+        {BaseFormatQuotedPropertyList, "{ 1, 2.5, true, nil }"},
+        {BaseFormatDebug, "ARRAY ( 1, 2.5, true, NULL )"},
+        {BaseFormatXMLPropertyList, "<array> <integer>1</integer> <real>2.5</real> <true /> <BaseNull/> </array>"},
+        {BaseFormatXMLPropertyList | BaseFormatCompact, "<array><integer>1</integer><real>2.5</real><true /><BaseNull/></array>"},
+        {BaseFormatRaw, " 1, 2.5, true, null "},
+        {BaseFormatRaw | BaseFormatCompact, "1,2.5,true,null"},
+        // Every item is written with the same format word, so the items
+        // carry their own header lines.
+        {0x28, "BaseArray 4 entries  :\nARRAY (\n  BaseNumber  :\n  1,\n  BaseNumber  :\n  2.5,\n"
+               "  BaseNumber  :\n  true,\n  BaseNull  :\n  NULL\n)"},
+        {BaseFormatJSON | BaseFormatHeaderCount, "// 4 entries \n[ 1, 2.5, true, null ]"},
+    };
+    for (const auto& [formatWord, expected] : cases)
+        EXPECT_EQ(described(array.toString(formatWord)), expected) << "format word " << formatWord;
+
+    BaseArray empty;
+    EXPECT_EQ(described(empty.toString(BaseFormatJSON)), "[  ]");
+    EXPECT_EQ(described(empty.toString(BaseFormatDebug | BaseFormatCompact)), "ARRAY ()");
+
+    BaseTypedArray<BaseString> typed;
+    typed.addObject(S("a"));
+    EXPECT_EQ(described(typed.toString(BaseFormatJSON)), "[ \"a\" ]");
+    EXPECT_EQ(described(typed.toString(BaseFormatHeaderCount)), "1 entries  :\nARRAY ( \"a\" )");
+}
+
+TEST_F(BaseArrayTest, LongAndNestedTextsGoOnSeveralLines)
+{
+    BaseArray ten;
+    for (int i = 0; i < 10; ++i)
+        ten.addObject(S("0123456789"));
+    std::string json = described(ten.toString(BaseFormatJSON));
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n') + 1, 12);  // open mark, ten items, close mark
+    EXPECT_EQ(json.substr(0, 17), "[\n  \"0123456789\",");
+    EXPECT_EQ(json.substr(json.size() - 14), "\"0123456789\"\n]");
+    std::string compact = described(ten.toString(BaseFormatJSON | BaseFormatCompact));
+    EXPECT_EQ(compact.find('\n'), std::string::npos);
+
+    // Nested texts indent by two more spaces per level.
+    BaseArray inner;
+    inner.addObject(&ten);
+    BaseArray outer;
+    outer.addObject(new (0) BaseNumber(1));
+    outer.addObject(&inner);
+    std::string nested = described(outer.toString(BaseFormatJSON));
+    EXPECT_EQ(nested.substr(0, 35), "[\n  1,\n  [\n    [\n      \"0123456789\"");
+    EXPECT_EQ(nested.substr(nested.size() - 30), "      \"0123456789\"\n    ]\n  ]\n]");
+}
+
+TEST_F(BaseArrayTest, TextLeavesOnlyTheResultInTheCallersPool)
+{
+    BaseArray array(0);
+    for (int i = 0; i < 20; ++i)
+        array.addObject(new (0) BaseNumber(i));
+    uint32_t before = pool.count();
+    BaseString* text = array.toString(BaseFormatDebug);
+    EXPECT_EQ(pool.count(), before + 1);
+    EXPECT_EQ(described(text).substr(0, 12), "ARRAY (\n  0,");
+    EXPECT_EQ(described(array.toString(BaseFormatJSON | BaseFormatHeaderCount | BaseFormatHeaderLock |
+                                       BaseFormatCompact)).substr(0, 18),
+              "// 20 entries M\n[0");
 }
 
 }  // namespace

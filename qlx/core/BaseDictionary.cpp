@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 
@@ -409,6 +410,37 @@ BaseDictionary* BaseDictionary::copy(int depth) const
     auto* result = new BaseDictionary(1, count_);
     copyEntriesInto(result, depth);
     return result;
+}
+
+BaseString* BaseDictionary::toString(uint32_t formatWord) const
+{
+    struct Marks {
+        const char* open;
+        const char* close;
+        const char* separator;
+        const char* keySeparator;
+    };
+    // By format; 5 to 7 are not formats and write as debug.
+    static constexpr Marks debug = {"DICTIONARY (", ")", ",", "->"};
+    static constexpr Marks marks[8] = {
+        debug, {"{", "}", ",", ":"}, {"{", "}", ",", "="}, {"<dict>", "</dict>", "", ""},
+        {"{", "}", ",", ":"}, debug, debug, debug,
+    };
+    const Marks& m = marks[formatWord & BaseFormatMask];
+    const char* itemFormat = (formatWord & BaseFormatCompact) ? "%s%S" : " %s %S";
+    auto* items = new BaseArray(1, count_);
+    for (ConstIterator it(this); it; it.next()) {
+        // Emptied after each entry: the texts of a large dictionary do not pile up.
+        BaseAutoreleasePool pool;
+        BaseString* item = it.key()->keyDescription(formatWord);
+        item->appendFormat(itemFormat, m.keySeparator, it.value()->toString(formatWord));
+        items->addObject(item);
+    }
+    if (formatWord & BaseFormatSortedKeys)
+        items->sort();
+    BaseString* text = joinDescriptionItems(this, formatWord, items, m.open, m.close, m.separator);
+    release(items);
+    return text;
 }
 
 int BaseDictionary::setValueForKey(BaseObject* value, BaseString* key)

@@ -142,6 +142,13 @@ public:
     // Depth 0: the values' depth-0 copies (entries whose value cannot be
     // copied are left out); depth 1: shared values; other: empty. No lock.
     BaseDictionary* copy(int depth) const override;
+    // In bucket order (byte order of the items with the sorted-keys bit), each
+    // item the key's text, the key separator and the value's text in the same
+    // format word ("%S %s %S", compact "%S%s%S"), joined with the format's
+    // marks: debug "DICTIONARY (" ")" "," "->", JSON "{" "}" "," ":", quoted
+    // property list "{" "}" "," "=", XML property list "<dict>" "</dict>" with
+    // no separators, raw "{" "}" "," ":".
+    BaseString* toString(uint32_t formatWord) const override;
     // With a value: 4 when the key held one, else 1. Without: removal, 2 when
     // the key held a value, else 8.
     int setValueForKey(BaseObject* value, BaseString* key) override;

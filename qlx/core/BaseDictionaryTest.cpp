@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseException.h"
+#include "qlx/core/BaseNull.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedDictionary.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/core/TextReaderSupport.h"
 
 namespace {
 
@@ -382,6 +390,207 @@ TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)
         EXPECT_FALSE(tryFromAnotherThread());
     }
     EXPECT_TRUE(tryFromAnotherThread());
+}
+
+// ---- description formats -------------------------------------------------------------
+
+std::string described(const BaseString* s)
+{
+    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
+}
+
+TEST_F(BaseDictionaryTest, TextsInEveryFormat)
+{
+    auto one = adoptRef(new BaseDictionary());
+    one->setCStringForCStringKey("v", "k");
+    const std::vector<std::pair<uint32_t, std::string>> cases = {
+        {BaseFormatDebug, "DICTIONARY ( k -> \"v\" )"},
+        {BaseFormatJSON, "{ \"k\" : \"v\" }"},
+        {BaseFormatJSON | BaseFormatCompact, "{\"k\":\"v\"}"},
+        {BaseFormatQuotedPropertyList, "{ k = \"v\" }"},
+        {BaseFormatXMLPropertyList, "<dict> <key>k</key>  <string>v</string> </dict>"},
+        {BaseFormatXMLPropertyList | BaseFormatCompact, "<dict><key>k</key><string>v</string></dict>"},
+        {BaseFormatRaw, "{ k : v }"},
+    };
+    for (const auto& [formatWord, expected] : cases)
+        EXPECT_EQ(described(one->toString(formatWord)), expected) << "format word " << formatWord;
+
+    auto pair = adoptRef(new BaseDictionary());
+    pair->setCStringForCStringKey("a b", "name");
+    pair->setIntForCStringKey(1, "n", 1);
+    EXPECT_EQ(described(pair->toString(0x301)), "{\"n\":1,\"name\":\"a b\"}");
+    EXPECT_EQ(described(pair->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys)),
+              "{ n = 1, name = \"a b\" }");
+
+    auto awkwardKeys = adoptRef(new BaseDictionary());
+    awkwardKeys->setIntForCStringKey(1, "a key", 1);
+    EXPECT_EQ(described(awkwardKeys->toString(BaseFormatQuotedPropertyList)), "{ [\"a key\"] = 1 }");
+    EXPECT_EQ(described(awkwardKeys->toString(BaseFormatDebug)), "DICTIONARY ( a key -> 1 )");
+
+    auto empty = adoptRef(new BaseDictionary());
+    EXPECT_EQ(described(empty->toString(BaseFormatJSON)), "{  }");
+    EXPECT_EQ(described(empty->toString(BaseFormatXMLPropertyList | BaseFormatCompact)), "<dict></dict>");
+
+    // Typed dictionaries and exceptions write like plain dictionaries.
+    auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
+    typed->addEntriesFromDictionary(one);
+    EXPECT_EQ(described(typed->toString(BaseFormatJSON)), "{ \"k\" : \"v\" }");
+    auto exception = adoptRef(new BaseException(one));
+    EXPECT_EQ(described(exception->toString(BaseFormatXMLPropertyList | BaseFormatHeaderCount)),
+              "<!-- 1 entries -->\n<dict> <key>k</key>  <string>v</string> </dict>");
+    EXPECT_STREQ(exception->className(), "BaseDictionary");
+}
+
+TEST_F(BaseDictionaryTest, ItemOrderAndHeader)
+{
+    auto d = adoptRef(new BaseDictionary(0));
+    const char* keys[] = {"kilo", "alpha", "echo", "zulu", "bravo", "mike", "delta", "x", "charlie", "ab", "a"};
+    for (const char* key : keys)
+        d->setCStringForCStringKey(key, key);
+
+    // Without sorting: bucket order, the order of the iteration records.
+    std::string bucketOrder = "{";
+    for (BaseDictionary::ConstIterator it(d); it; it.next())
+        bucketOrder += (bucketOrder.size() > 1 ? "," : "") + std::string("\"") + text(it.key()) + "\":\"" +
+                       text(it.key()) + "\"";
+    bucketOrder += "}";
+    EXPECT_EQ(described(d->toString(BaseFormatJSON | BaseFormatCompact)), bucketOrder);
+
+    std::set<std::string> sortedKeys(std::begin(keys), std::end(keys));
+    std::string sorted = "{";
+    for (const std::string& key : sortedKeys)
+        sorted += (sorted.size() > 1 ? "," : "") + ("\"" + key + "\":\"" + key + "\"");
+    sorted += "}";
+    EXPECT_EQ(described(d->toString(0x301)), sorted);
+    ASSERT_NE(bucketOrder, sorted);  // the table shows the sort at work
+
+    std::string withHeader = described(d->toString(BaseFormatJSON | BaseFormatSortedKeys | BaseFormatHeaderCount |
+                                                   BaseFormatHeaderLock));
+    EXPECT_EQ(withHeader.substr(0, 22), "// 11 entries M\n{\n  \"a");  // several lines: over 60 wide
+
+    // A nested dictionary indents by two more spaces.
+    auto outer = adoptRef(new BaseDictionary());
+    outer->setObjectForCStringKey(d, "inner");
+    std::string nested = described(outer->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys));
+    EXPECT_EQ(nested.substr(0, 33), "{\n  inner = {\n    a = \"a\",\n    ab");
+    EXPECT_EQ(nested.substr(nested.size() - 23), "    zulu = \"zulu\"\n  }\n}");
+}
+
+TEST_F(BaseDictionaryTest, TextLeavesOnlyTheResultInTheCallersPool)
+{
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 50; ++i)
+        d->setObjectForKey(new (0) BaseNumber(i), BaseString::stringWithFormat("key%d", i));
+    uint32_t before = pool.count();
+    BaseString* text = d->toString(BaseFormatJSON | BaseFormatSortedKeys);
+    EXPECT_EQ(pool.count(), before + 1);
+    EXPECT_EQ(described(text).substr(0, 15), "{\n  \"key0\" : 0,");
+}
+
+// ---- outside readers ------------------------------------------------------------------
+
+// Values of every kind, strings with every character a writer must take care of.
+BaseRef<BaseDictionary> documentOfEveryKind(bool withJSONOnlyValues)
+{
+    auto d = adoptRef(new BaseDictionary());
+    d->setCStringForCStringKey("Pelindor \"VFR\" \\ path/x & <tag> 'q'", "name");
+    d->setCStringForCStringKey("Z\xc3\xbcrich", "utf8");
+    d->setCStringForCStringKey("line one\nline two\r\nend\ttab", "lines");
+    d->setObjectForCStringKey(new (0) BaseNumber(42), "int");
+    d->setObjectForCStringKey(new (0) BaseNumber(-5), "negative");
+    d->setObjectForCStringKey(new (0) BaseNumber(1ll << 40), "big");
+    d->setObjectForCStringKey(new (0) BaseNumber(2.5), "double");
+    d->setObjectForCStringKey(new (0) BaseNumber(0.1), "tenth");
+    d->setObjectForCStringKey(new (0) BaseNumber(1e300), "huge");
+    d->setObjectForCStringKey(new (0) BaseNumber(-1.0 / 3.0), "third");
+    d->setObjectForCStringKey(new (0) BaseNumber(std::numeric_limits<double>::infinity()), "infinity");
+    d->setObjectForCStringKey(new (0) BaseNumber(true), "yes");
+    d->setObjectForCStringKey(new (0) BaseNumber(false), "no");
+    d->setObjectForCStringKey(new (0) BaseDate(1358380833.0), "date");
+
+    auto* list = new (0) BaseArray();
+    list->addObject(new (0) BaseNumber(1));
+    list->addObject(S("two"));
+    auto* inner = new (0) BaseArray();
+    inner->addObject(new (0) BaseNumber(3));
+    inner->addObject(S("multi\nline\nvalue inside nested arrays"));
+    list->addObject(inner);
+    list->addObject(new (0) BaseDictionary());
+    d->setObjectForCStringKey(list, "list");
+    d->setObjectForCStringKey(new (0) BaseArray(), "empty");
+    auto* longList = new (0) BaseArray();
+    for (int i = 0; i < 10; ++i)
+        longList->addObject(S("0123456789"));
+    d->setObjectForCStringKey(longList, "long list");
+    auto* nested = new (0) BaseDictionary();
+    nested->setCStringForCStringKey("v", "key with space");
+    nested->setCStringForCStringKey("x&y<z>", "a&b<c>\"q\"");
+    d->setObjectForCStringKey(nested, "nested");
+
+    if (withJSONOnlyValues) {
+        d->setCStringForCStringKey("a\x01" "b\x0e" "c\x1f\b\f", "control");
+        d->setObjectForCStringKey(BaseNull::null(), "nothing");
+    }
+    return d;
+}
+
+const char kCommonExpected[] = R"(
+  "name": "Pelindor \"VFR\" \\ path/x & <tag> 'q'",
+  "utf8": "Z\u00fcrich",
+  "lines": "line one\nline two\r\nend\ttab",
+  "int": 42, "negative": -5, "big": 1099511627776,
+  "double": 2.5, "tenth": 0.1, "huge": 1e300, "third": -0.333333333333333, "infinity": Infinity,
+  "yes": true, "no": false,
+  "list": [1, "two", [3, "multi\nline\nvalue inside nested arrays"], {}],
+  "empty": [],
+  "long list": ["0123456789", "0123456789", "0123456789", "0123456789", "0123456789",
+                "0123456789", "0123456789", "0123456789", "0123456789", "0123456789"],
+  "nested": {"key with space": "v", "a&b<c>\"q\"": "x&y<z>"})";
+
+TEST_F(BaseDictionaryTest, JSONTextIsReadByPython)
+{
+    if (pythonInterpreter().empty())
+        GTEST_SKIP() << "python3 is not installed: JSON texts are not checked by an outside reader";
+    auto document = documentOfEveryKind(true);
+    const std::string expected = std::string("{") + kCommonExpected +
+                                 R"(, "date": 1358380833, "control": "a\u0001b\u000ec\u001f\b\f", "nothing": null})";
+    std::vector<std::string> texts;
+    for (uint32_t formatWord : {BaseFormatJSON, BaseFormatJSON | BaseFormatCompact, 0x301u,
+                                BaseFormatJSON | BaseFormatSortedKeys})
+        texts.push_back(described(document->toString(formatWord)));
+    ToolRun run = readBackWithPython(texts, "json", expected);
+    EXPECT_EQ(run.status, 0) << run.output << "\nfirst text:\n" << texts[0];
+
+    // The check fails when the values differ (here the integer 42 against the double 42.0).
+    std::string wrong = expected;
+    wrong.replace(wrong.find("\"int\": 42"), 9, "\"int\": 42.0");
+    EXPECT_EQ(readBackWithPython({texts[0]}, "json", wrong).status, 1);
+}
+
+TEST_F(BaseDictionaryTest, XMLPropertyListIsReadByPlistlibAndXmllint)
+{
+    bool hasPython = !pythonInterpreter().empty();
+    bool hasXmllint = toolIsInstalled("xmllint");
+    if (!hasPython && !hasXmllint)
+        GTEST_SKIP() << "neither python3 nor xmllint (libxml2-utils) is installed: XML property lists are not "
+                        "checked by an outside reader";
+    auto document = documentOfEveryKind(false);
+    const std::string expected = std::string("{") + kCommonExpected + R"(, "date": "2013-01-17T00:00:33Z"})";
+    std::vector<std::string> texts;
+    for (uint32_t formatWord : {BaseFormatXMLPropertyList, BaseFormatXMLPropertyList | BaseFormatCompact,
+                                BaseFormatXMLPropertyList | BaseFormatSortedKeys})
+        texts.push_back(propertyListDocument(described(document->toString(formatWord))));
+    if (hasPython) {
+        ToolRun run = readBackWithPython(texts, "plist", expected);
+        EXPECT_EQ(run.status, 0) << run.output << "\nfirst text:\n" << texts[0];
+    }
+    if (hasXmllint) {
+        for (const std::string& text : texts) {
+            TemporaryTextFile file(text);
+            ToolRun run = runTool("xmllint --noout '" + file.path() + "'");
+            EXPECT_EQ(run.status, 0) << run.output << "\ntext:\n" << text;
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
+#include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
@@ -57,6 +60,33 @@ TEST_F(FrenchLocale, CaseMappingStaysPosix)
     EXPECT_EQ(text(BaseString::stringWithCString("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
     EXPECT_EQ(text(BaseString::stringWithCString("\xc3\x89" "A")->lowercaseString()), "\xc3\x89" "a");
     EXPECT_EQ(text(BaseString::stringWithCString("\xc3\xa9l\xc3\xa8ve")->stringByRemovingDiacritics()), "eleve");
+}
+
+TEST_F(FrenchLocale, FormatterPrintsADecimalPoint)
+{
+    EXPECT_EQ(text(BaseString::stringWithFormat("%f|%.15g|%e|%g|%5.2f|%E|%G", 2.5, 0.1, 1234.5, 0.25, 3.14159, 1.5,
+                                                1e-10)),
+              "2.500000|0.1|1.234500e+03|0.25| 3.14|1.500000E+00|1E-10");
+    // Grouping of thousands stays off too.
+    EXPECT_EQ(text(BaseString::stringWithFormat("%d %'d", 1234567, 1234567)), "1234567 %'d");
+    // The thread's own locale is given back after formatting.
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.1f", 2.5);
+    EXPECT_STREQ(buffer, "2,5");
+}
+
+TEST_F(FrenchLocale, DescriptionTextsKeepTheDecimalPoint)
+{
+    BaseArray array;
+    array.addObject(new (0) BaseNumber(2.5));
+    array.addObject(new (0) BaseNumber(-0.125));
+    array.addObject(new (0) BaseDate(1358380833.25));
+    EXPECT_EQ(text(array.toString(BaseFormatJSON | BaseFormatCompact)), "[2.5,-0.125,1358380833.25]");
+    EXPECT_EQ(text(array.toString(BaseFormatXMLPropertyList | BaseFormatCompact)),
+              "<array><real>2.5</real><real>-0.125</real><date>2013-01-17T00:00:33Z</date></array>");
+    EXPECT_EQ(text(BaseString::stringWithFormat("%@", &array)), "{ 2.5, -0.125, 1358380833.25 }");
+    BaseDate date("Thu, 17 Jan 2013 00:00:33 GMT");
+    EXPECT_EQ(date.seconds(), 1358380833.0);
 }
 
 }  // namespace

@@ -211,3 +211,30 @@ const char* BaseNumber::className() const
 {
     return "BaseNumber";
 }
+
+BaseString* BaseNumber::toString(uint32_t formatWord) const
+{
+    auto* text = new (0) BaseString();
+    uint32_t format = formatWord & BaseFormatMask;
+    if (format == BaseFormatJSON && kind_ == kindDouble && !std::isfinite(value_.d)) {
+        // JSON has no infinities or NaN: numbers too large for a double, and null.
+        text->appendBytes(std::isnan(value_.d) ? "null" : (value_.d > 0 ? "9e9999" : "-9e9999"), -1);
+    } else if (format == BaseFormatXMLPropertyList) {
+        switch (kind_) {
+        case kindBoolean: text->appendBytes(value_.b[0] ? "<true />" : "<false />", -1); break;
+        case kindInteger:
+            text->appendBytes("<integer>", -1);
+            appendNumberText(text);
+            text->appendBytes("</integer>", -1);
+            break;
+        default:
+            text->appendBytes("<real>", -1);
+            appendNumberText(text);
+            text->appendBytes("</real>", -1);
+            break;
+        }
+    } else {
+        appendNumberText(text);
+    }
+    return describeHeader(this, formatWord, text, -1, nullptr);
+}

@@ -57,6 +57,11 @@ public:
     // The two 32-bit halves of the 8 value bytes XORed.
     uint32_t hash() const override;
     const char* className() const override;
+    // The number text ("%.15g", "%lli", "true"/"false") in every format; JSON
+    // writes infinities as "9e9999" / "-9e9999" and NaN as "null"; the XML
+    // property list wraps it in "<real>", "<integer>" or "<true />" /
+    // "<false />".
+    BaseString* toString(uint32_t formatWord) const override;
 
 private:
     uint64_t bits() const;

@@ -144,4 +144,46 @@ TEST(BaseNumber, QuotedPropertyListText)
     }
 }
 
+TEST(BaseNumber, TextsInEveryFormat)
+{
+    BaseAutoreleasePool pool;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        BaseNumber* number;
+        const char* debug;
+        const char* json;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {new (0) BaseNumber(1), "1", "1", "<integer>1</integer>"},
+        {new (0) BaseNumber(-5), "-5", "-5", "<integer>-5</integer>"},
+        {new (0) BaseNumber(1ll << 40), "1099511627776", "1099511627776", "<integer>1099511627776</integer>"},
+        {new (0) BaseNumber(2.5), "2.5", "2.5", "<real>2.5</real>"},
+        {new (0) BaseNumber(0.1), "0.1", "0.1", "<real>0.1</real>"},
+        {new (0) BaseNumber(1e300), "1e+300", "1e+300", "<real>1e+300</real>"},
+        {new (0) BaseNumber(3.0), "3", "3", "<real>3</real>"},
+        {new (0) BaseNumber(), "nan", "null", "<real>nan</real>"},
+        {new (0) BaseNumber(inf), "inf", "9e9999", "<real>inf</real>"},
+        {new (0) BaseNumber(-inf), "-inf", "-9e9999", "<real>-inf</real>"},
+        {new (0) BaseNumber(true), "true", "true", "<true />"},
+        {new (0) BaseNumber(false), "false", "false", "<false />"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(*c.number), c.debug);
+        auto texts = [&](uint32_t formatWord) {
+            BaseString* s = c.number->toString(formatWord);
+            return std::string(s->bytes(), s->length());
+        };
+        EXPECT_EQ(texts(BaseFormatDebug), c.debug);
+        EXPECT_EQ(texts(BaseFormatJSON), c.json);
+        EXPECT_EQ(texts(BaseFormatJSON | BaseFormatCompact), c.json);
+        EXPECT_EQ(texts(BaseFormatQuotedPropertyList), c.debug);
+        EXPECT_EQ(texts(BaseFormatXMLPropertyList), c.xml);
+        EXPECT_EQ(texts(BaseFormatRaw), c.debug);
+    }
+    BaseNumber one(1);
+    BaseString* withCount = one.toString(BaseFormatDebug | BaseFormatHeaderRetainCount | BaseFormatHeaderCount);
+    EXPECT_EQ(std::string(withCount->bytes(), withCount->length()), "RC=1  :\n1");
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseCLocale.h"
 #include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 
@@ -203,6 +205,13 @@ BaseObject* BaseObject::copy(int) const
     return nullptr;
 }
 
+BaseString* BaseObject::toString(uint32_t formatWord) const
+{
+    BaseString* message = BaseString::stringWithFormat("Unknown object of class %s at %p", className(),
+                                                       static_cast<const void*>(this));
+    return describeHeader(this, formatWord, message->toString(formatWord & BaseFormatMask), -1, nullptr);
+}
+
 BaseString* BaseObject::emptyString() const
 {
     return new (0) BaseString();
@@ -231,6 +240,105 @@ BaseObject* BaseObject::valueForKey(BaseString*)
 void BaseObject::willChangeValueForKey(BaseString*, BaseObject*, BaseObject*) {}
 
 void BaseObject::didChangeValueForKey(BaseString*, BaseObject*, int, BaseObject*) {}
+
+// ---- description formats ------------------------------------------------------------
+
+BaseString* BaseObject::describeHeader(const BaseObject* object, uint32_t formatWord, BaseString* text,
+                                       int entryCount, const BaseLockableCollection* lock)
+{
+    if (!object || !(formatWord & BaseFormatHeaderBits))
+        return text;
+    BaseString header;
+    if (formatWord & BaseFormatHeaderClassName)
+        header.appendFormat("%s ", object->className());
+    if (formatWord & BaseFormatHeaderAddress)
+        header.appendFormat("@%p ", static_cast<const void*>(object));
+    if (formatWord & BaseFormatHeaderHash)
+        header.appendFormat("H`%08X ", object->hash());
+    if ((formatWord & BaseFormatHeaderCount) && entryCount >= 0)
+        header.appendFormat("%d entries ", entryCount);
+    if (formatWord & BaseFormatHeaderRetainCount)
+        header.appendFormat("RC=%d ", object->retainCount());
+    if ((formatWord & BaseFormatHeaderLock) && entryCount >= 0)
+        header.appendBytes(lockMarker(lock), -1);
+    if (header.isEmpty())
+        return text;
+    BaseString* result = commentLine(formatWord, &header);
+    result->appendString(text);
+    return result;
+}
+
+BaseString* BaseObject::commentLine(uint32_t formatWord, const BaseString* text)
+{
+    const char* pattern;
+    switch (formatWord & BaseFormatMask) {
+    case BaseFormatJSON:
+    case BaseFormatRaw: pattern = "// %S\n"; break;
+    case BaseFormatQuotedPropertyList: pattern = "-- %S\n"; break;
+    case BaseFormatXMLPropertyList: pattern = "<!-- %S-->\n"; break;
+    default: pattern = "%S :\n"; break;
+    }
+    return BaseString::stringWithFormat(pattern, text);
+}
+
+BaseString* BaseObject::joinDescriptionItems(const BaseObject* object, uint32_t formatWord, const BaseArray* items,
+                                             const char* open, const char* close, const char* separator)
+{
+    BaseString* text;
+    if (formatWord & BaseFormatCompact) {
+        text = BaseString::stringByJoiningDescriptions(items, open, close, separator);
+    } else {
+        std::string itemSeparator = separator ? separator : "";
+        bool severalLines = false;
+        std::size_t width = 0;
+        for (BaseObject* item : BaseArray::ConstIterator(items)) {
+            const BaseString* itemText = stringFromObject(item, nullptr);
+            if (!itemText)
+                continue;
+            if (std::memchr(itemText->bytes(), '\n', itemText->length()))
+                severalLines = true;
+            width += itemSeparator.size() + 1 + itemText->length();
+        }
+        severalLines = severalLines || width > 60;
+        text = new (0) BaseString();
+        text->appendBytes(open, -1);
+        if (severalLines) {
+            // One item a line; every line break inside an item gets two
+            // spaces too, so nested texts indent by two more.
+            bool first = true;
+            for (BaseObject* item : BaseArray::ConstIterator(items)) {
+                const BaseString* itemText = stringFromObject(item, nullptr);
+                if (!itemText)
+                    continue;
+                if (!first)
+                    text->appendBytes(itemSeparator.data(), static_cast<int>(itemSeparator.size()));
+                first = false;
+                text->appendBytes("\n  ", 3);
+                const char* rest = itemText->bytes();
+                const char* end = rest + itemText->length();
+                while (const char* lineBreak = static_cast<const char*>(std::memchr(rest, '\n', end - rest))) {
+                    text->appendBytes(rest, static_cast<int>(lineBreak - rest));
+                    text->appendBytes("\n  ", 3);
+                    rest = lineBreak + 1;
+                }
+                text->appendBytes(rest, static_cast<int>(end - rest));
+            }
+            text->appendBytes("\n", 1);
+        } else {
+            text->appendBytes(" ", 1);
+            text->appendJoined(items, (itemSeparator + " ").c_str());
+            text->appendBytes(" ", 1);
+        }
+        text->appendBytes(close, -1);
+    }
+    return describeHeader(object, formatWord, text, items ? static_cast<int>(items->count()) : 0,
+                          dynamic_cast<const BaseLockableCollection*>(object));
+}
+
+const char* BaseObject::lockMarker(const BaseLockableCollection* lock)
+{
+    return lock && lock->isLockable() ? "M" : "";
+}
 
 // ---- singletons ----------------------------------------------------------------------
 

@@ -17,8 +17,36 @@
 #include <cstdint>
 #include <mutex>
 
+class BaseArray;
 class BaseString;
 class BaseDictionary;
+class BaseLockableCollection;
+
+// The format word of BaseObject::toString and the output operations.
+// The low three bits choose the format:
+constexpr uint32_t BaseFormatDebug = 0;
+constexpr uint32_t BaseFormatJSON = 1;
+constexpr uint32_t BaseFormatQuotedPropertyList = 2;
+constexpr uint32_t BaseFormatXMLPropertyList = 3;
+constexpr uint32_t BaseFormatRaw = 4;
+constexpr uint32_t BaseFormatMask = 7;
+// Header bits: a comment line before the text naming the class ("%s "), the
+// address ("@%p "), the entry count of a collection ("%d entries "), the hash
+// ("H`%08X "), the lock marker of a collection and the reference count
+// ("RC=%d ").
+constexpr uint32_t BaseFormatHeaderClassName = 0x08;
+constexpr uint32_t BaseFormatHeaderAddress = 0x10;
+constexpr uint32_t BaseFormatHeaderCount = 0x20;
+constexpr uint32_t BaseFormatHeaderHash = 0x40;
+constexpr uint32_t BaseFormatHeaderLock = 0x400;
+constexpr uint32_t BaseFormatHeaderRetainCount = 0x800;
+constexpr uint32_t BaseFormatHeaderBits = 0xC78;
+// The binary object format (file and stream output only).
+constexpr uint32_t BaseFormatBinary = 0x80;
+// No spaces or line breaks between items.
+constexpr uint32_t BaseFormatCompact = 0x100;
+// Dictionary items sorted by byte order.
+constexpr uint32_t BaseFormatSortedKeys = 0x200;
 
 class BaseObject {
 public:
@@ -101,6 +129,10 @@ public:
     virtual const char* className() const;
     // Depth 0 deep, 1 shallow; a new object owned by the caller, or null.
     virtual BaseObject* copy(int depth) const;
+    // The text of the object in the format of the word, a new string owned
+    // by the current pool. Default: the text "Unknown object of class %s at
+    // %p" written as a string of that format, after the header line.
+    virtual BaseString* toString(uint32_t formatWord) const;
     // A new empty string owned by the current pool.
     virtual BaseString* emptyString() const;
     // Returns the object itself.
@@ -115,6 +147,26 @@ public:
     // Observer callbacks; defaults do nothing.
     virtual void willChangeValueForKey(BaseString* key, BaseObject* object, BaseObject* origin);
     virtual void didChangeValueForKey(BaseString* key, BaseObject* value, int result, BaseObject* origin);
+
+    // ---- description formats ---------------------------------------------
+    // Prefixes `text` with the header line the format word asks for: class
+    // name, address, hash, entry count (collections pass their count, values
+    // -1), reference count and lock marker (collections pass themselves as
+    // `lock`, values null). Without header bits, or with an empty header,
+    // `text` itself.
+    static BaseString* describeHeader(const BaseObject* object, uint32_t formatWord, BaseString* text,
+                                      int entryCount, const BaseLockableCollection* lock);
+    // The header text as a comment of the format, a new pool-owned string:
+    // debug "%S :\n", JSON and raw "// %S\n", quoted property list "-- %S\n",
+    // XML property list "<!-- %S-->\n".
+    static BaseString* commentLine(uint32_t formatWord, const BaseString* text);
+    // Joins item texts between the open and close marks, on one line or on
+    // several lines indented by two spaces (compact: no spaces at all), then
+    // adds the object's header with the item count as its entry count.
+    static BaseString* joinDescriptionItems(const BaseObject* object, uint32_t formatWord, const BaseArray* items,
+                                            const char* open, const char* close, const char* separator);
+    // "M" when the collection has its lock, else "".
+    static const char* lockMarker(const BaseLockableCollection* lock);
 
 protected:
     // Subclasses with copy constructors start a new object: count 1, no observers.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
@@ -288,6 +291,134 @@ TEST(BaseObject, BaseRefReleasesWhatItHolds)
         EXPECT_EQ(a->retainCount(), 3);
     }
     EXPECT_EQ(CountedObject::live, before);
+}
+
+// ---- description formats -----------------------------------------------------------
+
+std::string described(const BaseString* s)
+{
+    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
+}
+
+BaseRef<BaseArray> itemTexts(std::initializer_list<const char*> texts)
+{
+    auto items = adoptRef(new BaseArray());
+    for (const char* t : texts)
+        items->addObject(BaseString::stringWithCString(t));
+    return items;
+}
+
+TEST(BaseObjectDescription, DefaultTextIsWrittenAsAStringOfTheFormat)
+{
+    BaseAutoreleasePool pool;
+    OtherCountedObject object;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(&object));
+    const std::string message = std::string("Unknown object of class OtherCountedObject at ") + address;
+    EXPECT_EQ(described(object.toString(BaseFormatDebug)), "\"" + message + "\"");
+    EXPECT_EQ(described(object.toString(BaseFormatJSON)), "\"" + message + "\"");
+    EXPECT_EQ(described(object.toString(BaseFormatQuotedPropertyList)), "\"" + message + "\"");
+    EXPECT_EQ(described(object.toString(BaseFormatXMLPropertyList)), "<string>" + message + "</string>");
+    EXPECT_EQ(described(object.toString(BaseFormatRaw)), message);
+    // The header names the object's own class, not the string's.
+    EXPECT_EQ(described(object.toString(BaseFormatRaw | BaseFormatHeaderClassName)),
+              "// OtherCountedObject \n" + message);
+    EXPECT_EQ(described(BaseString::stringWithFormat("%@", &object)), "\"" + message + "\"");
+}
+
+TEST(BaseObjectDescription, CommentLinesAndLockMarker)
+{
+    BaseAutoreleasePool pool;
+    BaseString header("h ");
+    const std::vector<std::pair<uint32_t, std::string>> cases = {
+        {BaseFormatDebug, "h  :\n"},
+        {BaseFormatJSON, "// h \n"},
+        {BaseFormatQuotedPropertyList, "-- h \n"},
+        {BaseFormatXMLPropertyList, "<!-- h -->\n"},
+        {BaseFormatRaw, "// h \n"},
+        {BaseFormatJSON | BaseFormatCompact | BaseFormatHeaderClassName, "// h \n"},
+    };
+    for (const auto& [formatWord, expected] : cases)
+        EXPECT_EQ(described(BaseObject::commentLine(formatWord, &header)), expected) << formatWord;
+
+    BaseArray lockable(0);
+    BaseArray plain(1);
+    EXPECT_STREQ(BaseObject::lockMarker(&lockable), "M");
+    EXPECT_STREQ(BaseObject::lockMarker(&plain), "");
+    EXPECT_STREQ(BaseObject::lockMarker(nullptr), "");
+}
+
+TEST(BaseObjectDescription, HeaderFieldsInTheirOrder)
+{
+    BaseAutoreleasePool pool;
+    BaseString* text = BaseString::stringWithCString("T");
+    BaseArray lockable(0);
+    lockable.addObject(text);
+    lockable.addObject(text);
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(&lockable));
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08X", lockable.hash());
+
+    const uint32_t all = BaseFormatHeaderBits;
+    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, all, text, 2, &lockable)),
+              std::string("BaseArray @") + address + " H`" + hash + " 2 entries RC=1 M :\nT");
+    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, BaseFormatXMLPropertyList | all, text, 2, &lockable)),
+              std::string("<!-- BaseArray @") + address + " H`" + hash + " 2 entries RC=1 M-->\nT");
+    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, 0x28, text, 2, &lockable)),
+              "BaseArray 2 entries  :\nT");
+    // No header bits, or only bits that a value (-1) does not print: the text itself.
+    EXPECT_EQ(BaseObject::describeHeader(&lockable, BaseFormatJSON | BaseFormatCompact, text, 2, &lockable), text);
+    EXPECT_EQ(BaseObject::describeHeader(&lockable, BaseFormatHeaderCount | BaseFormatHeaderLock, text, -1, nullptr),
+              text);
+    EXPECT_EQ(BaseObject::describeHeader(nullptr, all, text, 2, nullptr), text);
+}
+
+TEST(BaseObjectDescription, JoiningItems)
+{
+    BaseAutoreleasePool pool;
+    auto join = [](const BaseArray* items, uint32_t formatWord, const char* open, const char* close,
+                   const char* separator) {
+        return described(BaseObject::joinDescriptionItems(nullptr, formatWord, items, open, close, separator));
+    };
+    auto two = itemTexts({"1", "2"});
+    EXPECT_EQ(join(two, BaseFormatJSON, "[", "]", ","), "[ 1, 2 ]");
+    EXPECT_EQ(join(two, BaseFormatDebug, "ARRAY (", ")", ","), "ARRAY ( 1, 2 )");
+    EXPECT_EQ(join(two, BaseFormatJSON | BaseFormatCompact, "[", "]", ","), "[1,2]");
+    EXPECT_EQ(described(BaseString::stringByJoiningDescriptions(two, "[", "]", ",")), "[1,2]");
+    auto none = itemTexts({});
+    EXPECT_EQ(join(none, BaseFormatJSON, "[", "]", ","), "[  ]");
+    EXPECT_EQ(join(none, BaseFormatJSON | BaseFormatCompact, "[", "]", ","), "[]");
+    EXPECT_EQ(join(two, BaseFormatRaw, "", "", ","), " 1, 2 ");
+
+    // A line break in any item: several lines, nested lines indented by two more.
+    auto nested = itemTexts({"1", "[\n  2\n]"});
+    EXPECT_EQ(join(nested, BaseFormatJSON, "[", "]", ","), "[\n  1,\n  [\n    2\n  ]\n]");
+    EXPECT_EQ(join(nested, BaseFormatJSON | BaseFormatCompact, "[", "]", ","), "[1,[\n  2\n]]");
+
+    // The width rule: separator + 1 + item length summed over the items,
+    // several lines only above 60.
+    std::string eighteen(18, 'a');
+    std::string nineteen(19, 'b');
+    auto sixty = itemTexts({eighteen.c_str(), eighteen.c_str(), eighteen.c_str()});
+    EXPECT_EQ(join(sixty, BaseFormatJSON, "[", "]", ","), "[ " + eighteen + ", " + eighteen + ", " + eighteen + " ]");
+    auto sixtyOne = itemTexts({eighteen.c_str(), eighteen.c_str(), nineteen.c_str()});
+    EXPECT_EQ(join(sixtyOne, BaseFormatJSON, "[", "]", ","),
+              "[\n  " + eighteen + ",\n  " + eighteen + ",\n  " + nineteen + "\n]");
+    // Without a separator (XML) every item counts 1 + its length.
+    std::string twenty(20, 'c');
+    auto xmlSixty = itemTexts({twenty.c_str(), twenty.c_str(), std::string(17, 'd').c_str()});
+    EXPECT_EQ(join(xmlSixty, BaseFormatXMLPropertyList, "<array>", "</array>", "").find('\n'), std::string::npos);
+    auto xmlLong = itemTexts({twenty.c_str(), twenty.c_str(), std::string(18, 'd').c_str()});
+    EXPECT_EQ(join(xmlLong, BaseFormatXMLPropertyList, "<array>", "</array>", ""),
+              "<array>\n  " + twenty + "\n  " + twenty + "\n  " + std::string(18, 'd') + "\n</array>");
+
+    // With an object the header counts the items.
+    BaseArray owner(0);
+    EXPECT_EQ(described(BaseObject::joinDescriptionItems(&owner, BaseFormatJSON | BaseFormatHeaderCount |
+                                                                     BaseFormatHeaderLock,
+                                                         two, "[", "]", ",")),
+              "// 2 entries M\n[ 1, 2 ]");
 }
 
 }  // namespace

@@ -945,3 +945,131 @@ BaseString* BaseString::stringByRemovingDiacritics() const
 {
     return mapCharacters(this, [](uint32_t c) { return (c >= 192 && c <= 255) ? kDiacritics[c - 192] : c; });
 }
+
+// ---- description formats -----------------------------------------------------------
+
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// JSON and the quoted property list: in double quotes, with the usual escapes;
+// the other control bytes as "\u%04X" (JSON) or "\%03d" (quoted property list).
+void appendQuotedText(BaseString* target, const BaseString* source, bool json)
+{
+    const char* bytes = source->bytes();
+    uint32_t length = source->length();
+    target->appendBytes("\"", 1);
+    uint32_t plainStart = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t c = static_cast<uint8_t>(bytes[i]);
+        char code[7];
+        const char* escape = nullptr;
+        switch (c) {
+        case 8: escape = "\\b"; break;
+        case 9: escape = "\\t"; break;
+        case 10: escape = "\\n"; break;
+        case 13: escape = "\\r"; break;
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        default:
+            if (c >= 32)
+                continue;
+            if (json) {
+                const char unicode[7] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15], 0};
+                std::memcpy(code, unicode, sizeof unicode);
+            } else {
+                const char decimal[5] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                                         static_cast<char>('0' + c % 10), 0};
+                std::memcpy(code, decimal, sizeof decimal);
+            }
+            escape = code;
+            break;
+        }
+        target->appendBytes(bytes + plainStart, static_cast<int>(i - plainStart));
+        target->appendBytes(escape, -1);
+        plainStart = i + 1;
+    }
+    target->appendBytes(bytes + plainStart, static_cast<int>(length - plainStart));
+    target->appendBytes("\"", 1);
+}
+
+// The XML property list: the markup characters as entities so that the
+// document stays well-formed, and line breaks as character references so that
+// the indentation of nested items cannot change the text (and an XML reader
+// does not turn "\r" into "\n").
+void appendXMLText(BaseString* target, const BaseString* source)
+{
+    const char* bytes = source->bytes();
+    uint32_t length = source->length();
+    uint32_t plainStart = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        const char* entity;
+        switch (bytes[i]) {
+        case '&': entity = "&amp;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\n': entity = "&#10;"; break;
+        case '\r': entity = "&#13;"; break;
+        default: continue;
+        }
+        target->appendBytes(bytes + plainStart, static_cast<int>(i - plainStart));
+        target->appendBytes(entity, -1);
+        plainStart = i + 1;
+    }
+    target->appendBytes(bytes + plainStart, static_cast<int>(length - plainStart));
+}
+}  // namespace
+
+BaseString* BaseString::toString(uint32_t formatWord) const
+{
+    auto* text = new (0) BaseString(length_ + 2);
+    switch (formatWord & BaseFormatMask) {
+    case BaseFormatJSON: appendQuotedText(text, this, true); break;
+    case BaseFormatQuotedPropertyList: appendQuotedText(text, this, false); break;
+    case BaseFormatXMLPropertyList:
+        text->appendBytes("<string>", 8);
+        appendXMLText(text, this);
+        text->appendBytes("</string>", 9);
+        break;
+    case BaseFormatRaw: text->appendString(this); break;
+    default:
+        text->appendBytes("\"", 1);
+        text->appendString(this);
+        text->appendBytes("\"", 1);
+        break;
+    }
+    return describeHeader(this, formatWord, text, -1, nullptr);
+}
+
+BaseString* BaseString::keyDescription(uint32_t formatWord) const
+{
+    auto* text = new (0) BaseString(length_ + 2);
+    switch (formatWord & BaseFormatMask) {
+    case BaseFormatJSON: appendQuotedText(text, this, true); break;
+    case BaseFormatQuotedPropertyList:
+        if (isIdentifier()) {
+            text->appendString(this);
+        } else {
+            text->appendBytes("[", 1);
+            appendQuotedText(text, this, false);
+            text->appendBytes("]", 1);
+        }
+        break;
+    case BaseFormatXMLPropertyList:
+        text->appendBytes("<key>", 5);
+        appendXMLText(text, this);
+        text->appendBytes("</key>", 6);
+        break;
+    default: text->appendString(this); break;
+    }
+    return text;
+}
+
+BaseString* BaseString::stringByJoiningDescriptions(const BaseArray* items, const char* open, const char* close,
+                                                    const char* separator)
+{
+    auto* text = new (0) BaseString();
+    text->appendBytes(open, -1);
+    text->appendJoined(items, separator);
+    text->appendBytes(close, -1);
+    return text;
+}

@@ -9,6 +9,7 @@
 // (allocated with hint 0), unless said otherwise.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "qlx/core/BaseObject.h"
 
 class BaseArray;
+class BaseBuffer;
 template <class T>
 class BaseTypedArray;
 template <class T>
@@ -121,6 +123,52 @@ public:
     // removes the last separator.
     void appendJoined(const BaseArray* array, const char* separator);
 
+    // ---- formatter -----------------------------------------------------------
+    // printf-style formatting appended to the receiver, in the "C" locale
+    // whatever the process locale. Directive: "%", flags from "-+ #0", a width
+    // of at most two digits, "." and a precision of at most two digits, length
+    // modifiers from "hlLqz", the conversion. Arguments follow the host's C
+    // types: d i o u x X take an int, with "l" a long, with "ll", "L" or "q" a
+    // long long, with "z" a size_t; c an int; p a pointer; e f g E G a double.
+    // Own conversions (flags, width and precision ignored unless said):
+    //   %t  a time_t, printed in decimal;
+    //   %s  a zero-terminated string, %S a BaseString, %@ any object's quoted
+    //       property-list text: printed as "%s" would (null: "(null)"), but a
+    //       text over 99 bytes without a precision is appended unpadded;
+    //   %P  a BaseString appended as a path component (null: nothing).
+    // "%%" is one "%"; an unknown conversion takes no argument and appends the
+    // directive's own text; a format ending inside a directive ends there.
+    void appendFormatV(const char* format, va_list arguments);
+    void appendFormat(const char* format, ...);
+    // Empties a just-built string, then formats into it; returns the receiver.
+    BaseString* initWithFormat(const char* format, ...);
+    BaseString* initWithFormatV(const char* format, va_list arguments);
+    // A new string owned by the current pool, filled by the formatter.
+    static BaseString* stringWithFormat(const char* format, ...);
+    static BaseString* stringWithFormatV(const char* format, va_list arguments);
+
+    // Splits the receiver into pairs at `pairSeparator` and each pair at
+    // `keyValueSeparator`; a pair of exactly two parts stores the second under
+    // the first (a later key replaces an earlier one), other pairs are
+    // skipped. Nothing is trimmed. A new pool-owned dictionary without a lock.
+    BaseTypedDictionary<BaseString>* dictionaryFromComponents(const char* pairSeparator,
+                                                              const char* keyValueSeparator) const;
+
+    // ---- description formats ------------------------------------------------
+    // Debug: the text in double quotes; JSON and quoted property list: quoted
+    // and escaped; XML property list: "<string>%s</string>" with "&", "<", ">"
+    // and line breaks as character references; raw: the text itself.
+    BaseString* toString(uint32_t formatWord) const override;
+    // The text of the receiver as a dictionary key: XML "<key>%s</key>"
+    // (escaped as above); quoted property list the key itself when it is an
+    // identifier, else "[%@]"; JSON the quoted, escaped text; debug and raw
+    // the key itself. A new pool-owned string.
+    BaseString* keyDescription(uint32_t formatWord) const;
+    // Open mark, the items separated by the separator, close mark; a new
+    // pool-owned string (the compact join of the description formats).
+    static BaseString* stringByJoiningDescriptions(const BaseArray* items, const char* open, const char* close,
+                                                   const char* separator);
+
     // ---- comparison and hashing ----------------------------------------------
     // The cached hash, computed on first use.
     uint32_t hash() const override;
@@ -221,6 +269,13 @@ public:
     BaseString* uppercaseString() const;
     // Code points 192-255 through the diacritics table; others unchanged.
     BaseString* stringByRemovingDiacritics() const;
+
+    // ---- buffers and files (implemented in qlx/io/BaseStringBuffer.cpp) ----------
+    // From a BaseBuffer's bytes (null: empty).
+    explicit BaseString(const BaseBuffer* buffer);
+    // The receiver is a path: a new pool-owned string holding the whole file,
+    // or null when it cannot be read.
+    BaseString* stringWithContentsOfFile() const;
 
 private:
     uint32_t capacityWord() const;

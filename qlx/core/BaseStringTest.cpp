@@ -614,4 +614,74 @@ TEST_F(BaseStringTest, RemovingDiacritics)
     EXPECT_EQ(text(all.stringByRemovingDiacritics()), expected);
 }
 
+// ---- description formats -------------------------------------------------------------
+
+TEST_F(BaseStringTest, TextsInEveryFormat)
+{
+    struct Case {
+        std::string source;
+        const char* debug;
+        const char* json;
+        const char* quoted;
+        const char* xml;
+    };
+    const std::vector<Case> cases = {
+        {"ab", "\"ab\"", "\"ab\"", "\"ab\"", "<string>ab</string>"},
+        {"", "\"\"", "\"\"", "\"\"", "<string></string>"},
+        {"a\"b\\c/d", "\"a\"b\\c/d\"", "\"a\\\"b\\\\c/d\"", "\"a\\\"b\\\\c/d\"",
+         "<string>a\"b\\c/d</string>"},
+        {"\b\t\n\r", "\"\b\t\n\r\"", "\"\\b\\t\\n\\r\"", "\"\\b\\t\\n\\r\"",
+         "<string>\b\t&#10;&#13;</string>"},
+        {std::string("\x01\x0e\x1f\x0b\x0c\x00", 6), nullptr, "\"\\u0001\\u000E\\u001F\\u000B\\u000C\\u0000\"",
+         "\"\\001\\014\\031\\011\\012\\000\"", nullptr},
+        // 127 and bytes of 128 and more are copied.
+        {"\x7f\xc3\xa9", "\"\x7f\xc3\xa9\"", "\"\x7f\xc3\xa9\"", "\"\x7f\xc3\xa9\"",
+         "<string>\x7f\xc3\xa9</string>"},
+        // The XML property list stays well-formed.
+        {"a&b<c>d'e", "\"a&b<c>d'e\"", "\"a&b<c>d'e\"", "\"a&b<c>d'e\"", "<string>a&amp;b&lt;c&gt;d'e</string>"},
+    };
+    for (const Case& c : cases) {
+        BaseString* s = new (0) BaseString(c.source.data(), static_cast<int>(c.source.size()));
+        if (c.debug) {
+            EXPECT_EQ(text(s->toString(BaseFormatDebug)), c.debug);
+        }
+        EXPECT_EQ(text(s->toString(BaseFormatJSON)), c.json);
+        EXPECT_EQ(text(s->toString(BaseFormatQuotedPropertyList)), c.quoted);
+        if (c.xml) {
+            EXPECT_EQ(text(s->toString(BaseFormatXMLPropertyList)), c.xml);
+        }
+        EXPECT_EQ(text(s->toString(BaseFormatRaw)), c.source);
+        // Compact and sorted-keys bits change nothing for a string.
+        EXPECT_EQ(text(s->toString(BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys)), c.json);
+    }
+    EXPECT_EQ(text(S("x")->toString(BaseFormatQuotedPropertyList | BaseFormatHeaderClassName)),
+              "-- BaseString \n\"x\"");
+}
+
+TEST_F(BaseStringTest, KeyDescriptions)
+{
+    struct Case {
+        const char* key;
+        uint32_t formatWord;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"name", BaseFormatQuotedPropertyList, "name"},
+        {"_a1", BaseFormatQuotedPropertyList, "_a1"},
+        {"a key", BaseFormatQuotedPropertyList, "[\"a key\"]"},
+        {"1st", BaseFormatQuotedPropertyList, "[\"1st\"]"},
+        {"", BaseFormatQuotedPropertyList, "[\"\"]"},
+        {"q\"", BaseFormatQuotedPropertyList, "[\"q\\\"\"]"},
+        {"a key", BaseFormatJSON, "\"a key\""},
+        {"t\tb", BaseFormatJSON, "\"t\\tb\""},
+        {"a&<b>", BaseFormatXMLPropertyList, "<key>a&amp;&lt;b&gt;</key>"},
+        {"a key", BaseFormatDebug, "a key"},
+        {"a key", BaseFormatRaw, "a key"},
+        // Header bits never reach a key.
+        {"k", BaseFormatJSON | BaseFormatHeaderClassName, "\"k\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(S(c.key)->keyDescription(c.formatWord)), c.expected) << c.key << " " << c.formatWord;
+}
+
 }  // namespace

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/core/BaseURL.h"
+
+namespace {
+
+BaseString* S(const char* text)
+{
+    return BaseString::stringWithCString(text);
+}
+
+std::string text(const BaseString* s)
+{
+    return s ? std::string(s->view()) : std::string("<null>");
+}
+
+class BaseURLTest : public ::testing::Test {
+protected:
+    BaseAutoreleasePool pool;
+};
+
+TEST_F(BaseURLTest, ANewURLIsEmpty)
+{
+    BaseURL url;
+    EXPECT_EQ(text(url.absoluteString()), "");
+    EXPECT_EQ(text(url.path()), "");
+    EXPECT_EQ(text(url.fragmentHead()), "");
+    EXPECT_EQ(url.timeout(), 0);
+    EXPECT_FALSE(url.isAbsolute());
+    EXPECT_TRUE(BaseObject::hasClassName(&url, "BaseObject"));
+}
+
+TEST_F(BaseURLTest, ParsingSplitsTheComponents)
+{
+    struct Case {
+        const char* text;
+        const char* scheme;
+        const char* user;
+        const char* pass;
+        const char* host;
+        const char* port;
+        const char* pathBase;
+        const char* pathRelative;
+        const char* query;
+        const char* fragment;
+        const char* absolute;
+    };
+    const std::vector<Case> cases = {
+        {"s://u:p@h:8080/a/b.html?x=1#f/g", "s", "u", "p", "h", "8080", "/a/", "b.html", "x=1", "f/g",
+         "s://u:p@h:8080/a/b.html?x=1#f/g"},
+        {"s://h", "s", "", "", "h", "", "/", "", "", "", "s://h/"},
+        {"file:///x", "file", "", "", "", "", "/", "x", "", "", "file:///x"},
+        {"news:item", "news", "", "", "", "", "/", "item", "", "", "news:///item"},
+        {"s://u@h/", "s", "u", "", "h", "", "/", "", "", "", "s://u@h/"},
+        // A path ending with "/" keeps its last directory.
+        {"https://h/API/v2/", "https", "", "", "h", "", "/API/v2/", "", "", "", "https://h/API/v2/"},
+        {"h/x", "", "", "", "", "", "h/", "x", "", "", "h/x"},
+        {"s://h/a?q?r#x#y", "s", "", "", "h", "", "/", "a", "q?r", "x#y", "s://h/a?q?r#x#y"},
+        {"", "", "", "", "", "", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BaseURL* url = BaseURL::urlWithString(S(c.text), false);
+        EXPECT_EQ(text(url->scheme()), c.scheme);
+        EXPECT_EQ(text(url->user()), c.user);
+        EXPECT_EQ(text(url->password()), c.pass);
+        EXPECT_EQ(text(url->host()), c.host);
+        EXPECT_EQ(text(url->port()), c.port);
+        EXPECT_EQ(text(url->pathBase()), c.pathBase);
+        EXPECT_EQ(text(url->pathRelative()), c.pathRelative);
+        EXPECT_EQ(text(url->query()), c.query);
+        EXPECT_EQ(text(url->fragment()), c.fragment);
+        EXPECT_EQ(text(url->absoluteString()), c.absolute);
+    }
+}
+
+TEST_F(BaseURLTest, FragmentPartsAndTheTextsWithoutThem)
+{
+    BaseURL* url = BaseURL::urlWithString(S("s://h/p?q#head/mid/tail"), false);
+    EXPECT_EQ(text(url->fragmentHead()), "head");
+    EXPECT_EQ(text(url->fragmentTail()), "mid/tail");
+    EXPECT_EQ(text(url->absoluteStringWithFragmentHead()), "s://h/p?q#head");
+    EXPECT_EQ(text(url->stringWithoutFragment()), "s://h/p?q");
+
+    BaseURL* single = BaseURL::urlWithString(S("s://h/#only"), false);
+    EXPECT_EQ(text(single->fragmentTail()), "");
+    EXPECT_EQ(text(single->absoluteStringWithFragmentHead()), "s://h/#only");
+}
+
+TEST_F(BaseURLTest, SettersFromTextForms)
+{
+    BaseURL url;
+    url.setAuthority(S("me:secret@example.org:21"));
+    url.setPath(S("/docs/index.html"));
+    url.setFragment(S("a/b"));
+    EXPECT_EQ(text(url.authority()), "me:secret@example.org:21");
+    EXPECT_EQ(text(url.absoluteString()), "me:secret@example.org:21/docs/index.html#a/b");
+
+    // A new authority replaces every part of the old one.
+    url.setAuthority(S("other"));
+    EXPECT_EQ(text(url.authority()), "other");
+    EXPECT_EQ(text(url.user()), "");
+    EXPECT_EQ(text(url.port()), "");
+
+    // The setters may be given the URL's own components.
+    url.setPath(url.pathBase());
+    EXPECT_EQ(text(url.path()), "/docs/");
+    url.parseString(url.host());
+    EXPECT_EQ(text(url.pathBase()), "/");
+    EXPECT_EQ(text(url.pathRelative()), "other");
+}
+
+TEST_F(BaseURLTest, ParsingSomethingOtherThanAStringChangesNothing)
+{
+    BaseURL* url = BaseURL::urlWithString(S("s://h/a"), false);
+    url->parseString(nullptr);
+    auto number = adoptRef(new BaseNumber(3));
+    url->parseString(number.get());
+    EXPECT_EQ(text(url->absoluteString()), "s://h/a");
+    EXPECT_EQ(text(BaseURL::urlWithString(number.get(), true)->absoluteString()), "");
+}
+
+TEST_F(BaseURLTest, IsAbsolute)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"s://h/", true},     {"s://h:80/", true}, {"s://h:0/", false},
+        {"s://h:x/", false},  {"h/x", false},      {"mailto:x", true},
+    };
+    for (const auto& [url, absolute] : cases)
+        EXPECT_EQ(BaseURL::urlWithString(S(url), false)->isAbsolute(), absolute) << url;
+}
+
+TEST_F(BaseURLTest, NormalizePath)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"/a/./b/../c", "/a/c"},
+        // ".." never climbs above the root.
+        {"/a/../../b", "/b"},
+        {"/../../etc/passwd", "/etc/passwd"},
+        {"a/../../b", "b"},
+        {"/", "/"},
+        {"", ""},
+        {"/a//b", "/a/b"},
+        {"/a/b/", "/a/b/"},
+        {"/a/b/.", "/a/b/"},
+        {"/a/b/..", "/a/"},
+        {"/a/b/../..", "/"},
+        {"a/./b", "a/b"},
+    };
+    for (const auto& [path, normalized] : cases)
+        EXPECT_EQ(text(BaseURL::normalizePath(S(path))), normalized) << path;
+}
+
+TEST_F(BaseURLTest, MergePaths)
+{
+    EXPECT_EQ(text(BaseURL::mergePaths(S("/x"), S("/a/"))), "/x");
+    EXPECT_EQ(text(BaseURL::mergePaths(S("x/y"), S("/a/"))), "/a/x/y");
+}
+
+struct ResolveCase {
+    const char* reference;
+    const char* expected;
+};
+
+void expectResolved(const char* base, bool normalize, const std::vector<ResolveCase>& cases)
+{
+    BaseURL* baseURL = BaseURL::urlWithString(S(base), false);
+    for (const ResolveCase& c : cases) {
+        SCOPED_TRACE(std::string(base) + " + " + c.reference);
+        BaseURL* url = BaseURL::urlWithStringRelativeTo(S(c.reference), baseURL, normalize);
+        EXPECT_EQ(text(url->absoluteString()), c.expected);
+    }
+    EXPECT_EQ(text(baseURL->absoluteString()), base);  // the base is left alone
+}
+
+TEST_F(BaseURLTest, ResolvingReferences)
+{
+    expectResolved("s://h/a/b.html", true,
+                   {
+                       {"d/c.html", "s://h/a/d/c.html"},
+                       {"/c", "s://h/c"},
+                       // One segment without a slash is stored with the directory "/".
+                       {"c.html", "s://h/c.html"},
+                       {"", "s://h/a/b.html"},
+                       {"#frag", "s://h/a/b.html#frag"},
+                   });
+    // Without a path the reference keeps the base's path and query.
+    expectResolved("s://h/a/b.html?old#f", false,
+                   {
+                       {"?q", "s://h/a/b.html?old"},
+                       {"d/x?new", "s://h/a/d/x?new"},
+                       {"d/x", "s://h/a/d/x"},
+                   });
+    expectResolved("s://u:p@h:1/a/b", false,
+                   {
+                       {"//g/x", "s://g/x"},
+                       {"t:/y", "t://u:p@h:1/y"},
+                       {"t://k", "t://k/"},
+                   });
+    // Resolution without normalisation keeps the dot segments.
+    expectResolved("s://h/a/b", false, {{"./c/../d", "s://h/a/./c/../d"}});
+}
+
+// The reference resolution examples of RFC 3986 (section 5.4) that this
+// parser shares: references with a directory part, absolute paths, fragments
+// and dot segments. A one-segment reference ("g", "g?y", ".", "..") gets the
+// directory "/" here, and a bare query keeps the base's query.
+TEST_F(BaseURLTest, ResolvingTheRFC3986Examples)
+{
+    expectResolved("http://a/b/c/d;p?q", true,
+                   {
+                       {"./g", "http://a/b/c/g"},
+                       {"g/", "http://a/b/c/g/"},
+                       {"/g", "http://a/g"},
+                       {"#s", "http://a/b/c/d;p?q#s"},
+                       {"", "http://a/b/c/d;p?q"},
+                       {"./", "http://a/b/c/"},
+                       {"../", "http://a/b/"},
+                       {"../g", "http://a/b/g"},
+                       {"../..", "http://a/"},
+                       {"../../", "http://a/"},
+                       {"../../g", "http://a/g"},
+                       {"../../../g", "http://a/g"},
+                       {"../../../../g", "http://a/g"},
+                       {"/./g", "http://a/g"},
+                       {"/../g", "http://a/g"},
+                       {"./../g", "http://a/b/g"},
+                       {"./g/.", "http://a/b/c/g/"},
+                       {"g/./h", "http://a/b/c/g/h"},
+                       {"g/../h", "http://a/b/c/h"},
+                       {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+                       {"g;x=1/../y", "http://a/b/c/y"},
+                   });
+}
+
+TEST_F(BaseURLTest, ResolvingAgainstItself)
+{
+    BaseURL* url = BaseURL::urlWithString(S("s://h/a/b/c"), false);
+    url->resolveAgainst(S("../d"), url, true);
+    EXPECT_EQ(text(url->absoluteString()), "s://h/a/d");
+}
+
+TEST(BaseURLWithoutPoolTest, MakingAndParsingNeedsNoPool)
+{
+    // On a thread without a pool, nothing may be left to a pool (the leak
+    // checker of the sanitizer build sees what would be).
+    std::thread([] {
+        auto url = adoptRef(new BaseURL());
+        BaseString text("s://h/a#x/y");
+        url->parseString(&text);
+        EXPECT_EQ(url->scheme()->view(), "s");
+        EXPECT_EQ(url->fragmentHead()->view(), "x");
+        EXPECT_EQ(url->pathRelative()->view(), "a");
+    }).join();
+}
+
+TEST_F(BaseURLTest, CopiesAreDeepAndLeaveTheTimeOut)
+{
+    BaseURL* url = BaseURL::urlWithString(S("s://h/a#x/y"), false);
+    url->setOption(30);
+    EXPECT_EQ(url->timeout(), 30);
+    auto copy = adoptRef(url->copy(0));
+    EXPECT_EQ(copy->retainCount(), 1);
+    EXPECT_EQ(copy->timeout(), 0);
+    EXPECT_EQ(text(copy->absoluteString()), "s://h/a#x/y");
+    EXPECT_NE(copy->host(), url->host());
+
+    url->parseString(S("t://k/"));
+    EXPECT_EQ(text(copy->absoluteString()), "s://h/a#x/y");
+}
+
+}  // namespace
