@@ -68,6 +68,16 @@ const char* BaseMatrixCommon::className() const
     return "BaseMatrix";
 }
 
+BaseString* BaseMatrixCommon::toString(uint32_t formatWord) const
+{
+    auto* text = new (0) BaseString();
+    if (dimensionCount_) {
+        uint32_t elementSize = stride(static_cast<uint8_t>(dimensionCount_ - 1));
+        appendDimension(text, 0, 0, elementSize == 8 ? 15 : 7);
+    }
+    return describeHeader(this, formatWord, text, -1, nullptr);
+}
+
 void BaseMatrixCommon::appendDimension(BaseString* text, uint8_t depth, uint32_t offset, int precision) const
 {
     if (depth >= dimensionCount_)

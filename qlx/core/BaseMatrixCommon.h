@@ -41,6 +41,10 @@ public:
     // The hash of the data XOR the hash of the sizes and strides.
     uint32_t hash() const override;
     const char* className() const override;
+    // The nested text from appendDimension, the same in every format, after
+    // the header line; elements of 8 bytes with 15 significant digits, others
+    // with 7. A 2 x 2 matrix of 1, 2, 3, 4 gives "{{1, 2}, {3, 4}}, ".
+    BaseString* toString(uint32_t formatWord) const override;
 
     // The element at a byte offset into the data, as a double.
     virtual double elementAtOffset(uint32_t offset) const = 0;

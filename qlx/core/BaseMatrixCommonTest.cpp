@@ -109,4 +109,29 @@ TEST_F(BaseMatrixCommonTest, NestedText)
     EXPECT_EQ(nestedText(empty, 15), "x={{}, {}}, ");
 }
 
+TEST_F(BaseMatrixCommonTest, TextIsTheNestedListInEveryFormat)
+{
+    BaseMatrix<double, 2> square;
+    ASSERT_TRUE(square.setDimensions({2, 2}));
+    for (int i = 0; i < 4; ++i)
+        square.elements()[i] = i + 1 + 1.0 / 3;
+    BaseMatrix<float, 1> row;
+    ASSERT_TRUE(row.setDimensions({2}));
+    row.elements()[0] = 1.0f / 3;
+    row.elements()[1] = 2;
+    // Precision follows the element size: 15 digits for 8 bytes, else 7.
+    for (uint32_t format : {BaseFormatDebug, BaseFormatJSON, BaseFormatQuotedPropertyList,
+                            BaseFormatXMLPropertyList, BaseFormatRaw, 0x301u}) {
+        EXPECT_EQ(std::string(square.toString(format)->view()),
+                  "{{1.33333333333333, 2.33333333333333}, {3.33333333333333, 4.33333333333333}}, ")
+            << format;
+        EXPECT_EQ(std::string(row.toString(format)->view()), "{0.3333333, 2}, ") << format;
+    }
+    // The header line names the matrix class.
+    EXPECT_EQ(std::string(row.toString(BaseFormatJSON | BaseFormatHeaderClassName)->view()),
+              "// BaseMatrix \n{0.3333333, 2}, ");
+    BaseMatrix<double, 2> unset;
+    EXPECT_EQ(std::string(unset.toString(BaseFormatDebug)->view()), "{}, ");
+}
+
 }  // namespace

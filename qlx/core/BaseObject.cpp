@@ -84,9 +84,22 @@ void BaseObject::retainObject(const BaseObject* object)
     object->refCount_.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<BaseObject::ObserverEndHook> observerEndHook {nullptr};
+}  // namespace
+
+void BaseObject::setObserverEndHook(ObserverEndHook hook)
+{
+    observerEndHook.store(hook, std::memory_order_release);
+}
+
 bool BaseObject::releaseObject(const BaseObject* object)
 {
     if (object->refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (object->isObserver_.load(std::memory_order_relaxed)) {
+            if (ObserverEndHook hook = observerEndHook.load(std::memory_order_acquire))
+                hook(const_cast<BaseObject*>(object));
+        }
         delete object;
         return false;
     }

@@ -18,9 +18,13 @@
 #include <mutex>
 
 class BaseArray;
+class BaseBuffer;
 class BaseString;
 class BaseDictionary;
 class BaseLockableCollection;
+class IOAbstract;
+template <class T>
+class BaseTypedArray;
 
 // The format word of BaseObject::toString and the output operations.
 // The low three bits choose the format:
@@ -139,6 +143,22 @@ public:
     virtual BaseObject* handleMessage(BaseObject* argument1, BaseObject* argument2);
     // Returns null.
     virtual BaseObject* handleRequest(BaseString* name, BaseObject* object, BaseObject* info);
+
+    // ---- saving (implemented in qlx/formats/BaseObjectSerialization.cpp) ----
+    // serialize, then the buffer's bytes written to a temporary file beside
+    // the path and renamed into place. False when there is nothing to write
+    // or the file cannot be written.
+    virtual bool writeToFile(const BaseString* path, uint32_t formatWord) const;
+    // A new pool-owned buffer holding what writeTo wrote, or null.
+    virtual BaseBuffer* serialize(uint32_t formatWord) const;
+    // Format word 3 exactly: an XML property-list document (the XML
+    // declaration and the plist element around the value's text); any other
+    // word with bit 0 set: the JSON text (format 1, without layout flags or
+    // header); otherwise with bit 0x80: the binary object format, once it is
+    // registered; any other word writes nothing. False when nothing was
+    // written.
+    virtual bool writeTo(IOAbstract* stream, uint32_t formatWord) const;
+
     // Result codes: 1 inserted, 2 removed, 4 replaced,
     // 8 removal of a missing key, -1 invalid. Default -1.
     virtual int setValueForKey(BaseObject* value, BaseString* key);
@@ -147,6 +167,68 @@ public:
     // Observer callbacks; defaults do nothing.
     virtual void willChangeValueForKey(BaseString* key, BaseObject* object, BaseObject* origin);
     virtual void didChangeValueForKey(BaseString* key, BaseObject* value, int result, BaseObject* origin);
+
+    // ---- loading (implemented in qlx/formats/BaseObjectSerialization.cpp) ---
+    // The whole file read into a buffer, then objectWithBuffer; null when the
+    // file cannot be read.
+    static BaseObject* objectWithContentsOfFile(const BaseString* path, int* detectedFormat);
+    // Parses the buffer by its first bytes, no white space skipped: "<?xml "
+    // the XML property list (format 3); "{", "[" or a double quote JSON
+    // (format 1); anything else the binary object format (format 0x80),
+    // null until that format is registered. A new pool-owned object, or null
+    // on any parse error. The detected format is stored when asked for; the
+    // buffer's read position is kept.
+    static BaseObject* objectWithBuffer(BaseBuffer* buffer, int* detectedFormat);
+
+    // The binary object format is not part of the core: it registers its
+    // writer and reader here (registerBinaryObjectFormat), and until it does,
+    // writeTo with bit 0x80 answers false and objectWithBuffer of non-text
+    // bytes null. The writer writes one object to the stream; the reader
+    // reads one object from the stream and returns it owned by the current
+    // pool, or null.
+    using BinaryObjectWriter = bool (*)(const BaseObject* object, IOAbstract* stream);
+    using BinaryObjectReader = BaseObject* (*)(IOAbstract* stream);
+    // Null pointers unregister (tests).
+    static void registerBinaryObjectFormat(BinaryObjectWriter writer, BinaryObjectReader reader);
+
+    // ---- key-value access, key paths and key observers ---------------------
+    // (implemented in BaseObjectKeyValue.cpp)
+    // valueForKey through a non-virtual call.
+    BaseObject* objectForKey(BaseString* key) { return valueForKey(key); }
+    // "/a/b" is split at "/" with the first, empty component dropped; any
+    // other path at "." ("a/b" is one component). A new pool-owned array;
+    // null for a null path.
+    static BaseTypedArray<BaseString>* keyPathComponents(const BaseString* path);
+    // The value at the end of the path; null as soon as a component is
+    // missing (or for a null path). With nothing left to walk: the receiver.
+    BaseObject* valueForKeyPath(const BaseString* path);
+    BaseObject* valueForKeyPathComponents(const BaseArray* components, uint32_t start);
+    // Sets one key and tells its observers (see notifyWillChange and
+    // notifyDidChange); a null origin means the receiver. The result code of
+    // setValueForKey.
+    int setObservedValueForKey(BaseObject* value, BaseString* key, BaseObject* origin);
+    // Sets the value at the end of the path with setObservedValueForKey.
+    // With create 1 a missing container along the path is made (an array
+    // when the next component is "0", else a dictionary) and stored with
+    // setObservedValueForKey. The result code of the last step; -1 when the
+    // path cannot be walked.
+    int setValueForKeyPath(BaseObject* value, const BaseString* path, BaseObject* origin, int create);
+    int setValueForKeyPathComponents(BaseObject* value, const BaseArray* components, uint32_t start,
+                                     BaseObject* origin, int create);
+    // Registers the observer (retained while registered) on the last
+    // component of the path, on the object the rest of the path leads to,
+    // for the result codes 1, 2, 4 and 8. A missing object on the way: nothing.
+    // Adding twice gives two records and two calls per change.
+    void addObserver(BaseObject* observer, const BaseString* path);
+    // Removes every record of this very observer under the path's last key.
+    void removeObserver(BaseObject* observer, const BaseString* path);
+    // Calls willChangeValueForKey(key, receiver, origin) of every observer of
+    // the key but the origin, in registration order.
+    void notifyWillChange(BaseString* key, BaseObject* origin);
+    // Calls didChangeValueForKey(key, value, result, origin) of every observer
+    // of the key but the origin whose mask covers the result (so -1 is never
+    // announced).
+    void notifyDidChange(BaseString* key, BaseObject* value, int result, BaseObject* origin);
 
     // ---- description formats ---------------------------------------------
     // Prefixes `text` with the header line the format word asks for: class
@@ -168,6 +250,16 @@ public:
     // "M" when the collection has its lock, else "".
     static const char* lockMarker(const BaseLockableCollection* lock);
 
+    // ---- notification observers ------------------------------------------
+    // The notification centre installs the hook once and marks every object
+    // it registers as an observer. When the last reference to a marked object
+    // goes, the hook runs with the object still whole, before its destructor,
+    // so the object's registrations end with it and no post on another
+    // thread can reach it half destroyed.
+    using ObserverEndHook = void (*)(BaseObject* observer);
+    static void setObserverEndHook(ObserverEndHook hook);
+    void markAsObserver() { isObserver_.store(true, std::memory_order_relaxed); }
+
 protected:
     // Subclasses with copy constructors start a new object: count 1, no observers.
     BaseObject(const BaseObject&);
@@ -184,6 +276,7 @@ private:
     void claimPendingAllocation();
 
     mutable std::atomic<int32_t> refCount_;
+    std::atomic<bool> isObserver_ {false};
 
     friend class BaseAutoreleasePool;
 };

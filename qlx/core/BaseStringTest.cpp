@@ -96,7 +96,7 @@ TEST_F(BaseStringTest, GrowthFromInlineToHeap)
 
 TEST_F(BaseStringTest, LiteralsAreUsedInPlaceAndCopiedOnWrite)
 {
-    static const char source[] = "literal text";
+    static constexpr char source[] = "literal text";
     constexpr BaseStringLiteral record = BaseString::literal(source);
     static_assert(record.length == 12);
     static_assert(record.hash == BaseString::hashBytes("literal text", 12));

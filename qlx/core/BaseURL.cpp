@@ -54,6 +54,11 @@ BaseURL* BaseURL::copy(int) const
     return url;
 }
 
+BaseString* BaseURL::toString(uint32_t formatWord) const
+{
+    return describeHeader(this, formatWord, absoluteString()->toString(formatWord & BaseFormatMask), -1, nullptr);
+}
+
 void BaseURL::takeComponentsOf(const BaseURL* other)
 {
     BaseDictionary* components = other->components_->copy(0);

@@ -94,6 +94,9 @@ public:
     // A new URL owned by the caller with deep copies of the components (any
     // depth); the time-out is not copied.
     BaseURL* copy(int depth) const override;
+    // The absolute text written as a BaseString would write it in the format,
+    // after the URL's own header line.
+    BaseString* toString(uint32_t formatWord) const override;
 
 private:
     BaseString* component(const char* key) const;

@@ -277,4 +277,25 @@ TEST_F(BaseURLTest, CopiesAreDeepAndLeaveTheTimeOut)
     EXPECT_EQ(text(copy->absoluteString()), "s://h/a#x/y");
 }
 
+TEST_F(BaseURLTest, TextIsTheAbsoluteStringWrittenAsAString)
+{
+    BaseURL* url = BaseURL::urlWithString(S("s://u:p@h:8080/a/b \"c\".html?x=1&y=<2>#f/g"), false);
+    struct Case {
+        uint32_t format;
+        const char* text;
+    } cases[] = {
+        {BaseFormatDebug, "\"s://u:p@h:8080/a/b \"c\".html?x=1&y=<2>#f/g\""},
+        {BaseFormatJSON, "\"s://u:p@h:8080/a/b \\\"c\\\".html?x=1&y=<2>#f/g\""},
+        {BaseFormatQuotedPropertyList, "\"s://u:p@h:8080/a/b \\\"c\\\".html?x=1&y=<2>#f/g\""},
+        {BaseFormatXMLPropertyList, "<string>s://u:p@h:8080/a/b \"c\".html?x=1&amp;y=&lt;2&gt;#f/g</string>"},
+        {BaseFormatRaw, "s://u:p@h:8080/a/b \"c\".html?x=1&y=<2>#f/g"},
+        {0x301, "\"s://u:p@h:8080/a/b \\\"c\\\".html?x=1&y=<2>#f/g\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(url->toString(c.format)), c.text) << c.format;
+    // The header, when asked for, is the URL's own.
+    EXPECT_EQ(text(BaseURL::urlWithString(S("s://h"), false)->toString(BaseFormatRaw | BaseFormatHeaderClassName)),
+              "// BaseObject \ns://h/");
+}
+
 }  // namespace

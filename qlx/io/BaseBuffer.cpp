@@ -186,6 +186,26 @@ BaseBuffer* BaseBuffer::copy(int) const
     return result;
 }
 
+BaseString* BaseBuffer::toString(uint32_t formatWord) const
+{
+    BaseString* text;
+    switch (formatWord & BaseFormatMask) {
+    case BaseFormatDebug: text = hexDump(length_); break;
+    case BaseFormatXMLPropertyList:
+        text = BaseString::stringWithFormat("<data>%S</data>", hexDump(length_));
+        break;
+    case BaseFormatJSON:
+    case BaseFormatQuotedPropertyList:
+    case BaseFormatRaw: {
+        BaseString bytes(data_, static_cast<int>(length_));
+        text = bytes.toString(formatWord & BaseFormatMask);
+        break;
+    }
+    default: text = new (0) BaseString(); break;
+    }
+    return describeHeader(this, formatWord, text, static_cast<int>(length_), nullptr);
+}
+
 // ---- own operations -------------------------------------------------------------------------
 
 uint32_t BaseBuffer::appendBytes(const void* bytes, uint32_t count)
@@ -387,4 +407,21 @@ BaseBuffer* BaseBuffer::bufferByReplacingOccurrences(const void* pattern, uint32
     }
     ok = ok && appendSome(result, data_ + segment, length_ - segment);
     return ok ? result : nullptr;
+}
+
+BaseString* BaseBuffer::hexDump(uint32_t count) const
+{
+    count = std::min(count, length_);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    auto* text = new (0) BaseString(9 + count * 3 + (count / 16 + 1) * 3 + 2);
+    text->appendBytes("BUFFER (", 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i % 16 == 0)
+            text->appendBytes("\n  ", 3);
+        auto byte = static_cast<uint8_t>(data_[i]);
+        const char hex[3] = {kDigits[byte >> 4], kDigits[byte & 15], ' '};
+        text->appendBytes(hex, 3);
+    }
+    text->appendBytes(")\n", 2);
+    return text;
 }

@@ -56,6 +56,16 @@ public:
     // A new buffer owned by the caller holding the same bytes (null when it
     // could not get its block).
     BaseBuffer* copy(int depth) const override;
+    // Debug: hexDump of every byte; XML property list: "<data>", the hex dump,
+    // "</data>"; JSON, quoted property list and raw: the bytes written as a
+    // BaseString would write them; then the header line, with the length as
+    // the entry count.
+    BaseString* toString(uint32_t formatWord) const override;
+    // Replaces the file with the buffer's bytes, whatever the format word (a
+    // buffer's bytes are its file form). Written to a temporary file beside it
+    // and renamed into place, so the file is either the old one or the whole
+    // new one.
+    bool writeToFile(const BaseString* path, uint32_t formatWord) const override;
 
     // ---- own operations ------------------------------------------------------------
     // Grows when needed (at least doubling, at least 256 bytes) and copies the
@@ -87,11 +97,6 @@ public:
     // Appends the whole content of the file; false when it cannot be opened or
     // read, or the buffer cannot grow.
     bool readFile(const BaseString* path);
-    // Replaces the file with the buffer's bytes, whatever the format word (a
-    // buffer's bytes are its file form). Written to a temporary file beside it
-    // and renamed into place, so the file is either the old one or the whole
-    // new one.
-    bool writeToFile(const BaseString* path, uint32_t formatWord) const;
     // A new pool-owned buffer: data[0, start), the bytes, data[start + count,
     // length). Null when start >= length.
     BaseBuffer* bufferByReplacingRange(uint32_t start, uint32_t count, const void* bytes, uint32_t byteCount) const;
@@ -99,6 +104,10 @@ public:
     // left to right without overlap (an empty pattern: an unchanged copy).
     BaseBuffer* bufferByReplacingOccurrences(const void* pattern, uint32_t patternLength, const void* replacement,
                                              uint32_t replacementLength) const;
+    // A new pool-owned text: "BUFFER (", then the first `count` bytes (at
+    // most the length) as "%02x ", with a line break and two spaces before
+    // every sixteenth byte from the first on, then ")\n".
+    BaseString* hexDump(uint32_t count) const;
 
 private:
     // Makes room for `needed` bytes (data and terminator) by the growth rule;

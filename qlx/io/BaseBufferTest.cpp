@@ -413,6 +413,44 @@ TEST_F(BaseBufferTest, EqualityCopyAndClassName)
     EXPECT_NE(copy->bytes(), a->bytes());
 }
 
+TEST_F(BaseBufferTest, HexDumpPutsSixteenBytesALine)
+{
+    std::string bytes;
+    for (int i = 0; i < 17; ++i)
+        bytes += static_cast<char>(i == 16 ? 0xAB : i);
+    BaseBuffer* buffer = bufferOf(bytes);
+    EXPECT_EQ(std::string(buffer->hexDump(17)->view()),
+              "BUFFER (\n  00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \n  ab )\n");
+    EXPECT_EQ(std::string(buffer->hexDump(2)->view()), "BUFFER (\n  00 01 )\n");
+    EXPECT_EQ(std::string(buffer->hexDump(100)->view()), std::string(buffer->hexDump(17)->view()));
+    EXPECT_EQ(std::string(buffer->hexDump(0)->view()), "BUFFER ()\n");
+    BaseBuffer empty;
+    EXPECT_EQ(std::string(empty.hexDump(5)->view()), "BUFFER ()\n");
+}
+
+TEST_F(BaseBufferTest, TextDescriptions)
+{
+    BaseBuffer* buffer = bufferOf("a\"<\n");
+    struct Case {
+        uint32_t format;
+        const char* text;
+    } cases[] = {
+        {BaseFormatDebug, "BUFFER (\n  61 22 3c 0a )\n"},
+        {BaseFormatXMLPropertyList, "<data>BUFFER (\n  61 22 3c 0a )\n</data>"},
+        {BaseFormatJSON, "\"a\\\"<\\n\""},
+        {BaseFormatJSON | BaseFormatCompact, "\"a\\\"<\\n\""},
+        {BaseFormatQuotedPropertyList, "\"a\\\"<\\n\""},
+        {BaseFormatRaw, "a\"<\n"},
+        {5, ""},  // not a format
+        {0x28, "BaseBuffer 4 entries  :\nBUFFER (\n  61 22 3c 0a )\n"},
+        {BaseFormatJSON | BaseFormatHeaderClassName, "// BaseBuffer \n\"a\\\"<\\n\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(buffer->toString(c.format)->view()), c.text) << c.format;
+    // Bytes after a NUL are part of the text.
+    EXPECT_EQ(std::string(bufferOf(std::string("a\0b", 3))->toString(BaseFormatJSON)->view()), "\"a\\u0000b\"");
+}
+
 // ---- files ------------------------------------------------------------------------------------------
 
 class BaseBufferFileTest : public BaseBufferTest {

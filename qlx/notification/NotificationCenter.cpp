@@ -18,7 +18,10 @@ NotificationCenter* NotificationCenter::createDefaultCenter()
     return new NotificationCenter();
 }
 
-NotificationCenter::NotificationCenter() : observers_(new BaseDictionary(0)) {}
+NotificationCenter::NotificationCenter() : observers_(new BaseDictionary(0))
+{
+    BaseObject::setObserverEndHook([](BaseObject* observer) { defaultCenter()->removeObserverFromAllNames(observer); });
+}
 
 NotificationCenter::~NotificationCenter()
 {
@@ -44,6 +47,7 @@ void NotificationCenter::addObserver(BaseObject* observer, BaseString* name)
     auto* next = new BaseArray(1, (current ? current->count() : 0) + 1);
     if (current)
         next->addObjectsFromArray(current);
+    observer->markAsObserver();
     auto* reference = new WeakRefObject(observer);
     next->addObject(reference);
     release(reference);

@@ -12,12 +12,16 @@
 // any lock of the centre, so observers may register, remove and post from
 // within a delivery; one removed meanwhile is skipped. Once removeObserver or
 // removeObserverFromAllNames returns, the observer is no longer called, on
-// any thread (a call in progress elsewhere is waited for). So an observer
-// ends its registrations first thing in its destructor:
+// any thread (a call in progress elsewhere is waited for).
+//
+// Registrations end with the observer: when its last reference goes, the
+// centre removes it from every name before its destructor runs (see
+// BaseObject::setObserverEndHook), so a destroyed observer is never called.
+// Only an observer that is not destroyed through release (a member, a stack
+// object) ends its registrations itself, first thing in its destructor:
 //     ~Watcher() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
-// and a destroyed observer is never called. Since removal waits for calls in
-// progress, two observers must not remove each other from within their
-// calls on two threads at once.
+// Since removal waits for calls in progress, two observers must not remove
+// (or release) each other from within their calls on two threads at once.
 #pragma once
 
 #include <mutex>

@@ -363,4 +363,78 @@ TEST(NotificationCenter, RemovalWaitsForADeliveryInProgressElsewhere)
     EXPECT_FALSE(inCallWhenRemoved);
 }
 
+// Observers that never end their registrations themselves: the centre ends
+// them when the last reference goes.
+class Forgetful : public BaseObject {
+public:
+    explicit Forgetful(std::atomic<int>& calls) : calls_(calls) {}
+    ~Forgetful() override { destroyedInCall = inCall.load(); }
+
+    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
+    {
+        inCall = true;
+        ++calls_;
+        if (holdCalls) {
+            entered.raise();
+            proceed.wait();
+        }
+        inCall = false;
+        return nullptr;
+    }
+
+    std::atomic<bool> holdCalls {false};
+    TestSignal entered;
+    TestSignal proceed;
+    std::atomic<bool> inCall {false};
+    static inline std::atomic<bool> destroyedInCall {false};
+
+private:
+    std::atomic<int>& calls_;
+};
+
+TEST(NotificationCenter, AReleasedObserverIsNeverCalledAgain)
+{
+    BaseAutoreleasePool pool;
+    std::atomic<int> calls {0};
+    auto* forgetful = new Forgetful(calls);
+    center()->addObserver(forgetful, name("Gone"));
+    center()->addObserver(forgetful, name(""));
+    Log log;
+    auto witness = adoptRef(new Recorder("w", log));
+    center()->addObserver(witness, name("Gone"));
+    post("Gone");
+    EXPECT_EQ(calls, 2);
+
+    BaseObject::release(forgetful);
+    post("Gone");
+    post("Other");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(log.take(), (std::vector<std::string> {"w:Gone", "w:Gone"}));
+}
+
+TEST(NotificationCenter, AnObserverReleasedDuringADeliveryElsewhereGoesOnlyAfterIt)
+{
+    BaseAutoreleasePool pool;
+    std::atomic<int> calls {0};
+    auto* forgetful = new Forgetful(calls);
+    forgetful->holdCalls = true;
+    center()->addObserver(forgetful, name("Held"));
+    std::thread poster([] {
+        BaseAutoreleasePool posterPool;
+        post("Held");
+    });
+    ASSERT_TRUE(forgetful->entered.wait());
+    TestSignal releasing;
+    std::thread releaser([&] {
+        releasing.raise();
+        BaseObject::release(forgetful);
+    });
+    ASSERT_TRUE(releasing.wait());
+    forgetful->proceed.raise();
+    releaser.join();
+    poster.join();
+    EXPECT_FALSE(Forgetful::destroyedInCall);
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace

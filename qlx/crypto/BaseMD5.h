@@ -1,0 +1,49 @@
+// BaseMD5, the MD5 message digest (RFC 1321): slice checksums of resumable
+// transfers, cipher keys derived from texts, hexadecimal digests of buffers,
+// strings and files. A digest is finalised once; later feeding is ignored and
+// the digest stays what it was. One thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qlx/core/BaseObject.h"
+
+class BaseBuffer;
+class BaseFile;
+class BaseString;
+
+class BaseMD5 : public BaseObject {
+public:
+    BaseMD5();
+
+    // A new digest owned by the caller.
+    static BaseMD5* create();
+
+    void update(const void* bytes, std::size_t count);
+    void updateWithBuffer(const BaseBuffer* buffer);
+    // Feeds the file's whole content (opened read-only when it is not open,
+    // and then closed again). False when it cannot be opened or read.
+    bool updateWithFile(BaseFile* file);
+    // The 16 digest bytes in a new pool-owned buffer.
+    BaseBuffer* digest();
+    // The digest as 32 lower-case hexadecimal digits, pool-owned.
+    BaseString* hexDigest();
+
+    static BaseString* md5OfBuffer(const BaseBuffer* buffer);
+    static BaseString* md5OfString(const BaseString* string);
+    // Null when the file cannot be read.
+    static BaseString* md5OfFile(BaseFile* file);
+
+    const char* className() const override;
+
+private:
+    void transform(const uint8_t block[64]);
+    void finalize();
+
+    uint64_t bitCount_ = 0;
+    uint32_t state_[4];
+    uint8_t block_[64] = {};
+    uint8_t digest_[16] = {};
+    bool finalized_ = false;
+};

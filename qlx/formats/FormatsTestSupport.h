@@ -1,0 +1,59 @@
+// Helpers shared by the tests of qlx/formats (header only, not part of the
+// library): texts written by Python's json and plistlib, and the base values'
+// texts compared in one compact form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/core/TextReaderSupport.h"
+
+// Runs a Python program (callers skip first when pythonInterpreter() is
+// empty); the output is what it wrote.
+inline ToolRun runPython(const std::string& program)
+{
+    TemporaryTextFile file(program);
+    return runTool(pythonInterpreter() + " '" + file.path() + "'");
+}
+
+// The value in the compact quoted property-list form, which tells the value
+// kinds apart where JSON does not: BaseNull is "nil", NaN "nan", infinity
+// "inf". "<null>" when there is no value.
+inline std::string compactText(const BaseObject* object)
+{
+    if (!object)
+        return "<null>";
+    return std::string(object->toString(BaseFormatQuotedPropertyList | BaseFormatCompact)->view());
+}
+
+// A small deterministic generator for mutation tests.
+class MutationSource {
+public:
+    explicit MutationSource(uint32_t seed) : state_(seed) {}
+    uint32_t next(uint32_t bound)
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return (state_ >> 8) % bound;
+    }
+
+private:
+    uint32_t state_;
+};
+
+// The text with `count` bytes replaced by bytes of the generator's choice,
+// a third of them taken from the text itself (so that marks such as quotes,
+// brackets and tags move around) and the others any byte.
+inline std::string mutated(const std::string& text, MutationSource& source, int count)
+{
+    std::string result = text;
+    for (int i = 0; i < count; ++i) {
+        uint32_t at = source.next(static_cast<uint32_t>(result.size()));
+        if (source.next(3) == 0)
+            result[at] = text[source.next(static_cast<uint32_t>(text.size()))];
+        else
+            result[at] = static_cast<char>(source.next(256));
+    }
+    return result;
+}

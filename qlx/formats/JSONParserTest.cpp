@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNull.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/formats/FormatsTestSupport.h"
+#include "qlx/formats/JSONParser.h"
+#include "qlx/io/BaseBuffer.h"
+
+namespace {
+
+BaseObject* readJson(const std::string& text)
+{
+    BaseString string(text.data(), static_cast<int>(text.size()));
+    return parseJson(&string);
+}
+
+std::string bytesOf(const BaseObject* object)
+{
+    auto* string = static_cast<const BaseString*>(object);
+    return BaseObject::hasClassName(object, "BaseString") ? std::string(string->view()) : "<not a string>";
+}
+
+std::string nested(const char* open, const std::string& leaf, const char* close, int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += leaf;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+class JSONParserTest : public ::testing::Test {
+protected:
+    BaseAutoreleasePool pool;
+};
+
+TEST_F(JSONParserTest, ValuesAndLeniencies)
+{
+    struct Case {
+        const char* text;
+        const char* value;  // compactText of the result
+    } cases[] = {
+        {"[1,2,]", "{1,2}"},  // one trailing comma directly before the mark
+        {"[1,2, ]", "<null>"},
+        {"{\"a\":1,}", "{a=1}"},
+        {"{\"a\":1, }", "<null>"},
+        {"{}", "{}"},
+        {"[ ]", "{}"},
+        {" \t\r\n[ 1 ]", "{1}"},
+        {"{\"a\":1,\"a\":2}", "{a=2}"},  // a repeated key keeps the last value
+        {"[1] and then words", "{1}"},    // text after the value is ignored
+        {"nullx", "nil"},
+        {"trueish", "true"},
+        {"[true,false,null]", "{true,false,nil}"},
+        {"007", "7"},
+        {"+3", "3"},
+        {"1e3", "1000"},
+        {"0x10", "16"},
+        {".5", "0.5"},
+        {"1.", "1"},
+        {"-2.5e-3", "-0.0025"},
+        {"[inf,-infinity,nan]", "{inf,-inf,nan}"},
+        {"\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", "\"a\\\"b\\\\c/d\\b\\012\\n\\r\\t\""},
+        {"\"raw\nline\"", "\"raw\\nline\""},
+        {"{\"k\":[{\"x\":[]},\"s\",-1]}", "{k={{x={}},\"s\",-1}}"},
+        {"\v[1]", "<null>"},  // vertical tab is not white space
+        {"-", "<null>"},
+        {"", "<null>"},
+        {"   ", "<null>"},
+        {"{1:2}", "<null>"},  // keys are strings
+        {"{\"a\" 1}", "<null>"},
+        {"{\"a\":}", "<null>"},
+        {"[1 2]", "<null>"},
+        {"[1,,2]", "<null>"},
+        {"[,]", "<null>"},
+        {"[1,", "<null>"},  // a comma as the last byte
+        {"tru", "<null>"},
+        {"\"abc", "<null>"},
+        {"\"a\\qb\"", "<null>"},  // unknown escape
+        {"\"a\\", "<null>"},
+        {"\"\\u12\"", "<null>"},  // fewer than four characters left
+        {"\"\\U0001F60\"", "<null>"},
+        {"[\"a\" \"b\"]", "<null>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compactText(readJson(c.text)), c.value) << c.text;
+}
+
+TEST_F(JSONParserTest, EveryNumberIsADouble)
+{
+    auto* array = static_cast<BaseArray*>(readJson("[1, -9007199254740993, 2.5]"));
+    ASSERT_NE(array, nullptr);
+    for (BaseObject* item : BaseArray::ConstIterator(array))
+        EXPECT_EQ(static_cast<BaseNumber*>(item)->kind(), BaseNumber::kindDouble);
+    EXPECT_EQ(static_cast<BaseNumber*>(array->objectAtIndex(1))->doubleValue(), -9007199254740992.0);
+    auto* booleans = static_cast<BaseArray*>(readJson("[true]"));
+    ASSERT_NE(booleans, nullptr);
+    EXPECT_EQ(static_cast<BaseNumber*>(booleans->firstObject())->kind(), BaseNumber::kindBoolean);
+    EXPECT_EQ(readJson("null"), BaseNull::null());
+}
+
+TEST_F(JSONParserTest, StringEscapesGiveUTF8Bytes)
+{
+    struct Case {
+        const char* text;
+        std::string bytes;
+    } cases[] = {
+        {"\"\\u00e9\"", "\xC3\xA9"},
+        {"\"\\u20AC\"", "\xE2\x82\xAC"},
+        {"\"\\U0001F600\"", "\xF0\x9F\x98\x80"},
+        // Each \u is encoded on its own, halves of a surrogate pair included.
+        {"\"\\ud83d\\ude00\"", "\xED\xA0\xBD\xED\xB8\x80"},
+        // Reading stops at the first non-hexadecimal character, but four
+        // characters are always taken.
+        {"\"\\u12G4x\"", "\x12x"},
+        {"\"\\u0000\"", std::string(1, '\0')},
+        {"\"\x01\x1F\xFF\"", "\x01\x1F\xFF"},  // raw bytes are kept as they are
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytesOf(readJson(c.text)), c.bytes) << c.text;
+}
+
+TEST_F(JSONParserTest, NestingIsLimitedTo512Levels)
+{
+    EXPECT_NE(readJson(nested("[", "1", "]", 512)), nullptr);
+    EXPECT_EQ(readJson(nested("[", "1", "]", 513)), nullptr);
+    EXPECT_NE(readJson(nested("{\"a\":", "1", "}", 512)), nullptr);
+    EXPECT_EQ(readJson(nested("{\"a\":", "1", "}", 513)), nullptr);
+    // An empty container is a level too.
+    EXPECT_NE(readJson(nested("[{\"a\":", "[[]]", "}]", 255)), nullptr);
+    EXPECT_EQ(readJson(nested("[{\"a\":", "[[{}]]", "}]", 255)), nullptr);
+    // Far beyond the limit the reader stops early instead of exhausting the stack.
+    EXPECT_EQ(readJson(nested("[", "", "", 1000000)), nullptr);
+    EXPECT_EQ(readJson(nested("{\"a\":", "", "", 300000)), nullptr);
+}
+
+TEST_F(JSONParserTest, EveryTruncationOfADocumentIsRefused)
+{
+    const std::string document =
+        "{\"name\": \"Z\\u00fcrich \\\"Kloten\\\"\", \"elevation\": 1416.5, \"runways\": [{\"id\": \"16/34\", "
+        "\"length\": 3700, \"lit\": true}, {\"id\": \"10/28\", \"closed\": null, \"surface\": \"\\U0001F6EB\"}], "
+        "\"codes\": [\"LSZH\", \"ZRH\", -0.5e2], \"notes\": {}}";
+    ASSERT_NE(readJson(document), nullptr);
+    for (std::size_t length = 0; length < document.size(); ++length)
+        EXPECT_EQ(readJson(document.substr(0, length)), nullptr) << document.substr(0, length);
+}
+
+TEST_F(JSONParserTest, MutatedTextsReadAsNothingOrAsAStableValue)
+{
+    // Whatever a damaged text reads as, writing that value (with sorted keys,
+    // as dictionaries order their entries by insertion) and reading the text
+    // back gives the same text again.
+    const std::string document =
+        "{\"a\": [1, 2.5, \"x\\ty\", {\"b\": [true, false, null]}], \"c\": \"\\u00e9\\\"\", \"d\": [[], {}]}";
+    MutationSource source(20240611);
+    int accepted = 0;
+    for (int i = 0; i < 3000; ++i) {
+        BaseAutoreleasePool iteration;
+        std::string text = mutated(document, source, 1 + static_cast<int>(source.next(4)));
+        BaseObject* value = readJson(text);
+        if (!value)
+            continue;
+        ++accepted;
+        BaseString* written = value->toString(BaseFormatJSON | BaseFormatSortedKeys);
+        BaseObject* again = parseJson(written);
+        ASSERT_NE(again, nullptr) << text;
+        EXPECT_EQ(std::string(again->toString(BaseFormatJSON | BaseFormatSortedKeys)->view()),
+                  std::string(written->view()))
+            << text;
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+TEST_F(JSONParserTest, ReadsWhatPythonWrites)
+{
+    // ensure_ascii writes every non-ASCII character as \u escapes (the value
+    // holds no character beyond the first plane: those become surrogate
+    // pairs, which this reader keeps as two separate sequences).
+    if (pythonInterpreter().empty())
+        GTEST_SKIP() << "python3 is not installed: no texts written by an outside writer";
+    ToolRun texts = runPython(R"(import json, sys
+value = {"name": "Pelindor \"VFR\" \\ path/x & <tag> 'q'", "utf8": "Z\u00fcrich \u20ac",
+         "lines": "line one\nline two\r\nend\ttab\b\f\u0001\u001f", "int": 42, "negative": -5,
+         "big": 1099511627776, "double": 2.5, "tenth": 0.1, "huge": 1e300, "tiny": -3.25e-300,
+         "yes": True, "no": False, "nothing": None, "empty": [], "emptyObject": {},
+         "list": [1, "two", [3, {"deep": [None]}]], "key with space": {"": "empty key"}}
+texts = [json.dumps(value), json.dumps(value, indent=2, ensure_ascii=False, sort_keys=True),
+         json.dumps(value, separators=(",", ":"))]
+sys.stdout.buffer.write("\n=====\n".join(texts).encode("utf-8"))
+)");
+    ASSERT_EQ(texts.status, 0) << texts.output;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = texts.output.find("\n=====\n", start)) != std::string::npos; start = end + 7)
+        lines.push_back(texts.output.substr(start, end - start));
+    lines.push_back(texts.output.substr(start));
+    ASSERT_EQ(lines.size(), 3u) << texts.output;
+
+    BaseObject* first = readJson(lines[0]);
+    ASSERT_NE(first, nullptr) << lines[0];
+    for (const std::string& line : lines) {
+        BaseObject* value = readJson(line);
+        ASSERT_NE(value, nullptr) << line;
+        EXPECT_TRUE(BaseObject::areEqual(value, first)) << line;
+    }
+    auto* dictionary = static_cast<BaseDictionary*>(first);
+    EXPECT_EQ(bytesOf(dictionary->objectForCStringKey("utf8")), "Z\xC3\xBCrich \xE2\x82\xAC");
+    EXPECT_EQ(bytesOf(dictionary->objectForCStringKey("lines")), "line one\nline two\r\nend\ttab\b\f\x01\x1F");
+    EXPECT_EQ(dictionary->objectForCStringKey("nothing"), BaseNull::null());
+    EXPECT_EQ(dictionary->doubleForCStringKey("tiny", 0), -3.25e-300);
+
+    // Written back as JSON, Python reads the same value.
+    ToolRun run = readBackWithPython({std::string(first->toString(BaseFormatJSON)->view())}, "json", lines[0]);
+    EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST_F(JSONParserTest, ABufferIsReadFromItsBytes)
+{
+    BaseBuffer buffer("[1,\"a\\u0000b\"]", 14);
+    BaseObject* value = parseJsonBuffer(&buffer);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(bytesOf(static_cast<BaseArray*>(value)->lastObject()), std::string("a\0b", 3));
+    EXPECT_EQ(parseJsonBuffer(nullptr), nullptr);
+    EXPECT_EQ(parseJson(nullptr), nullptr);
+
+    // A NUL byte ends nothing early: the bytes after it are read too.
+    BaseBuffer withNul("[\"a\0b\"]", 7);
+    EXPECT_EQ(bytesOf(static_cast<BaseArray*>(parseJsonBuffer(&withNul))->firstObject()), std::string("a\0b", 3));
+}
+
+TEST(JSONParserOwnershipTest, TheResultBelongsToTheCallersPool)
+{
+    BaseAutoreleasePool outer;
+    BaseObject* value;
+    {
+        BaseAutoreleasePool pool;
+        value = BaseObject::retain(readJson("{\"a\":[1,2]}"));
+        EXPECT_EQ(value->retainCount(), 2);
+        EXPECT_EQ(static_cast<BaseDictionary*>(value)->objectForCStringKey("a")->retainCount(), 1);
+    }
+    EXPECT_EQ(value->retainCount(), 1);
+    BaseObject::release(value);
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "qlx/io/IOException.h"
+
+IOException::IOException() : BaseObject() {}
+
+IOException::~IOException() = default;

@@ -1,0 +1,92 @@
+// Helpers shared by the tests of the stream filters and packet queues (header
+// only, not part of the library).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "qlx/io/BaseBuffer.h"
+#include "qlx/io/IOAbstract.h"
+
+// A stream whose eight operations answer the results set on it and count
+// their calls. A successful read delivers one byte 'p'.
+class ProbeStream : public IOAbstract {
+public:
+    bool read(void* destination, uint32_t& count) override
+    {
+        ++calls["read"];
+        if (!readResult) {
+            count = 0;
+            return false;
+        }
+        if (count) {
+            std::memset(destination, 'p', 1);
+            count = 1;
+        }
+        return true;
+    }
+    bool write(const void*, uint32_t) override { return ++calls["write"], writeResult; }
+    bool flush() override { return ++calls["flush"], flushResult; }
+    bool skip(uint32_t) override { return ++calls["skip"], true; }
+    bool close() override { return ++calls["close"], closeResult; }
+    int64_t tell() override { return ++calls["tell"], tellResult; }
+    bool seek(int64_t position) override
+    {
+        ++calls["seek"];
+        lastSeek = position;
+        return seekResult;
+    }
+    int64_t size() override { return ++calls["size"], sizeResult; }
+
+    bool readResult = true;
+    bool writeResult = true;
+    bool flushResult = true;
+    bool closeResult = true;
+    bool seekResult = true;
+    int64_t tellResult = 0;
+    int64_t sizeResult = 0;
+    int64_t lastSeek = -1;
+    std::map<std::string, int> calls;
+};
+
+// count bytes that do not compress.
+inline std::string randomBytes(std::size_t count, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator());
+    return bytes;
+}
+
+// count bytes of text that compress well.
+inline std::string textBytes(std::size_t count)
+{
+    static const char words[] = "runway heading wind calm QNH 1013 cleared to land, ";
+    std::string text;
+    while (text.size() < count)
+        text += words;
+    text.resize(count);
+    return text;
+}
+
+inline std::string contents(const BaseBuffer* buffer)
+{
+    return std::string(buffer->bytes(), buffer->length());
+}
+
+// Reads the stream in requests of `chunk` bytes until a read fails.
+inline std::string readUntilFailure(IOAbstract* stream, uint32_t chunk)
+{
+    std::string all;
+    std::string block(chunk, '\0');
+    for (;;) {
+        uint32_t count = chunk;
+        if (!stream->read(block.data(), count))
+            return all;
+        all.append(block.data(), count);
+    }
+}

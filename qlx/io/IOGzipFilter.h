@@ -1,0 +1,82 @@
+// IOGzipFilter, deflate compression of what is written and inflation of what
+// is read, over another stream.
+//
+// Writing produces a zlib stream, or a gzip stream when the gzip flag is set;
+// reading recognises either wrapper by itself. With block framing, the
+// compressed bytes travel in blocks, each preceded by its length as a 16-bit
+// big-endian integer: one block each time the output buffer fills, and one
+// with whatever is pending at every flush and close. flush ends with a full
+// flush, so the reader can inflate everything written so far; close finishes
+// the compressed stream and then closes the wrapped one. tell, seek and size
+// are the wrapped stream's. One thread at a time.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "qlx/io/IOFilter.h"
+
+class IOGzipFilter : public IOFilter {
+public:
+    // gzip: the gzip wrapper for writing, else the zlib wrapper. level: the
+    // deflate level (0-9, or -1 for zlib's default). Input and output sizes of
+    // 10 or less become 10; with block framing the output size is at most
+    // 65535, the largest length a block can announce.
+    IOGzipFilter(IOAbstract* stream, bool gzip, bool blockFraming, int level, uint32_t inputSize,
+                 uint32_t outputSize);
+
+    // Completes the request, or fails. Where the compressed data ends (its end
+    // marker, or with block framing a block length that cannot be read), the
+    // read reports what it produced, true when that is anything. Corrupt data
+    // fails, and the reading side stays unusable.
+    bool read(void* destination, uint32_t& count) override;
+    bool write(const void* source, uint32_t count) override;
+    // A full flush: a second one with nothing written in between answers false
+    // (zlib reports that no progress is possible).
+    bool flush() override;
+    // Finishes the compressed stream and closes the wrapped one, even when
+    // finishing failed; true when both succeeded.
+    bool close() override;
+
+private:
+    // Owns one zlib stream; ends it, when its initialisation succeeded, with
+    // the end function of its direction.
+    class ZlibStream {
+    public:
+        ZlibStream() = default;
+        ~ZlibStream();
+        ZlibStream(const ZlibStream&) = delete;
+        ZlibStream& operator=(const ZlibStream&) = delete;
+
+        // Keeps the end function when the initialisation's result is Z_OK.
+        void adopt(int initResult, int (*end)(z_streamp));
+
+        z_stream stream{};
+
+    private:
+        int (*end_)(z_streamp) = nullptr;
+    };
+
+    enum class Refill { filled, noMoreBlocks, failed };
+
+    // Gives the inflater the next compressed bytes (with framing, from the
+    // current block, reading the next block length when it is used up).
+    Refill refillInput();
+    // Writes the first length bytes of the output buffer (with framing,
+    // preceded by their length) and empties it.
+    bool emitOutput(uint32_t length);
+    // Deflates with the flush mode until zlib has room to spare, writing out
+    // every full output buffer and then what is pending.
+    bool finishBlock(int mode);
+
+    ZlibStream inflater_;
+    ZlibStream deflater_;
+    uint32_t inputSize_;
+    uint32_t outputSize_;
+    std::unique_ptr<uint8_t[]> inputBuffer_;
+    std::unique_ptr<uint8_t[]> outputBuffer_;
+    uint16_t blockLeft_ = 0;
+    bool blockFraming_;
+};
