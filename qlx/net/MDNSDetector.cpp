@@ -1,0 +1,72 @@
+#include "qlx/net/MDNSDetector.h"
+
+#include "platform/foundation/NSMutableDictionary.h"
+#include "qlx/bridge/FoundationBridge.h"
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/net/ServicesDetector.h"
+
+namespace {
+
+constexpr double kCheckInterval = 5.0;
+constexpr std::size_t kListCapacity = 10;
+
+}  // namespace
+
+MDNSDetector::MDNSDetector(const NSString* serviceType) : servicesList(NSMutableArray::arrayWithCapacity(kListCapacity))
+{
+    BaseAutoreleasePool pool;
+    auto* type = new BaseString(serviceType ? serviceType->UTF8String() : "");
+    serviceDetector = new ServicesDetector(type);
+    BaseObject::release(type);
+    serviceDetector->start();
+    checkForAvailableServices(nullptr);
+    // Not owning: the destructor invalidates the timer first.
+    checkInstances = NSTimer::scheduledTimerWithTimeInterval(kCheckInterval, true,
+                                                             [this](NSTimer* timer) { checkForAvailableServices(timer); });
+}
+
+MDNSDetector::~MDNSDetector()
+{
+    checkInstances->invalidate();
+    std::lock_guard<std::mutex> guard(instancesLock);
+    serviceDetector->stop();
+    BaseObject::release(serviceDetector);
+}
+
+void MDNSDetector::checkForAvailableServices(NSTimer*)
+{
+    BaseAutoreleasePool pool;
+    BaseArray* instances = serviceDetector->instancesCopy();
+    const uint32_t hash = instances->hash();
+    if (hash == servicesHash)
+        return;
+    Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(kListCapacity);
+    for (BaseObject* item : BaseArray::Iterator(instances)) {
+        const auto* instance = static_cast<const BaseDictionary*>(item);
+        BaseString* host = instance->stringForCStringKey("mdns_host", nullptr);
+        BaseString* port = instance->stringForCStringKey("mdns_port", nullptr);
+        if (!host || !port)
+            continue;
+        Ref<NSMutableDictionary> service = NSMutableDictionary::dictionaryWithCapacity(3);
+        service->setObject(nsStringFromBaseString(instance->stringForCStringKey("mdns_service_name", nullptr), false),
+                           NSString::stringWithUTF8String("name"));
+        service->setObject(nsStringFromBaseString(host, false), NSString::stringWithUTF8String("host"));
+        service->setObject(nsStringFromBaseString(port, false), NSString::stringWithUTF8String("port"));
+        list->addObject(service);
+    }
+    std::lock_guard<std::mutex> guard(instancesLock);
+    servicesList = list;
+    servicesHash = hash;
+}
+
+Ref<NSArray> MDNSDetector::getInstancesCopy()
+{
+    std::lock_guard<std::mutex> guard(instancesLock);
+    Ref<NSMutableArray> copy = NSMutableArray::arrayWithCapacity(servicesList->count());
+    for (std::size_t i = 0; i < servicesList->count(); ++i)
+        copy->addObject(servicesList->objectAtIndex(i));
+    return copy;
+}
