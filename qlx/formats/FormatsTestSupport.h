@@ -28,6 +28,25 @@ inline std::string compactText(const BaseObject* object)
     return std::string(object->toString(BaseFormatQuotedPropertyList | BaseFormatCompact)->view());
 }
 
+// The bytes of a string value; "<not a string>" for anything else.
+inline std::string bytesOf(const BaseObject* object)
+{
+    auto* string = static_cast<const BaseString*>(object);
+    return BaseObject::hasClassName(object, "BaseString") ? std::string(string->view()) : "<not a string>";
+}
+
+// `leaf` inside `depth` levels of `open` … `close`.
+inline std::string nested(const char* open, const std::string& leaf, const char* close, int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += leaf;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
 // A small deterministic generator for mutation tests.
 class MutationSource {
 public:

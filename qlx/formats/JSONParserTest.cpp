@@ -22,23 +22,6 @@ BaseObject* readJson(const std::string& text)
     return parseJson(&string);
 }
 
-std::string bytesOf(const BaseObject* object)
-{
-    auto* string = static_cast<const BaseString*>(object);
-    return BaseObject::hasClassName(object, "BaseString") ? std::string(string->view()) : "<not a string>";
-}
-
-std::string nested(const char* open, const std::string& leaf, const char* close, int depth)
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += leaf;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
 class JSONParserTest : public ::testing::Test {
 protected:
     BaseAutoreleasePool pool;

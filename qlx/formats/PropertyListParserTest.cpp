@@ -27,23 +27,6 @@ std::string plist(const std::string& value)
     return propertyListDocument(value);
 }
 
-std::string bytesOf(const BaseObject* object)
-{
-    auto* string = static_cast<const BaseString*>(object);
-    return BaseObject::hasClassName(object, "BaseString") ? std::string(string->view()) : "<not a string>";
-}
-
-std::string nested(const char* open, const std::string& leaf, const char* close, int depth)
-{
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += open;
-    text += leaf;
-    for (int i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
-
 class PropertyListParserTest : public ::testing::Test {
 protected:
     BaseAutoreleasePool pool;
