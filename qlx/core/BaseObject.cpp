@@ -355,25 +355,48 @@ const char* BaseObject::lockMarker(const BaseLockableCollection* lock)
 
 // ---- singletons ----------------------------------------------------------------------
 
-std::recursive_mutex& singletonMutex()
+namespace {
+// Never destroyed: threads still running at exit (accept threads, workers let
+// go by their owners) may take the mutex or register while statics are torn
+// down. Only the list's storage is freed, under the mutex, by an exit handler.
+struct SingletonRegistry {
+    std::recursive_mutex mutex;
+    std::vector<const void*> list;
+    bool closed = false;
+};
+
+void freeSingletonList();
+
+SingletonRegistry& singletonRegistry()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    static SingletonRegistry* registry = [] {
+        auto* made = new SingletonRegistry;
+        std::atexit(freeSingletonList);
+        return made;
+    }();
+    return *registry;
 }
 
-namespace {
-std::vector<const void*>& singletonRegistry()
+void freeSingletonList()
 {
-    // Only the list's own storage is freed at exit.
-    static std::vector<const void*> registry;
-    return registry;
+    SingletonRegistry& registry = singletonRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.mutex);
+    std::vector<const void*>().swap(registry.list);
+    registry.closed = true;
 }
 }  // namespace
 
+std::recursive_mutex& singletonMutex()
+{
+    return singletonRegistry().mutex;
+}
+
 void registerSingleton(const void* singletonPointerAddress)
 {
-    std::lock_guard<std::recursive_mutex> guard(singletonMutex());
-    singletonRegistry().push_back(singletonPointerAddress);
+    SingletonRegistry& registry = singletonRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.mutex);
+    if (!registry.closed)
+        registry.list.push_back(singletonPointerAddress);
 }
 
 void* allocateZeroed(std::size_t count)
