@@ -23,8 +23,14 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/PlatformClock.h"
+#include "qlx/sql/SQLTestSupport.h"
 
 namespace {
+
+using sqltest::runTool;
+using sqltest::ToolResult;
+using sqltest::toolInstalled;
+using sqltest::toolKey;
 
 using Row = std::map<std::string, std::string>;
 using Rows = std::vector<Row>;
@@ -535,35 +541,9 @@ TEST_F(EncryptedDatabaseTest, KeyNeverReachesTheLog)
     EXPECT_EQ(log.find("PRAGMA"), std::string::npos) << log;
 }
 
-// The command-line tool of the encryption extension, run on one database.
-struct ToolResult {
-    int status;
-    std::string output;
-};
-
-ToolResult runTool(const std::string& database, const std::string& sql)
-{
-    // The paths and SQL of these tests hold no double quote of the shell's.
-    const std::string command = "sqlcipher '" + database + "' \"" + sql + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string toolKey(const std::string& key)
-{
-    return "PRAGMA key = \\\"x'" + key + "'\\\"; ";
-}
-
 TEST_F(EncryptedDatabaseTest, CommandLineToolAgreesOnTheKey)
 {
-    if (std::system("command -v sqlcipher >/dev/null 2>&1") != 0)
+    if (!toolInstalled())
         GTEST_SKIP() << "the sqlcipher command-line tool is not installed (Debian package sqlcipher)";
     createEncrypted(kKey);
     const std::string file = path("secret.db");

@@ -379,23 +379,13 @@ TEST_F(BaseArrayTest, IteratorsHoldTheLock)
 {
     auto array = adoptRef(new BaseArray(0));
     array->addObject(S("a"));
-    auto tryFromAnotherThread = [&] {
-        bool taken = false;
-        std::thread other([&] {
-            taken = array->tryLock();
-            if (taken)
-                array->unlock();
-        });
-        other.join();
-        return taken;
-    };
     {
         BaseArray::Iterator it(array);
-        EXPECT_FALSE(tryFromAnotherThread());  // held by the record
+        EXPECT_FALSE(lockFreeForAnotherThread(*array));  // held by the record
         // The lock is recursive: the walking thread may take it again.
         BaseCollectionLocker again(array.get());
     }
-    EXPECT_TRUE(tryFromAnotherThread());  // given back by the destructor
+    EXPECT_TRUE(lockFreeForAnotherThread(*array));  // given back by the destructor
 }
 
 // ---- description formats -------------------------------------------------------------

@@ -375,21 +375,11 @@ TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)
 {
     auto d = adoptRef(new BaseDictionary(0));
     d->setCStringForCStringKey("v", "k");
-    auto tryFromAnotherThread = [&] {
-        bool taken = false;
-        std::thread other([&] {
-            taken = d->tryLock();
-            if (taken)
-                d->unlock();
-        });
-        other.join();
-        return taken;
-    };
     {
         BaseDictionary::ConstIterator it(d);
-        EXPECT_FALSE(tryFromAnotherThread());
+        EXPECT_FALSE(lockFreeForAnotherThread(*d));
     }
-    EXPECT_TRUE(tryFromAnotherThread());
+    EXPECT_TRUE(lockFreeForAnotherThread(*d));
 }
 
 // ---- description formats -------------------------------------------------------------

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <thread>
 
+#include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
 
 // A test object that counts the live instances of its kind.
@@ -32,3 +34,16 @@ public:
 private:
     BaseObject* held_;
 };
+
+// Whether another thread can take the collection's lock right now.
+inline bool lockFreeForAnotherThread(const BaseLockableCollection& collection)
+{
+    bool taken = false;
+    std::thread other([&] {
+        taken = collection.tryLock();
+        if (taken)
+            collection.unlock();
+    });
+    other.join();
+    return taken;
+}

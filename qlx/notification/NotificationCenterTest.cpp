@@ -328,21 +328,8 @@ TEST(NotificationCenter, DeliversOnThePostingThreadWhilePostsComeFromSeveralThre
 // while it is being destroyed.
 TEST(NotificationCenter, RemovalWaitsForADeliveryInProgressElsewhere)
 {
-    struct Slow : BaseObject {
-        TestSignal entered;
-        TestSignal proceed;
-        std::atomic<bool> inCall {false};
-        BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-        {
-            inCall = true;
-            entered.raise();
-            proceed.wait();
-            inCall = false;
-            return nullptr;
-        }
-    };
     BaseAutoreleasePool pool;
-    auto slow = adoptRef(new Slow());
+    auto slow = adoptRef(new BlockingResponder());
     center()->addObserver(slow, name("Slow"));
     std::thread poster([] {
         BaseAutoreleasePool posterPool;

@@ -84,20 +84,7 @@ TEST(WeakRefObject, ACallMayClearItsOwnReference)
 
 TEST(WeakRefObject, ClearingWaitsForACallInProgressElsewhere)
 {
-    struct Slow : BaseObject {
-        TestSignal entered;
-        TestSignal proceed;
-        std::atomic<bool> inCall {false};
-        BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-        {
-            inCall = true;
-            entered.raise();
-            proceed.wait();
-            inCall = false;
-            return nullptr;
-        }
-    };
-    auto target = adoptRef(new Slow());
+    auto target = adoptRef(new BlockingResponder());
     auto reference = adoptRef(new WeakRefObject(target));
     std::thread caller([&] { reference->handleRequest(nullptr, nullptr, nullptr); });
     ASSERT_TRUE(target->entered.wait());

@@ -113,6 +113,23 @@ BaseRef<Job> job(const char* name, RunLog& log, std::function<void()> work = {})
     return adoptRef(new Job(name, log, std::move(work)));
 }
 
+// A queue whose worker is held inside a first operation until the gate opens,
+// so what the test adds next stays pending.
+class GatedQueueTest : public ::testing::Test {
+protected:
+    void hold(uint32_t maxPending)
+    {
+        queue = adoptRef(new BaseOperationQueue(maxPending));
+        queue->addOperation(job("gate", log, gate.work()), 0);
+        ASSERT_TRUE(gate.entered.wait());
+    }
+
+    BaseAutoreleasePool pool;
+    RunLog log;
+    Gate gate;
+    BaseRef<BaseOperationQueue> queue;
+};
+
 TEST(BaseOperationQueue, OperationsOfConcurrentProducersRunOneAtATimeInTheirOrderOnOneThread)
 {
     constexpr int kProducers = 4;
@@ -156,14 +173,9 @@ TEST(BaseOperationQueue, OperationsOfConcurrentProducersRunOneAtATimeInTheirOrde
         EXPECT_EQ(thread, threads.front());
 }
 
-TEST(BaseOperationQueue, AnOperationAddedAtTheFrontRunsNext)
+TEST_F(GatedQueueTest, AnOperationAddedAtTheFrontRunsNext)
 {
-    BaseAutoreleasePool pool;
-    auto queue = adoptRef(new BaseOperationQueue(0));
-    RunLog log;
-    Gate gate;
-    queue->addOperation(job("gate", log, gate.work()), 0);
-    ASSERT_TRUE(gate.entered.wait());
+    hold(0);
     queue->addOperation(job("back", log), 0);
     queue->addOperation(job("front1", log), 1);
     queue->addOperation(job("front2", log), 1);
@@ -175,14 +187,9 @@ TEST(BaseOperationQueue, AnOperationAddedAtTheFrontRunsNext)
     EXPECT_EQ(log.names(), (std::vector<std::string> {"gate", "front2", "front1", "back", "last"}));
 }
 
-TEST(BaseOperationQueue, CancelledOperationsAreNotRun)
+TEST_F(GatedQueueTest, CancelledOperationsAreNotRun)
 {
-    BaseAutoreleasePool pool;
-    auto queue = adoptRef(new BaseOperationQueue(0));
-    RunLog log;
-    Gate gate;
-    queue->addOperation(job("gate", log, gate.work()), 0);
-    ASSERT_TRUE(gate.entered.wait());
+    hold(0);
 
     auto early = job("early", log);
     early->cancel();
@@ -244,14 +251,9 @@ TEST(BaseOperationQueue, ATargetGetsTheMessageWithItsOperationWhileTheWorkRuns)
         << "neither the queue nor the message holds the operation any more";
 }
 
-TEST(BaseOperationQueue, ABoundedQueueHoldsProducersUntilTheWorkerTakesAnOperation)
+TEST_F(GatedQueueTest, ABoundedQueueHoldsProducersUntilTheWorkerTakesAnOperation)
 {
-    BaseAutoreleasePool pool;
-    auto queue = adoptRef(new BaseOperationQueue(1));
-    RunLog log;
-    Gate gate;
-    queue->addOperation(job("gate", log, gate.work()), 0);
-    ASSERT_TRUE(gate.entered.wait());
+    hold(1);
     queue->addOperation(job("first", log), 0);
 
     auto second = job("second", log);

@@ -4,7 +4,10 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,6 +67,38 @@ inline bool pathExists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The command-line tool of the encryption extension, run on one database.
+struct ToolResult {
+    int status;
+    std::string output;
+};
+
+inline bool toolInstalled()
+{
+    return std::system("command -v sqlcipher >/dev/null 2>&1") == 0;
+}
+
+inline ToolResult runTool(const std::string& database, const std::string& sql)
+{
+    // The paths and SQL of the tests hold no quote of the shell's.
+    const std::string command = "sqlcipher '" + database + "' \"" + sql + "\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {-1, "popen failed"};
+    std::string output;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The statement that keys the tool's connection with a raw hexadecimal key.
+inline std::string toolKey(const std::string& key)
+{
+    return "PRAGMA key = \\\"x'" + key + "'\\\"; ";
 }
 
 }  // namespace sqltest

@@ -24,8 +24,11 @@ namespace {
 
 using sqltest::pathExists;
 using sqltest::readFile;
+using sqltest::runTool;
 using sqltest::str;
 using sqltest::text;
+using sqltest::toolInstalled;
+using sqltest::toolKey;
 using sqltest::writeFile;
 using Row = std::map<std::string, std::string>;
 using Rows = std::vector<Row>;
@@ -493,28 +496,6 @@ TEST_F(SQLWrapperTest, ALockableWrapperServesManyThreads)
     EXPECT_EQ(database->countRows(str("fixes"), nullptr), kThreads * kInserts);
 }
 
-// The command-line tool of the encryption extension on one database; its
-// exit status and output.
-std::pair<int, std::string> runTool(const std::string& database, const std::string& sql)
-{
-    // The paths and SQL of these tests hold no quote of the shell's.
-    const std::string command = "sqlcipher '" + database + "' \"" + sql + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string toolKey(const std::string& key)
-{
-    return "PRAGMA key = \\\"x'" + key + "'\\\"; ";
-}
-
 class EncryptedDatabaseTest : public SQLWrapperTest {
 protected:
     void SetUp() override
@@ -569,7 +550,7 @@ TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
 
 TEST_F(EncryptedDatabaseTest, CommandLineToolReadsItWithTheSameKeyOnly)
 {
-    if (std::system("command -v sqlcipher >/dev/null 2>&1") != 0)
+    if (!toolInstalled())
         GTEST_SKIP() << "the sqlcipher command-line tool is not installed (Debian package sqlcipher)";
     const std::string file = path("secret.db");
     const auto [status, output] = runTool(file, toolKey(kKey) + "SELECT name, count FROM fixes;");

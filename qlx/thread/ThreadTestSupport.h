@@ -3,6 +3,7 @@
 // instead of hanging it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -63,6 +64,22 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool poked_ = false;
+};
+
+// An object whose request handler signals that it was entered, then blocks
+// until the test lets it proceed; inCall tells whether a call is under way.
+struct BlockingResponder : BaseObject {
+    TestSignal entered;
+    TestSignal proceed;
+    std::atomic<bool> inCall {false};
+    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
+    {
+        inCall = true;
+        entered.raise();
+        proceed.wait();
+        inCall = false;
+        return nullptr;
+    }
 };
 
 // Placed between BaseObject and BaseThread among the bases of a test class:
