@@ -153,7 +153,7 @@ BaseIndexRecord* BasePackageIndex::recordAtIndex(uint32_t index, BaseString* key
 
 BaseString* BasePackageIndex::checksum()
 {
-    if (!stream_ || !stream_->seek(firstRecordPosition_ - kCountLength))
+    if (!valid_ || !stream_ || !stream_->seek(firstRecordPosition_ - kCountLength))
         return nullptr;
     BaseRef<BaseMD5> digest = adoptRef(BaseMD5::create());
     char block[8192];

@@ -68,7 +68,8 @@ public:
     // the record at that index; null outside the index or on a failed read.
     BaseIndexRecord* recordAtIndex(uint32_t index, BaseString* key);
     // The MD5 of the whole block as 32 lower-case hexadecimal digits,
-    // pool-owned; null without a stream or when the block cannot be read.
+    // pool-owned; null without a stream, for an index that is not valid, or
+    // when the block cannot be read.
     BaseString* checksum();
 
     const char* className() const override;

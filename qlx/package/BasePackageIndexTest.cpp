@@ -232,6 +232,7 @@ TEST_F(BasePackageIndexTest, CountsTheStreamCannotHoldAreRefused)
         EXPECT_EQ(index->isValid(), c.valid) << c.what;
         EXPECT_EQ(index->recordCount(), c.count) << c.what;
         EXPECT_EQ(lookup(index, "a"), c.count ? "1/2" : "-") << c.what;
+        EXPECT_EQ(index->checksum() != nullptr, c.valid) << c.what;
     }
     EXPECT_FALSE(BasePackageIndex(nullptr).isValid());
 }

@@ -481,6 +481,18 @@ BaseObject* BaseSerializer::decodeRequiredItem()
     return object;
 }
 
+template <class Append>
+void BaseSerializer::readInPieces(uint64_t length, Append append)
+{
+    char block[kReadPiece];
+    for (uint64_t missing = length; missing > 0;) {
+        const auto count = static_cast<uint32_t>(std::min<uint64_t>(missing, sizeof block));
+        readBytes(block, count);
+        append(block, count);
+        missing -= count;
+    }
+}
+
 BaseString* BaseSerializer::readString()
 {
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
@@ -488,13 +500,9 @@ BaseString* BaseSerializer::readString()
     // Sized at once when the stream holds the bytes; otherwise grown as
     // they arrive.
     auto* string = new (0) BaseString(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u);
-    char block[kReadPiece];
-    for (uint64_t missing = length; missing > 0;) {
-        const auto count = static_cast<uint32_t>(std::min<uint64_t>(missing, sizeof block));
-        readBytes(block, count);
-        string->appendBytes(block, static_cast<int>(count));
-        missing -= count;
-    }
+    readInPieces(length, [string](const char* bytes, uint32_t count) {
+        string->appendBytes(bytes, static_cast<int>(count));
+    });
     return string;
 }
 
@@ -503,14 +511,10 @@ BaseObject* BaseSerializer::readBuffer()
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
     uint64_t left;
     auto* buffer = new (0) BaseBuffer(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u);
-    char block[kReadPiece];
-    for (uint64_t missing = length; missing > 0;) {
-        const auto count = static_cast<uint32_t>(std::min<uint64_t>(missing, sizeof block));
-        readBytes(block, count);
-        if (buffer->appendBytes(block, count) == 0)
+    readInPieces(length, [buffer](const char* bytes, uint32_t count) {
+        if (buffer->appendBytes(bytes, count) == 0)
             fail();
-        missing -= count;
-    }
+    });
     return buffer;
 }
 

@@ -68,8 +68,8 @@ public:
     // Most elements or entries of one container read.
     static constexpr int64_t kMaximumCount = int64_t(1) << 24;
 
-    // Wraps the stream (retained) in an IOExceptionFilter; the delegate (may
-    // be null) is not retained. Receive folder: the temporary folder; normal
+    // Wraps the stream (retained, not null) in an IOExceptionFilter; the
+    // delegate (may be null) is not retained. Receive folder: the temporary folder; normal
     // mode; counters 0.
     BaseSerializer(IOAbstract* stream, BaseSerializerDelegate* delegate);
     ~BaseSerializer() override;
@@ -175,6 +175,9 @@ private:
     // The bytes left in the stream when it can tell (a buffer or a file).
     bool bytesLeft(uint64_t& left);
     void readBytes(void* destination, uint32_t count);
+    // Reads `length` bytes in pieces, handing each to `append`.
+    template <class Append>
+    void readInPieces(uint64_t length, Append append);
     void writeBytes(const void* source, uint32_t count);
     // Adds to the counters and reports them to the delegate.
     void addProgress(int64_t files, int64_t bytes);

@@ -144,6 +144,27 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
                                               "./send/report.pdf"}));
 }
 
+TEST_F(BaseSerializerFileItemTest, ProgressCountsFromItsLastReset)
+{
+    BaseFile* file = sendable("a.bin", varied(9000, 6));
+    RecordingDelegate delegate;
+    auto* stream = new (0) BaseBuffer();
+    BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, &delegate));
+    ASSERT_TRUE(writer->writeObject(file));
+    ASSERT_TRUE(writer->writeObject(file));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(2), int64_t(2), int64_t(18000)));
+
+    writer->resetProgress(file);
+    EXPECT_EQ(writer->currentObject(), file);
+    ASSERT_TRUE(writer->writeObject(file));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(9000)));
+    // Pieces of the file are reported as they go.
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 2]), 9000);
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 3]), 8192);
+    writer->resetProgress(nullptr);
+    EXPECT_EQ(writer->currentObject(), nullptr);
+}
+
 TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
 {
     auto* document = new (0) BaseDictionary();
