@@ -154,9 +154,8 @@ public:
     // Format word 3 exactly: an XML property-list document (the XML
     // declaration and the plist element around the value's text); any other
     // word with bit 0 set: the JSON text (format 1, without layout flags or
-    // header); otherwise with bit 0x80: the binary object format, once it is
-    // registered; any other word writes nothing. False when nothing was
-    // written.
+    // header); otherwise with bit 0x80: the binary object format; any other
+    // word writes nothing. False when nothing was written.
     virtual bool writeTo(IOAbstract* stream, uint32_t formatWord) const;
 
     // Result codes: 1 inserted, 2 removed, 4 replaced,
@@ -175,20 +174,21 @@ public:
     // Parses the buffer by its first bytes, no white space skipped: "<?xml "
     // the XML property list (format 3); "{", "[" or a double quote JSON
     // (format 1); anything else the binary object format (format 0x80),
-    // null until that format is registered. A new pool-owned object, or null
+    // values only (a file item is refused). A new pool-owned object, or null
     // on any parse error. The detected format is stored when asked for; the
     // buffer's read position is kept.
     static BaseObject* objectWithBuffer(BaseBuffer* buffer, int* detectedFormat);
 
-    // The binary object format is not part of the core: it registers its
-    // writer and reader here (registerBinaryObjectFormat), and until it does,
-    // writeTo with bit 0x80 answers false and objectWithBuffer of non-text
-    // bytes null. The writer writes one object to the stream; the reader
-    // reads one object from the stream and returns it owned by the current
-    // pool, or null.
+    // The binary object format is reached through this seam: by default the
+    // serializer's writer and its values-only reader
+    // (BaseSerializer::writeObjectToStream, readObjectFromStream). The
+    // writer writes one object to the stream; the reader reads one object
+    // from the stream and returns it owned by the current pool, or null.
+    // Unregistered, writeTo with bit 0x80 answers false and objectWithBuffer
+    // of non-text bytes null.
     using BinaryObjectWriter = bool (*)(const BaseObject* object, IOAbstract* stream);
     using BinaryObjectReader = BaseObject* (*)(IOAbstract* stream);
-    // Null pointers unregister (tests).
+    // Replaces the writer and reader; null pointers unregister (tests).
     static void registerBinaryObjectFormat(BinaryObjectWriter writer, BinaryObjectReader reader);
 
     // ---- key-value access, key paths and key observers ---------------------

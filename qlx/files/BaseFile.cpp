@@ -422,6 +422,14 @@ bool BaseFile::flush()
     return fd_ >= 0;
 }
 
+bool BaseFile::truncate(int64_t length)
+{
+    if (fd_ < 0 || length < 0 || ::ftruncate(fd_, length) != 0)
+        return false;
+    status_.size = 0;
+    return true;
+}
+
 bool BaseFile::skip(uint32_t count)
 {
     return fd_ >= 0 && ::lseek(fd_, count, SEEK_CUR) >= 0;

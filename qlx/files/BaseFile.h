@@ -94,6 +94,9 @@ public:
     bool flush() override;
     // A relative seek forward.
     bool skip(uint32_t count) override;
+    // Cuts the open file to `length` bytes (or extends it with zero bytes);
+    // the position stays. False without a stream.
+    bool truncate(int64_t length);
     int64_t tell() override;
     bool seek(int64_t position) override;
     // 0 unless a regular file; otherwise the size as last read, or read

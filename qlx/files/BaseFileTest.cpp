@@ -650,6 +650,22 @@ TEST_F(BaseFileTest, ResumableStagedWriteKeepsItsPartialFile)
     EXPECT_FALSE(pathExists(at(".big.bin.partial")));
 }
 
+TEST_F(BaseFileTest, TruncateCutsAStagedPartialFile)
+{
+    writeFile(at(".big.bin.partial"), "0123456789");
+    BaseRef<BaseFile> file = make(at("big.bin"), 3);
+    EXPECT_FALSE(file->truncate(4));  // no stream yet
+    ASSERT_TRUE(file->beginStagedWrite(true));
+    EXPECT_EQ(file->size(), 10);
+    EXPECT_FALSE(file->truncate(-1));
+    ASSERT_TRUE(file->truncate(4));
+    EXPECT_EQ(file->size(), 4);
+    ASSERT_TRUE(file->seek(4));
+    EXPECT_TRUE(file->write("xy", 2));
+    EXPECT_TRUE(file->closeFile());
+    EXPECT_EQ(readFile(at("big.bin")), "0123xy");
+}
+
 TEST_F(BaseFileTest, FailedCommitKeepsTheTarget)
 {
     ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("target")), false));

@@ -1,6 +1,6 @@
-// Saving base values as text (or through the registered binary object
-// format) and loading them back by sniffing their first bytes: the save and
-// load operations of BaseObject, which need the buffer and the readers.
+// Saving base values as text or in the binary object format and loading them
+// back by sniffing their first bytes: the save and load operations of
+// BaseObject, which need the buffer and the readers.
 #include <atomic>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -9,11 +9,13 @@
 #include "qlx/formats/JSONParser.h"
 #include "qlx/formats/PropertyListParser.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/serializer/BaseSerializer.h"
 
 namespace {
 
-std::atomic<BaseObject::BinaryObjectWriter> binaryWriter {nullptr};
-std::atomic<BaseObject::BinaryObjectReader> binaryReader {nullptr};
+// The serializer's reader takes values only, so loaded bytes never write a file.
+std::atomic<BaseObject::BinaryObjectWriter> binaryWriter {&BaseSerializer::writeObjectToStream};
+std::atomic<BaseObject::BinaryObjectReader> binaryReader {&BaseSerializer::readObjectFromStream};
 
 }  // namespace
 

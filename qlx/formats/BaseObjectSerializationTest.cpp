@@ -17,6 +17,7 @@
 #include "qlx/formats/FormatsTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOTestSupport.h"
+#include "qlx/serializer/BaseSerializer.h"
 
 namespace {
 
@@ -78,9 +79,16 @@ const char kDocumentAsJson[] = R"({"name": "Pelindor \"VFR\" \\ path/x & <tag> '
   "yes": true, "no": false, "emptyObject": {},
   "list": ["a&b<c>", [], {"key <&> with\nbreak": "multi\nline\nvalue inside nested containers"}]})";
 
+// These cases look at the text formats and at the seam itself, so they run
+// with the binary format unregistered, and put the serializer back after.
 class BaseObjectSerializationTest : public ::testing::Test {
 protected:
-    void TearDown() override { BaseObject::registerBinaryObjectFormat(nullptr, nullptr); }
+    void SetUp() override { BaseObject::registerBinaryObjectFormat(nullptr, nullptr); }
+    void TearDown() override
+    {
+        BaseObject::registerBinaryObjectFormat(&BaseSerializer::writeObjectToStream,
+                                               &BaseSerializer::readObjectFromStream);
+    }
     BaseString* path(const char* name) { return S(folder.file(name).c_str()); }
 
     BaseAutoreleasePool pool;

@@ -1,0 +1,198 @@
+// BaseSerializer, the binary object format of the base library: base values
+// written to a byte stream and read back, the wire format of the distant-object
+// transport and the binary form (format word 0x80) in which values are saved
+// to and loaded from files and buffers.
+//
+// An item is a compact type identifier, a compact version (always 0) and a
+// payload:
+//     10 string       compact length, the bytes
+//      1 buffer       compact length, the bytes
+//     20 array        compact count, one item per element
+//     21 dictionary   compact count, a key item and a value item per entry
+//     12 integer      the value as a compact integer
+//     13 double       the IEEE bits byte-reversed, as a compact integer
+//      2 file         the attribute dictionary item, then the file's bytes
+//                     from "fa_to" to "fa_size", raw
+//     11 null         nothing
+//     14 date         the seconds, encoded like a double
+//     15 boolean      compact 0 or 1
+//     23 package index  the index's own block (BasePackageIndex)
+//
+// The compact integer: sign and magnitude, little-endian, one to nine bytes.
+// First byte bit 7 the sign; bit 6 clear: bits 0-5 are the whole magnitude;
+// bit 6 set: bits 0-2 are its low three bits, bits 3-5 hold k - 1, and k bytes
+// follow with the magnitude shifted right by three. 100 is 44 0C, -5 is 85.
+//
+// Failures: every stream failure inside the serializer raises an IOException
+// (through an IOExceptionFilter), caught at writeObject and readObject, which
+// answer false or null. The stream is then somewhere inside an item and is to
+// be dropped.
+//
+// What is read from a stream is checked before anything is allocated for it:
+// lengths and counts against the bytes left (when the stream is a buffer or a
+// file) and against kMaximumLength / kMaximumCount, nesting against
+// kMaximumNesting; otherwise the bytes are taken as they arrive, so memory
+// grows only with what the peer really sent. A received file's "fa_name" and
+// "fa_ctx" must stay inside the receiving folder (BaseFile::receivedFilePath).
+//
+// Writing refuses, before writing a byte, an object that has no item (a class
+// outside the table, a missing file, a package index read from a stream) or
+// nests deeper than kMaximumNesting, wherever it stands.
+//
+// One thread writes, and one (the reading thread or a caller) reads; the
+// delegate is called on that thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "qlx/core/BaseObject.h"
+#include "qlx/thread/BaseThread.h"
+
+class BaseArray;
+class BaseDictionary;
+class BaseFile;
+class BasePackageIndex;
+class BaseSerializerDelegate;
+class BaseString;
+class IOAbstract;
+class IOExceptionFilter;
+
+class BaseSerializer : public BaseObject, public BaseThread {
+public:
+    // Deepest nesting of containers read or written (an empty container is a
+    // level).
+    static constexpr uint32_t kMaximumNesting = 512;
+    // Longest string or buffer read.
+    static constexpr int64_t kMaximumLength = int64_t(256) << 20;
+    // Most elements or entries of one container read.
+    static constexpr int64_t kMaximumCount = int64_t(1) << 24;
+
+    // Wraps the stream (retained, not null) in an IOExceptionFilter; the
+    // delegate (may be null) is not retained. Receive folder: the temporary folder; normal
+    // mode; counters 0.
+    BaseSerializer(IOAbstract* stream, BaseSerializerDelegate* delegate);
+    ~BaseSerializer() override;
+
+    BaseSerializer(const BaseSerializer&) = delete;
+    BaseSerializer& operator=(const BaseSerializer&) = delete;
+
+    // ---- writing ------------------------------------------------------------------
+    // Writes the object's item and flushes. False, with nothing written, for
+    // an object that has no item; false when the stream fails. Null writes
+    // nothing (true).
+    bool writeObject(BaseObject* object);
+    // Writes one object to the stream with a serializer of its own: the
+    // binary writer of BaseObject::writeTo.
+    static bool writeObjectToStream(const BaseObject* object, IOAbstract* stream);
+
+    // ---- reading ------------------------------------------------------------------
+    // The next object, owned by the caller's pool; null at the end of the
+    // stream, on any error, for an unknown identifier (its payload stays
+    // unread) or a version whose low byte is not 0.
+    BaseObject* readObject();
+    // One object read with a serializer of its own, without delegate, values
+    // only: a file item is refused (null), so loading bytes never writes a
+    // file. The binary reader of BaseObject::objectWithBuffer.
+    static BaseObject* readObjectFromStream(IOAbstract* stream);
+    // Starts the reading thread: it reads objects and hands each to the
+    // delegate until a read gives null or the thread is stopped. A stop waits
+    // for the read in progress: the owner ends the stream first (closes a
+    // socket) when data may not come.
+    bool startReading();
+
+    // ---- settings -----------------------------------------------------------------
+    // Mode 1 (package index): file items are skipped and reported to the
+    // delegate with "fo_pk", their offset from the stream position taken
+    // now. Any other value: normal mode, base offset 0.
+    void setPackageIndexMode(int mode);
+    int packageIndexMode() const { return packageIndexMode_; }
+    // Where received files go (retained).
+    void setReceiveFolder(BaseString* path);
+    BaseString* receiveFolder() const { return receiveFolder_; }
+    // Sets the three counters to 0 and keeps the object (retained, or none) as
+    // the one being transferred.
+    void resetProgress(BaseObject* object);
+    BaseObject* currentObject() const { return currentObject_; }
+
+    // ---- payload writers and readers ----------------------------------------------
+    // Only inside writeObject and readObject: a failure raises an IOException.
+    // Writes the object's item; null writes nothing.
+    void encodeObject(BaseObject* object);
+    // The 32-bit and 64-bit forms give the same bytes for the same value; the
+    // 32-bit reader keeps the low 32 bits of whatever it reads.
+    void writeCompactInt(int32_t value);
+    void writeCompactInt64(int64_t value);
+    int32_t readCompactInt();
+    int64_t readCompactInt64();
+
+    const char* className() const override;
+
+protected:
+    void run() override;
+
+private:
+    struct TypeRow;
+    static const TypeRow kTypeTable[];
+
+    // The table's row for the object, or null.
+    static const TypeRow* rowFor(BaseObject* object);
+    // The object and everything in it has an item.
+    static bool isEncodable(BaseObject* object, uint32_t depth);
+
+    void writeString(BaseObject* object);
+    void writeBuffer(BaseObject* object);
+    void writeArray(BaseObject* object);
+    void writeDictionary(BaseObject* object);
+    void writeInteger(BaseObject* object);
+    void writeDouble(BaseObject* object);
+    void writeFile(BaseObject* object);
+    void writeNothing(BaseObject* object);
+    void writeDate(BaseObject* object);
+    void writeBoolean(BaseObject* object);
+    void writePackageIndex(BaseObject* object);
+    void writeReversedDouble(double value);
+
+    // An item; null for an unknown identifier or version.
+    BaseObject* decodeItem();
+    // An item inside a container or file item: null raises.
+    BaseObject* decodeRequiredItem();
+    BaseString* readString();
+    BaseObject* readBuffer();
+    BaseArray* readArray();
+    BaseDictionary* readDictionary();
+    double readReversedDouble();
+    BaseObject* readFile();
+    BaseObject* receiveFile(BaseDictionary* attributes, int64_t size);
+    BaseObject* skipPackagedFile(BaseDictionary* attributes, int64_t size);
+    BaseObject* readPackageIndex();
+
+    // Raises the IOException that ends a write or a read.
+    [[noreturn]] static void fail();
+    // A length or count read from the stream: refused when negative, above
+    // the limit, or when the stream holds fewer than count * minimumBytes.
+    uint64_t checkedCount(int64_t count, int64_t limit, uint64_t minimumBytes);
+    // The bytes left in the stream when it can tell (a buffer or a file).
+    bool bytesLeft(uint64_t& left);
+    void readBytes(void* destination, uint32_t count);
+    // Reads `length` bytes in pieces, handing each to `append`.
+    template <class Append>
+    void readInPieces(uint64_t length, Append append);
+    void writeBytes(const void* source, uint32_t count);
+    // Adds to the counters and reports them to the delegate.
+    void addProgress(int64_t files, int64_t bytes);
+
+    IOAbstract* stream_;
+    IOExceptionFilter* filter_;
+    BaseSerializerDelegate* delegate_;
+    BaseObject* currentObject_ = nullptr;
+    std::atomic<int64_t> fileCount_ {0};
+    std::atomic<int64_t> fileCountAgain_ {0};
+    std::atomic<int64_t> byteCount_ {0};
+    BaseString* receiveFolder_;
+    int packageIndexMode_ = 0;
+    int64_t baseOffset_ = 0;
+    // Set for the loader of buffers and files: file items are refused.
+    bool valuesOnly_ = false;
+    uint32_t depth_ = 0;
+};

@@ -1,0 +1,168 @@
+// The file items of the binary object format: a file's attributes and bytes
+// written, received into a staged file, or skipped in package-index mode.
+#include <algorithm>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/files/BaseFile.h"
+#include "qlx/serializer/BaseSerializer.h"
+#include "qlx/serializer/BaseSerializerDelegate.h"
+
+namespace {
+
+constexpr uint32_t kWritePiece = 8192;
+constexpr uint32_t kReceivePiece = 1024;
+
+// Closes a file the writer opened, however the writing ends.
+class OpenedForReading {
+public:
+    explicit OpenedForReading(BaseFile* file) : file_(file), opened_(!file->isOpen()) {}
+    ~OpenedForReading()
+    {
+        if (opened_)
+            file_->closeFile();
+    }
+    OpenedForReading(const OpenedForReading&) = delete;
+    OpenedForReading& operator=(const OpenedForReading&) = delete;
+
+private:
+    BaseFile* file_;
+    bool opened_;
+};
+
+}  // namespace
+
+void BaseSerializer::writeFile(BaseObject* object)
+{
+    auto* file = static_cast<BaseFile*>(object);
+    BaseDictionary* attributes = file->attributes();
+    OpenedForReading opened(file);
+    if (!file->open(true)) {
+        encodeObject(new (0) BaseDictionary());
+        addProgress(1, 0);
+        return;
+    }
+    const int64_t size = attributes->longLongForKey(&kFileAttributeSize, 0);
+    const int64_t offset = attributes->longLongForKey(&kFileAttributeTransferred, 0);
+    if (offset < 0 || offset > size)
+        fail();
+    encodeObject(attributes);
+    if (!file->seek(offset))
+        fail();
+    addProgress(0, offset);
+    // Exactly the announced bytes: the reader takes "fa_size" - "fa_to" of
+    // them, so a file that changed meanwhile must not shift the next item.
+    for (int64_t left = size - offset; left > 0;) {
+        BaseAutoreleasePool pool;
+        const char* block;
+        const uint32_t count = file->readChunk(static_cast<uint32_t>(std::min<int64_t>(left, kWritePiece)), block);
+        if (count == 0)
+            fail();
+        writeBytes(block, count);
+        left -= count;
+        addProgress(0, count);
+    }
+    addProgress(1, 0);
+}
+
+BaseObject* BaseSerializer::readFile()
+{
+    // Loading bytes as a value never writes a file.
+    if (valuesOnly_)
+        fail();
+    BaseObject* attributes = decodeRequiredItem();
+    if (!hasClassName(attributes, "BaseDictionary"))
+        fail();
+    BaseObject* size = static_cast<BaseDictionary*>(attributes)->objectForKey(&kFileAttributeSize);
+    if (!size)
+        return new (0) BaseFile(new (0) BaseString(), BaseFileModeAny);
+    const int64_t length = longLongFromObject(size, -1);
+    if (length < 0)
+        fail();
+    if (packageIndexMode_ == 1)
+        return skipPackagedFile(static_cast<BaseDictionary*>(attributes), length);
+    return receiveFile(static_cast<BaseDictionary*>(attributes), length);
+}
+
+BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size)
+{
+    const int64_t transferred = attributes->longLongForKey(&kFileAttributeTransferred, 0);
+    const bool resumable = intFromObject(attributes->objectForKey(&kFileAttributeResumable), 0) != 0;
+    uint64_t left;
+    if (transferred < 0 || transferred > size ||
+        (bytesLeft(left) && static_cast<uint64_t>(size - transferred) > left))
+        fail();
+
+    BaseObject* name = attributes->objectForKey(&kFileAttributeName);
+    BaseObject* contextObject = attributes->objectForKey(&kFileAttributeContext);
+    if (!hasClassName(name, "BaseString") || (contextObject && !hasClassName(contextObject, "BaseString")))
+        fail();
+    auto* context = static_cast<BaseString*>(contextObject);
+    if (context && context->isEmpty())
+        context = nullptr;
+    BaseString* folder = delegate_ ? delegate_->folderForIncomingFile(attributes) : nullptr;
+    const bool intoContext = folder && !folder->isEmpty() && context;
+    // Name and context stay inside the receiving folder, even where the
+    // context is not used.
+    BaseString* target =
+        BaseFile::receivedFilePath(intoContext ? folder : receiveFolder_, context, static_cast<BaseString*>(name));
+    if (!target)
+        fail();
+    if (intoContext) {
+        if (!BaseFile::createDirectoryAtPath(target->stringByDeletingLastPathComponent(), true))
+            fail();
+    } else {
+        target = BaseFile::receivedFilePath(receiveFolder_, nullptr, static_cast<BaseString*>(name));
+    }
+
+    // A transfer resumes only over bytes already received: anything else
+    // would leave a gap (or, past the offset, a stale tail) in the file.
+    if (transferred > 0) {
+        BaseFile* partial = resumable ? BaseFile::existingPartialFile(target) : nullptr;
+        if (!partial || partial->size() < transferred)
+            fail();
+    }
+    auto* file = new (0) BaseFile(target, BaseFileModeAny);
+    if (!file->beginStagedWrite(resumable) || file->size() < transferred || !file->truncate(transferred) ||
+        !file->seek(transferred))
+        fail();
+    addProgress(0, transferred);
+    char block[kReceivePiece];
+    for (int64_t missing = size - transferred; missing > 0;) {
+        BaseAutoreleasePool pool;
+        const auto count = static_cast<uint32_t>(std::min<int64_t>(missing, sizeof block));
+        readBytes(block, count);
+        if (!file->write(block, count))
+            fail();
+        missing -= count;
+        addProgress(0, count);
+    }
+    if (!file->closeFile())
+        fail();
+    file->setDates(attributes);
+    addProgress(1, 0);
+    return file;
+}
+
+BaseObject* BaseSerializer::skipPackagedFile(BaseDictionary* attributes, int64_t size)
+{
+    uint64_t left;
+    if (bytesLeft(left) && static_cast<uint64_t>(size) > left)
+        fail();
+    for (int64_t missing = size; missing > 0;) {
+        const auto count = static_cast<uint32_t>(std::min<int64_t>(missing, INT32_MAX));
+        if (!stream_->skip(count))
+            fail();
+        missing -= count;
+    }
+    addProgress(0, size);
+    if (!delegate_)
+        return new (0) BaseString();
+    if (hasClassName(stream_, "BaseFile")) {
+        const int64_t offset = stream_->tell() - size - baseOffset_;
+        attributes->setObjectForKey(new (0) BaseNumber(static_cast<long long>(offset)), &kFileAttributePackageOffset);
+    }
+    return delegate_->folderForIncomingFile(attributes);
+}

@@ -1,0 +1,433 @@
+// File items of the binary object format: sending, receiving, resuming,
+// skipping inside packages, and the names a stream may not use.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDate.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/crypto/BaseMD5.h"
+#include "qlx/files/BaseFile.h"
+#include "qlx/files/FilesTestSupport.h"
+#include "qlx/formats/FormatsTestSupport.h"
+#include "qlx/serializer/BaseSerializer.h"
+#include "qlx/serializer/SerializerTestSupport.h"
+
+namespace {
+
+// Bytes that differ from position to position.
+std::string varied(std::size_t length, uint32_t seed)
+{
+    std::string bytes(length, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+class BaseSerializerFileItemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("send")), false));
+        ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("receive")), false));
+    }
+
+    std::string at(const std::string& name) const { return folder.path() + "/" + name; }
+
+    // A file in the sending folder with the content and an old modification time.
+    BaseFile* sendable(const std::string& name, const std::string& content)
+    {
+        writeFile(at("send/" + name), content);
+        auto* file = new (0) BaseFile(str(at("send/" + name)), BaseFileModeExisting);
+        auto* dates = new (0) BaseDictionary();
+        dates->setObjectForKey(new (0) BaseDate(1500000000.0), &kFileAttributeAccessDate);
+        dates->setObjectForKey(new (0) BaseDate(1400000000.0), &kFileAttributeModificationDate);
+        EXPECT_TRUE(file->setDates(dates));
+        return file;
+    }
+
+    // A reader over the stream (by default a buffer of the bytes) that
+    // receives into "receive".
+    BaseRef<BaseSerializer> receiver(const std::string& bytes, BaseSerializerDelegate* delegate,
+                                     IOAbstract* stream = nullptr)
+    {
+        BaseRef<BaseSerializer> serializer =
+            adoptRef(new BaseSerializer(stream ? stream : bufferWith(bytes), delegate));
+        serializer->setReceiveFolder(str(at("receive")));
+        return serializer;
+    }
+
+    // Everything under the test's folder, as relative paths.
+    std::set<std::string> tree() const { return lineSet(commandOutput("cd '" + folder.path() + "' && find . | sort")); }
+
+    BaseAutoreleasePool pool;
+    TemporaryFolder folder;
+};
+
+// The length of a file item's identifier, version and attribute dictionary,
+// which must hold "fa_to" = transferred.
+std::size_t itemHeaderLength(const std::string& item, int64_t transferred)
+{
+    BaseBuffer* stream = bufferWith(item);
+    BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(stream, nullptr));
+    EXPECT_EQ(reader->readCompactInt(), 2);
+    EXPECT_EQ(reader->readCompactInt(), 0);
+    auto* attributes = static_cast<BaseDictionary*>(reader->readObject());
+    EXPECT_EQ(BaseDictionary::longLongForKey(attributes, &kFileAttributeTransferred, 0), transferred);
+    return static_cast<std::size_t>(stream->tell());
+}
+
+// A file item written by hand: its attribute dictionary, then raw bytes.
+std::string fileItem(BaseDictionary* attributes, const std::string& content)
+{
+    return fromHex("02 00") + encoded(attributes) + content;
+}
+
+BaseDictionary* attributesOf(const char* name, int64_t size)
+{
+    auto* attributes = new (0) BaseDictionary();
+    attributes->setCStringForCStringKey(name, "fa_name");
+    attributes->setObjectForKey(new (0) BaseNumber(static_cast<long long>(size)), &kFileAttributeSize);
+    return attributes;
+}
+
+TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
+{
+    const std::string content = varied(20000, 1);
+    BaseFile* file = sendable("report.pdf", content);
+    file->setContext(str("charts/vac"));
+
+    RecordingDelegate sending;
+    const std::string bytes = encoded(file, &sending);
+    // The attribute dictionary item, then the bytes, raw.
+    EXPECT_EQ(toHex(bytes.substr(0, 4)), "02 00 15 00");
+    EXPECT_EQ(bytes.substr(bytes.size() - content.size()), content);
+    ASSERT_FALSE(sending.progress.empty());
+    EXPECT_EQ(sending.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(20000)));
+    EXPECT_FALSE(file->isOpen());
+
+    // With a folder from the delegate, the context is a path under it.
+    RecordingDelegate receiving;
+    receiving.answer = retainRef(str(at("documents")));
+    BaseRef<BaseSerializer> reader = receiver(bytes, &receiving);
+    auto* received = static_cast<BaseFile*>(reader->readObject());
+    ASSERT_TRUE(BaseObject::hasClassName(received, "BaseFile"));
+    EXPECT_EQ(text(received->path()), at("documents/charts/vac/report.pdf"));
+    EXPECT_EQ(readFile(at("documents/charts/vac/report.pdf")), content);
+    EXPECT_EQ(received->modificationDate()->seconds(), 1400000000.0);
+    ASSERT_EQ(receiving.incoming.size(), 1u);
+    EXPECT_EQ(text(receiving.incoming[0]->stringForCStringKey("fa_name", nullptr)), "report.pdf");
+    EXPECT_EQ(receiving.incoming[0]->longLongForCStringKey("fa_size", -1), 20000);
+    EXPECT_EQ(receiving.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(20000)));
+
+    // Without one (or without a context) it goes straight into the receive folder.
+    for (RecordingDelegate* delegate : {static_cast<RecordingDelegate*>(nullptr), &receiving}) {
+        receiving.answer = nullptr;
+        received = static_cast<BaseFile*>(receiver(bytes, delegate)->readObject());
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(text(received->path()), at("receive/report.pdf"));
+        EXPECT_EQ(readFile(at("receive/report.pdf")), content);
+        BaseFile::removeItemAtPath(str(at("receive/report.pdf")), 0);
+    }
+    // No staging file is left anywhere.
+    EXPECT_EQ(tree(), (std::set<std::string> {".", "./documents", "./documents/charts", "./documents/charts/vac",
+                                              "./documents/charts/vac/report.pdf", "./receive", "./send",
+                                              "./send/report.pdf"}));
+}
+
+TEST_F(BaseSerializerFileItemTest, ProgressCountsFromItsLastReset)
+{
+    BaseFile* file = sendable("a.bin", varied(9000, 6));
+    RecordingDelegate delegate;
+    auto* stream = new (0) BaseBuffer();
+    BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, &delegate));
+    ASSERT_TRUE(writer->writeObject(file));
+    ASSERT_TRUE(writer->writeObject(file));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(2), int64_t(2), int64_t(18000)));
+
+    writer->resetProgress(file);
+    EXPECT_EQ(writer->currentObject(), file);
+    ASSERT_TRUE(writer->writeObject(file));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(9000)));
+    // Pieces of the file are reported as they go.
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 2]), 9000);
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 3]), 8192);
+    writer->resetProgress(nullptr);
+    EXPECT_EQ(writer->currentObject(), nullptr);
+}
+
+TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
+{
+    auto* document = new (0) BaseDictionary();
+    auto* files = new (0) BaseArray();
+    files->addObject(sendable("a.txt", "alpha"));
+    files->addObject(sendable("empty.txt", ""));
+    document->setObjectForCStringKey(files, "files");
+    document->setCStringForCStringKey("after the files", "note");
+    // A folder cannot be opened: it travels as an empty attribute dictionary,
+    // which reads back as a file without path.
+    document->setObjectForCStringKey(new (0) BaseFile(str(at("send")), BaseFileModeExisting), "folder");
+    const std::string bytes = encoded(document);
+    EXPECT_NE(bytes.find(fromHex("02 00 15 00 00")), std::string::npos);
+
+    auto* back = static_cast<BaseDictionary*>(receiver(bytes, nullptr)->readObject());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(text(back->stringForCStringKey("note", nullptr)), "after the files");
+    EXPECT_EQ(readFile(at("receive/a.txt")), "alpha");
+    EXPECT_TRUE(pathExists(at("receive/empty.txt")));
+    EXPECT_EQ(readFile(at("receive/empty.txt")), "");
+    auto* folderBack = static_cast<BaseFile*>(back->objectForCStringKey("folder"));
+    ASSERT_TRUE(BaseObject::hasClassName(folderBack, "BaseFile"));
+    EXPECT_EQ(text(folderBack->path()), "");
+}
+
+TEST_F(BaseSerializerFileItemTest, AFileFromAnOffsetSendsOnlyItsRest)
+{
+    const std::string content = varied(3000, 2);
+    BaseFile* file = sendable("chart.bin", content);
+    // The receiver holds the first 1000 bytes: one slice of that length matches.
+    auto* slice = new (0) BaseDictionary();
+    slice->setObjectForKey(new (0) BaseNumber(0LL), &kFileSliceOffset);
+    slice->setObjectForKey(new (0) BaseNumber(1000LL), &kFileSliceLength);
+    slice->setObjectForKey(BaseMD5::md5OfString(str(content.substr(0, 1000))), &kFileSliceChecksum);
+    auto* slices = new (0) BaseArray();
+    slices->addObject(slice);
+    file->resumeOffsetFromSlices(slices);
+    ASSERT_EQ(file->transferred(), 1000);
+
+    RecordingDelegate sending;
+    const std::string bytes = encoded(file, &sending);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2000), content.substr(1000));
+    EXPECT_EQ(itemHeaderLength(bytes, 1000) + 2000, bytes.size());
+    // The bytes the receiver already has count as moved.
+    EXPECT_EQ(std::get<2>(sending.progress.front()), 1000);
+    EXPECT_EQ(sending.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(3000)));
+
+    // A resumable receiver continues its ".partial" file from 1000, whatever
+    // stale bytes lie behind that point.
+    BaseDictionary* attributes = attributesOf("chart.bin", 3000);
+    attributes->setObjectForKey(new (0) BaseNumber(1000LL), &kFileAttributeTransferred);
+    attributes->setObjectForKey(new (0) BaseNumber(true), &kFileAttributeResumable);
+    writeFile(at("receive/.chart.bin.partial"), content.substr(0, 1000) + std::string(2500, 'X'));
+    RecordingDelegate receiving;
+    EXPECT_NE(receiver(fileItem(attributes, content.substr(1000)), &receiving)->readObject(), nullptr);
+    EXPECT_EQ(readFile(at("receive/chart.bin")), content);
+    EXPECT_FALSE(pathExists(at("receive/.chart.bin.partial")));
+    EXPECT_EQ(std::get<2>(receiving.progress.front()), 1000);
+    EXPECT_EQ(receiving.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(3000)));
+}
+
+TEST_F(BaseSerializerFileItemTest, AResumeOffsetMustMatchTheBytesAlreadyReceived)
+{
+    const std::string content = varied(3000, 3);
+    struct Case {
+        const char* what;
+        long long transferred;
+        bool resumable;
+        const char* partial;  // null: none
+    } cases[] = {
+        {"an offset without a resumable transfer", 1000, false, nullptr},
+        {"an offset without a partial file", 1000, true, nullptr},
+        {"an offset beyond the partial file", 1000, true, "only 12 bytes"},
+        {"an offset beyond the file", 3001, true, "only 12 bytes"},
+        {"a negative offset", -1, true, "only 12 bytes"},
+    };
+    for (const Case& c : cases) {
+        BaseDictionary* attributes = attributesOf("chart.bin", 3000);
+        attributes->setObjectForKey(new (0) BaseNumber(c.transferred), &kFileAttributeTransferred);
+        attributes->setObjectForKey(new (0) BaseNumber(c.resumable), &kFileAttributeResumable);
+        std::set<std::string> expected {".", "./receive", "./send"};
+        if (c.partial) {
+            writeFile(at("receive/.chart.bin.partial"), c.partial);
+            expected.insert("./receive/.chart.bin.partial");
+        }
+        EXPECT_EQ(receiver(fileItem(attributes, content.substr(1000)), nullptr)->readObject(), nullptr) << c.what;
+        // Nothing received, no staging file made, the partial file untouched.
+        EXPECT_EQ(tree(), expected) << c.what;
+        if (c.partial) {
+            EXPECT_EQ(readFile(at("receive/.chart.bin.partial")), c.partial) << c.what;
+        }
+        BaseFile::removeItemAtPath(str(at("receive/.chart.bin.partial")), 0);
+    }
+}
+
+TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
+{
+    // Large enough to be resumable (more than one 10 MiB slice).
+    const std::string content = varied(12 * 1024 * 1024 + 321, 4);
+    BaseFile* file = sendable("terrain.zr3", content);
+    file->markResumableIfLarge();
+    const std::string whole = encoded(file);
+    const std::size_t header = whole.size() - content.size();
+
+    // The connection (a stream that cannot tell how much is coming) drops
+    // 11 MiB into the file's bytes.
+    const std::size_t cut = 11 * 1024 * 1024;
+    ScriptedStream connection(whole.substr(0, header + cut), 65536);
+    EXPECT_EQ(receiver("", nullptr, &connection)->readObject(), nullptr);
+    EXPECT_FALSE(pathExists(at("receive/terrain.zr3")));
+    const std::string partial = readFile(at("receive/.terrain.zr3.partial"));
+    ASSERT_EQ(partial.size(), cut);
+    ASSERT_TRUE(partial == content.substr(0, cut));
+
+    // The receiver's slices tell the sender where to go on.
+    testing::internal::CaptureStdout();
+    BaseArray* slices = BaseFile::existingPartialFile(str(at("receive/terrain.zr3")))->sliceChecksums();
+    testing::internal::GetCapturedStdout();
+    file->resumeOffsetFromSlices(slices);
+    ASSERT_EQ(file->transferred(), int64_t(cut));
+    RecordingDelegate sending;
+    const std::string rest = encoded(file, &sending);
+    EXPECT_EQ(rest.size(), itemHeaderLength(rest, int64_t(cut)) + content.size() - cut);
+
+    RecordingDelegate receiving;
+    auto* received = static_cast<BaseFile*>(receiver(rest, &receiving)->readObject());
+    ASSERT_NE(received, nullptr);
+    EXPECT_TRUE(readFile(at("receive/terrain.zr3")) == content);
+    EXPECT_FALSE(pathExists(at("receive/.terrain.zr3.partial")));
+    EXPECT_EQ(receiving.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(content.size())));
+}
+
+TEST_F(BaseSerializerFileItemTest, NamesAndContextsFromAStreamStayInTheReceivingFolder)
+{
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("documents")), false));
+    const std::set<std::string> before = tree();
+    struct Case {
+        const char* what;
+        BaseObject* name;  // null: none
+        BaseObject* context;
+    } cases[] = {
+        {"a parent name", str(".."), nullptr},
+        {"a dot name", str("."), nullptr},
+        {"an empty name", str(""), nullptr},
+        {"a name with a folder", str("sub/x.txt"), nullptr},
+        {"a name climbing out", str("../../x.txt"), nullptr},
+        {"an absolute name", str("/tmp/x.txt"), nullptr},
+        {"a name with a zero byte", str(std::string("x\0y", 3)), nullptr},
+        {"no name", nullptr, nullptr},
+        {"a name that is not a text", new (0) BaseNumber(7), nullptr},
+        {"a context climbing out", str("x.txt"), str("../outside")},
+        {"a context climbing out later", str("x.txt"), str("a/../../outside")},
+        {"an absolute context", str("x.txt"), str("/tmp")},
+        {"a context ending in a slash", str("x.txt"), str("a/")},
+        {"a context that is not a text", str("x.txt"), new (0) BaseArray()},
+    };
+    for (bool withFolder : {false, true}) {
+        RecordingDelegate delegate;
+        delegate.answer = retainRef(str(at("documents")));
+        for (const Case& c : cases) {
+            BaseDictionary* attributes = attributesOf("placeholder", 4);
+            attributes->setObjectForKey(c.name, &kFileAttributeName);
+            attributes->setObjectForKey(c.context, &kFileAttributeContext);
+            EXPECT_EQ(receiver(fileItem(attributes, "data"), withFolder ? &delegate : nullptr)->readObject(), nullptr)
+                << c.what;
+        }
+    }
+    EXPECT_EQ(tree(), before);
+
+    // Names that only look odd are fine.
+    for (const char* name : {"..x", "a..b", ".hidden", "x y"}) {
+        BaseDictionary* attributes = attributesOf(name, 4);
+        EXPECT_NE(receiver(fileItem(attributes, "data"), nullptr)->readObject(), nullptr) << name;
+        EXPECT_EQ(readFile(at(std::string("receive/") + name)), "data") << name;
+    }
+}
+
+TEST_F(BaseSerializerFileItemTest, LoadingBytesAsAValueNeverWritesAFile)
+{
+    static std::atomic<int> counter {0};
+    const std::string name = "qlx-loaded-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    BaseFile* file = sendable(name, "must not land");
+    const std::string landing = text(BaseFile::temporaryDirectory()) + "/" + name;
+
+    BaseBuffer* bytes = file->serialize(BaseFormatBinary);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(toHex(contentOf(bytes).substr(0, 2)), "02 00");
+    auto* inArray = new (0) BaseArray();
+    inArray->addObject(file);
+    ASSERT_TRUE(inArray->writeToFile(str(at("array.bin")), BaseFormatBinary));
+
+    int detected = -1;
+    EXPECT_EQ(BaseObject::objectWithBuffer(bytes, &detected), nullptr);
+    EXPECT_EQ(detected, int(BaseFormatBinary));
+    EXPECT_EQ(BaseObject::objectWithContentsOfFile(str(at("array.bin")), &detected), nullptr);
+    EXPECT_EQ(BaseSerializer::readObjectFromStream(bufferWith(contentOf(bytes))), nullptr);
+    EXPECT_FALSE(pathExists(landing));
+    EXPECT_FALSE(pathExists(text(BaseFile::temporaryDirectory()) + "/." + name + ".temp"));
+
+    // A serializer of its own does receive it (into the folder it is given).
+    EXPECT_NE(receiver(contentOf(bytes), nullptr)->readObject(), nullptr);
+    EXPECT_EQ(readFile(at("receive/" + name)), "must not land");
+}
+
+// ---- package-index mode ---------------------------------------------------------------------------
+
+TEST_F(BaseSerializerFileItemTest, PackageIndexModeSkipsEntriesAndReportsWhereTheyAre)
+{
+    const std::string tile = varied(5000, 5);
+    BaseFile* first = sendable("12.png", tile);
+    first->setContext(str("tiles/7"));
+    BaseFile* second = sendable("notes.txt", "some notes");
+    auto* entries = new (0) BaseArray();
+    entries->addObject(first);
+    entries->addObject(second);
+    auto* header = new (0) BaseDictionary();
+    header->setCStringForCStringKey("map", "package_type");
+    const std::string package = encoded(header) + encoded(entries);
+    writeFile(at("map.hpk"), package);
+
+    struct Run {
+        bool withDelegate;
+        const char* expected;
+    } runs[] = {{true, "{\"recorded\",\"recorded\"}"}, {false, "{\"\",\"\"}"}};
+    for (const Run& run : runs) {
+        RecordingDelegate delegate;
+        delegate.answer = retainRef(str("recorded"));
+        auto* stream = new (0) BaseFile(str(at("map.hpk")), BaseFileModeRead);
+        BaseRef<BaseSerializer> reader =
+            adoptRef(new BaseSerializer(stream, run.withDelegate ? &delegate : nullptr));
+        reader->setReceiveFolder(str(at("receive")));
+        EXPECT_EQ(compactText(reader->readObject()), "{package_type=\"map\"}");
+        const int64_t dataStart = stream->tell();
+        reader->setPackageIndexMode(1);
+        EXPECT_EQ(reader->packageIndexMode(), 1);
+        EXPECT_EQ(compactText(reader->readObject()), run.expected);
+        EXPECT_EQ(reader->readObject(), nullptr);
+        if (!run.withDelegate)
+            continue;
+
+        // Each entry's bytes are at "fo_pk" from where the mode was set.
+        ASSERT_EQ(delegate.incoming.size(), 2u);
+        const std::string contents[] = {tile, "some notes"};
+        for (int i = 0; i < 2; ++i) {
+            BaseDictionary* attributes = delegate.incoming[i];
+            const int64_t offset = attributes->longLongForCStringKey("fo_pk", -1);
+            const int64_t size = attributes->longLongForCStringKey("fa_size", -1);
+            EXPECT_EQ(package.substr(dataStart + offset, size), contents[i]) << i;
+        }
+        EXPECT_EQ(text(delegate.incoming[0]->stringForCStringKey("fa_ctx", nullptr)), "tiles/7");
+        // Bytes are counted, files are not.
+        EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(0), int64_t(0), int64_t(tile.size() + 10)));
+    }
+    EXPECT_EQ(BaseFile(str(at("receive")), BaseFileModeExisting).contentsOfDirectory(1)->count(), 0u);
+
+    // An entry that runs past the end of the package fails the read.
+    writeFile(at("cut.hpk"), package.substr(0, package.size() - 3));
+    auto* cut = new (0) BaseFile(str(at("cut.hpk")), BaseFileModeRead);
+    RecordingDelegate delegate;
+    BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(cut, &delegate));
+    ASSERT_NE(reader->readObject(), nullptr);
+    reader->setPackageIndexMode(1);
+    EXPECT_EQ(reader->readObject(), nullptr);
+}
+
+}  // namespace
