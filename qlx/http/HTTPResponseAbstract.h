@@ -40,6 +40,8 @@ public:
 
     // "HTTPResponseAbstract", for every responder class.
     const char* className() const override;
+    // The received body (the thread's own body function has the same name).
+    using HTTPTransactionAbstract::body;
 
     // Exactly three parts: a method (a token), a target and "HTTP/x.y". The
     // path is the target's, percent-decoded and normalised (see
