@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +222,16 @@ private:
     std::string received_;
     bool closedByServer_ = false;
 };
+
+// The lines of a text, in any order.
+inline std::multiset<std::string> lineSetOf(const std::string& lines)
+{
+    std::multiset<std::string> result;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        result.insert(line);
+    return result;
+}
 
 // The number of times the text occurs in the other.
 inline std::size_t occurrences(const std::string& text, const std::string& pattern)

@@ -50,6 +50,8 @@ int LoginManager::checkCredentials(const BaseString* identity, const BaseString*
         if (!identity || !allowedUserAgents_->containsObject(identity))
             return kUserAgentRefused;
     }
+    // The record found is read below: the list stays locked until then.
+    BaseCollectionLocker locker(users_);
     BaseDictionary* record = nullptr;
     if (checkFlags_ & kCheckUserName) {
         record = user ? findUser("Username", user) : nullptr;
