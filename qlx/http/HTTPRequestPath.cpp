@@ -14,17 +14,6 @@
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The path part of an absolute-form target ("http://host:port/a" gives "/a").
 std::string_view pathOfTarget(std::string_view target)
 {
@@ -74,8 +63,8 @@ BaseString* HTTPRequestPath::percentDecoded(const char* bytes, uint32_t length)
     for (uint32_t i = 0; i < length; ++i) {
         char byte = bytes[i];
         if (byte == '%') {
-            const int high = i + 2 < length ? hexValue(bytes[i + 1]) : -1;
-            const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+            const int high = i + 2 < length ? HTTPText::hexDigitValue(bytes[i + 1]) : -1;
+            const int low = high >= 0 ? HTTPText::hexDigitValue(bytes[i + 2]) : -1;
             if (low < 0)
                 return nullptr;
             byte = static_cast<char>(high * 16 + low);

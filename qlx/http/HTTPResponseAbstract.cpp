@@ -113,7 +113,9 @@ bool parseDigestParameters(std::string_view header, std::map<std::string, std::s
 BaseString* parameter(const std::map<std::string, std::string>& parameters, const char* name)
 {
     auto found = parameters.find(name);
-    return found == parameters.end() ? nullptr : new (0) BaseString(found->second.data(), static_cast<int>(found->second.size()));
+    if (found == parameters.end())
+        return nullptr;
+    return new (0) BaseString(found->second.data(), static_cast<int>(found->second.size()));
 }
 
 }  // namespace
@@ -301,10 +303,7 @@ bool HTTPResponseAbstract::readChunkedBody(IOAbstract* sink)
             return false;
         int64_t size = 0;
         for (char c : line) {
-            const int digit = (c >= '0' && c <= '9') ? c - '0'
-                              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                       : -1;
+            const int digit = HTTPText::hexDigitValue(c);
             if (digit < 0)
                 return false;
             size = size * 16 + digit;
@@ -384,8 +383,7 @@ bool HTTPResponseAbstract::checkDigest()
     if (nonceText.size() != kNonceLength)
         return false;
     for (std::size_t i = 0; i < kNonceTimeDigits; ++i) {
-        const char c = nonceText[i];
-        const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        const int digit = HTTPText::hexDigitValue(nonceText[i]);
         if (digit < 0)
             return false;
         issued = issued * 16 + static_cast<uint64_t>(digit);

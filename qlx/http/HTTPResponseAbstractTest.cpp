@@ -237,6 +237,7 @@ class DigestCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        BaseAutoreleasePool pool;
         BaseDate::setClock(testClock);
         gClock = 1700000000.0;
         LoginManager::sharedManager(5)->setDigestPassword(str("secret"));
@@ -244,6 +245,7 @@ protected:
     }
     void TearDown() override
     {
+        BaseAutoreleasePool pool;
         LoginManager::sharedManager(5)->setDigestPassword(nullptr);
         BaseDate::setClock(nullptr);
     }

@@ -57,6 +57,17 @@ BaseString* HTTPText::lowercaseASCII(const char* bytes, uint32_t length)
     return result;
 }
 
+int HTTPText::hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool HTTPText::containsLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;

@@ -22,6 +22,8 @@ public:
     static bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix);
     // The bytes with ASCII letters in lower case, a new pool-owned string.
     static BaseString* lowercaseASCII(const char* bytes, uint32_t length);
+    // The value of a hexadecimal digit (either case); -1 for another byte.
+    static int hexDigitValue(char c);
     // A CR or LF byte.
     static bool containsLineBreak(std::string_view text);
     // True when the two texts are equal; the time taken depends only on

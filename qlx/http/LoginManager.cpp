@@ -83,11 +83,14 @@ int LoginManager::addUser(BaseString* user, BaseString* password)
 {
     if (!user && !password)
         return 1;
-    auto* record = new (0) BaseDictionary();
+    auto* record = new BaseDictionary();
     record->setObjectForCStringKey(user, "Username");
     record->setObjectForCStringKey(password, "Password");
-    BaseCollectionLocker locker(users_);
-    users_->addObject(record);
+    {
+        BaseCollectionLocker locker(users_);
+        users_->addObject(record);
+    }
+    release(record);
     return 1;
 }
 

@@ -106,19 +106,20 @@ TEST(LoginManager, TheSharedManagerKeepsItsFirstFlags)
 
 TEST(LoginManager, ChecksRunWhileTheListsAreRefilled)
 {
+    BaseAutoreleasePool pool;
     auto logins = manager(5);
     std::atomic<bool> done {false};
     std::atomic<int> unexpected {0};
     std::thread checker([&] {
         while (!done) {
-            BaseAutoreleasePool pool;
+            BaseAutoreleasePool checkPool;
             const int result = logins->checkCredentials(str("Desktop/1"), nullptr, str("pw-any"));
             if (result != 0 && result != 2 && result != 3)
                 ++unexpected;
         }
     });
     for (int i = 0; i < 2000; ++i) {
-        BaseAutoreleasePool pool;
+        BaseAutoreleasePool refillPool;
         logins->removeAllUsers();
         logins->removeAllAllowedUserAgents();
         logins->addAllowedUserAgent(str("Desktop/1"));
