@@ -90,6 +90,11 @@ IODriverAbstract* IODriverAbstract::newSocket()
     return nullptr;
 }
 
+BaseString* IODriverAbstract::peerAddress() const
+{
+    return nullptr;
+}
+
 uint32_t IODriverAbstract::clientCount()
 {
     std::lock_guard<std::recursive_mutex> guard(clientsLock_);

@@ -16,6 +16,7 @@
 #include "qlx/thread/BaseThread.h"
 
 class BaseArray;
+class BaseString;
 
 constexpr int32_t kNoTimeLimit = 2147483647;
 
@@ -57,6 +58,8 @@ public:
     // A new driver of the same kind for an accepted connection, owned by the
     // caller; null here.
     virtual IODriverAbstract* newSocket();
+    // The peer's address as text, a new pool-owned string; null here.
+    virtual BaseString* peerAddress() const;
 
     // The client list. Every operation takes the list's lock.
     uint32_t clientCount();

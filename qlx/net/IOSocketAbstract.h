@@ -90,7 +90,7 @@ public:
 
     // The dotted IPv4 text of the address block (an accepted client's: its
     // peer), a new pool-owned string; null without an address.
-    BaseString* peerAddress() const;
+    BaseString* peerAddress() const override;
     // The port the descriptor is bound to (the one the system chose for
     // port 0); 0 without a bound descriptor.
     uint16_t localPort() const;

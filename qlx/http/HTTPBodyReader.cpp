@@ -1,0 +1,45 @@
+#include "qlx/http/HTTPBodyReader.h"
+
+#include <algorithm>
+
+#include "qlx/net/IODriverAbstract.h"
+
+HTTPBodyReader::HTTPBodyReader(IODriverAbstract* connection, int64_t length, int32_t timeLimit)
+    : connection_(retain(connection)), remaining_(length < 0 ? -1 : length), timeLimit_(timeLimit)
+{
+}
+
+HTTPBodyReader::~HTTPBodyReader()
+{
+    release(connection_);
+}
+
+bool HTTPBodyReader::read(void* destination, uint32_t& count)
+{
+    if (count == 0)
+        return true;
+    if (remaining_ == 0 || !connection_) {
+        count = 0;
+        return false;
+    }
+    if (remaining_ > 0)
+        count = static_cast<uint32_t>(std::min<int64_t>(count, remaining_));
+    const bool got = connection_->readWithTimeout(destination, count, timeLimit_);
+    timedOut_ = !got && connection_->isConnected();
+    if (!got)
+        count = 0;
+    consumed_ += count;
+    if (remaining_ > 0)
+        remaining_ -= count;
+    return got;
+}
+
+bool HTTPBodyReader::write(const void*, uint32_t)
+{
+    return false;
+}
+
+const char* HTTPBodyReader::className() const
+{
+    return "HTTPBodyReader";
+}

@@ -1,0 +1,243 @@
+// Helpers shared by the tests of qlx/http and its fuzz target (header only,
+// not part of the library): a connection that plays scripted bytes, files
+// below a temporary folder, a real curl run, and a plain socket client for
+// talking to a server byte by byte. Every wait is bounded.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qlx/core/BaseString.h"
+#include "qlx/io/IOTestSupport.h"
+#include "qlx/net/IODriverAbstract.h"
+
+extern char** environ;
+
+// A connection that delivers scripted bytes and keeps what is written to
+// it. Once the script is used up it closes (as a peer that hangs up) or,
+// with `stallAtEnd`, stays open and lets every wait run out (as a silent
+// peer).
+class ScriptedConnection : public IODriverAbstract {
+public:
+    explicit ScriptedConnection(std::string input, bool stallAtEnd = false, std::string peer = "192.168.1.20")
+        : input_(std::move(input)), peer_(std::move(peer)), stallAtEnd_(stallAtEnd)
+    {
+        connected_.store(true);
+    }
+
+    bool readWithTimeout(void* destination, uint32_t& count, int32_t) override
+    {
+        const std::size_t left = input_.size() - position_;
+        if (!isConnected() || left == 0) {
+            count = 0;
+            if (!stallAtEnd_)
+                connected_.store(false);
+            return false;
+        }
+        const auto n = static_cast<uint32_t>(std::min<std::size_t>(count, left));
+        std::memcpy(destination, input_.data() + position_, n);
+        position_ += n;
+        if (n < count && !stallAtEnd_)
+            connected_.store(false);
+        count = n;
+        return true;
+    }
+    bool writeWithTimeout(const void* source, uint32_t count, int32_t) override
+    {
+        if (!isConnected())
+            return false;
+        output_.append(static_cast<const char*>(source), count);
+        return true;
+    }
+    bool hasDataAvailable() override { return isConnected() && position_ < input_.size(); }
+    bool close() override
+    {
+        connected_.store(false);
+        return true;
+    }
+    BaseString* peerAddress() const override { return new (0) BaseString(peer_.c_str()); }
+
+    const std::string& output() const { return output_; }
+    std::size_t consumed() const { return position_; }
+
+private:
+    std::string input_;
+    std::size_t position_ = 0;
+    std::string output_;
+    std::string peer_;
+    bool stallAtEnd_;
+};
+
+// Writes a file below the folder, making the folders on its way.
+inline void writeFileBelow(const TemporaryFolder& folder, const std::string& name, const std::string& content)
+{
+    const std::filesystem::path file = std::filesystem::path(folder.path()) / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+inline std::string readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline std::string textOf(const BaseString* string)
+{
+    return string ? std::string(string->bytes(), string->length()) : std::string("<null>");
+}
+
+// ---- curl --------------------------------------------------------------------
+
+inline bool curlAvailable()
+{
+    return ::access("/usr/bin/curl", X_OK) == 0;
+}
+
+struct CurlResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+};
+
+// Runs curl with the arguments (no shell), within 10 seconds, and collects
+// its standard output.
+inline CurlResult runCurl(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--max-time", "10"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    CurlResult result;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, "/usr/bin/curl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned == 0) {
+        char block[4096];
+        ssize_t n;
+        while ((n = ::read(pipeEnds[0], block, sizeof block)) > 0)
+            result.output.append(block, static_cast<std::size_t>(n));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::close(pipeEnds[0]);
+    return result;
+}
+
+// ---- a plain socket client ------------------------------------------------------
+
+class RawClient {
+public:
+    explicit RawClient(uint16_t port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawClient()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    explicit operator bool() const { return fd_ >= 0; }
+
+    bool send(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (fd_ >= 0 && done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return fd_ >= 0;
+    }
+    // Stops sending; the server sees the end of the request stream.
+    void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+
+    // Reads until the text holds `until` (empty: until the server closes)
+    // or the bound passes. Everything read so far is kept in `received`.
+    std::string receive(const std::string& until = "", std::chrono::milliseconds bound = std::chrono::seconds(5))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (until.empty() || received_.find(until) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd wait {fd_, POLLIN, 0};
+            if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char block[4096];
+            const ssize_t n = ::recv(fd_, block, sizeof block, 0);
+            if (n <= 0) {
+                closedByServer_ = true;
+                break;
+            }
+            received_.append(block, static_cast<std::size_t>(n));
+        }
+        return received_;
+    }
+    // True once the server closed the connection (seen by `receive`).
+    bool closedByServer() const { return closedByServer_; }
+
+private:
+    int fd_ = -1;
+    std::string received_;
+    bool closedByServer_ = false;
+};
+
+// The lines of a text, in any order.
+inline std::multiset<std::string> lineSetOf(const std::string& lines)
+{
+    std::multiset<std::string> result;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        result.insert(line);
+    return result;
+}
+
+// The number of times the text occurs in the other.
+inline std::size_t occurrences(const std::string& text, const std::string& pattern)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + pattern.size()))
+        ++count;
+    return count;
+}
