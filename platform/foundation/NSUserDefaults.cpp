@@ -109,6 +109,10 @@ void NSUserDefaults::change(Ref<NSObject> value, const NSString* key)
         std::lock_guard lock(lock_);
         // Keys are stored as strings of their own, never as the caller's object.
         Ref<NSString> name = NSString::stringWithBytes(key->text().data(), key->text().size());
+        Ref<NSObject> old = values_->objectForKey(name.get());
+        // Setting what is there already is no change: nothing to write or tell.
+        if (value ? old && old->isEqual(value.get()) : !old)
+            return;
         if (value)
             values_->setObject(std::move(value), name);
         else

@@ -13,8 +13,9 @@ inline constexpr char NSUserDefaultsDidChangeNotification[] = "NSUserDefaultsDid
 
 // The application's settings: property-list values by key, kept in an XML
 // property list readable only by its owner, "Library/Preferences/<bundle
-// identifier>.plist" in the device home. Every change is written to the file
-// at once (a new file renamed into place) and then announced with
+// identifier>.plist" in the device home. Every change (a set of an equal
+// value is none) is written to the file at once (a new file renamed into
+// place) and then announced with
 // NSUserDefaultsDidChangeNotification, posted with the defaults as object on
 // the changing thread, after the defaults' lock is released, so an observer
 // may read and change them. Thread-safe.
