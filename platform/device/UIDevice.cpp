@@ -4,11 +4,7 @@
 
 UIDevice* UIDevice::currentDevice()
 {
-    static UIDevice* const device = [] {
-        auto* current = new UIDevice;
-        current->retain();
-        return current;
-    }();
+    static UIDevice* const device = keptForever(new UIDevice);
     return device;
 }
 

@@ -33,11 +33,7 @@ Ref<NSDictionary> readInfoDictionary(const std::string& folder)
 
 NSBundle* NSBundle::mainBundle()
 {
-    static NSBundle* const bundle = [] {
-        auto* mainBundle = new NSBundle;
-        mainBundle->retain();
-        return mainBundle;
-    }();
+    static NSBundle* const bundle = keptForever(new NSBundle);
     return bundle;
 }
 

@@ -46,11 +46,7 @@ Ref<NSString> string(const char* text)
 
 NSFileManager* NSFileManager::defaultManager()
 {
-    static NSFileManager* const manager = [] {
-        auto* fileManager = new NSFileManager;
-        fileManager->retain();
-        return fileManager;
-    }();
+    static NSFileManager* const manager = keptForever(new NSFileManager);
     return manager;
 }
 

@@ -6,11 +6,7 @@
 
 NSProcessInfo* NSProcessInfo::processInfo()
 {
-    static NSProcessInfo* const info = [] {
-        auto* processInfo = new NSProcessInfo;
-        processInfo->retain();
-        return processInfo;
-    }();
+    static NSProcessInfo* const info = keptForever(new NSProcessInfo);
     return info;
 }
 

@@ -14,17 +14,12 @@
 #include "platform/keychain/KeychainFile.h"
 #include "platform/keychain/SecItem.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/device/DeviceDescription.h"
 
 namespace {
-
-std::string text(const BaseObject* object)
-{
-    const auto* string = dynamic_cast<const BaseString*>(object);
-    return string ? std::string(string->bytes(), string->length()) : std::string("<none>");
-}
 
 Ref<NSString> nsText(const char* utf8)
 {
@@ -67,41 +62,41 @@ TEST_F(BaseDeviceIdentifierTest, CreatesOneLowerCaseUuidAndKeepsItInTheKeychain)
     EXPECT_EQ(BaseDeviceIdentifier::keychainUniqueId(0), nullptr);
     EXPECT_EQ(keychainItemCount(), 0u);
 
-    std::string created = text(identifier->uniqueId());
+    std::string created = stringText(identifier->uniqueId());
     EXPECT_TRUE(std::regex_match(created, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << created;
-    EXPECT_EQ(text(identifier->uniqueId()), created);
-    EXPECT_EQ(text(BaseDeviceIdentifier::keychainUniqueId(0)), created);
-    EXPECT_EQ(text(adoptRef(new BaseDeviceIdentifier())->uniqueId()), created);
+    EXPECT_EQ(stringText(identifier->uniqueId()), created);
+    EXPECT_EQ(stringText(BaseDeviceIdentifier::keychainUniqueId(0)), created);
+    EXPECT_EQ(stringText(adoptRef(new BaseDeviceIdentifier())->uniqueId()), created);
     EXPECT_EQ(keychainItemCount(), 1u);
 }
 
 TEST_F(BaseDeviceIdentifierTest, AnIdentifierOfAnEarlierInstallationComesBack)
 {
     storeIdentifier("0f8fad5b-d9cb-469f-a165-70867728950e");
-    EXPECT_EQ(text(identifier->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(stringText(identifier->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_EQ(keychainItemCount(), 1u);
 
     // Deleting the application removes its home; the keychain stays.
     std::filesystem::remove_all(device.home());
-    EXPECT_EQ(text(adoptRef(new BaseDeviceIdentifier())->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(stringText(adoptRef(new BaseDeviceIdentifier())->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_EQ(keychainItemCount(), 1u);
 }
 
 TEST_F(BaseDeviceIdentifierTest, ReadsAtMost36CharactersOfTheStoredText)
 {
     storeIdentifier("0f8fad5b-d9cb-469f-a165-70867728950e-and-more");
-    EXPECT_EQ(text(BaseDeviceIdentifier::keychainUniqueId(1)), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(stringText(BaseDeviceIdentifier::keychainUniqueId(1)), "0f8fad5b-d9cb-469f-a165-70867728950e");
 }
 
 TEST_F(BaseDeviceIdentifierTest, SettingTheApplicationMakesTheNextReadGoToTheKeychain)
 {
     storeIdentifier("0f8fad5b-d9cb-469f-a165-70867728950e");
     identifier->setUniqueId(BaseString::stringWithCString("cached"));
-    EXPECT_EQ(text(identifier->uniqueId()), "cached");
+    EXPECT_EQ(stringText(identifier->uniqueId()), "cached");
     identifier->setAppId(BaseString::stringWithCString("ch.quorvik.pld"));
-    EXPECT_EQ(text(identifier->appId()), "ch.quorvik.pld");
-    EXPECT_EQ(text(identifier->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(stringText(identifier->appId()), "ch.quorvik.pld");
+    EXPECT_EQ(stringText(identifier->uniqueId()), "0f8fad5b-d9cb-469f-a165-70867728950e");
 }
 
 TEST_F(BaseDeviceIdentifierTest, WithoutAKeychainThereIsNoIdentifierAndTheNextCallTriesAgain)
@@ -116,7 +111,7 @@ TEST_F(BaseDeviceIdentifierTest, WithoutAKeychainThereIsNoIdentifierAndTheNextCa
 TEST_F(BaseDeviceIdentifierTest, DescribesTheDeviceOnceForTheWholeRun)
 {
     identifier->setAppId(BaseString::stringWithCString("ch.quorvik.pld"));
-    std::string unique = text(identifier->uniqueId());
+    std::string unique = stringText(identifier->uniqueId());
     BaseDictionary* info = identifier->deviceInfo();
     struct utsname system;
     ASSERT_EQ(::uname(&system), 0);
@@ -138,12 +133,12 @@ TEST_F(BaseDeviceIdentifierTest, DescribesTheDeviceOnceForTheWholeRun)
     };
     EXPECT_EQ(info->count(), std::size(expected));
     for (const auto& entry : expected)
-        EXPECT_EQ(text(info->objectForCStringKey(entry.key)), entry.value) << entry.key;
+        EXPECT_EQ(stringText(info->objectForCStringKey(entry.key)), entry.value) << entry.key;
 
     identifier->setAppId(BaseString::stringWithCString("other"));
     EXPECT_EQ(identifier->deviceInfo(), info);
-    EXPECT_EQ(text(info->objectForCStringKey("app_id")), "ch.quorvik.pld");
-    EXPECT_EQ(text(getDeviceModel()), system.machine);
+    EXPECT_EQ(stringText(info->objectForCStringKey("app_id")), "ch.quorvik.pld");
+    EXPECT_EQ(stringText(getDeviceModel()), system.machine);
 }
 
 TEST_F(BaseDeviceIdentifierTest, ADescriptionWithoutKeychainLacksTheIdentifier)
@@ -152,7 +147,7 @@ TEST_F(BaseDeviceIdentifierTest, ADescriptionWithoutKeychainLacksTheIdentifier)
     BaseDictionary* info = identifier->deviceInfo();
     EXPECT_EQ(info->objectForCStringKey("uniqueId"), nullptr);
     EXPECT_EQ(info->objectForCStringKey("app_id"), nullptr);
-    EXPECT_EQ(text(info->objectForCStringKey("platform")), "mobile");
+    EXPECT_EQ(stringText(info->objectForCStringKey("platform")), "mobile");
 }
 
 TEST(BaseDeviceIdentifierSingletonTest, IsOneSharedInstance)

@@ -16,6 +16,7 @@
 #include "platform/keychain/KeychainFile.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
@@ -27,12 +28,6 @@ namespace {
 BaseString* key(const char* text)
 {
     return BaseString::stringWithCString(text);
-}
-
-std::string text(const BaseObject* object)
-{
-    const auto* string = dynamic_cast<const BaseString*>(object);
-    return string ? std::string(string->bytes(), string->length()) : std::string("<none>");
 }
 
 Ref<NSString> nsText(const char* utf8)
@@ -143,7 +138,7 @@ TEST_F(BaseUserDefaultsTest, SettingsMakeTheRoundTripThroughTheDefaultsFile)
     BaseRef<BaseUserDefaults> next = newStore();
     EXPECT_TRUE(BaseObject::areEqual(next->exportDictionary(1), store->exportDictionary(1)));
     for (const auto& password : passwords)
-        EXPECT_EQ(text(next->objectForKey(key(password[0]))), password[1]) << password[0];
+        EXPECT_EQ(stringText(next->objectForKey(key(password[0]))), password[1]) << password[0];
     EXPECT_EQ(next->integerForKey(key("coordinateMode")), 2);
     EXPECT_EQ(next->doubleForKey(key("brightness")), 0.75);
     EXPECT_TRUE(next->boolForKey(key("enableWebsite")));
@@ -159,8 +154,8 @@ TEST_F(BaseUserDefaultsTest, APasswordFoundInClearIsMovedToItsEncipheredForm)
     setPlatform("autoPassword", NSNumber::numberWithLongLong(5));
     BaseRef<BaseUserDefaults> store = newStore();
 
-    EXPECT_EQ(text(store->objectForKey(key("veZEDPassword"))), "clear-one");
-    EXPECT_EQ(text(store->objectForKey(key("ftp_password"))), "clear-two");
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "clear-one");
+    EXPECT_EQ(stringText(store->objectForKey(key("ftp_password"))), "clear-two");
     EXPECT_FALSE(store->hasValueForKey(key("autoPassword")));
     EXPECT_FALSE(store->isDirty());
     std::string file = settingsFileText();
@@ -168,7 +163,7 @@ TEST_F(BaseUserDefaultsTest, APasswordFoundInClearIsMovedToItsEncipheredForm)
     EXPECT_EQ(file.find("clear-two"), std::string::npos);
     EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
     EXPECT_TRUE(fileHas("encrypted_ftp_password"));
-    EXPECT_EQ(text(newStore()->objectForKey(key("ftp_password"))), "clear-two");
+    EXPECT_EQ(stringText(newStore()->objectForKey(key("ftp_password"))), "clear-two");
 }
 
 TEST_F(BaseUserDefaultsTest, ARemovedSettingLeavesTheDefaultsFileAtTheNextSynchronisation)
@@ -191,7 +186,7 @@ TEST_F(BaseUserDefaultsTest, ARemovedSettingLeavesTheDefaultsFileAtTheNextSynchr
 
     EXPECT_FALSE(fileHas("nightMode"));
     EXPECT_FALSE(fileHas("encrypted_veZEDPassword"));
-    EXPECT_EQ(text(BaseUserDefaults::systemUserDefaultsDictionary()->objectForCStringKey("resetAndSetAgain")), "again");
+    EXPECT_EQ(stringText(BaseUserDefaults::systemUserDefaultsDictionary()->objectForCStringKey("resetAndSetAgain")), "again");
     BaseRef<BaseUserDefaults> next = newStore();
     EXPECT_FALSE(next->hasValueForKey(key("nightMode")));
     EXPECT_FALSE(next->hasValueForKey(key("veZEDPassword")));
@@ -208,18 +203,18 @@ TEST_F(BaseUserDefaultsTest, ExportsPasswordsEncipheredUnderOneRuleOrNotAtAll)
     BaseDictionary* exported = store->exportDictionary(0);
     EXPECT_EQ(exported->count(), 4u);
     EXPECT_EQ(exported->objectForCStringKey("smtppassword"), nullptr);
-    EXPECT_EQ(text(store->decryptPassword(exported->objectForCStringKey("encrypted_smtppassword"))), "lower");
-    EXPECT_EQ(text(store->decryptPassword(exported->objectForCStringKey("encrypted_veZEDPassword"))), "upper");
-    EXPECT_EQ(text(exported->objectForCStringKey("encrypted_otherPassword")), "opaque");
+    EXPECT_EQ(stringText(store->decryptPassword(exported->objectForCStringKey("encrypted_smtppassword"))), "lower");
+    EXPECT_EQ(stringText(store->decryptPassword(exported->objectForCStringKey("encrypted_veZEDPassword"))), "upper");
+    EXPECT_EQ(stringText(exported->objectForCStringKey("encrypted_otherPassword")), "opaque");
 
     BaseDictionary* listing = store->exportDictionary(1);
     EXPECT_EQ(listing->count(), 2u);
-    EXPECT_EQ(text(listing->objectForCStringKey("user")), "plain");
-    EXPECT_EQ(text(listing->objectForCStringKey("encrypted_otherPassword")), "opaque");
+    EXPECT_EQ(stringText(listing->objectForCStringKey("user")), "plain");
+    EXPECT_EQ(stringText(listing->objectForCStringKey("encrypted_otherPassword")), "opaque");
 
     store->importDictionary(exported);
-    EXPECT_EQ(text(store->objectForKey(key("smtppassword"))), "lower");
-    EXPECT_EQ(text(store->objectForKey(key("veZEDPassword"))), "upper");
+    EXPECT_EQ(stringText(store->objectForKey(key("smtppassword"))), "lower");
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "upper");
     EXPECT_FALSE(store->hasValueForKey(key("encrypted_smtppassword")));
 }
 
@@ -247,7 +242,7 @@ TEST_F(BaseUserDefaultsTest, WithoutADeviceIdentifierPasswordsAreNeitherReadNorW
     BaseRef<BaseUserDefaults> store = newStore();
 
     EXPECT_FALSE(store->hasValueForKey(key("veZEDPassword")));
-    EXPECT_EQ(text(store->objectForKey(key("ftpPassword"))), "in-clear");
+    EXPECT_EQ(stringText(store->objectForKey(key("ftpPassword"))), "in-clear");
     EXPECT_TRUE(fileHas("ftpPassword"));
     EXPECT_EQ(store->encryptPassword(key("x")), nullptr);
     EXPECT_EQ(store->exportDictionary(0)->objectForCStringKey("encrypted_ftpPassword"), nullptr);
@@ -367,8 +362,8 @@ TEST_F(BaseUserDefaultsTest, ItsOwnWritesDoNotMakeItReimport)
     // Not re-imported: the store still holds its own object, not a copy
     // converted back from the platform defaults.
     EXPECT_EQ(store->objectForKey(key("a")), stored);
-    EXPECT_EQ(text(store->objectForKey(key("b"))), "2");
-    EXPECT_EQ(text(store->objectForKey(key("veZEDPassword"))), "pw");
+    EXPECT_EQ(stringText(store->objectForKey(key("b"))), "2");
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "pw");
     EXPECT_TRUE(fileHas("a") && fileHas("b") && fileHas("encrypted_veZEDPassword"));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/device/BaseDeviceIdentifier.h"
@@ -20,12 +21,6 @@ namespace {
 BaseString* str(const char* text)
 {
     return BaseString::stringWithCString(text);
-}
-
-std::string text(const BaseObject* object)
-{
-    const auto* string = dynamic_cast<const BaseString*>(object);
-    return string ? std::string(string->bytes(), string->length()) : std::string("<none>");
 }
 
 constexpr char kEnglish[] = R"({"en": {"kMapOptions": "Map options", "kClearAll": "Clear all"},
@@ -49,7 +44,7 @@ protected:
         manager->setLanguage(dynamic_cast<BaseString*>(settings->objectForKey(&kUserLanguageSetting)));
     }
 
-    std::string lookUp(const char* key) { return text(manager->localizedString(str(key), nullptr)); }
+    std::string lookUp(const char* key) { return stringText(manager->localizedString(str(key), nullptr)); }
 
     TemporaryDevice device;
     std::string resources = device.useOwnResources();
@@ -61,7 +56,7 @@ TEST_F(BaseLocalizationManagerTest, WithoutASettingTheEnglishTableIsUsed)
 {
     EXPECT_EQ(lookUp("kMapOptions"), "kMapOptions");
     selectLanguageFromSettings();
-    EXPECT_EQ(text(manager->language()), "en");
+    EXPECT_EQ(stringText(manager->language()), "en");
     EXPECT_EQ(lookUp("kMapOptions"), "Map options");
     EXPECT_EQ(lookUp("kClearAll"), "Clear all");
 }
@@ -72,8 +67,8 @@ TEST_F(BaseLocalizationManagerTest, AMissingKeyGivesItsOwnTextOrTheFallback)
     EXPECT_EQ(lookUp("kNotTranslated"), "kNotTranslated");
     BaseString* fallback = str("shown instead");
     EXPECT_EQ(manager->localizedString(str("kNotTranslated"), fallback), fallback);
-    EXPECT_EQ(text(manager->localizedString(str("kClearAll"), fallback)), "Clear all");
-    EXPECT_EQ(text(manager->localizedString(nullptr, fallback)), "shown instead");
+    EXPECT_EQ(stringText(manager->localizedString(str("kClearAll"), fallback)), "Clear all");
+    EXPECT_EQ(stringText(manager->localizedString(nullptr, fallback)), "shown instead");
     EXPECT_EQ(manager->localizedString(nullptr, nullptr), nullptr);
 }
 
@@ -82,7 +77,7 @@ TEST_F(BaseLocalizationManagerTest, TheLanguageSettingChoosesTheDictionary)
     NSUserDefaults::standardUserDefaults()->setObject(NSString::stringWithUTF8String("de"),
                                                       NSString::stringWithUTF8String("user_language"));
     selectLanguageFromSettings();
-    EXPECT_EQ(text(manager->language()), "de");
+    EXPECT_EQ(stringText(manager->language()), "de");
     EXPECT_EQ(lookUp("kMapOptions"), "Karteneinstellungen");
     EXPECT_EQ(lookUp("kClearAll"), "kClearAll");
 
@@ -122,9 +117,9 @@ TEST_F(BaseLocalizationManagerTest, ATableThatIsNotAnObjectLeavesNoTable)
 TEST_F(BaseLocalizationManagerTest, TheSharedManagerServesTheFreeFunctionsAndTheScreens)
 {
     BaseLocalizationManager::sharedManager()->setLanguage(str("en"));
-    EXPECT_EQ(text(localizedString(str("kMapOptions"))), "Map options");
-    EXPECT_EQ(text(localizedCString("kMissing")), "kMissing");
-    EXPECT_EQ(text(localizedStringWithFallback(str("kMissing"), str("fallback"))), "fallback");
+    EXPECT_EQ(stringText(localizedString(str("kMapOptions"))), "Map options");
+    EXPECT_EQ(stringText(localizedCString("kMissing")), "kMissing");
+    EXPECT_EQ(stringText(localizedStringWithFallback(str("kMissing"), str("fallback"))), "fallback");
     EXPECT_EQ(localizedNSString(NSString::stringWithUTF8String("kClearAll").get())->text(), "Clear all");
     EXPECT_EQ(localizedNSString(NSString::stringWithUTF8String("kMissing").get())->text(), "kMissing");
     EXPECT_FALSE(localizedNSString(nullptr));
@@ -148,7 +143,7 @@ TEST(BaseLocalizationResourcesTest, TheBundledEnglishDictionaryTranslatesItsKeys
     StoragePaths::setResourcesPath(resources);
     BaseRef<BaseLocalizationManager> manager = adoptRef(new BaseLocalizationManager());
     manager->setLanguage(nullptr);
-    EXPECT_EQ(text(manager->localizedString(str("kActiveCountries"), nullptr)), "Active countries");
+    EXPECT_EQ(stringText(manager->localizedString(str("kActiveCountries"), nullptr)), "Active countries");
 }
 
 }  // namespace

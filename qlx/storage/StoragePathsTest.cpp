@@ -10,6 +10,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/CoreTestSupport.h"
 #include "qlx/device/BaseDeviceIdentifier.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/files/BaseFile.h"
@@ -21,17 +22,11 @@ BaseString* str(const std::string& text)
     return new (0) BaseString(text.data(), static_cast<int>(text.size()));
 }
 
-std::string text(const BaseObject* object)
-{
-    const auto* string = dynamic_cast<const BaseString*>(object);
-    return string ? std::string(string->bytes(), string->length()) : std::string("<none>");
-}
-
 std::vector<std::string> texts(const BaseArray* array)
 {
     std::vector<std::string> result;
     for (BaseObject* item : BaseArray::ConstIterator(array))
-        result.push_back(text(item));
+        result.push_back(stringText(item));
     return result;
 }
 
@@ -97,7 +92,7 @@ TEST_F(StoragePathsTest, EveryNamedFolderAndFileResolvesByKey)
         {"user documents", StoragePaths::userDocumentsPath(), user},
         {"resources", StoragePaths::resourcesPath(), resources},
         {"images", StoragePaths::imagesPath(), resources},
-        {"temp", StoragePaths::tempPath(), text(BaseFile::temporaryDirectory())},
+        {"temp", StoragePaths::tempPath(), stringText(BaseFile::temporaryDirectory())},
         {"maps", StoragePaths::mapsPath(), privateFolder() + "/MapPackages"},
         {"airspaces", StoragePaths::airspacesPath(), privateFolder() + "/Databases/Airspaces"},
         {"waypoints", StoragePaths::waypointsPath(), privateFolder() + "/Databases/Waypoints"},
@@ -121,8 +116,8 @@ TEST_F(StoragePathsTest, EveryNamedFolderAndFileResolvesByKey)
         {"download queue", StoragePaths::installedDownloadsQueuePath(), privateFolder() + "/DownloadQueue.json"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(text(c.path), c.expected) << c.label;
-    EXPECT_EQ(text(StoragePaths::pathForKey(str("pld_sp_path_key_maps"))), privateFolder() + "/MapPackages");
+        EXPECT_EQ(stringText(c.path), c.expected) << c.label;
+    EXPECT_EQ(stringText(StoragePaths::pathForKey(str("pld_sp_path_key_maps"))), privateFolder() + "/MapPackages");
 }
 
 TEST_F(StoragePathsTest, CreatesTheFoldersOfTheLayoutOnFirstUse)
@@ -197,17 +192,17 @@ TEST_F(StoragePathsTest, FindsOrMakesSubfoldersAndResources)
     touch(parent + "/file");
     BaseString* folder = str(parent);
 
-    EXPECT_EQ(text(StoragePaths::subfolderPath(str("present"), folder, 0)), parent + "/present");
+    EXPECT_EQ(stringText(StoragePaths::subfolderPath(str("present"), folder, 0)), parent + "/present");
     EXPECT_EQ(StoragePaths::subfolderPath(str("file"), folder, 1), nullptr);
     EXPECT_EQ(StoragePaths::subfolderPath(str("temp_acft"), folder, 0), nullptr);
     EXPECT_FALSE(std::filesystem::exists(parent + "/temp_acft"));
-    EXPECT_EQ(text(StoragePaths::subfolderPath(str("temp_acft/deep"), folder, 1)), parent + "/temp_acft/deep");
+    EXPECT_EQ(stringText(StoragePaths::subfolderPath(str("temp_acft/deep"), folder, 1)), parent + "/temp_acft/deep");
     EXPECT_TRUE(std::filesystem::is_directory(parent + "/temp_acft/deep"));
     EXPECT_EQ(StoragePaths::subfolderPath(str("below"), str(parent + "/file"), 1), nullptr);
 
     StoragePaths::setResourcesPath(str(resources));
     touch(resources + "/cacert.pem");
-    EXPECT_EQ(text(StoragePaths::resourcePathForName(str("cacert.pem"))), resources + "/cacert.pem");
+    EXPECT_EQ(stringText(StoragePaths::resourcePathForName(str("cacert.pem"))), resources + "/cacert.pem");
     EXPECT_EQ(StoragePaths::resourcePathForName(str("missing.pem")), nullptr);
 }
 
@@ -240,9 +235,9 @@ TEST_F(StoragePathsTest, RebasesSavedPathsOntoTheCurrentHomeAndNeverOutOfIt)
         StoragePaths::setHomePath(str(c.home));
         BaseString* rebased = StoragePaths::rebaseToCurrentHome(str(c.saved));
         if (c.rebased)
-            EXPECT_EQ(text(rebased), c.rebased);
+            EXPECT_EQ(stringText(rebased), c.rebased);
         else
-            EXPECT_EQ(rebased, nullptr) << text(rebased);
+            EXPECT_EQ(rebased, nullptr) << stringText(rebased);
     }
     StoragePaths::setHomePath(nullptr);
     EXPECT_EQ(StoragePaths::rebaseToCurrentHome(str("/var/mobile/Applications/OLD/x")), nullptr);
@@ -266,8 +261,8 @@ TEST_F(StoragePathsTest, ListsTheDatabaseMapAndTerrainFiles)
         touch(file);
     const std::string userDatabase = home() + "/Documents/Databases/UserDatabase.sql";
 
-    EXPECT_EQ(text(StoragePaths::builtInWaypointsDatabasePath()), resources + "/2024_waypoints.db");
-    EXPECT_EQ(text(StoragePaths::builtInAirspacesDatabasePath()), resources + "/base_airspaces.db");
+    EXPECT_EQ(stringText(StoragePaths::builtInWaypointsDatabasePath()), resources + "/2024_waypoints.db");
+    EXPECT_EQ(stringText(StoragePaths::builtInAirspacesDatabasePath()), resources + "/base_airspaces.db");
     EXPECT_EQ(texts(StoragePaths::mapPackageFiles()), (std::vector<std::string> {maps + "c.hpk", maps + "a.vpk", maps + "b.vpk"}));
     EXPECT_EQ(texts(StoragePaths::waypointDatabaseFiles()), (std::vector<std::string> {userDatabase, waypoints + "fr.db"}));
     EXPECT_EQ(texts(StoragePaths::obstacleDatabaseFiles()),
