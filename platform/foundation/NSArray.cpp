@@ -9,3 +9,19 @@ Ref<NSObject> NSArray::objectAtIndex(std::size_t index) const
                                                  std::to_string(objects_.size()));
     return objects_[index];
 }
+
+bool NSArray::isEqual(const NSObject* other) const
+{
+    const auto* array = dynamic_cast<const NSArray*>(other);
+    if (!array || array->objects_.size() != objects_.size())
+        return false;
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (!objects_[i]->isEqual(array->objects_[i].get()))
+            return false;
+    return true;
+}
+
+std::size_t NSArray::hash() const
+{
+    return objects_.size();
+}

@@ -14,6 +14,11 @@ public:
     // Raises NSRangeException past the end.
     Ref<NSObject> objectAtIndex(std::size_t index) const;
 
+    // Equal when both hold equal objects in the same order.
+    bool isEqual(const NSObject* other) const override;
+    // The count, so that equal arrays hash alike.
+    std::size_t hash() const override;
+
 protected:
     NSArray() = default;
 

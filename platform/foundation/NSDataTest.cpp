@@ -1,8 +1,12 @@
 #include "platform/foundation/NSData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
 
 namespace {
 
@@ -23,6 +27,40 @@ TEST(NSDataTest, EqualBytesAreEqualData)
     EXPECT_TRUE(a->isEqual(b.get()));
     EXPECT_EQ(a->hash(), b->hash());
     EXPECT_FALSE(a->isEqual(NSData::dataWithBytes("\x01\x02\x00", 3).get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NSDataTest, WritesFilesWholeWithTheirPermissionsOrNotAtAll)
+{
+    TemporaryDevice device;
+    std::string file = device.root() + "/saved";
+    TemporaryDevice::writeFile(file, "old content that is longer");
+    Ref<NSData> data = NSData::dataWithBytes("new", 3);
+    ASSERT_TRUE(data->writeToFile(file, 0600, nullptr));
+    EXPECT_EQ(TemporaryDevice::readFile(file), "new");
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    Ref<NSData> back = NSData::dataWithContentsOfFile(file, nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(data.get()));
+
+    // A folder in the way: the write fails and leaves nothing behind.
+    std::filesystem::create_directories(device.root() + "/folder/inside");
+    Ref<NSError> error;
+    EXPECT_FALSE(data->writeToFile(device.root() + "/folder", 0644, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(std::filesystem::directory_iterator(device.root() + "/folder")->path().filename(), "inside");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.root()), {}), 2);
+
+    for (const std::string& unreadable : {device.root() + "/missing", device.root() + "/folder"}) {
+        Ref<NSError> readError;
+        EXPECT_FALSE(NSData::dataWithContentsOfFile(unreadable, &readError)) << unreadable;
+        EXPECT_TRUE(readError) << unreadable;
+    }
 }
 
 }  // namespace

@@ -17,3 +17,21 @@ Ref<NSArray> NSDictionary::allKeys() const
         keys->addObject(entry.first);
     return keys;
 }
+
+bool NSDictionary::isEqual(const NSObject* other) const
+{
+    const auto* dictionary = dynamic_cast<const NSDictionary*>(other);
+    if (!dictionary || dictionary->entries_.size() != entries_.size())
+        return false;
+    for (const auto& [key, value] : entries_) {
+        auto found = dictionary->index_.find(key.get());
+        if (found == dictionary->index_.end() || !value->isEqual(dictionary->entries_[found->second].second.get()))
+            return false;
+    }
+    return true;
+}
+
+std::size_t NSDictionary::hash() const
+{
+    return entries_.size();
+}

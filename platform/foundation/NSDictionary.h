@@ -21,6 +21,11 @@ public:
     Ref<NSObject> objectForKey(const NSObject* key) const;
     Ref<NSArray> allKeys() const;
 
+    // Equal when both hold the same keys with equal objects.
+    bool isEqual(const NSObject* other) const override;
+    // The count, so that equal dictionaries hash alike.
+    std::size_t hash() const override;
+
 protected:
     NSDictionary() = default;
 

@@ -28,3 +28,12 @@ public:
 private:
     mutable std::atomic<long> retainCount_{0};
 };
+
+// A shared object kept for the life of the process (one reference that is
+// never given back): static T* const shared = keptForever(new T);
+template <class T>
+T* keptForever(T* object)
+{
+    object->retain();
+    return object;
+}

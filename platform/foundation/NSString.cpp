@@ -1,5 +1,6 @@
 #include "platform/foundation/NSString.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -80,4 +81,84 @@ std::size_t NSString::hash() const
 std::string NSString::description() const
 {
     return text_;
+}
+
+bool NSString::hasPrefix(const char* prefix) const
+{
+    return prefix && std::string_view(text_).starts_with(prefix);
+}
+
+bool NSString::hasSuffix(const char* suffix) const
+{
+    return suffix && std::string_view(text_).ends_with(suffix);
+}
+
+Ref<NSString> NSString::uppercaseString() const
+{
+    std::string upper = text_;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return Ref<NSString>(new NSString(std::move(upper)));
+}
+
+int NSString::compare(const NSString* other) const
+{
+    int order = text_.compare(other ? other->text_ : std::string());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+namespace {
+
+// The path without trailing "/" ("/" itself stays).
+std::string_view trimmedPath(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+}  // namespace
+
+Ref<NSString> NSString::stringByAppendingPathComponent(const char* component) const
+{
+    std::string_view base = trimmedPath(text_);
+    std::string_view tail = component ? std::string_view(component) : std::string_view();
+    while (!tail.empty() && tail.front() == '/')
+        tail.remove_prefix(1);
+    tail = trimmedPath(tail);
+    std::string joined(base);
+    if (!joined.empty() && joined.back() != '/' && !tail.empty())
+        joined += '/';
+    joined += tail;
+    return Ref<NSString>(new NSString(std::move(joined)));
+}
+
+Ref<NSString> NSString::stringByAppendingPathComponent(const NSString* component) const
+{
+    return stringByAppendingPathComponent(component ? component->UTF8String() : "");
+}
+
+Ref<NSString> NSString::lastPathComponent() const
+{
+    std::string_view path = trimmedPath(text_);
+    if (path != "/") {
+        std::size_t slash = path.rfind('/');
+        if (slash != std::string_view::npos)
+            path.remove_prefix(slash + 1);
+    }
+    return Ref<NSString>(new NSString(std::string(path)));
+}
+
+Ref<NSString> NSString::stringByDeletingLastPathComponent() const
+{
+    std::string_view path = trimmedPath(text_);
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        path = {};
+    else
+        path = path.substr(0, std::max<std::size_t>(slash, 1));
+    if (text_ == "/")
+        path = "/";
+    return Ref<NSString>(new NSString(std::string(path)));
 }

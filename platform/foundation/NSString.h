@@ -15,6 +15,26 @@ public:
     static Ref<NSString> stringWithBytes(const void* bytes, std::size_t length);
 
     const char* UTF8String() const noexcept { return text_.c_str(); }
+    // The UTF-8 bytes, U+0000 included.
+    const std::string& text() const noexcept { return text_; }
+
+    bool hasPrefix(const char* prefix) const;
+    bool hasSuffix(const char* suffix) const;
+    // ASCII letters only.
+    Ref<NSString> uppercaseString() const;
+    // Byte order of the UTF-8 texts: -1, 0 or 1.
+    int compare(const NSString* other) const;
+
+    // Paths: "/" separates components; trailing "/" are not part of the last
+    // one ("/" alone stays "/").
+    // The receiver and the component with exactly one "/" between them (the
+    // component alone when the receiver is empty).
+    Ref<NSString> stringByAppendingPathComponent(const char* component) const;
+    Ref<NSString> stringByAppendingPathComponent(const NSString* component) const;
+    Ref<NSString> lastPathComponent() const;
+    // The path without its last component: "/a/b" gives "/a", "/a" gives "/",
+    // "a" gives "".
+    Ref<NSString> stringByDeletingLastPathComponent() const;
 
     bool isEqual(const NSObject* other) const override;
     std::size_t hash() const override;

@@ -70,3 +70,53 @@ TEST(NSStringTest, EqualTextsAreEqualAndHashAlike)
 }
 
 }  // namespace
+
+namespace {
+
+struct PathCase {
+    const char* path;
+    const char* appended;  // the path with "c" appended
+    const char* last;
+    const char* deleted;
+};
+
+TEST(NSStringTest, WorksOnPathComponents)
+{
+    const PathCase cases[] = {
+        {"/a/b", "/a/b/c", "b", "/a"},
+        {"/a/b/", "/a/b/c", "b", "/a"},
+        {"/a", "/a/c", "a", "/"},
+        {"/", "/c", "/", "/"},
+        {"a", "a/c", "a", ""},
+        {"", "c", "", ""},
+        {"a//", "a/c", "a", ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        Ref<NSString> path = NSString::stringWithUTF8String(c.path);
+        EXPECT_STREQ(path->stringByAppendingPathComponent("c")->UTF8String(), c.appended);
+        EXPECT_STREQ(path->lastPathComponent()->UTF8String(), c.last);
+        EXPECT_STREQ(path->stringByDeletingLastPathComponent()->UTF8String(), c.deleted);
+    }
+    Ref<NSString> base = NSString::stringWithUTF8String("/a/");
+    EXPECT_STREQ(base->stringByAppendingPathComponent("/b/")->UTF8String(), "/a/b");
+    EXPECT_STREQ(base->stringByAppendingPathComponent("")->UTF8String(), "/a");
+}
+
+TEST(NSStringTest, ComparesAffixesCaseAndOrderByBytes)
+{
+    Ref<NSString> name = NSString::stringWithUTF8String("chart.pdf");
+    EXPECT_TRUE(name->hasSuffix("pdf"));
+    EXPECT_FALSE(name->hasSuffix("PDF"));
+    EXPECT_TRUE(name->hasPrefix("chart"));
+    EXPECT_FALSE(name->hasPrefix("chart.pdf!"));
+    EXPECT_STREQ(NSString::stringWithUTF8String("caf\xC3\xA9 pdf")->uppercaseString()->UTF8String(),
+                 "CAF\xC3\xA9 PDF");
+    Ref<NSString> upper = NSString::stringWithUTF8String("B");
+    Ref<NSString> lower = NSString::stringWithUTF8String("a");
+    EXPECT_EQ(upper->compare(lower.get()), -1);
+    EXPECT_EQ(lower->compare(upper.get()), 1);
+    EXPECT_EQ(lower->compare(NSString::stringWithUTF8String("a").get()), 0);
+}
+
+}  // namespace

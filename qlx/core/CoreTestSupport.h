@@ -2,10 +2,19 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseString.h"
+
+// The bytes of a string object; "<none>" for null or any other object.
+inline std::string stringText(const BaseObject* object)
+{
+    const auto* string = dynamic_cast<const BaseString*>(object);
+    return string ? std::string(string->bytes(), string->length()) : std::string("<none>");
+}
 
 // A test object that counts the live instances of its kind.
 class CountedObject : public BaseObject {

@@ -1,0 +1,23 @@
+#include "platform/foundation/NSUUID.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(NSUUIDTest, MakesDistinctRandomIdentifiersOfVersionFour)
+{
+    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::set<std::string> seen;
+    for (int i = 0; i < 64; ++i) {
+        std::string text = NSUUID::UUID()->UUIDString()->text();
+        EXPECT_TRUE(std::regex_match(text, form)) << text;
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSNumber.h"
+
+namespace {
+
+Ref<NSString> text(const char* utf8)
+{
+    return NSString::stringWithUTF8String(utf8);
+}
+
+class NSUserDefaultsTest : public ::testing::Test {
+protected:
+    std::string settingsFile() const { return device.home() + "/Library/Preferences/ch.quorvik.pld.plist"; }
+
+    TemporaryDevice device;
+};
+
+TEST_F(NSUserDefaultsTest, KeepsSettingsInThePreferencesOfTheHomeForItsOwnerOnly)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->filePath(), settingsFile());
+    defaults->setObject(text("EDDH"), text("home"));
+    defaults->setObject(NSNumber::numberWithLongLong(7), text("activeDB"));
+    defaults->setObject(NSNumber::numberWithBool(true), text("enableWebsite"));
+    EXPECT_TRUE(defaults->synchronize());
+
+    struct stat status;
+    ASSERT_EQ(::stat(settingsFile().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::string file = TemporaryDevice::readFile(settingsFile());
+    EXPECT_NE(file.find("<key>home</key>\n\t<string>EDDH</string>"), std::string::npos) << file;
+
+    Ref<NSUserDefaults> reread = NSUserDefaults::defaultsWithFile(settingsFile());
+    EXPECT_TRUE(reread->dictionaryRepresentation()->isEqual(defaults->dictionaryRepresentation().get()));
+    auto* number = dynamic_cast<NSNumber*>(reread->objectForKey(text("enableWebsite").get()).get());
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->kind(), NSNumber::Kind::Bool);
+}
+
+TEST_F(NSUserDefaultsTest, RemovingAKeyReachesTheFile)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(text("on"), text("nightMode"));
+    defaults->setObject(text("kept"), text("other"));
+    defaults->removeObjectForKey(text("nightMode").get());
+    defaults->setObject(nullptr, text("other"));
+    EXPECT_FALSE(defaults->objectForKey(text("nightMode").get()));
+    EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 0u);
+}
+
+TEST_F(NSUserDefaultsTest, StoresACopyThatLaterChangesOfTheCallerDoNotReach)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(2);
+    list->addObject(text("a"));
+    defaults->setObject(list, text("list"));
+    list->addObject(text("b"));
+    auto* stored = dynamic_cast<NSArray*>(defaults->objectForKey(text("list").get()).get());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->count(), 1u);
+}
+
+TEST_F(NSUserDefaultsTest, RefusesValuesThatCannotBeStored)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(text("v"), text("kept"));
+    defaults->setObject(Ref<NSObject>(NSNull::null()), text("kept"));
+    defaults->setObject(Ref<NSObject>(NSNull::null()), text("null"));
+    EXPECT_TRUE(defaults->objectForKey(text("kept").get())->isEqual(text("v").get()));
+    EXPECT_FALSE(defaults->objectForKey(text("null").get()));
+    EXPECT_TRUE(defaults->synchronize());
+}
+
+TEST_F(NSUserDefaultsTest, AnnouncesEachChangeOnTheWritingThreadOutsideItsLock)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    std::vector<std::thread::id> threads;
+    std::vector<std::size_t> countsSeen;
+    int observer = 0;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &observer,
+        [&](NSNotification* notification) {
+            EXPECT_EQ(notification->object(), defaults.get());
+            threads.push_back(std::this_thread::get_id());
+            // Reading the defaults here would deadlock if the lock were held.
+            countsSeen.push_back(defaults->dictionaryRepresentation()->count());
+        },
+        text(NSUserDefaultsDidChangeNotification).get(), nullptr);
+
+    defaults->setObject(text("a"), text("first"));
+    std::thread other([&] { defaults->setObject(text("b"), text("second")); });
+    other.join();
+    defaults->removeObjectForKey(text("first").get());
+    NSNotificationCenter::defaultCenter()->removeObserver(&observer);
+
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_NE(threads[1], std::this_thread::get_id());
+    EXPECT_EQ(countsSeen, (std::vector<std::size_t>{1, 2, 1}));
+}
+
+TEST_F(NSUserDefaultsTest, FollowsTheDeviceHome)
+{
+    Ref<NSUserDefaults> first = NSUserDefaults::standardUserDefaults();
+    first->setObject(text("first home"), text("where"));
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults(), first);
+
+    TemporaryDevice other;
+    Ref<NSUserDefaults> second = NSUserDefaults::standardUserDefaults();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(second->objectForKey(text("where").get()));
+}
+
+TEST_F(NSUserDefaultsTest, AFailedWriteIsRetriedBySynchronize)
+{
+    std::string preferences = device.home() + "/Library/Preferences";
+    std::filesystem::remove_all(preferences);
+    TemporaryDevice::writeFile(preferences, "a file where the folder should be");
+
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(text("secret"), text("encrypted_veZEDPassword"));
+    EXPECT_TRUE(defaults->objectForKey(text("encrypted_veZEDPassword").get()));
+    EXPECT_FALSE(defaults->synchronize());
+
+    std::filesystem::remove(preferences);
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_TRUE(NSUserDefaults::defaultsWithFile(settingsFile())
+                    ->objectForKey(text("encrypted_veZEDPassword").get())
+                    ->isEqual(text("secret").get()));
+    EXPECT_TRUE(defaults->synchronize());
+}
+
+TEST_F(NSUserDefaultsTest, StartsEmptyFromAFileThatIsNotASettingsList)
+{
+    TemporaryDevice::writeFile(settingsFile(), "not a property list");
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->dictionaryRepresentation()->count(), 0u);
+    defaults->setObject(text("v"), text("k"));
+    EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "platform/keychain/SecItem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/keychain/KeychainFile.h"
+
+namespace {
+
+Ref<NSString> text(const char* utf8)
+{
+    return NSString::stringWithUTF8String(utf8);
+}
+
+Ref<NSData> bytes(const char* utf8)
+{
+    return NSData::dataWithBytes(utf8, std::char_traits<char>::length(utf8));
+}
+
+Ref<NSMutableDictionary> genericItem(const char* generic)
+{
+    Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(4);
+    item->setObject(text(kSecClassGenericPassword), text(kSecClass));
+    item->setObject(bytes(generic), text(kSecAttrGeneric));
+    return item;
+}
+
+Ref<NSMutableDictionary> attributeQuery(const char* generic)
+{
+    Ref<NSMutableDictionary> query = genericItem(generic);
+    query->setObject(NSNumber::numberWithBool(true), text(kSecReturnAttributes));
+    query->setObject(text(kSecMatchLimitOne), text(kSecMatchLimit));
+    return query;
+}
+
+class SecItemTest : public ::testing::Test {
+protected:
+    TemporaryDevice device;
+};
+
+TEST_F(SecItemTest, FindsWhatWasAddedByItsAttributes)
+{
+    Ref<NSObject> result;
+    EXPECT_EQ(SecItemCopyMatching(attributeQuery("ch.quorvik.users.uuid").get(), &result), errSecItemNotFound);
+
+    Ref<NSMutableDictionary> item = genericItem("ch.quorvik.users.uuid");
+    item->setObject(text("0f8fad5b-d9cb-469f-a165-70867728950e"), text(kSecAttrAccount));
+    item->setObject(bytes("secret"), text(kSecValueData));
+    ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
+    Ref<NSMutableDictionary> other = genericItem("another.service");
+    other->setObject(text("someone"), text(kSecAttrAccount));
+    ASSERT_EQ(SecItemAdd(other.get(), nullptr), errSecSuccess);
+
+    ASSERT_EQ(SecItemCopyMatching(attributeQuery("ch.quorvik.users.uuid").get(), &result), errSecSuccess);
+    auto* attributes = dynamic_cast<NSDictionary*>(result.get());
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_TRUE(attributes->objectForKey(text(kSecAttrAccount).get())
+                    ->isEqual(text("0f8fad5b-d9cb-469f-a165-70867728950e").get()));
+    EXPECT_FALSE(attributes->objectForKey(text(kSecValueData).get()));
+
+    Ref<NSMutableDictionary> withoutReturn = genericItem("another.service");
+    result = text("stale");
+    EXPECT_EQ(SecItemCopyMatching(withoutReturn.get(), &result), errSecSuccess);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(SecItemAdd(item.get(), nullptr), errSecDuplicateItem);
+}
+
+TEST_F(SecItemTest, KeepsItemsInAFileOfItsOwnerOutsideTheHome)
+{
+    Ref<NSMutableDictionary> item = genericItem("g");
+    item->setObject(text("account"), text(kSecAttrAccount));
+    ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
+    EXPECT_EQ(KeychainFile::path(), device.keychain());
+    EXPECT_NE(device.keychain().rfind(device.home() + "/", 0), 0u);
+    struct stat status;
+    ASSERT_EQ(::stat(device.keychain().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A new installation: the application's home is gone, the item is not.
+    std::filesystem::remove_all(device.home());
+    EXPECT_EQ(SecItemCopyMatching(attributeQuery("g").get(), nullptr), errSecSuccess);
+}
+
+TEST_F(SecItemTest, RefusesBadQueriesAndNeverOverwritesAnUnreadableKeychain)
+{
+    Ref<NSMutableDictionary> noClass = NSMutableDictionary::dictionaryWithCapacity(1);
+    noClass->setObject(text("a"), text(kSecAttrAccount));
+    EXPECT_EQ(SecItemCopyMatching(noClass.get(), nullptr), errSecParam);
+    EXPECT_EQ(SecItemAdd(noClass.get(), nullptr), errSecParam);
+    Ref<NSMutableDictionary> allItems = attributeQuery("g");
+    allItems->setObject(text("all"), text(kSecMatchLimit));
+    EXPECT_EQ(SecItemCopyMatching(allItems.get(), nullptr), errSecParam);
+
+    TemporaryDevice::writeFile(device.keychain(), "garbage");
+    EXPECT_EQ(SecItemCopyMatching(attributeQuery("g").get(), nullptr), errSecDecode);
+    EXPECT_EQ(SecItemAdd(genericItem("g").get(), nullptr), errSecDecode);
+    EXPECT_EQ(TemporaryDevice::readFile(device.keychain()), "garbage");
+
+    KeychainFile::setPath(device.keychain() + "/below-a-file");
+    EXPECT_EQ(SecItemAdd(genericItem("g").get(), nullptr), errSecIO);
+}
+
+}  // namespace

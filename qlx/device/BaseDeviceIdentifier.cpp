@@ -1,0 +1,148 @@
+#include "qlx/device/BaseDeviceIdentifier.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/keychain/SecItem.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/device/DeviceDescription.h"
+
+BaseString kDeviceInfoPlatform("platform"_lit);
+BaseString kDeviceInfoSoftwarePlatform("softwarePlatform"_lit);
+BaseString kDeviceInfoSoftwareVersion("softwareVersion"_lit);
+BaseString kDeviceInfoManufacturer("manufacturer"_lit);
+BaseString kDeviceInfoModel("deviceModel"_lit);
+BaseString kDeviceInfoUniqueId("uniqueId"_lit);
+BaseString kDeviceInfoName("deviceName"_lit);
+BaseString kDeviceInfoAppId("app_id"_lit);
+BaseString kDeviceInfoAppVersion("app_version"_lit);
+
+namespace {
+
+// The generic attribute that marks the identifier's keychain item.
+constexpr char kKeychainGeneric[] = "ch.quorvik.users.uuid";
+constexpr std::size_t kIdentifierLength = 36;
+
+std::atomic<BaseDeviceIdentifier*> shared {nullptr};
+
+Ref<NSString> string(const char* text)
+{
+    return NSString::stringWithUTF8String(text);
+}
+
+// A generic-password item marked by the generic attribute.
+Ref<NSMutableDictionary> identifierItem()
+{
+    Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(4);
+    item->setObject(string(kSecClassGenericPassword), string(kSecClass));
+    item->setObject(NSData::dataWithBytes(kKeychainGeneric, std::strlen(kKeychainGeneric)), string(kSecAttrGeneric));
+    return item;
+}
+
+BaseString* storedIdentifier(const NSObject* attributes)
+{
+    const auto* dictionary = dynamic_cast<const NSDictionary*>(attributes);
+    Ref<NSObject> account = dictionary ? dictionary->objectForKey(string(kSecAttrAccount).get()) : nullptr;
+    const auto* text = dynamic_cast<const NSString*>(account.get());
+    if (!text)
+        return nullptr;
+    const char* bytes = text->UTF8String();
+    return new (0) BaseString(bytes, static_cast<int>(std::min(std::strlen(bytes), kIdentifierLength)));
+}
+
+BaseString* createIdentifier()
+{
+    BaseString* identifier = BaseString::fromNSString(NSUUID::UUID()->UUIDString().get())->lowercaseString();
+    Ref<NSMutableDictionary> item = identifierItem();
+    item->setObject(string(identifier->cString()), string(kSecAttrAccount));
+    return SecItemAdd(item.get(), nullptr) == errSecSuccess ? identifier : nullptr;
+}
+
+}  // namespace
+
+BaseDeviceIdentifier* BaseDeviceIdentifier::sharedIdentifier()
+{
+    return createSingleton(shared, [] { return new BaseDeviceIdentifier(); });
+}
+
+BaseDeviceIdentifier::BaseDeviceIdentifier() = default;
+
+BaseDeviceIdentifier::~BaseDeviceIdentifier()
+{
+    release(appId_);
+    release(uniqueId_);
+    release(deviceInfo_);
+}
+
+BaseString* BaseDeviceIdentifier::keychainUniqueId(int create)
+{
+    Ref<NSMutableDictionary> query = identifierItem();
+    query->setObject(NSNumber::numberWithBool(true), string(kSecReturnAttributes));
+    query->setObject(string(kSecMatchLimitOne), string(kSecMatchLimit));
+    Ref<NSObject> attributes;
+    OSStatus status = SecItemCopyMatching(query.get(), &attributes);
+    if (status == errSecSuccess)
+        return storedIdentifier(attributes.get());
+    if (status == errSecItemNotFound && create == 1)
+        return createIdentifier();
+    return nullptr;
+}
+
+BaseString* BaseDeviceIdentifier::uniqueId()
+{
+    std::lock_guard guard(lock_);
+    if (!uniqueId_)
+        uniqueId_ = retain(keychainUniqueId(1));
+    return autorelease(retain(uniqueId_));
+}
+
+void BaseDeviceIdentifier::setUniqueId(BaseString* uniqueId)
+{
+    std::lock_guard guard(lock_);
+    setRetained(uniqueId_, uniqueId);
+}
+
+BaseString* BaseDeviceIdentifier::appId()
+{
+    std::lock_guard guard(lock_);
+    return autorelease(retain(appId_));
+}
+
+void BaseDeviceIdentifier::setAppId(BaseString* appId)
+{
+    std::lock_guard guard(lock_);
+    setRetained(appId_, appId);
+    setRetained(uniqueId_, static_cast<BaseString*>(nullptr));
+}
+
+BaseDictionary* BaseDeviceIdentifier::deviceInfo()
+{
+    // Built once; the identifier is read before the lock is taken for the
+    // dictionary, since uniqueId takes it too.
+    BaseString* identifier = uniqueId();
+    std::lock_guard guard(lock_);
+    if (deviceInfo_)
+        return deviceInfo_;
+    auto* info = new BaseDictionary();
+    info->setObjectForKey(getDevicePlatform(), &kDeviceInfoPlatform);
+    info->setObjectForKey(getDeviceSoftwarePlatform(), &kDeviceInfoSoftwarePlatform);
+    info->setObjectForKey(getDeviceSoftwareVersion(), &kDeviceInfoSoftwareVersion);
+    info->setObjectForKey(getDeviceManufacturer(), &kDeviceInfoManufacturer);
+    info->setObjectForKey(getDeviceModel(), &kDeviceInfoModel);
+    info->setObjectForKey(identifier, &kDeviceInfoUniqueId);
+    info->setObjectForKey(getDeviceName(), &kDeviceInfoName);
+    info->setObjectForKey(appId_, &kDeviceInfoAppId);
+    info->setObjectForKey(getDeviceAppVersion(), &kDeviceInfoAppVersion);
+    deviceInfo_ = info;
+    return deviceInfo_;
+}
+
+const char* BaseDeviceIdentifier::className() const
+{
+    return "BaseDeviceIdentifier";
+}

@@ -1,0 +1,378 @@
+#include "qlx/document/BaseUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/keychain/KeychainFile.h"
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/CoreTestSupport.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/device/BaseDeviceIdentifier.h"
+#include "qlx/notification/NotificationCenter.h"
+
+namespace {
+
+BaseString* key(const char* text)
+{
+    return BaseString::stringWithCString(text);
+}
+
+Ref<NSString> nsText(const char* utf8)
+{
+    return NSString::stringWithUTF8String(utf8);
+}
+
+// Records the change notifications of the base library's centre.
+class ChangeRecorder : public BaseObject {
+public:
+    ChangeRecorder() { NotificationCenter::defaultCenter()->addObserver(this, &kBaseUserDefaultsChangedNotification); }
+    ~ChangeRecorder() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
+
+    BaseObject* handleRequest(BaseString*, BaseObject* object, BaseObject*) override
+    {
+        senders.push_back(object);
+        threads.push_back(std::this_thread::get_id());
+        if (during)
+            during();
+        return this;
+    }
+
+    std::vector<BaseObject*> senders;
+    std::vector<std::thread::id> threads;
+    std::function<void()> during;
+};
+
+// Records the key-observer calls it gets.
+class KeyWatcher : public BaseObject {
+public:
+    void didChangeValueForKey(BaseString* changed, BaseObject*, int result, BaseObject*) override
+    {
+        calls.push_back(std::string(changed->cString()) + " " + std::to_string(result));
+    }
+
+    std::vector<std::string> calls;
+};
+
+class BaseUserDefaultsTest : public ::testing::Test {
+protected:
+    BaseUserDefaultsTest()
+    {
+        // The shared identifier reads this test's keychain.
+        BaseDeviceIdentifier::sharedIdentifier()->setUniqueId(nullptr);
+    }
+
+    BaseRef<BaseUserDefaults> newStore() { return adoptRef(new BaseUserDefaults(1)); }
+
+    // The platform defaults as a fresh reader of their file sees them.
+    Ref<NSDictionary> settingsFile()
+    {
+        return NSUserDefaults::defaultsWithFile(NSUserDefaults::standardUserDefaults()->filePath())
+            ->dictionaryRepresentation();
+    }
+    std::string settingsFileText()
+    {
+        return TemporaryDevice::readFile(NSUserDefaults::standardUserDefaults()->filePath());
+    }
+    bool fileHas(const char* name) { return bool(settingsFile()->objectForKey(nsText(name).get())); }
+
+    void setPlatform(const char* name, Ref<NSObject> value)
+    {
+        NSUserDefaults::standardUserDefaults()->setObject(value, nsText(name));
+    }
+
+    void withoutIdentifier()
+    {
+        TemporaryDevice::writeFile(device.root() + "/blocker", "x");
+        KeychainFile::setPath(device.root() + "/blocker/keychain.plist");
+        BaseDeviceIdentifier::sharedIdentifier()->setUniqueId(nullptr);
+    }
+
+    TemporaryDevice device;
+    BaseAutoreleasePool pool;
+};
+
+TEST_F(BaseUserDefaultsTest, SettingsMakeTheRoundTripThroughTheDefaultsFile)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    BaseArray* countries = new (0) BaseArray();
+    countries->addObject(key("CH"));
+    countries->addObject(key("DE"));
+    store->setObjectForKey(key("EDDH"), key("home"));
+    store->setIntegerForKey(2, key("coordinateMode"));
+    store->setDoubleForKey(0.75, key("brightness"));
+    store->setBoolForKey(true, key("enableWebsite"));
+    store->setObjectForKey(countries, key("activeCountries"));
+    const char* passwords[][2] = {
+        {"veZEDPassword", "s3cret-one"},
+        {"OSD_Password_key", "s3cret-two"},
+        {"smtppassword", "s3cret-three"},
+        {"PASSWORD", "s3cret-four"},
+    };
+    for (const auto& password : passwords)
+        store->setObjectForKey(key(password[1]), key(password[0]));
+    store->synchronize();
+    EXPECT_FALSE(store->isDirty());
+
+    std::string file = settingsFileText();
+    for (const auto& password : passwords) {
+        EXPECT_EQ(file.find(password[1]), std::string::npos) << password[0];
+        EXPECT_FALSE(fileHas(password[0])) << password[0];
+        EXPECT_TRUE(fileHas(("encrypted_" + std::string(password[0])).c_str())) << password[0];
+    }
+    EXPECT_TRUE(fileHas("home"));
+
+    // The next start of the application.
+    BaseRef<BaseUserDefaults> next = newStore();
+    EXPECT_TRUE(BaseObject::areEqual(next->exportDictionary(1), store->exportDictionary(1)));
+    for (const auto& password : passwords)
+        EXPECT_EQ(stringText(next->objectForKey(key(password[0]))), password[1]) << password[0];
+    EXPECT_EQ(next->integerForKey(key("coordinateMode")), 2);
+    EXPECT_EQ(next->doubleForKey(key("brightness")), 0.75);
+    EXPECT_TRUE(next->boolForKey(key("enableWebsite")));
+    EXPECT_TRUE(BaseObject::areEqual(next->objectForKey(key("activeCountries")), countries));
+    EXPECT_FALSE(next->hasValueForCStringKey("encrypted_veZEDPassword"));
+    EXPECT_FALSE(next->isDirty());
+}
+
+TEST_F(BaseUserDefaultsTest, APasswordFoundInClearIsMovedToItsEncipheredForm)
+{
+    setPlatform("veZEDPassword", nsText("clear-one"));
+    setPlatform("ftp_password", nsText("clear-two"));
+    setPlatform("autoPassword", NSNumber::numberWithLongLong(5));
+    BaseRef<BaseUserDefaults> store = newStore();
+
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "clear-one");
+    EXPECT_EQ(stringText(store->objectForKey(key("ftp_password"))), "clear-two");
+    EXPECT_FALSE(store->hasValueForKey(key("autoPassword")));
+    EXPECT_FALSE(store->isDirty());
+    std::string file = settingsFileText();
+    EXPECT_EQ(file.find("clear-one"), std::string::npos);
+    EXPECT_EQ(file.find("clear-two"), std::string::npos);
+    EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
+    EXPECT_TRUE(fileHas("encrypted_ftp_password"));
+    EXPECT_EQ(stringText(newStore()->objectForKey(key("ftp_password"))), "clear-two");
+}
+
+TEST_F(BaseUserDefaultsTest, ARemovedSettingLeavesTheDefaultsFileAtTheNextSynchronisation)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    store->setObjectForKey(key("on"), key("nightMode"));
+    store->setObjectForKey(key("pw"), key("veZEDPassword"));
+    store->setObjectForKey(key("kept"), key("resetAndSetAgain"));
+    store->synchronize();
+    ASSERT_TRUE(fileHas("nightMode"));
+    ASSERT_TRUE(fileHas("encrypted_veZEDPassword"));
+
+    store->removeObjectForKey(key("nightMode"));
+    store->removeObjectForKey(key("veZEDPassword"));
+    store->removeObjectForKey(key("resetAndSetAgain"));
+    store->setObjectForKey(key("again"), key("resetAndSetAgain"));
+    EXPECT_TRUE(store->isDirty());
+    EXPECT_TRUE(fileHas("nightMode"));
+    store->synchronize();
+
+    EXPECT_FALSE(fileHas("nightMode"));
+    EXPECT_FALSE(fileHas("encrypted_veZEDPassword"));
+    EXPECT_EQ(stringText(BaseUserDefaults::systemUserDefaultsDictionary()->objectForCStringKey("resetAndSetAgain")), "again");
+    BaseRef<BaseUserDefaults> next = newStore();
+    EXPECT_FALSE(next->hasValueForKey(key("nightMode")));
+    EXPECT_FALSE(next->hasValueForKey(key("veZEDPassword")));
+}
+
+TEST_F(BaseUserDefaultsTest, ExportsPasswordsEncipheredUnderOneRuleOrNotAtAll)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    store->setObjectForKey(key("lower"), key("smtppassword"));
+    store->setObjectForKey(key("upper"), key("veZEDPassword"));
+    store->setObjectForKey(key("opaque"), key("encrypted_otherPassword"));
+    store->setObjectForKey(key("plain"), key("user"));
+
+    BaseDictionary* exported = store->exportDictionary(0);
+    EXPECT_EQ(exported->count(), 4u);
+    EXPECT_EQ(exported->objectForCStringKey("smtppassword"), nullptr);
+    EXPECT_EQ(stringText(store->decryptPassword(exported->objectForCStringKey("encrypted_smtppassword"))), "lower");
+    EXPECT_EQ(stringText(store->decryptPassword(exported->objectForCStringKey("encrypted_veZEDPassword"))), "upper");
+    EXPECT_EQ(stringText(exported->objectForCStringKey("encrypted_otherPassword")), "opaque");
+
+    BaseDictionary* listing = store->exportDictionary(1);
+    EXPECT_EQ(listing->count(), 2u);
+    EXPECT_EQ(stringText(listing->objectForCStringKey("user")), "plain");
+    EXPECT_EQ(stringText(listing->objectForCStringKey("encrypted_otherPassword")), "opaque");
+
+    store->importDictionary(exported);
+    EXPECT_EQ(stringText(store->objectForKey(key("smtppassword"))), "lower");
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "upper");
+    EXPECT_FALSE(store->hasValueForKey(key("encrypted_smtppassword")));
+}
+
+TEST_F(BaseUserDefaultsTest, APasswordThatDoesNotDecipherStaysInTheDefaultsOnly)
+{
+    setPlatform("encrypted_veZEDPassword", nsText("bm90IGEgY2lwaGVyIHRleHQ="));
+    BaseRef<BaseUserDefaults> store = newStore();
+    EXPECT_FALSE(store->hasValueForKey(key("veZEDPassword")));
+    EXPECT_EQ(store->decryptPassword(key("AAAA")), nullptr);
+    EXPECT_EQ(store->encryptPassword(new (0) BaseNumber(1)), nullptr);
+    store->setObjectForKey(key("v"), key("other"));
+    store->synchronize();
+    EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
+}
+
+TEST_F(BaseUserDefaultsTest, WithoutADeviceIdentifierPasswordsAreNeitherReadNorWritten)
+{
+    {
+        BaseRef<BaseUserDefaults> withCipher = newStore();
+        withCipher->setObjectForKey(key("enciphered"), key("veZEDPassword"));
+        withCipher->synchronize();
+    }
+    setPlatform("ftpPassword", nsText("in-clear"));
+    withoutIdentifier();
+    BaseRef<BaseUserDefaults> store = newStore();
+
+    EXPECT_FALSE(store->hasValueForKey(key("veZEDPassword")));
+    EXPECT_EQ(stringText(store->objectForKey(key("ftpPassword"))), "in-clear");
+    EXPECT_TRUE(fileHas("ftpPassword"));
+    EXPECT_EQ(store->encryptPassword(key("x")), nullptr);
+    EXPECT_EQ(store->exportDictionary(0)->objectForCStringKey("encrypted_ftpPassword"), nullptr);
+
+    store->setObjectForKey(key("v"), key("other"));
+    store->synchronize();
+    EXPECT_TRUE(fileHas("ftpPassword"));
+    EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
+}
+
+TEST_F(BaseUserDefaultsTest, ASetIsAnnouncedAfterTheStoreIsUnlocked)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    BaseRef<ChangeRecorder> recorder = adoptRef(new ChangeRecorder());
+    bool otherThreadGotIn = false;
+    recorder->during = [&] {
+        // Another thread must be able to read the store while observers run.
+        std::promise<bool> read;
+        std::future<bool> done = read.get_future();
+        std::thread reader([&store, promise = std::move(read)]() mutable {
+            BaseAutoreleasePool threadPool;
+            promise.set_value(store->hasValueForKey(key("coordinateMode")));
+        });
+        otherThreadGotIn = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (otherThreadGotIn)
+            reader.join();
+        else
+            reader.detach();
+    };
+
+    EXPECT_EQ(store->integerForKey(key("coordinateMode")), 0);
+    store->setIntegerForKey(3, key("coordinateMode"));
+    EXPECT_TRUE(otherThreadGotIn);
+    EXPECT_TRUE(store->isDirty());
+    EXPECT_EQ(store->integerForKey(key("coordinateMode")), 3);
+    recorder->during = nullptr;
+
+    EXPECT_EQ(store->setValueForKey(nullptr, key("coordinateMode")), -1);
+    EXPECT_EQ(store->setValueForKey(key("x"), key("other")), 1);
+    store->removeObjectForKey(key("other"));
+    store->removeObjectForKey(key("never-set"));
+    ASSERT_EQ(recorder->senders.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorder->senders[i], store.get());
+        EXPECT_EQ(recorder->threads[i], std::this_thread::get_id());
+    }
+}
+
+TEST_F(BaseUserDefaultsTest, KeyObserversOfTheStoreAreToldOfEveryChange)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    BaseRef<KeyWatcher> watcher = adoptRef(new KeyWatcher());
+    store->addObserver(watcher.get(), key("notamsOnMap"));
+    store->setBoolForKey(true, key("notamsOnMap"));
+    store->setBoolForKey(false, key("notamsOnMap"));
+    store->removeObjectForKey(key("notamsOnMap"));
+    store->removeObjectForKey(key("notamsOnMap"));
+    store->setBoolForKey(true, key("weatherOnMap"));
+    store->removeObserver(watcher.get(), key("notamsOnMap"));
+    EXPECT_EQ(watcher->calls, (std::vector<std::string> {"notamsOnMap 1", "notamsOnMap 4", "notamsOnMap 2", "notamsOnMap 8"}));
+}
+
+TEST_F(BaseUserDefaultsTest, ReadsTypedValuesWithTheirDefaults)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    EXPECT_EQ(store->doubleForKey(key("missing")), 0.0);
+    EXPECT_FALSE(store->boolForKey(key("missing")));
+    EXPECT_EQ(store->integerForKeyWithDefault(key("missing"), 40000), 40000);
+    EXPECT_TRUE(store->boolForKeyWithDefault(key("showAdvertAgain"), true));
+    store->setBoolForKey(false, key("showAdvertAgain"));
+    EXPECT_FALSE(store->boolForKeyWithDefault(key("showAdvertAgain"), true));
+    store->setObjectForKey(key("12"), key("text"));
+    EXPECT_EQ(store->integerForKeyWithDefault(key("text"), 0), 12);
+    EXPECT_TRUE(store->boolForKey(key("text")));
+    store->setDoubleForKey(2.5, key("ratio"));
+    EXPECT_EQ(store->integerForKey(key("ratio")), 2);
+}
+
+TEST_F(BaseUserDefaultsTest, AFailedWriteBackKeepsTheStoreDirty)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    std::string preferences = device.home() + "/Library/Preferences";
+    std::filesystem::remove_all(preferences);
+    TemporaryDevice::writeFile(preferences, "in the way");
+    store->setObjectForKey(key("v"), key("k"));
+    store->removeObjectForKey(key("gone"));
+    store->synchronize();
+    EXPECT_TRUE(store->isDirty());
+
+    std::filesystem::remove(preferences);
+    store->synchronize();
+    EXPECT_FALSE(store->isDirty());
+    EXPECT_TRUE(fileHas("k"));
+}
+
+TEST_F(BaseUserDefaultsTest, ItsOwnWritesDoNotMakeItReimport)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    int observer = 0;
+    int reloads = 0;
+    // What the settings screen does on every change of the platform defaults.
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &observer,
+        [&](NSNotification*) {
+            ++reloads;
+            store->reloadFromSystem();
+        },
+        nsText(NSUserDefaultsDidChangeNotification).get(), nullptr);
+    BaseString* stored = key("1");
+    store->setObjectForKey(stored, key("a"));
+    store->setObjectForKey(key("2"), key("b"));
+    store->setObjectForKey(key("pw"), key("veZEDPassword"));
+    store->synchronize();
+    NSNotificationCenter::defaultCenter()->removeObserver(&observer);
+
+    EXPECT_GE(reloads, 3);
+    // Not re-imported: the store still holds its own object, not a copy
+    // converted back from the platform defaults.
+    EXPECT_EQ(store->objectForKey(key("a")), stored);
+    EXPECT_EQ(stringText(store->objectForKey(key("b"))), "2");
+    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "pw");
+    EXPECT_TRUE(fileHas("a") && fileHas("b") && fileHas("encrypted_veZEDPassword"));
+}
+
+TEST(BaseUserDefaultsSingletonTest, IsOneSharedInstance)
+{
+    TemporaryDevice device;
+    BaseAutoreleasePool pool;
+    EXPECT_NE(BaseUserDefaults::standardUserDefaults(1), nullptr);
+    EXPECT_EQ(BaseUserDefaults::standardUserDefaults(1), BaseUserDefaults::standardUserDefaults(1));
+}
+
+}  // namespace
