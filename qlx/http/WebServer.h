@@ -15,6 +15,7 @@
 // they do.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -114,15 +115,17 @@ public:
 
 private:
     BaseString* rootPath_ = nullptr;
-    bool authenticationEnabled_ = false;
+    // Settings that responders read on their own threads may change while the
+    // server runs.
+    std::atomic<bool> authenticationEnabled_ {false};
     IOSocketTCP* socket_ = nullptr;
     uint16_t port_ = 0;
     BaseString* serviceName_ = nullptr;
 
     std::string host_ = "0.0.0.0";
-    int32_t connectionTimeLimit_ = kDefaultConnectionTimeLimit;
-    int64_t maximumBodyLength_;
-    int32_t nonceLifetime_ = kDefaultNonceLifetime;
+    std::atomic<int32_t> connectionTimeLimit_ {kDefaultConnectionTimeLimit};
+    std::atomic<int64_t> maximumBodyLength_;
+    std::atomic<int32_t> nonceLifetime_ {kDefaultNonceLifetime};
     BaseString* nonceSecret_;
 
     // The live responders, not retained (each removes itself as it ends).
