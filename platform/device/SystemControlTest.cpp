@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device/UIDevice.h"
+#include "platform/ui/UIDevice.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/device/SystemControl.h"
-#include "platform/device/UIDevice.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSProcessInfo.h"
 #include "qlx/core/BaseString.h"

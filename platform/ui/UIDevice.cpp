@@ -1,4 +1,4 @@
-#include "platform/device/UIDevice.h"
+#include "platform/ui/UIDevice.h"
 
 #include <unistd.h>
 
