@@ -31,6 +31,19 @@ BaseObject* walk(BaseObject* object, const BaseArray* components, uint32_t start
     return object;
 }
 
+// The object that owns the last component of an observed key path, with that
+// component as the key; null for a missing observer, an empty path or a
+// missing object on the way.
+BaseObject* observedObject(BaseObject* object, const BaseObject* observer, const BaseString* path,
+                           BaseString*& key)
+{
+    const BaseArray* components = BaseObject::keyPathComponents(path);
+    if (!observer || !components || components->count() == 0)
+        return nullptr;
+    key = static_cast<BaseString*>(components->lastObject());
+    return walk(object, components, 0, components->count() - 1);
+}
+
 // The records of one key, or null.
 BaseArray* recordsForKey(BaseDictionary* observers, BaseString* key)
 {
@@ -120,13 +133,10 @@ int BaseObject::setValueForKeyPathComponents(BaseObject* value, const BaseArray*
 
 void BaseObject::addObserver(BaseObject* observer, const BaseString* path)
 {
-    const BaseArray* components = keyPathComponents(path);
-    if (!observer || !components || components->count() == 0)
-        return;
-    BaseObject* target = walk(this, components, 0, components->count() - 1);
+    BaseString* key = nullptr;
+    BaseObject* target = observedObject(this, observer, path, key);
     if (!target)
         return;
-    auto* key = static_cast<BaseString*>(components->lastObject());
     if (!target->observers_)
         target->observers_ = new BaseDictionary();
     BaseArray* records = recordsForKey(target->observers_, key);
@@ -146,14 +156,11 @@ void BaseObject::addObserver(BaseObject* observer, const BaseString* path)
 
 void BaseObject::removeObserver(BaseObject* observer, const BaseString* path)
 {
-    const BaseArray* components = keyPathComponents(path);
-    if (!observer || !components || components->count() == 0)
-        return;
-    BaseObject* target = walk(this, components, 0, components->count() - 1);
+    BaseString* key = nullptr;
+    BaseObject* target = observedObject(this, observer, path, key);
     if (!target)
         return;
-    BaseArray* records =
-        recordsForKey(target->observers_, static_cast<BaseString*>(components->lastObject()));
+    BaseArray* records = recordsForKey(target->observers_, key);
     if (!records)
         return;
     for (uint32_t i = records->count(); i-- > 0;) {
