@@ -3,13 +3,13 @@
 //
 // Writing produces a zlib stream, or a gzip stream when the gzip flag is set;
 // reading recognises either wrapper by itself, and reads every member of a
-// file made of several (such as two gzip files joined end to end). With block framing, the
-// compressed bytes travel in blocks, each preceded by its length as a 16-bit
-// big-endian integer: one block each time the output buffer fills, and one
-// with whatever is pending at every flush and close. flush ends with a full
-// flush, so the reader can inflate everything written so far; close finishes
-// the compressed stream and then closes the wrapped one. tell, seek and size
-// are the wrapped stream's. One thread at a time.
+// file made of several (such as two gzip files joined end to end). With block
+// framing, the compressed bytes travel in blocks, each preceded by its length
+// as a 16-bit big-endian integer: one block each time the output buffer
+// fills, and one with whatever is pending at every flush and close. flush
+// ends with a full flush, so the reader can inflate everything written so
+// far; close finishes the compressed stream and then closes the wrapped one.
+// tell, seek and size are the wrapped stream's. One thread at a time.
 #pragma once
 
 #include <zlib.h>
