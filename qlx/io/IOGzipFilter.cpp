@@ -57,20 +57,32 @@ bool IOGzipFilter::read(void* destination, uint32_t& count)
     z_stream& z = inflater_.stream;
     z.next_out = static_cast<Bytef*>(destination);
     z.avail_out = count;
+    complete_ = false;
     bool ok = true;
     while (z.avail_out) {
         if (z.avail_in == 0) {
             Refill refill = refillInput();
-            if (refill == Refill::noMoreBlocks)
-                break;
-            if (refill == Refill::failed) {
-                ok = false;
+            if (refill != Refill::filled) {
+                // The wrapped stream ended: cleanly only right after a member.
+                complete_ = memberEnded_;
+                ok = refill == Refill::noMoreBlocks;
                 break;
             }
         }
+        if (memberEnded_) {
+            // Bytes after the end of a member: the next member, or damage
+            // that the inflater reports as such.
+            inflateReset(&z);
+            memberEnded_ = false;
+        }
         int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END)
-            break;
+        if (result == Z_STREAM_END) {
+            memberEnded_ = true;
+            // A member that produced nothing (an empty file's) ends no read.
+            if (z.avail_out != count)
+                break;
+            continue;
+        }
         // Anything else, a dictionary request included, can make no progress
         // on this stream: looping on it would never end.
         if (result != Z_OK) {

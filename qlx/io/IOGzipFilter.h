@@ -2,13 +2,14 @@
 // is read, over another stream.
 //
 // Writing produces a zlib stream, or a gzip stream when the gzip flag is set;
-// reading recognises either wrapper by itself. With block framing, the
-// compressed bytes travel in blocks, each preceded by its length as a 16-bit
-// big-endian integer: one block each time the output buffer fills, and one
-// with whatever is pending at every flush and close. flush ends with a full
-// flush, so the reader can inflate everything written so far; close finishes
-// the compressed stream and then closes the wrapped one. tell, seek and size
-// are the wrapped stream's. One thread at a time.
+// reading recognises either wrapper by itself, and reads every member of a
+// file made of several (such as two gzip files joined end to end). With block
+// framing, the compressed bytes travel in blocks, each preceded by its length
+// as a 16-bit big-endian integer: one block each time the output buffer
+// fills, and one with whatever is pending at every flush and close. flush
+// ends with a full flush, so the reader can inflate everything written so
+// far; close finishes the compressed stream and then closes the wrapped one.
+// tell, seek and size are the wrapped stream's. One thread at a time.
 #pragma once
 
 #include <zlib.h>
@@ -27,11 +28,18 @@ public:
     IOGzipFilter(IOAbstract* stream, bool gzip, bool blockFraming, int level, uint32_t inputSize,
                  uint32_t outputSize);
 
-    // Completes the request, or fails. Where the compressed data ends (its end
-    // marker, or with block framing a block length that cannot be read), the
-    // read reports what it produced, true when that is anything. Corrupt data
-    // fails, and the reading side stays unusable.
+    // Completes the request, or fails. Where the compressed data ends (the end
+    // of a member, or with block framing a block length that cannot be read),
+    // the read reports what it produced, true when that is anything; the next
+    // read goes on with the member that follows, if any. Corrupt data fails,
+    // and the reading side stays unusable.
     bool read(void* destination, uint32_t& count) override;
+    // Whether the last read failed at a clean end: the wrapped stream had
+    // nothing more right after the end of a member, and every member's check
+    // value (and with gzip, its length) matched. A cut, damaged or foreign
+    // stream fails its last read just the same but is never complete, so a
+    // caller reading to the end tells a whole stream from a broken one here.
+    bool isComplete() const { return complete_; }
     bool write(const void* source, uint32_t count) override;
     // A full flush: a second one with nothing written in between answers false
     // (zlib reports that no progress is possible).
@@ -79,4 +87,8 @@ private:
     std::unique_ptr<uint8_t[]> outputBuffer_;
     uint16_t blockLeft_ = 0;
     bool blockFraming_;
+    // The inflater reached the end of a member and has been given nothing
+    // since; bytes that follow must begin another member.
+    bool memberEnded_ = false;
+    bool complete_ = false;
 };

@@ -45,13 +45,21 @@ std::string compress(const std::string& data, const Options& options, std::size_
 }
 
 // Everything a filter over the bytes delivers, in reads of `chunk` bytes,
-// until a read fails.
+// until a read fails; `complete` tells whether it failed at a clean end.
 std::string decompress(const std::string& compressed, bool framing, uint32_t chunk = 65536,
-                       uint32_t inputSize = 1024)
+                       uint32_t inputSize = 1024, bool* complete = nullptr)
 {
     auto source = adoptRef(new BaseBuffer(compressed.data(), static_cast<uint32_t>(compressed.size())));
     auto filter = adoptRef(new IOGzipFilter(source, false, framing, 0, inputSize, 10));
-    return readUntilFailure(filter, chunk);
+    std::string all = readUntilFailure(filter, chunk);
+    if (complete)
+        *complete = filter->isComplete();
+    return all;
+}
+
+std::string gzipped(const std::string& data)
+{
+    return compress(data, {true, false, 6, 1024, 1024});
 }
 
 // Splits a framed stream into the payloads of its blocks; false when the
@@ -108,7 +116,9 @@ TEST_F(IOGzipFilterTest, WhatIsWrittenReadsBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string compressed = compress(c.data, c.options, c.writeChunk, c.flushEach);
-        EXPECT_EQ(decompress(compressed, c.options.framing, c.readChunk, c.options.inputSize), c.data);
+        bool complete = false;
+        EXPECT_EQ(decompress(compressed, c.options.framing, c.readChunk, c.options.inputSize, &complete), c.data);
+        EXPECT_TRUE(complete);
     }
 }
 
@@ -259,17 +269,17 @@ TEST_F(IOGzipFilterTest, AReadPastTheEndMarkerReportsWhatWasLeftThenFails)
     }
 }
 
-// Bad input fails cleanly: no crash, no endless loop, never the whole data;
-// a filter that failed keeps failing.
+// Bad input fails cleanly: no crash, no endless loop, never the whole data,
+// never a clean end; a filter that failed keeps failing.
 TEST_F(IOGzipFilterTest, BadInputFails)
 {
     // Half of it does not compress, so that every cut below falls inside it.
     const std::string data = textBytes(20000) + randomBytes(30000, 8);
-    const std::string gzipped = compress(data, {true, false, 6, 1024, 1024});
+    const std::string gzipped = ::gzipped(data);
     const std::string zlibbed = compress(data, {});
     const std::string framed = compress(data, {false, true, 6, 1024, 1024});
-    auto flipped = [](std::string bytes, std::size_t at) {
-        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    auto flipped = [](std::string bytes, std::size_t at, char mask = 0x10) {
+        bytes[at] = static_cast<char>(bytes[at] ^ mask);
         return bytes;
     };
     struct Case {
@@ -287,6 +297,11 @@ TEST_F(IOGzipFilterTest, BadInputFails)
         {"gzip with a wrong checksum", flipped(gzipped, gzipped.size() - 8), false, false},
         {"gzip with a wrong length", flipped(gzipped, gzipped.size() - 1), false, false},
         {"gzip with a damaged body", flipped(gzipped, gzipped.size() / 2), false, false},
+        {"gzip with a damaged magic number", flipped(gzipped, 1), false, true},
+        {"gzip header with a reserved flag set", flipped(gzipped, 3, 0x20), false, true},
+        {"gzip header cut short", gzipped.substr(0, 6), false, true},
+        // The deflate data of a zlib stream without its header and checksum.
+        {"raw deflate", zlibbed.substr(2, zlibbed.size() - 6), false, true},
         {"zlib with a wrong checksum", flipped(zlibbed, zlibbed.size() - 1), false, false},
         {"gzip with an unknown method", std::string("\x1f\x8b\x07\x00\x00\x00\x00\x00\x00\x03", 10) + "abc",
          false, true},
@@ -308,9 +323,84 @@ TEST_F(IOGzipFilterTest, BadInputFails)
         if (c.prefix) {
             EXPECT_EQ(got, data.substr(0, got.size()));
         }
+        EXPECT_FALSE(filter->isComplete());
         char byte;
         uint32_t count = 1;
         EXPECT_FALSE(filter->read(&byte, count));
+        EXPECT_FALSE(filter->isComplete());
+    }
+}
+
+// A download cut anywhere is told from a whole one: the reads end the same
+// way, but only the whole stream ends complete. Reads of an odd size make
+// member ends fall inside requests. A cut exactly between two members leaves
+// a whole file of fewer members, which nothing can tell from a cut one.
+TEST_F(IOGzipFilterTest, EveryCutOfAStreamIsNeverComplete)
+{
+    const std::string data = textBytes(300) + randomBytes(40, 9);
+    const std::string firstMember = gzipped(data);
+    struct Case {
+        const char* name;
+        std::string stream;
+        bool framing;
+        std::string whole;
+        std::size_t memberBoundary;
+    };
+    const std::vector<Case> cases = {
+        {"gzip", firstMember, false, data, 0},
+        {"zlib", compress(data, {}), false, data, 0},
+        {"framed, small blocks", compress(data, {true, true, 6, 1024, 16}), true, data, 0},
+        {"two gzip members", firstMember + gzipped("and a second member"), false, data + "and a second member",
+         firstMember.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool complete = false;
+        ASSERT_EQ(decompress(c.stream, c.framing, 7, 10, &complete), c.whole);
+        ASSERT_TRUE(complete);
+        for (std::size_t cut = 0; cut < c.stream.size(); ++cut) {
+            std::string got = decompress(c.stream.substr(0, cut), c.framing, 7, 10, &complete);
+            EXPECT_EQ(complete, cut == c.memberBoundary && cut != 0) << "cut at " << cut;
+            EXPECT_EQ(got, c.whole.substr(0, got.size())) << "cut at " << cut;
+        }
+    }
+}
+
+// Members joined end to end read as one stream, empty members included; bytes
+// after a member that do not begin another are damage.
+TEST_F(IOGzipFilterTest, EveryMemberOfAJoinedFileIsRead)
+{
+    const std::string first = textBytes(5000);
+    const std::string second = randomBytes(3000, 10);
+    std::string badSecond = gzipped(second);
+    badSecond[badSecond.size() - 6] ^= 1;
+    struct Case {
+        const char* name;
+        std::string stream;
+        // What the members hold; a damaged stream yields a prefix of it.
+        std::string contents;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"two members", gzipped(first) + gzipped(second), first + second, true},
+        {"empty members around one", gzipped("") + gzipped(first) + gzipped(""), first, true},
+        {"a gzip member, then a zlib one", gzipped(first) + compress(second, {}), first + second, true},
+        {"a member followed by other bytes", gzipped(first) + "not a member", first, false},
+        {"a member followed by zero bytes", gzipped(first) + std::string(8, '\0'), first, false},
+        {"a second member with a wrong checksum", gzipped(first) + badSecond, first + second, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t chunk : {1u, 4096u, 65536u}) {
+            bool complete = !c.complete;
+            std::string got = decompress(c.stream, false, chunk, 1024, &complete);
+            if (c.complete) {
+                EXPECT_EQ(got, c.contents) << "reads of " << chunk;
+            } else {
+                EXPECT_EQ(got, c.contents.substr(0, got.size())) << "reads of " << chunk;
+            }
+            EXPECT_EQ(complete, c.complete) << "reads of " << chunk;
+        }
     }
 }
 
@@ -382,9 +472,27 @@ TEST_F(IOGzipFilterInteropTest, GzipReadsTheFilesWeWriteAndWeReadItsFiles)
 
         for (const char* level : {"-1", "-9"}) {
             ASSERT_TRUE(run(std::string("gzip -c -n ") + level, data, output));
-            EXPECT_EQ(decompress(output, false, 1000), data) << "gzip " << level;
+            bool complete = false;
+            EXPECT_EQ(decompress(output, false, 1000, 1024, &complete), data) << "gzip " << level;
+            EXPECT_TRUE(complete) << "gzip " << level;
         }
     }
+}
+
+TEST_F(IOGzipFilterInteropTest, AJoinedFileReadsAsGzipReadsIt)
+{
+    if (!have("gzip"))
+        GTEST_SKIP() << "gzip is not installed";
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(run("gzip -c -n", textBytes(70000), first));
+    ASSERT_TRUE(run("gzip -c -n -1", randomBytes(50000, 11), second));
+    std::string expected;
+    ASSERT_TRUE(run("gzip -dc", first + second, expected));
+    ASSERT_EQ(expected.size(), 120000u);
+    bool complete = false;
+    EXPECT_EQ(decompress(first + second, false, 3000, 1024, &complete), expected);
+    EXPECT_TRUE(complete);
 }
 
 TEST_F(IOGzipFilterInteropTest, PythonZlibReadsOurStreamsAndWeReadItsStreams)

@@ -1,0 +1,26 @@
+// Feeds arbitrary text to the JSON reader, as the loader of buffers and the
+// localisation dictionaries hand it over: whatever the input, reading must end
+// in null or a value, never crash, hang or leak. A value read is written back
+// as JSON, which must read again.
+#include <cstddef>
+#include <cstdint>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/formats/JSONParser.h"
+#include "qlx/io/BaseBuffer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > INT32_MAX)
+        return 0;
+    BaseAutoreleasePool pool;
+    auto buffer = adoptRef(new BaseBuffer(data, static_cast<uint32_t>(size)));
+    BaseObject* value = parseJsonBuffer(buffer);
+    if (!value)
+        return 0;
+    if (!parseJson(value->toString(BaseFormatJSON)))
+        __builtin_trap();
+    return 0;
+}
