@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace {
 
