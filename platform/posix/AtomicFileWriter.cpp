@@ -90,7 +90,7 @@ void AtomicFileWriter::open(Permissions permissions, Staging staging)
 bool AtomicFileWriter::write(const void* bytes, std::size_t count)
 {
     if (!file_.isValid()) {
-        fail(EBADF);
+        failClosed();
         return false;
     }
     const char* next = static_cast<const char*>(bytes);
@@ -99,7 +99,9 @@ bool AtomicFileWriter::write(const void* bytes, std::size_t count)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
+            // Half the bytes must never be committed.
             fail(written < 0 ? errno : EIO);
+            rollback();
             return false;
         }
         next += written;
@@ -111,7 +113,7 @@ bool AtomicFileWriter::write(const void* bytes, std::size_t count)
 bool AtomicFileWriter::commit()
 {
     if (!file_.isValid()) {
-        fail(EBADF);
+        failClosed();
         return false;
     }
     bool ok = ::fsync(file_.get()) == 0;
@@ -145,4 +147,11 @@ void AtomicFileWriter::rollback()
 void AtomicFileWriter::fail(int error)
 {
     error_ = error ? error : EIO;
+}
+
+void AtomicFileWriter::failClosed()
+{
+    // Keeps the reason it closed, which is what a caller wants to report.
+    if (!error_)
+        error_ = EBADF;
 }

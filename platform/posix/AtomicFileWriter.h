@@ -55,10 +55,11 @@ public:
     int descriptor() const { return file_.get(); }
     const std::string& target() const { return target_; }
     const std::string& stagingPath() const { return stagingPath_; }
-    // The system's error number of the last failure, 0 when none.
+    // The system's error number of the first failure, 0 when none.
     int error() const { return error_; }
 
-    // Writes every byte at the staging file's position.
+    // Writes every byte at the staging file's position. A failure rolls
+    // the write back, so a later commit fails too.
     bool write(const void* bytes, std::size_t count);
     // Puts the staging file in place of the target. False, with `error`
     // set, when the file could not be written out, closed or renamed; the
@@ -72,6 +73,8 @@ public:
 private:
     void open(Permissions permissions, Staging staging);
     void fail(int error);
+    // A write or commit without an open staging file.
+    void failClosed();
 
     std::string target_;
     std::string stagingPath_;

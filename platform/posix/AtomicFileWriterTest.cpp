@@ -105,6 +105,7 @@ TEST_F(AtomicFileWriterTest, FailuresAreReportedAndLeaveTheOldTarget)
         AtomicFileWriter writer(target);
         ScopedFileSizeLimit limit(4);
         EXPECT_FALSE(writeText(writer, "more than four bytes"));
+        EXPECT_FALSE(writer.commit());
         EXPECT_EQ(writer.error(), EFBIG);
     }
     EXPECT_EQ(ScratchFolder::read(target), "old");
