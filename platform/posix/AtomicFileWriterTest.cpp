@@ -28,8 +28,8 @@ protected:
         return status.st_mode & 07777;
     }
 
-    ScratchFolder folder;
-    std::string target = folder.at("notes.txt");
+    TemporaryFolder folder;
+    std::string target = folder.file("notes.txt");
 };
 
 // Sets the umask for one test.
@@ -44,7 +44,7 @@ private:
 
 TEST_F(AtomicFileWriterTest, CommitPutsTheWholeFileInPlace)
 {
-    ScratchFolder::write(target, "old content, longer than the new");
+    TemporaryFolder::write(target, "old content, longer than the new");
     AtomicFileWriter writer(target);
     ASSERT_TRUE(writer.isOpen());
     ASSERT_TRUE(writeText(writer, "new "));
@@ -54,12 +54,12 @@ TEST_F(AtomicFileWriterTest, CommitPutsTheWholeFileInPlace)
     const std::string staging = writer.stagingPath();
     EXPECT_EQ(std::filesystem::path(staging).parent_path(), folder.path());
     EXPECT_EQ(std::filesystem::path(staging).filename().string().rfind(".notes.txt.", 0), 0u) << staging;
-    EXPECT_EQ(ScratchFolder::read(target), "old content, longer than the new");
-    EXPECT_EQ(ScratchFolder::read(staging), "new content");
+    EXPECT_EQ(TemporaryFolder::read(target), "old content, longer than the new");
+    EXPECT_EQ(TemporaryFolder::read(staging), "new content");
 
     EXPECT_TRUE(writer.commit());
     EXPECT_EQ(writer.error(), 0);
-    EXPECT_EQ(ScratchFolder::read(target), "new content");
+    EXPECT_EQ(TemporaryFolder::read(target), "new content");
     EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"});
     // Committed once: nothing left to commit, and destruction removes nothing.
     EXPECT_FALSE(writer.commit());
@@ -73,16 +73,16 @@ TEST_F(AtomicFileWriterTest, AnUncommittedWriteLeavesTheOldTargetAndNoStagingFil
         {"destruction", [](std::unique_ptr<AtomicFileWriter>& writer) { writer.reset(); }},
     };
     for (const auto& [name, end] : endings) {
-        ScratchFolder::write(target, "old");
+        TemporaryFolder::write(target, "old");
         auto writer = std::make_unique<AtomicFileWriter>(target);
         ASSERT_TRUE(writeText(*writer, "half of the new")) << name;
         end(writer);
-        EXPECT_EQ(ScratchFolder::read(target), "old") << name;
+        EXPECT_EQ(TemporaryFolder::read(target), "old") << name;
         EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"}) << name;
     }
     // A new file that was never committed does not appear at all.
     {
-        AtomicFileWriter writer(folder.at("fresh.txt"));
+        AtomicFileWriter writer(folder.file("fresh.txt"));
         ASSERT_TRUE(writeText(writer, "never"));
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"});
@@ -90,11 +90,11 @@ TEST_F(AtomicFileWriterTest, AnUncommittedWriteLeavesTheOldTargetAndNoStagingFil
 
 TEST_F(AtomicFileWriterTest, FailuresAreReportedAndLeaveTheOldTarget)
 {
-    ScratchFolder::write(target, "old");
-    ScratchFolder::write(folder.at("plain"), "a file, not a folder");
+    TemporaryFolder::write(target, "old");
+    TemporaryFolder::write(folder.file("plain"), "a file, not a folder");
 
     // A staging file that cannot be made: its folder is a regular file.
-    AtomicFileWriter nowhere(folder.at("plain/inside.txt"));
+    AtomicFileWriter nowhere(folder.file("plain/inside.txt"));
     EXPECT_FALSE(nowhere.isOpen());
     EXPECT_EQ(nowhere.error(), ENOTDIR);
     EXPECT_FALSE(writeText(nowhere, "x"));
@@ -108,16 +108,16 @@ TEST_F(AtomicFileWriterTest, FailuresAreReportedAndLeaveTheOldTarget)
         EXPECT_FALSE(writer.commit());
         EXPECT_EQ(writer.error(), EFBIG);
     }
-    EXPECT_EQ(ScratchFolder::read(target), "old");
+    EXPECT_EQ(TemporaryFolder::read(target), "old");
 
     // A rename that fails: a folder is in the way.
-    std::filesystem::create_directory(folder.at("folder"));
-    ScratchFolder::write(folder.at("folder/inside"), "i");
-    AtomicFileWriter blocked(folder.at("folder"));
+    std::filesystem::create_directory(folder.file("folder"));
+    TemporaryFolder::write(folder.file("folder/inside"), "i");
+    AtomicFileWriter blocked(folder.file("folder"));
     ASSERT_TRUE(writeText(blocked, "x"));
     EXPECT_FALSE(blocked.commit());
     EXPECT_EQ(blocked.error(), EISDIR);
-    EXPECT_EQ(ScratchFolder::read(folder.at("folder/inside")), "i");
+    EXPECT_EQ(TemporaryFolder::read(folder.file("folder/inside")), "i");
 
     EXPECT_FALSE(AtomicFileWriter("").isOpen());
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"folder", "notes.txt", "plain"}));
@@ -142,7 +142,7 @@ TEST_F(AtomicFileWriterTest, PermissionsOfNewAndReplacedFiles)
     for (const Case& c : cases) {
         std::filesystem::remove(target);
         if (c.oldMode) {
-            ScratchFolder::write(target, "old");
+            TemporaryFolder::write(target, "old");
             ::chmod(target.c_str(), c.oldMode);
         }
         AtomicFileWriter writer(target, c.permissions);
@@ -156,16 +156,16 @@ TEST_F(AtomicFileWriterTest, PermissionsOfNewAndReplacedFiles)
 
 TEST_F(AtomicFileWriterTest, NamedStagingFilesFreshOrResumable)
 {
-    const std::string staging = folder.at(".notes.txt.partial");
-    ScratchFolder::write(staging, "earlier bytes");
+    const std::string staging = folder.file(".notes.txt.partial");
+    TemporaryFolder::write(staging, "earlier bytes");
 
     // Fresh: whatever was under the name is dropped.
     {
-        ScratchFolder::write(folder.at(".fresh"), "stale");
-        AtomicFileWriter writer(target, AtomicFileWriter::Permissions::forNewFile(0644), folder.at(".fresh"));
+        TemporaryFolder::write(folder.file(".fresh"), "stale");
+        AtomicFileWriter writer(target, AtomicFileWriter::Permissions::forNewFile(0644), folder.file(".fresh"));
         ASSERT_TRUE(writeText(writer, "new"));
         ASSERT_TRUE(writer.commit());
-        EXPECT_EQ(ScratchFolder::read(target), "new");
+        EXPECT_EQ(TemporaryFolder::read(target), "new");
     }
 
     // Resumable: the content is kept, and so is the file when not committed.
@@ -176,8 +176,8 @@ TEST_F(AtomicFileWriterTest, NamedStagingFilesFreshOrResumable)
         ASSERT_EQ(::lseek(writer.descriptor(), 0, SEEK_END), 13);
         ASSERT_TRUE(writeText(writer, ", more"));
     }
-    EXPECT_EQ(ScratchFolder::read(staging), "earlier bytes, more");
-    EXPECT_EQ(ScratchFolder::read(target), "new");
+    EXPECT_EQ(TemporaryFolder::read(staging), "earlier bytes, more");
+    EXPECT_EQ(TemporaryFolder::read(target), "new");
 
     std::filesystem::remove(target);
     std::filesystem::create_directory(target);
@@ -186,28 +186,28 @@ TEST_F(AtomicFileWriterTest, NamedStagingFilesFreshOrResumable)
                                 AtomicFileWriter::Staging::resumable);
         EXPECT_FALSE(writer.commit());
     }
-    EXPECT_EQ(ScratchFolder::read(staging), "earlier bytes, more");
+    EXPECT_EQ(TemporaryFolder::read(staging), "earlier bytes, more");
 
     std::filesystem::remove(target);
     AtomicFileWriter writer(target, AtomicFileWriter::Permissions::forNewFile(0644), staging,
                             AtomicFileWriter::Staging::resumable);
     ASSERT_TRUE(writer.commit());
-    EXPECT_EQ(ScratchFolder::read(target), "earlier bytes, more");
+    EXPECT_EQ(TemporaryFolder::read(target), "earlier bytes, more");
     EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, ALinkPlantedUnderTheStagingNameIsNotFollowed)
 {
-    const std::string victim = folder.at("victim");
-    ScratchFolder::write(victim, "keep me");
-    const std::string staging = folder.at(".notes.txt.temp");
+    const std::string victim = folder.file("victim");
+    TemporaryFolder::write(victim, "keep me");
+    const std::string staging = folder.file(".notes.txt.temp");
     std::filesystem::create_symlink(victim, staging);
     {
         AtomicFileWriter writer(target, AtomicFileWriter::Permissions::forNewFile(0644), staging);
         EXPECT_FALSE(writer.isOpen());
         EXPECT_EQ(writer.error(), ELOOP);
     }
-    EXPECT_EQ(ScratchFolder::read(victim), "keep me");
+    EXPECT_EQ(TemporaryFolder::read(victim), "keep me");
     EXPECT_TRUE(std::filesystem::is_symlink(staging));
 }
 
@@ -220,9 +220,9 @@ TEST_F(AtomicFileWriterTest, WritersOfOneTargetStageApartAndTheLastCommitWins)
     ASSERT_TRUE(writeText(first, "first"));
     ASSERT_TRUE(writeText(second, "second"));
     ASSERT_TRUE(first.commit());
-    EXPECT_EQ(ScratchFolder::read(target), "first");
+    EXPECT_EQ(TemporaryFolder::read(target), "first");
     ASSERT_TRUE(second.commit());
-    EXPECT_EQ(ScratchFolder::read(target), "second");
+    EXPECT_EQ(TemporaryFolder::read(target), "second");
     EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"});
 }
 

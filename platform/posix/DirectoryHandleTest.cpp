@@ -22,10 +22,10 @@ std::vector<std::string> sorted(std::vector<std::string> names)
 
 TEST(DirectoryHandleTest, ListsAFolderAndOpensFoldersInsideIt)
 {
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder.at("inner"));
-    ScratchFolder::write(folder.at("file"), "x");
-    ScratchFolder::write(folder.at("inner/deep"), "y");
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder.file("inner"));
+    TemporaryFolder::write(folder.file("file"), "x");
+    TemporaryFolder::write(folder.file("inner/deep"), "y");
 
     DirectoryHandle handle = DirectoryHandle::open(folder.path());
     ASSERT_TRUE(handle.isValid());
@@ -48,18 +48,18 @@ TEST(DirectoryHandleTest, ListsAFolderAndOpensFoldersInsideIt)
 
 TEST(DirectoryHandleTest, WhatIsNotAFolderDoesNotOpen)
 {
-    ScratchFolder folder;
-    ScratchFolder::write(folder.at("file"), "x");
-    std::filesystem::create_directory_symlink(folder.path(), folder.at("link"));
+    TemporaryFolder folder;
+    TemporaryFolder::write(folder.file("file"), "x");
+    std::filesystem::create_directory_symlink(folder.path(), folder.file("link"));
     struct Case {
         std::string path;
         int flags;
         int error;
     };
     const Case cases[] = {
-        {folder.at("file"), 0, ENOTDIR},
-        {folder.at("missing"), 0, ENOENT},
-        {folder.at("link"), O_NOFOLLOW, ENOTDIR},
+        {folder.file("file"), 0, ENOTDIR},
+        {folder.file("missing"), 0, ENOENT},
+        {folder.file("link"), O_NOFOLLOW, ENOTDIR},
     };
     for (const Case& c : cases) {
         errno = 0;
@@ -68,18 +68,18 @@ TEST(DirectoryHandleTest, WhatIsNotAFolderDoesNotOpen)
         EXPECT_EQ(errno, c.error) << c.path;
         EXPECT_FALSE(handle.sync()) << c.path;
     }
-    EXPECT_TRUE(DirectoryHandle::open(folder.at("link")).isValid());
+    EXPECT_TRUE(DirectoryHandle::open(folder.file("link")).isValid());
 }
 
 TEST(DirectoryHandleTest, SyncFlushesAnOpenFolder)
 {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     DirectoryHandle handle = DirectoryHandle::open(folder.path());
     EXPECT_TRUE(handle.sync());
     EXPECT_FALSE(DirectoryHandle().sync());
     // A descriptor that is not a folder gives no handle, and is closed.
-    ScratchFolder::write(folder.at("file"), "x");
-    const int file = ::open(folder.at("file").c_str(), O_RDONLY | O_CLOEXEC);
+    TemporaryFolder::write(folder.file("file"), "x");
+    const int file = ::open(folder.file("file").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(file, 0);
     EXPECT_FALSE(DirectoryHandle(FileDescriptor(file)).isValid());
     EXPECT_EQ(::fcntl(file, F_GETFD), -1);

@@ -1,5 +1,5 @@
 // Helpers for tests of file writers (header only, not part of the library):
-// a scratch folder removed with the fixture, and a cap on the size of files
+// a temporary folder removed with the fixture, and a cap on the size of files
 // the process may write, which makes writes fail the way a full disk does,
 // even for root.
 #pragma once
@@ -15,27 +15,28 @@
 #include <string>
 #include <vector>
 
-class ScratchFolder {
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the fixture goes.
+class TemporaryFolder {
 public:
-    ScratchFolder()
+    TemporaryFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelindor-scratch-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pelindor-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }
-    ~ScratchFolder()
+    ~TemporaryFolder()
     {
         std::error_code ignored;
         if (!path_.empty())
             std::filesystem::remove_all(path_, ignored);
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    std::string at(const std::string& name) const { return path_ + "/" + name; }
-
-    // The names in the folder, sorted, hidden ones included.
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The names of the entries in the folder, sorted, hidden ones included.
     std::vector<std::string> entries() const
     {
         std::vector<std::string> names;
