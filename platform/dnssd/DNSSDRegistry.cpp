@@ -1,6 +1,5 @@
 #include "platform/dnssd/DNSSDRegistry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +13,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/AtomicFileWriter.h"
+#include "platform/posix/DirectoryHandle.h"
+#include "platform/posix/FileDescriptor.h"
 
 namespace {
 
@@ -51,13 +52,7 @@ pid_t pidOfFileName(const std::string& name, const char* suffix)
 
 std::vector<std::string> fileNames(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return names;
-    while (const dirent* item = readdir(directory))
-        names.emplace_back(item->d_name);
-    closedir(directory);
+    std::vector<std::string> names = DirectoryHandle::open(folder).entryNames();
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -78,20 +73,6 @@ bool readEntryFile(const std::string& path, std::string& text)
         if (got <= 0)
             return false;
         done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(descriptor, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
     }
     return true;
 }
@@ -146,16 +127,10 @@ std::string DNSSDRegistry::publish(const std::string& folder, const DNSSDEntry& 
     const std::string temporary = folder + stem + ".tmp";
     const std::string path = folder + stem + ".svc";
 
-    FileDescriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isValid())
-        return {};
-    const bool written = writeAll(file.get(), entry.encode());
-    file.reset();
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return {};
-    }
-    return path;
+    // Browsers read only ".svc" names, so they never see half an entry.
+    AtomicFileWriter file(path, AtomicFileWriter::Permissions::forNewFile(0600), temporary);
+    const std::string text = entry.encode();
+    return file.write(text.data(), text.size()) && file.commit() ? path : std::string();
 }
 
 void DNSSDRegistry::withdraw(const std::string& path)

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/dnssd/DNSSDTestSupport.h"
+#include "platform/posix/PosixTestSupport.h"
 
 namespace {
 
@@ -94,6 +95,22 @@ TEST_F(DNSSDRegistryTest, APublicationIsOneFileUntilWithdrawn)
     EXPECT_EQ(namesIn(folder), (std::vector<std::string> {"second"}));
     DNSSDRegistry::withdraw(second);
     EXPECT_TRUE(filesIn(folder).empty());
+}
+
+TEST_F(DNSSDRegistryTest, AFailedPublicationLeavesNoFile)
+{
+    ASSERT_TRUE(DNSSDRegistry::prepare(folder));
+    const std::string kept = DNSSDRegistry::publish(folder, entryNamed("kept"));
+    ASSERT_FALSE(kept.empty());
+    {
+        ScopedFileSizeLimit limit(8);  // less than an entry: the write fails half way
+        EXPECT_EQ(DNSSDRegistry::publish(folder, entryNamed("cut short")), "");
+    }
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> {"kept"});
+    EXPECT_EQ(filesIn(folder), std::vector<std::string> {fs::path(kept).filename().string()});
+    struct stat status;
+    ASSERT_EQ(stat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(DNSSDRegistryTest, EntriesOfEndedProcessesAreSkippedAndSweptByTheNextPublication)

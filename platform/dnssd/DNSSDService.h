@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/dnssd/DNSSD.h"
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 class DNSSDService {
 public:

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/dnssd/DNSSDRegistry.h"
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 
 // Polls the condition every 5 ms; false when it is still false after the bound.
 inline bool awaitCondition(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))

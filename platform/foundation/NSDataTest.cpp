@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/posix/PosixTestSupport.h"
 
 namespace {
 
@@ -54,6 +56,17 @@ TEST(NSDataTest, WritesFilesWholeWithTheirPermissionsOrNotAtAll)
     EXPECT_FALSE(data->writeToFile(device.root() + "/folder", 0644, &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(std::filesystem::directory_iterator(device.root() + "/folder")->path().filename(), "inside");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.root()), {}), 2);
+
+    // A write that fails half way, as on a full disk, keeps the old file.
+    {
+        ScopedFileSizeLimit limit(2);
+        Ref<NSError> full;
+        EXPECT_FALSE(data->writeToFile(file, 0600, &full));
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->code(), EFBIG);
+    }
+    EXPECT_EQ(TemporaryDevice::readFile(file), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(device.root()), {}), 2);
 
     for (const std::string& unreadable : {device.root() + "/missing", device.root() + "/folder"}) {

@@ -1,6 +1,5 @@
 #include "qlx/files/BaseFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,9 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/foundation/NSStringNormalization.h"
+#include "platform/posix/AtomicFileWriter.h"
+#include "platform/posix/DirectoryHandle.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
@@ -117,27 +117,13 @@ bool removeEntry(int folderFd, const char* name, bool recursive)
     if (!S_ISDIR(status.st_mode))
         return ::unlinkat(folderFd, name, 0) == 0;
     if (recursive) {
-        int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        DirectoryHandle folder = DirectoryHandle::openAt(folderFd, name, O_NOFOLLOW);
+        if (!folder.isValid())
             return false;
-        DIR* folder = ::fdopendir(fd);
-        if (!folder) {
-            ::close(fd);
-            return false;
+        for (const std::string& entryName : folder.entryNames()) {
+            if (entryName != "." && entryName != ".." && !removeEntry(folder.descriptor(), entryName.c_str(), true))
+                return false;
         }
-        std::vector<std::string> names;
-        while (dirent* entry = ::readdir(folder)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        }
-        bool ok = true;
-        for (const std::string& entryName : names) {
-            if (!(ok = removeEntry(::dirfd(folder), entryName.c_str(), true)))
-                break;
-        }
-        ::closedir(folder);
-        if (!ok)
-            return false;
     }
     return ::unlinkat(folderFd, name, AT_REMOVEDIR) == 0;
 }
@@ -161,13 +147,12 @@ BaseFile::BaseFile(const BaseString* path, int mode, bool followLinks) : followL
     uint32_t length = path_->length();
     if (length > 1 && path_->bytes()[length - 1] == '/' && !(length == 3 && path_->bytes()[1] == ':'))
         path_->removeLastCharacters(1);
-    readStatus(path_);
+    readStatus(path_->cString());
 
     auto createFile = [this](int truncate) {
-        int fd = openRetrying(path_->cString(), O_WRONLY | O_CREAT | O_CLOEXEC | truncate);
-        if (fd >= 0)
-            ::close(fd);
-        readStatus(path_);
+        // Opened only to make the file; closed again at once.
+        FileDescriptor created(openRetrying(path_->cString(), O_WRONLY | O_CREAT | O_CLOEXEC | truncate));
+        readStatus(path_->cString());
     };
     switch (mode) {
     case BaseFileModeExisting:
@@ -190,7 +175,7 @@ BaseFile::BaseFile(const BaseString* path, int mode, bool followLinks) : followL
         refreshStatus();
         break;
     case BaseFileModeReadWriteAppend:
-        valid_ = openStream(path_, O_RDWR | O_CREAT | O_CLOEXEC) && ::lseek(fd_, 0, SEEK_END) >= 0;
+        valid_ = openStream(path_, O_RDWR | O_CREAT | O_CLOEXEC) && ::lseek(file_.get(), 0, SEEK_END) >= 0;
         refreshStatus();
         break;
     default:
@@ -201,9 +186,9 @@ BaseFile::BaseFile(const BaseString* path, int mode, bool followLinks) : followL
 
 BaseFile::~BaseFile()
 {
-    if (stagingPath_)
+    if (staging_)
         discardStagedWrite();
-    else if (fd_ >= 0)
+    else if (file_.isValid())
         closeStream();
     release(path_);
     release(readBlock_);
@@ -230,10 +215,10 @@ void fillStatus(const struct stat& system, int64_t& size, int64_t& accessTime, i
 
 }  // namespace
 
-void BaseFile::readStatus(const BaseString* path) const
+void BaseFile::readStatus(const char* path) const
 {
     struct stat system;
-    int result = followLinks_ ? ::stat(path->cString(), &system) : ::lstat(path->cString(), &system);
+    int result = followLinks_ ? ::stat(path, &system) : ::lstat(path, &system);
     status_ = Status();
     if (result != 0)
         return;
@@ -246,8 +231,8 @@ void BaseFile::readStatus(const BaseString* path) const
 void BaseFile::refreshStatus() const
 {
     struct stat system;
-    if (fd_ < 0 || ::fstat(fd_, &system) != 0) {
-        readStatus(stagingPath_ ? stagingPath_ : path_);
+    if (stream() < 0 || ::fstat(stream(), &system) != 0) {
+        readStatus(staging_ ? staging_->stagingPath().c_str() : path_->cString());
         return;
     }
     status_.type = S_ISREG(system.st_mode) ? EntryType::regular : EntryType::special;
@@ -341,31 +326,34 @@ BaseString* BaseFile::toString(uint32_t formatWord) const
 
 // ---- stream -------------------------------------------------------------------------------
 
+int BaseFile::stream() const
+{
+    return staging_ ? staging_->descriptor() : file_.get();
+}
+
 bool BaseFile::openStream(const BaseString* path, int flags)
 {
-    int fd = openRetrying(path->cString(), flags);
-    if (fd < 0) {
+    file_.reset(openRetrying(path->cString(), flags));
+    if (!file_.isValid()) {
         reportOpenFailure(errno);
         return false;
     }
-    fd_ = fd;
     readFailed_ = false;
     ++openFileCount;
     return true;
 }
 
-void BaseFile::closeStream()
+bool BaseFile::closeStream()
 {
-    ::close(fd_);
-    fd_ = -1;
     --openFileCount;
+    return file_.close();
 }
 
 bool BaseFile::open(bool readOnly)
 {
-    if (fd_ >= 0)
+    if (isOpen())
         return true;
-    readStatus(path_);
+    readStatus(path_->cString());
     if (!isRegularFile())
         return false;
     int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | (followLinks_ ? 0 : O_NOFOLLOW);
@@ -374,16 +362,14 @@ bool BaseFile::open(bool readOnly)
 
 bool BaseFile::closeFile()
 {
-    if (stagingPath_)
+    if (staging_)
         return commitStagedWrite();
-    if (fd_ >= 0)
-        closeStream();
-    return true;
+    return !file_.isValid() || closeStream();
 }
 
 bool BaseFile::read(void* destination, uint32_t& count)
 {
-    if (fd_ < 0) {
+    if (!isOpen()) {
         count = 0;
         return false;
     }
@@ -391,7 +377,7 @@ bool BaseFile::read(void* destination, uint32_t& count)
         return true;
     ssize_t n;
     do
-        n = ::read(fd_, destination, count);
+        n = ::read(stream(), destination, count);
     while (n < 0 && errno == EINTR);
     if (n < 0)
         readFailed_ = true;
@@ -401,11 +387,11 @@ bool BaseFile::read(void* destination, uint32_t& count)
 
 bool BaseFile::write(const void* source, uint32_t count)
 {
-    if (fd_ < 0)
+    if (!isOpen())
         return false;
     const char* bytes = static_cast<const char*>(source);
     while (count) {
-        ssize_t n = ::write(fd_, bytes, count);
+        ssize_t n = ::write(stream(), bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -419,12 +405,12 @@ bool BaseFile::write(const void* source, uint32_t count)
 
 bool BaseFile::flush()
 {
-    return fd_ >= 0;
+    return isOpen();
 }
 
 bool BaseFile::truncate(int64_t length)
 {
-    if (fd_ < 0 || length < 0 || ::ftruncate(fd_, length) != 0)
+    if (!isOpen() || length < 0 || ::ftruncate(stream(), length) != 0)
         return false;
     status_.size = 0;
     return true;
@@ -432,17 +418,17 @@ bool BaseFile::truncate(int64_t length)
 
 bool BaseFile::skip(uint32_t count)
 {
-    return fd_ >= 0 && ::lseek(fd_, count, SEEK_CUR) >= 0;
+    return isOpen() && ::lseek(stream(), count, SEEK_CUR) >= 0;
 }
 
 int64_t BaseFile::tell()
 {
-    return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    return isOpen() ? ::lseek(stream(), 0, SEEK_CUR) : -1;
 }
 
 bool BaseFile::seek(int64_t position)
 {
-    if (fd_ < 0 || position < 0 || ::lseek(fd_, position, SEEK_SET) != position)
+    if (!isOpen() || position < 0 || ::lseek(stream(), position, SEEK_SET) != position)
         return false;
     readFailed_ = false;
     return true;
@@ -461,7 +447,7 @@ int64_t BaseFile::size()
 uint32_t BaseFile::readChunk(uint32_t count, const char*& block)
 {
     block = nullptr;
-    if (fd_ < 0 || count == 0)
+    if (!isOpen() || count == 0)
         return 0;
     if (!readBlock_)
         readBlock_ = new BaseBuffer(kReadBlockSize);
@@ -476,7 +462,7 @@ uint32_t BaseFile::readChunk(uint32_t count, const char*& block)
 
 BaseBuffer* BaseFile::readAll()
 {
-    bool opened = fd_ < 0;
+    bool opened = !isOpen();
     if (!open(true))
         return nullptr;
     BaseBuffer* result = nullptr;
@@ -505,7 +491,7 @@ BaseBuffer* BaseFile::readAll()
 bool BaseFile::writeBufferAndClose(const BaseBuffer* buffer)
 {
     refreshStatus();
-    if (!buffer || fd_ >= 0 || !isRegularFile() || !openStaging(false))
+    if (!buffer || isOpen() || !isRegularFile() || !openStaging(false))
         return false;
     if (!writeBuffer(buffer)) {
         discardStagedWrite();
@@ -536,7 +522,7 @@ bool BaseFile::copyContents(BaseFile* source, int64_t offset)
     source->refreshStatus();
     if (!source->exists())
         return true;
-    bool opened = source->fd_ < 0;
+    bool opened = !source->isOpen();
     if (!source->open(true))
         return false;
     bool ok = source->seek(offset);
@@ -566,19 +552,11 @@ BaseString* BaseFile::childPath(const BaseString* folder, const BaseString* name
 BaseArray* BaseFile::entryNames(const BaseString* folder, bool skipHidden, bool followLinks)
 {
     auto* names = new (0) BaseArray();
-    int fd = openRetrying(folder->cString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return names;
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return names;
+    DirectoryHandle listing = DirectoryHandle::open(folder->cString(), followLinks ? 0 : O_NOFOLLOW);
+    for (const std::string& name : listing.entryNames()) {
+        if (!skipHidden || name[0] != '.')
+            names->addObject(new (0) BaseString(name.data(), static_cast<int>(name.size())));
     }
-    while (dirent* entry = ::readdir(listing)) {
-        if (!skipHidden || entry->d_name[0] != '.')
-            names->addObject(new (0) BaseString(entry->d_name));
-    }
-    ::closedir(listing);
     return names;
 }
 
@@ -609,12 +587,12 @@ BaseArray* BaseFile::contentsAttributes(int skip)
 
 bool BaseFile::remove(int flags)
 {
-    if (stagingPath_)
+    if (staging_)
         discardStagedWrite();
-    else if (fd_ >= 0)
+    else if (file_.isValid())
         closeStream();
     bool removed = removeEntry(AT_FDCWD, path_->cString(), flags & BaseFileRemoveRecursive);
-    readStatus(path_);
+    readStatus(path_->cString());
     if (removed && (flags & BaseFileRemoveEmptyParents)) {
         BaseString* parent = path_->stringByDeletingLastPathComponent();
         while (!parent->isEmpty() && ::rmdir(parent->cString()) == 0)
@@ -626,7 +604,7 @@ bool BaseFile::remove(int flags)
 bool BaseFile::createAsDirectory()
 {
     bool created = ::mkdir(path_->cString(), 0777) == 0;
-    readStatus(path_);
+    readStatus(path_->cString());
     return created;
 }
 
@@ -688,7 +666,7 @@ int64_t BaseFile::digestNext(int64_t limit, BaseString*& hexDigest)
 BaseArray* BaseFile::sliceChecksums()
 {
     auto* slices = new (0) BaseArray();
-    bool opened = fd_ < 0;
+    bool opened = !isOpen();
     if (!open(true))
         return slices;
     if (seek(0)) {
@@ -717,7 +695,7 @@ void BaseFile::resumeOffsetFromSlices(const BaseArray* slices)
     if (!slices)
         return;
     transferred_ = 0;
-    bool opened = fd_ < 0;
+    bool opened = !isOpen();
     if (!open(true))
         return;
     // A slice counts only where the previous one ended, so a list from a
@@ -749,20 +727,25 @@ void BaseFile::markResumableIfLarge()
 bool BaseFile::openStaging(bool resumable)
 {
     BaseString* staging = hiddenSibling(path_, resumable ? "partial" : "temp");
-    // O_NOFOLLOW: the staging name is ours; a link planted under it must not
-    // redirect the write.
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resumable ? 0 : O_TRUNC);
-    if (!openStream(staging, flags))
+    // As a file opened by the system's default would be: 0666 less the
+    // umask, and a replaced target keeps its permissions.
+    auto writer = std::make_unique<AtomicFileWriter>(
+        path_->cString(), AtomicFileWriter::Permissions::forNewFile(0666), staging->cString(),
+        resumable ? AtomicFileWriter::Staging::resumable : AtomicFileWriter::Staging::fresh);
+    if (!writer->isOpen()) {
+        reportOpenFailure(writer->error());
         return false;
-    setRetained(stagingPath_, staging);
-    stagingResumable_ = resumable;
+    }
+    staging_ = std::move(writer);
+    readFailed_ = false;
+    ++openFileCount;
     refreshStatus();
     return true;
 }
 
 bool BaseFile::beginStagedWrite(bool resumable)
 {
-    if (fd_ >= 0)
+    if (isOpen())
         return false;
     resumable_ = resumable;
     return openStaging(resumable);
@@ -770,31 +753,27 @@ bool BaseFile::beginStagedWrite(bool resumable)
 
 bool BaseFile::commitStagedWrite()
 {
-    if (fd_ < 0 || !stagingPath_)
+    if (!staging_)
         return false;
-    bool ok = ::fsync(fd_) == 0;
-    closeStream();
-    ok = ok && ::rename(stagingPath_->cString(), path_->cString()) == 0;
-    if (!ok && !stagingResumable_)
-        ::unlink(stagingPath_->cString());
-    release(stagingPath_);
-    stagingPath_ = nullptr;
-    readStatus(path_);
+    bool ok = staging_->commit();
+    endStagedWrite();
     return ok;
 }
 
 bool BaseFile::discardStagedWrite()
 {
-    if (!stagingPath_)
+    if (!staging_)
         return false;
-    if (fd_ >= 0)
-        closeStream();
-    if (!stagingResumable_)
-        ::unlink(stagingPath_->cString());
-    release(stagingPath_);
-    stagingPath_ = nullptr;
-    readStatus(path_);
+    staging_->rollback();
+    endStagedWrite();
     return true;
+}
+
+void BaseFile::endStagedWrite()
+{
+    staging_.reset();
+    --openFileCount;
+    readStatus(path_->cString());
 }
 
 // ---- class operations -----------------------------------------------------------------------
@@ -888,10 +867,8 @@ BaseFile* BaseFile::newTemporaryFile()
     auto* pattern = new (0) BaseString();
     pattern->appendFormat("%S/BaseFileXXXXXX", temporaryDirectory());
     std::string name(pattern->stringByReplacingOccurrences("//", "/")->view().substr(0, 1023));
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (!FileDescriptor(::mkostemp(name.data(), O_CLOEXEC)).isValid())
         return nullptr;
-    ::close(fd);
     return new BaseFile(BaseString::stringWithCString(name.c_str()), BaseFileModeExisting);
 }
 

@@ -18,10 +18,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/posix/FileDescriptor.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/IOAbstract.h"
 
+class AtomicFileWriter;
 class BaseArray;
 class BaseBuffer;
 class BaseDate;
@@ -80,7 +83,7 @@ public:
     BaseFile& operator=(const BaseFile&) = delete;
 
     bool isValid() const { return valid_; }
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return stream() >= 0; }
     // True once a read failed (as opposed to reaching the end) since the
     // stream was opened or last positioned with `seek`.
     bool readFailed() const { return readFailed_; }
@@ -111,7 +114,8 @@ public:
     // otherwise opens it read-only or read and write. A failure prints "Can't
     // open file" with the system's message and "Open files %i".
     bool open(bool readOnly);
-    // Commits an open staged write (its result), or closes the stream (true).
+    // Commits an open staged write (its result), or closes the stream: false
+    // when the system reports a failed close (written bytes may be lost).
     bool closeFile();
     bool exists() const;
     bool isDirectory() const;
@@ -198,8 +202,9 @@ public:
     // a stream is already open or the staging file cannot be opened.
     bool beginStagedWrite(bool resumable);
     // Flushes the staging file to disk, closes it and renames it onto the
-    // target. False when no staged write is open or the rename fails (a
-    // ".temp" file is then removed, a ".partial" one kept).
+    // target. False when no staged write is open or the flush, the close or
+    // the rename fails (a ".temp" file is then removed, a ".partial" one
+    // kept); the target is then as it was.
     bool commitStagedWrite();
     // Closes the staging file and removes it unless it is a ".partial" file.
     // False when no staged write was open.
@@ -269,13 +274,19 @@ private:
 
     // Reads the status of the entry at the path (without following a link
     // when the file does not follow links).
-    void readStatus(const BaseString* path) const;
+    void readStatus(const char* path) const;
     // The status of the open stream, else of the path.
     void refreshStatus() const;
+    // The open stream's descriptor: the staging file's during a staged
+    // write; -1 when none is open.
+    int stream() const;
     bool openStream(const BaseString* path, int flags);
-    void closeStream();
+    // False when the system reports a failed close.
+    bool closeStream();
     // Opens the staging file; `resumable` keeps an existing ".partial".
     bool openStaging(bool resumable);
+    // Drops the ended staged write and reads the target's status again.
+    void endStagedWrite();
     // A new digest of the stream's next bytes, up to `limit`, in reads of
     // 4096; the bytes fed.
     int64_t digestNext(int64_t limit, BaseString*& hexDigest);
@@ -285,8 +296,9 @@ private:
     static BaseArray* entryNames(const BaseString* folder, bool skipHidden, bool followLinks);
 
     BaseString* path_ = nullptr;
-    BaseString* stagingPath_ = nullptr;
-    int fd_ = -1;
+    // The staged write while one is open; it owns the staging file.
+    std::unique_ptr<AtomicFileWriter> staging_;
+    FileDescriptor file_;
     // A cache of what the system says, so refreshed by const operations too.
     mutable Status status_;
     BaseBuffer* readBlock_ = nullptr;
@@ -295,7 +307,6 @@ private:
     bool valid_ = false;
     int64_t transferred_ = 0;
     bool followLinks_ = true;
-    bool stagingResumable_ = false;
     bool readFailed_ = false;
 
     friend class DirectoryStructureEnumerator;

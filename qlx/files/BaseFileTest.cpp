@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/PosixTestSupport.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -681,6 +682,31 @@ TEST_F(BaseFileTest, FailedCommitKeepsTheTarget)
     ASSERT_TRUE(resumable->beginStagedWrite(true));
     EXPECT_FALSE(resumable->commitStagedWrite());
     EXPECT_TRUE(pathExists(at(".target.partial")));
+}
+
+TEST_F(BaseFileTest, WritesThatFailHalfWayKeepTheOldFile)
+{
+    writeFile(at("doc.txt"), "old");
+    writeFile(at("src.txt"), "a source longer than the limit");
+    BaseBuffer buffer("a new content longer than the limit", 35);
+    {
+        ScopedFileSizeLimit limit(8);  // a full disk after eight bytes
+        EXPECT_FALSE(make(at("doc.txt"), 0)->writeBufferAndClose(&buffer));
+        EXPECT_FALSE(BaseFile::copyItem(str(at("src.txt")), str(at("doc.txt"))));
+    }
+    EXPECT_EQ(readFile(at("doc.txt")), "old");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string> {"doc.txt", "src.txt"}));
+}
+
+TEST_F(BaseFileTest, ReplacedFilesKeepTheirPermissions)
+{
+    writeFile(at("doc.txt"), "old");
+    ASSERT_EQ(::chmod(at("doc.txt").c_str(), 0604), 0);
+    BaseBuffer buffer("new", 3);
+    ASSERT_TRUE(make(at("doc.txt"), 0)->writeBufferAndClose(&buffer));
+    struct stat status;
+    ASSERT_EQ(::stat(at("doc.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 
 TEST_F(BaseFileTest, RemovingAFileDiscardsItsStagedWrite)

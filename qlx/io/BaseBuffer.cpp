@@ -1,15 +1,10 @@
 #include "qlx/io/BaseBuffer.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/posix/AtomicFileWriter.h"
 #include "qlx/core/BaseString.h"
 
 namespace {
@@ -21,34 +16,6 @@ constexpr uint64_t largestBlock = UINT32_MAX;
 bool appendSome(BaseBuffer* buffer, const void* bytes, uint32_t n)
 {
     return n == 0 || buffer->appendBytes(bytes, n) != 0;
-}
-
-// Opens a new file beside the target for writing and names it in `temporary`.
-int openTemporaryBeside(const std::string& target, std::string& temporary)
-{
-    static std::atomic<unsigned> counter {0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -360,17 +327,10 @@ bool BaseBuffer::writeToFile(const BaseString* path, uint32_t) const
 {
     if (!path || path->isEmpty())
         return false;
-    std::string target(path->cString());
-    std::string temporary;
-    int fd = openTemporaryBeside(target, temporary);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, data_, length_) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    // As a file created by the C library would be: 0666 less the umask, and
+    // a file replaced keeps its permissions.
+    AtomicFileWriter file(path->cString(), AtomicFileWriter::Permissions::forNewFile(0666));
+    return file.write(data_, length_) && file.commit();
 }
 
 BaseBuffer* BaseBuffer::bufferByReplacingRange(uint32_t start, uint32_t count, const void* bytes,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/PosixTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
@@ -501,6 +502,17 @@ TEST_F(BaseBufferFileTest, FileFailuresAreReported)
     EXPECT_FALSE(buffer.writeToFile(BaseString::stringWithCString(folder.path().c_str()), 128));
     EXPECT_FALSE(buffer.writeToFile(nullptr, 128));
     EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(BaseBufferFileTest, AFailedWriteKeepsTheOldFile)
+{
+    writeFile(folder.file("doc.json"), "old");
+    {
+        ScopedFileSizeLimit limit(4);  // a full disk after four bytes
+        EXPECT_FALSE(bufferOf("a longer new content")->writeToFile(path("doc.json"), 128));
+    }
+    EXPECT_EQ(fileContent(folder.file("doc.json")), "old");
+    EXPECT_EQ(folder.entries(), std::vector<std::string> {"doc.json"});
 }
 
 TEST_F(BaseBufferFileTest, FlushToFileMovesBytesFromTheFront)

@@ -33,7 +33,7 @@
 
 #include "platform/dnssd/DNSSD.h"
 #include "platform/dnssd/DNSSDTXTRecord.h"
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #include "qlx/net/IODriverAbstract.h"
 
 class BaseBuffer;

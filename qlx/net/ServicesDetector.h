@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "platform/dnssd/DNSSD.h"
-#include "platform/dnssd/FileDescriptor.h"
+#include "platform/posix/FileDescriptor.h"
 #include "qlx/core/BaseObject.h"
 #include "qlx/thread/BaseThread.h"
 

@@ -32,6 +32,15 @@ public:
         if (old >= 0)
             ::close(old);
     }
+    // Closes the descriptor held and tells whether the system closed it
+    // cleanly (true when none was held). A written file's last bytes can be
+    // lost in a close that fails, so writers must look at this. The
+    // descriptor is given up either way.
+    bool close()
+    {
+        const int old = release();
+        return old < 0 || ::close(old) == 0;
+    }
     // Gives the descriptor up without closing it.
     int release() { return std::exchange(descriptor_, -1); }
 

@@ -1,0 +1,84 @@
+// AtomicFileWriter, the crash-safe way to save a file: the bytes go to a
+// staging file beside the target, and only `commit` puts them in place, by a
+// rename after the file reached the disk. A crash, a full disk or a failed
+// write leaves the old target whole.
+//
+// commit: fsync the staging file, close it (a failed close is a failure),
+// rename it onto the target, fsync the folder. rollback, or destruction
+// before a commit: close and remove the staging file. A resumable staging
+// file instead keeps its content when opened and stays on disk after a
+// rollback or a failed commit, for a later attempt to continue.
+//
+// Not thread-safe; one writer per staging file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/posix/FileDescriptor.h"
+
+class AtomicFileWriter {
+public:
+    // How the written file's permission bits are chosen.
+    struct Permissions {
+        mode_t mode;
+        bool exact;
+        // A new file gets `mode` less the umask; a target that exists keeps
+        // its own bits.
+        static constexpr Permissions forNewFile(mode_t mode) { return {mode, false}; }
+        // The file ends with exactly `mode`, whatever the umask and the
+        // target's old bits (for secrets).
+        static constexpr Permissions exactly(mode_t mode) { return {mode, true}; }
+    };
+
+    enum class Staging {
+        fresh,      // created empty; removed unless committed
+        resumable,  // existing content kept; kept on disk unless committed
+    };
+
+    // Opens the staging file for reading and writing. An empty staging path
+    // picks a new hidden name beside the target; a given one is opened
+    // without following a link planted under it. Check `isOpen`.
+    explicit AtomicFileWriter(std::string target, Permissions permissions = Permissions::forNewFile(0644),
+                              std::string stagingPath = {}, Staging staging = Staging::fresh);
+    // Rolls back an uncommitted write.
+    ~AtomicFileWriter();
+
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool isOpen() const { return file_.isValid(); }
+    // The staging file's descriptor, for callers that read, seek or write it
+    // themselves; -1 when not open.
+    int descriptor() const { return file_.get(); }
+    const std::string& target() const { return target_; }
+    const std::string& stagingPath() const { return stagingPath_; }
+    // The system's error number of the first failure, 0 when none.
+    int error() const { return error_; }
+
+    // Writes every byte at the staging file's position. A failure rolls
+    // the write back, so a later commit fails too.
+    bool write(const void* bytes, std::size_t count);
+    // Puts the staging file in place of the target. False, with `error`
+    // set, when the file could not be written out, closed or renamed; the
+    // target is then untouched and the staging file removed (kept when
+    // resumable). Once the rename is done the write has happened: a failure
+    // to flush the folder afterwards is not reported.
+    bool commit();
+    // Closes and removes the staging file (a resumable one stays).
+    void rollback();
+
+private:
+    void open(Permissions permissions, Staging staging);
+    void fail(int error);
+    // A write or commit without an open staging file.
+    void failClosed();
+
+    std::string target_;
+    std::string stagingPath_;
+    FileDescriptor file_;
+    bool keepStaging_ = false;
+    int error_ = 0;
+};
