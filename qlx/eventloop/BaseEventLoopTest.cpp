@@ -186,14 +186,22 @@ TEST_F(BaseEventLoopTest, TheMainRunLoopTicksTheLoopEveryTenthOfASecond)
     BaseAutoreleasePool pool;
     BothCentres centres;
     NSRunLoop* mainRunLoop = NSRunLoop::mainRunLoop();
-    // Brings the tick timer, scheduled at program load, up to the clock's present.
-    mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(1.2).get());
+    auto postFromWorker = [&](const char* name) {
+        std::thread worker([&] {
+            BaseAutoreleasePool workerPool;
+            loop->postMessage(text(name), nullptr, nullptr, 0);
+        });
+        worker.join();
+    };
+    // The tick timer, scheduled at program load, may be due earlier or later
+    // than this test's clock (an earlier test ran the run loop on a clock of
+    // its own): run until it has ticked once, so that its next tick is at most
+    // 0.1 s away. The manual clock makes each step instant.
+    postFromWorker("Sync");
+    for (int step = 0; step < 1000 && centres.takeBaseNames().empty(); ++step)
+        mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(10).get());
 
-    std::thread worker([&] {
-        BaseAutoreleasePool workerPool;
-        loop->postMessage(text("Ticked"), nullptr, nullptr, 0);
-    });
-    worker.join();
+    postFromWorker("Ticked");
     mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.11).get());
     EXPECT_EQ(centres.takeBaseNames(), (std::vector<std::string> {"Ticked"}));
 }

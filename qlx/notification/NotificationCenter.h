@@ -71,6 +71,9 @@ public:
     // not that loop is then also handed to it, after the observers. Null
     // until then (nothing is handed on).
     void setEventLoop(BaseObject* eventLoop, NotificationHandOff handOff);
+    // The event loop set and its hand-off; null until set.
+    BaseObject* eventLoop() const;
+    NotificationHandOff eventLoopHandOff() const;
 
     // Delivers a notification (nothing for a null name): `object` is its
     // data, `info` its sender. `origin` is the poster that must not get it
@@ -96,7 +99,7 @@ private:
     // Name -> array of WeakRefObjects in registration order; made with its
     // lock, which guards every access.
     BaseDictionary* observers_;
-    std::mutex handOffLock_;
+    mutable std::mutex handOffLock_;
     BaseObject* eventLoop_ = nullptr;
     NotificationHandOff handOff_ = nullptr;
 };

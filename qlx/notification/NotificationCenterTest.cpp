@@ -228,11 +228,16 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     fakeLoop = loop;
     auto x = adoptRef(new Recorder("x", log));
     center()->addObserver(x, name("A"));
+    // The process's own loop, if an earlier test made it, is put back after.
+    BaseObject* const realLoop = center()->eventLoop();
+    const NotificationHandOff realHandOff = center()->eventLoopHandOff();
 
+    center()->setEventLoop(nullptr, nullptr);
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
 
     center()->setEventLoop(loop, recordHandOff);
+    EXPECT_EQ(center()->eventLoop(), loop.get());
     post("A");
     post("Unobserved");
     center()->postNotification(name("A"), nullptr, nullptr, loop);
@@ -250,6 +255,7 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     center()->setEventLoop(nullptr, nullptr);
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
+    center()->setEventLoop(realLoop, realHandOff);
     handedOff = nullptr;
     fakeLoop = nullptr;
 }
