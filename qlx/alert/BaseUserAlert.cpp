@@ -49,11 +49,11 @@ void BaseUserAlert::show(BaseString* title, BaseString* message, BaseString* but
     release(record);
 }
 
-BaseObject* BaseUserAlert::handleRequest(BaseString*, BaseObject*, BaseObject* info)
+BaseObject* BaseUserAlert::handleRequest(BaseString*, BaseObject* data, BaseObject*)
 {
-    if (!hasClassName(info, "BaseDictionary"))
+    if (!hasClassName(data, "BaseDictionary"))
         return nullptr;
-    const auto* record = static_cast<const BaseDictionary*>(info);
+    const auto* record = static_cast<const BaseDictionary*>(data);
     auto alert = makeRef<UIAlertView>(alertText(record->stringForKey(&kTitleKey, nullptr)),
                                       alertText(record->stringForKey(&kMessageKey, nullptr)), nullptr,
                                       alertText(record->stringForKey(&kButtonKey, nullptr)),

@@ -28,9 +28,9 @@ public:
     static bool askConfirmation(BaseString* title, BaseString* message, BaseString* confirmButton,
                                 BaseString* cancelButton);
 
-    // Puts up the alert a notification's data describes; nothing without
-    // data.
-    BaseObject* handleRequest(BaseString* name, BaseObject* object, BaseObject* info) override;
+    // Puts up the alert a notification's data (its object) describes;
+    // nothing without data.
+    BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
 
 private:
     BaseUserAlert();

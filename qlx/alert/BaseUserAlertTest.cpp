@@ -6,12 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIAlertView.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/eventloop/BaseObject_Handler.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -20,6 +24,11 @@ namespace {
 BaseString* text(const char* cString)
 {
     return cString ? BaseString::stringWithCString(cString) : nullptr;
+}
+
+Ref<NSString> utf8Text(const char* cString)
+{
+    return NSString::stringWithUTF8String(cString);
 }
 
 std::string utf8(const NSString* string)
@@ -80,6 +89,49 @@ TEST_F(BaseUserAlertTest, AnAlertShownOnTheMainThreadAppearsAtOnceAndBadTextShow
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(contents(shown[0].get()), (std::vector<std::string> {"", "", "Close"}));
     dismiss();
+}
+
+TEST_F(BaseUserAlertTest, TheAlertTravelsAsTheDataWithTheSingletonAsSender)
+{
+    struct Watcher : BaseObject {
+        std::vector<std::string> titles;
+        std::vector<BaseObject*> senders;
+        BaseObject* handleRequest(BaseString*, BaseObject* data, BaseObject* sender) override
+        {
+            auto* record = dynamic_cast<BaseDictionary*>(data);
+            BaseString* title = record ? record->stringForCStringKey("_user_alert_title", nullptr) : nullptr;
+            titles.push_back(title ? title->cString() : "(none)");
+            senders.push_back(sender);
+            return nullptr;
+        }
+    };
+    BaseAutoreleasePool pool;
+    auto watcher = adoptRef(new Watcher());
+    NotificationCenter::defaultCenter()->addObserver(watcher, text("_show_user_alert_notification"));
+    int platformObserver = 0;
+    std::vector<std::string> platformTitles;
+    std::vector<const BaseObject*> platformSenders;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &platformObserver,
+        [&](NSNotification* notification) {
+            auto* handler = dynamic_cast<BaseObject_Handler*>(notification->object());
+            platformSenders.push_back(handler ? handler->getBaseObject() : nullptr);
+            auto* title = notification->userInfo()
+                              ? dynamic_cast<NSString*>(
+                                    notification->userInfo()->objectForKey(utf8Text("_user_alert_title").get()).get())
+                              : nullptr;
+            platformTitles.push_back(title ? title->UTF8String() : "(none)");
+        },
+        utf8Text("_show_user_alert_notification").get(), nullptr);
+
+    BaseUserAlert::show(text("Fuel"), text("Fuel is low"), nullptr);
+    NSNotificationCenter::defaultCenter()->removeObserver(&platformObserver);
+    dismiss();
+
+    EXPECT_EQ(watcher->titles, (std::vector<std::string> {"Fuel"}));
+    EXPECT_EQ(watcher->senders, (std::vector<BaseObject*> {BaseUserAlert::sharedAlert()}));
+    EXPECT_EQ(platformTitles, (std::vector<std::string> {"Fuel"}));
+    EXPECT_EQ(platformSenders, (std::vector<const BaseObject*> {BaseUserAlert::sharedAlert()}));
 }
 
 TEST_F(BaseUserAlertTest, AskConfirmationAnswersWhetherTheConfirmingButtonWasTapped)

@@ -92,7 +92,7 @@ int BaseUserDefaults::storeValue(BaseObject* value, BaseString* key)
 void BaseUserDefaults::postChanged(int result)
 {
     if (result > 0 && result <= 4)
-        NotificationCenter::defaultCenter()->postNotification(&kBaseUserDefaultsChangedNotification, this, nullptr,
+        NotificationCenter::defaultCenter()->postNotification(&kBaseUserDefaultsChangedNotification, nullptr, this,
                                                               nullptr);
 }
 

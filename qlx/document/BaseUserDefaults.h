@@ -2,7 +2,8 @@
 // never read from or written to a file of its own but mirrors the platform's
 // user defaults. It imports them when created, writes its changes back on
 // `synchronize`, and posts "BASE_USER_DEFAULTS_CHANGED_NOTIFICATION" when a
-// value is set.
+// value is set, on the base library's centre, with no data and the store as
+// sender (so observers receive (name, null, store)).
 //
 // A setting whose key contains "password" in any letter case is kept in the
 // platform defaults only enciphered, under "encrypted_" + the key: the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -21,6 +22,8 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/device/BaseDeviceIdentifier.h"
+#include "qlx/eventloop/BaseEventLoop.h"
+#include "qlx/eventloop/BaseObject_Handler.h"
 #include "qlx/notification/NotificationCenter.h"
 
 namespace {
@@ -41,15 +44,17 @@ public:
     ChangeRecorder() { NotificationCenter::defaultCenter()->addObserver(this, &kBaseUserDefaultsChangedNotification); }
     ~ChangeRecorder() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
 
-    BaseObject* handleRequest(BaseString*, BaseObject* object, BaseObject*) override
+    BaseObject* handleRequest(BaseString*, BaseObject* payload, BaseObject* sender) override
     {
-        senders.push_back(object);
+        data.push_back(payload);
+        senders.push_back(sender);
         threads.push_back(std::this_thread::get_id());
         if (during)
             during();
         return this;
     }
 
+    std::vector<BaseObject*> data;
     std::vector<BaseObject*> senders;
     std::vector<std::thread::id> threads;
     std::function<void()> during;
@@ -286,9 +291,32 @@ TEST_F(BaseUserDefaultsTest, ASetIsAnnouncedAfterTheStoreIsUnlocked)
     store->removeObjectForKey(key("never-set"));
     ASSERT_EQ(recorder->senders.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(recorder->data[i], nullptr);
         EXPECT_EQ(recorder->senders[i], store.get());
         EXPECT_EQ(recorder->threads[i], std::this_thread::get_id());
     }
+}
+
+TEST_F(BaseUserDefaultsTest, TheChangeReachesThePlatformCentreWithTheStoreAsSender)
+{
+    BaseEventLoop::mainLoop();
+    BaseRef<BaseUserDefaults> store = newStore();
+    int observer = 0;
+    std::vector<const BaseObject*> senders;
+    std::vector<bool> userInfos;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &observer,
+        [&](NSNotification* notification) {
+            auto* handler = dynamic_cast<BaseObject_Handler*>(notification->object());
+            senders.push_back(handler ? handler->getBaseObject() : nullptr);
+            userInfos.push_back(notification->userInfo() != nullptr);
+        },
+        nsText("BASE_USER_DEFAULTS_CHANGED_NOTIFICATION").get(), nullptr);
+    store->setIntegerForKey(3, key("coordinateMode"));
+    NSNotificationCenter::defaultCenter()->removeObserver(&observer);
+
+    EXPECT_EQ(senders, (std::vector<const BaseObject*> {store.get()}));
+    EXPECT_EQ(userInfos, (std::vector<bool> {false}));
 }
 
 TEST_F(BaseUserDefaultsTest, KeyObserversOfTheStoreAreToldOfEveryChange)

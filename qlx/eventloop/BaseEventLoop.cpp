@@ -68,7 +68,9 @@ BaseEventLoop::~BaseEventLoop()
 
 void BaseEventLoop::handOff(BaseObject* eventLoop, BaseString* name, BaseObject* object, BaseObject* info)
 {
-    static_cast<BaseEventLoop*>(eventLoop)->dispatchNotification(name, info, object, kRoutePlatform);
+    // A post on the centre carries the data as its object and the sender as
+    // its info: the same order as here.
+    static_cast<BaseEventLoop*>(eventLoop)->dispatchNotification(name, object, info, kRoutePlatform);
 }
 
 void BaseEventLoop::postMessage(BaseString* name, BaseDictionary* data, BaseObject* sender, int wait)
@@ -163,8 +165,9 @@ void BaseEventLoop::runOnce()
 void BaseEventLoop::dispatchNotification(BaseString* name, BaseObject* data, BaseObject* sender, int route)
 {
     if (route != kRoutePlatform) {
-        // With this loop as origin, so that the centre does not hand it back.
-        NotificationCenter::defaultCenter()->postNotification(name, sender, data, this);
+        // Observers get (name, data, sender); this loop as origin, so that the
+        // centre does not hand it back.
+        NotificationCenter::defaultCenter()->postNotification(name, data, sender, this);
         if (route == kRouteBase)
             return;
     }

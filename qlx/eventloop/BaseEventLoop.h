@@ -4,12 +4,15 @@
 //
 // Any thread posts messages (a notification name, optional data and sender);
 // the loop delivers them on the main thread, in due order, to both
-// notification centres: the base library's NotificationCenter and the
-// platform's NSNotificationCenter. A message posted on the main thread
-// without delay is delivered at once, inside the post call. Any other waits
-// in the queue with a due time of the wall clock's whole seconds at posting
-// plus the delay (so delays take effect with one-second granularity);
-// messages of equal due time are delivered in the order they were posted.
+// notification centres: the base library's NotificationCenter, whose
+// observers receive (name, data, sender), and the platform's
+// NSNotificationCenter, whose observers receive the data as user info and a
+// BaseObject_Handler holding the sender as object (README.md gives the whole
+// convention). A message posted on the main thread without delay is
+// delivered at once, inside the post call. Any other waits in the queue with
+// a due time of the wall clock's whole seconds at posting plus the delay (so
+// delays take effect with one-second granularity); messages of equal due
+// time are delivered in the order they were posted.
 //
 // The loop is also the bridge between the centres: a notification posted
 // directly on the base centre reaches the platform centre (route 1), and a
@@ -62,7 +65,8 @@ public:
     void runOnce();
 
     // Delivers one message: route 1 to the platform centre only, 2 to the
-    // base centre only, 3 to both (base first). On the platform centre the
+    // base centre only, 3 to both (base first). On the base centre the data
+    // is the object and the sender the info. On the platform centre the
     // object is a BaseObject_Handler holding the sender and the user info is
     // the data converted (data that is not a dictionary gives none).
     virtual void dispatchNotification(BaseString* name, BaseObject* data, BaseObject* sender, int route);

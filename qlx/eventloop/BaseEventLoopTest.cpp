@@ -98,9 +98,9 @@ private:
     class BaseSide : public BaseObject {
     public:
         explicit BaseSide(BothCentres& owner) : owner_(owner) {}
-        BaseObject* handleRequest(BaseString* name, BaseObject* object, BaseObject* info) override
+        BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override
         {
-            owner_.recordBase(name, object, info);
+            owner_.recordBase(name, data, sender);
             return nullptr;
         }
 
@@ -113,15 +113,17 @@ private:
         std::lock_guard<std::mutex> guard(lock_);
         deliveries_.push_back(std::move(delivery));
     }
-    void recordBase(BaseString* name, BaseObject* object, BaseObject* info)
+    // The data comes as the object and the sender as the info; roles swapped
+    // show as a wrong sender and missing data.
+    void recordBase(BaseString* name, BaseObject* data, BaseObject* sender)
     {
-        bool bridged = hasClassName(object, "ObjC_Object_handler");
-        const void* sender = bridged ? static_cast<const void*>(static_cast<ObjC_Object_handler*>(object)->object())
-                                     : object;
-        BaseString* value = hasClassName(info, "BaseDictionary")
-                                ? static_cast<BaseDictionary*>(info)->stringForKey(text("k"), nullptr)
+        bool bridged = hasClassName(sender, "ObjC_Object_handler");
+        const void* original =
+            bridged ? static_cast<const void*>(static_cast<ObjC_Object_handler*>(sender)->object()) : sender;
+        BaseString* value = hasClassName(data, "BaseDictionary")
+                                ? static_cast<BaseDictionary*>(data)->stringForKey(text("k"), nullptr)
                                 : nullptr;
-        add({'B', name->cString(), std::this_thread::get_id(), sender, bridged, value ? value->cString() : ""});
+        add({'B', name->cString(), std::this_thread::get_id(), original, bridged, value ? value->cString() : ""});
     }
     void recordPlatform(NSNotification* notification)
     {
@@ -184,14 +186,22 @@ TEST_F(BaseEventLoopTest, TheMainRunLoopTicksTheLoopEveryTenthOfASecond)
     BaseAutoreleasePool pool;
     BothCentres centres;
     NSRunLoop* mainRunLoop = NSRunLoop::mainRunLoop();
-    // Brings the tick timer, scheduled at program load, up to the clock's present.
-    mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(1.2).get());
+    auto postFromWorker = [&](const char* name) {
+        std::thread worker([&] {
+            BaseAutoreleasePool workerPool;
+            loop->postMessage(text(name), nullptr, nullptr, 0);
+        });
+        worker.join();
+    };
+    // The tick timer, scheduled at program load, may be due earlier or later
+    // than this test's clock (an earlier test ran the run loop on a clock of
+    // its own): run until it has ticked once, so that its next tick is at most
+    // 0.1 s away. The manual clock makes each step instant.
+    postFromWorker("Sync");
+    for (int step = 0; step < 1000 && centres.takeBaseNames().empty(); ++step)
+        mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(10).get());
 
-    std::thread worker([&] {
-        BaseAutoreleasePool workerPool;
-        loop->postMessage(text("Ticked"), nullptr, nullptr, 0);
-    });
-    worker.join();
+    postFromWorker("Ticked");
     mainRunLoop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.11).get());
     EXPECT_EQ(centres.takeBaseNames(), (std::vector<std::string> {"Ticked"}));
 }
@@ -356,7 +366,7 @@ TEST_F(BaseEventLoopTest, ABaseCentrePostReachesThePlatformCentreOnceOnThePostin
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
         postingThread = std::this_thread::get_id();
-        NotificationCenter::defaultCenter()->postNotification(text("Direct"), sender, dataWith("d"), nullptr);
+        NotificationCenter::defaultCenter()->postNotification(text("Direct"), dataWith("d"), sender, nullptr);
     });
     worker.join();
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Direct", postingThread, sender.get(), false, "d"},

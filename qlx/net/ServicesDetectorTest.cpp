@@ -42,11 +42,9 @@ public:
     ListChanges() { NotificationCenter::defaultCenter()->addObserver(this, BaseString::constantString("MDNS_SERVICES_LIST_CHANGED")); }
     ~ListChanges() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
 
-    BaseObject* handleRequest(BaseString*, BaseObject* object, BaseObject* info) override
+    BaseObject* handleRequest(BaseString*, BaseObject* payload, BaseObject*) override
     {
-        auto* data = dynamic_cast<BaseDictionary*>(info);
-        if (!data)
-            data = dynamic_cast<BaseDictionary*>(object);
+        auto* data = dynamic_cast<BaseDictionary*>(payload);
         BaseString* type = data ? data->stringForCStringKey("type", nullptr) : nullptr;
         auto* services = data ? dynamic_cast<BaseArray*>(data->objectForCStringKey("services")) : nullptr;
         changes.push_back((type ? std::string(type->cString()) : "(no type)") + " " + std::to_string(services ? services->count() : -1));

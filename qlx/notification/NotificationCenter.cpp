@@ -119,6 +119,18 @@ void NotificationCenter::setEventLoop(BaseObject* eventLoop, NotificationHandOff
     handOff_ = handOff;
 }
 
+BaseObject* NotificationCenter::eventLoop() const
+{
+    std::lock_guard<std::mutex> guard(handOffLock_);
+    return eventLoop_;
+}
+
+NotificationHandOff NotificationCenter::eventLoopHandOff() const
+{
+    std::lock_guard<std::mutex> guard(handOffLock_);
+    return handOff_;
+}
+
 void NotificationCenter::deliver(const BaseArray* observers, BaseString* name, BaseObject* object, BaseObject* info)
 {
     for (BaseObject* item : BaseArray::ConstIterator(observers))

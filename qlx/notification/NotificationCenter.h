@@ -7,6 +7,22 @@
 // it receives (name, object, info), its result is ignored, and it must
 // expect any thread.
 //
+// Roles: a notification carries a name, data and a sender, and travels here
+// as (name, object = data, info = sender), whoever posts it: a direct post,
+// the event loop's delivery (BaseEventLoop::postMessage), or a platform
+// notification forwarded by the loop (data: its user info converted; sender:
+// an ObjC_Object_handler holding its object). So a post with no data and a
+// sender reads postNotification(name, nullptr, sender, nullptr), and an
+// observer reads
+//     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override
+// The data is a BaseDictionary or null throughout the system; only a
+// dictionary reaches the platform centre, as user info.
+//
+// Once the event loop exists, every post whose origin is not the loop is also
+// handed to it, after the observers and on the posting thread, and reaches
+// the platform centre with the sender in a BaseObject_Handler as object
+// (qlx/eventloop/README.md).
+//
 // Observers are held through WeakRefObjects, which do not retain them. Each
 // pass delivers to the observers registered when it begins, without holding
 // any lock of the centre, so observers may register, remove and post from
@@ -33,7 +49,8 @@ class BaseDictionary;
 class BaseString;
 
 // Hands a notification posted on the centre on to the event loop, which
-// forwards it to the platform's notification centre.
+// forwards it to the platform's notification centre: object and info are the
+// post's, that is the data and the sender.
 using NotificationHandOff = void (*)(BaseObject* eventLoop, BaseString* name, BaseObject* object, BaseObject* info);
 
 class NotificationCenter : public BaseObject {
@@ -54,9 +71,13 @@ public:
     // not that loop is then also handed to it, after the observers. Null
     // until then (nothing is handed on).
     void setEventLoop(BaseObject* eventLoop, NotificationHandOff handOff);
+    // The event loop set and its hand-off; null until set.
+    BaseObject* eventLoop() const;
+    NotificationHandOff eventLoopHandOff() const;
 
-    // Delivers a notification (nothing for a null name). `origin` is the
-    // sender that must not get it back through the event loop.
+    // Delivers a notification (nothing for a null name): `object` is its
+    // data, `info` its sender. `origin` is the poster that must not get it
+    // back through the event loop (the loop itself, when it delivers).
     virtual void postNotification(BaseString* name, BaseObject* object, BaseObject* info, BaseObject* origin);
 
 private:
@@ -78,7 +99,7 @@ private:
     // Name -> array of WeakRefObjects in registration order; made with its
     // lock, which guards every access.
     BaseDictionary* observers_;
-    std::mutex handOffLock_;
+    mutable std::mutex handOffLock_;
     BaseObject* eventLoop_ = nullptr;
     NotificationHandOff handOff_ = nullptr;
 };

@@ -209,10 +209,14 @@ TEST(NotificationCenter, ObserversMayPostFromWithinDelivery)
 // The seam to the event loop: a fake loop records what it is handed.
 Log* handedOff = nullptr;
 BaseObject* fakeLoop = nullptr;
+const BaseObject* handedObject = nullptr;
+const BaseObject* handedInfo = nullptr;
 
-void recordHandOff(BaseObject* eventLoop, BaseString* handedName, BaseObject*, BaseObject*)
+void recordHandOff(BaseObject* eventLoop, BaseString* handedName, BaseObject* object, BaseObject* info)
 {
     handedOff->add(std::string(eventLoop == fakeLoop ? "loop:" : "other:") + handedName->cString());
+    handedObject = object;
+    handedInfo = info;
 }
 
 TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
@@ -224,20 +228,34 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     fakeLoop = loop;
     auto x = adoptRef(new Recorder("x", log));
     center()->addObserver(x, name("A"));
+    // The process's own loop, if an earlier test made it, is put back after.
+    BaseObject* const realLoop = center()->eventLoop();
+    const NotificationHandOff realHandOff = center()->eventLoopHandOff();
 
+    center()->setEventLoop(nullptr, nullptr);
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
 
     center()->setEventLoop(loop, recordHandOff);
+    EXPECT_EQ(center()->eventLoop(), loop.get());
     post("A");
     post("Unobserved");
     center()->postNotification(name("A"), nullptr, nullptr, loop);
     center()->postNotification(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A", "loop:A", "loop:Unobserved", "x:A"}));
 
+    // The data (object) and the sender (info) are handed on in their places.
+    auto data = adoptRef(new BaseObject());
+    auto sender = adoptRef(new BaseObject());
+    center()->postNotification(name("Unobserved"), data, sender, nullptr);
+    EXPECT_EQ(log.take(), (std::vector<std::string> {"loop:Unobserved"}));
+    EXPECT_EQ(handedObject, data.get());
+    EXPECT_EQ(handedInfo, sender.get());
+
     center()->setEventLoop(nullptr, nullptr);
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
+    center()->setEventLoop(realLoop, realHandOff);
     handedOff = nullptr;
     fakeLoop = nullptr;
 }
