@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/Base64.h"
+#include "platform/codec/Base64.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSDictionary.h"
@@ -47,7 +47,7 @@ public:
         if (const auto* date = dynamic_cast<const NSDate*>(value))
             return line(depth, "<date>" + dateText(date->timeIntervalSince1970()) + "</date>");
         if (const auto* data = dynamic_cast<const NSData*>(value))
-            return line(depth, "<data>" + base64Encode(data->bytes(), data->length()) + "</data>");
+            return line(depth, "<data>" + Base64::encode(data->bytes(), data->length()) + "</data>");
         if (const auto* array = dynamic_cast<const NSArray*>(value))
             return writeArray(array, depth);
         if (const auto* dictionary = dynamic_cast<const NSDictionary*>(value))
@@ -190,7 +190,7 @@ public:
         if (name == "date")
             return readDate(textOf(element));
         if (name == "data") {
-            std::string bytes = base64Decode(textOf(element));
+            std::string bytes = Base64::decode(textOf(element));
             return NSData::dataWithBytes(bytes.data(), bytes.size());
         }
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSLog.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -100,7 +101,7 @@ Ref<NSMutableArray> nsArrayFromBaseArray(const BaseArray* array)
 BaseObject* baseObjectFromNSObject(const NSObject* object)
 {
     if (const auto* string = dynamic_cast<const NSString*>(object))
-        return BaseString::fromNSString(string);
+        return BaseStringBridge::fromNSString(string);
     if (const auto* number = dynamic_cast<const NSNumber*>(object))
         return baseNumberFromNSNumber(number);
     if (const auto* date = dynamic_cast<const NSDate*>(object))
@@ -143,7 +144,7 @@ BaseDictionary* baseDictionaryFromNSDictionary(const NSDictionary* dictionary)
             Ref<NSObject> key = keys->objectAtIndex(i);
             BaseObject* value = baseObjectFromNSObject(dictionary->objectForKey(key.get()).get());
             if (value)
-                result->setObjectForKey(value, BaseString::fromNSString(stringKey(key.get())));
+                result->setObjectForKey(value, BaseStringBridge::fromNSString(stringKey(key.get())));
         }
     } catch (const NSException& exception) {
         NSLog("An exception occured while converting object %@", exception.reason());

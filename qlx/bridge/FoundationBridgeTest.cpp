@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNull.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -206,7 +207,7 @@ TEST(FoundationBridge, PlatformValuesBecomeBaseValues)
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(describe(baseObjectFromNSObject(value.get())), expected) << describe(value.get());
-    EXPECT_EQ(describe(BaseString::fromNSString(nullptr)), "\"\"");
+    EXPECT_EQ(describe(BaseStringBridge::fromNSString(nullptr)), "\"\"");
 }
 
 TEST(FoundationBridge, ABooleanComesBackAsADouble)

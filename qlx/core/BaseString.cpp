@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "platform/foundation/NSString.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseCLocale.h"
 #include "qlx/core/BaseNumber.h"
@@ -162,13 +161,6 @@ BaseString::BaseString(const BaseStringLiteral& literal) : BaseObject()
     hash_ = literal.hash;
 }
 
-BaseString::BaseString(const NSString* string) : BaseObject()
-{
-    resetToEmpty();
-    if (string)
-        setBytes(string->UTF8String(), -1);
-}
-
 BaseString::~BaseString()
 {
     freeHeap();
@@ -201,11 +193,6 @@ BaseString* BaseString::stringWithString(const BaseString* string)
 BaseString* BaseString::stringWithCString(const char* cString)
 {
     return new (0) BaseString(cString);
-}
-
-BaseString* BaseString::fromNSString(const NSString* string)
-{
-    return new (0) BaseString(string);
 }
 
 BaseString* BaseString::stringWithLiteral(const BaseStringLiteral& literal)

@@ -18,7 +18,6 @@
 
 class BaseArray;
 class BaseBuffer;
-class NSString;
 template <class T>
 class BaseTypedArray;
 template <class T>
@@ -47,9 +46,6 @@ public:
     explicit BaseString(unsigned int reserve);
     // A literal: points at the literal's bytes (not owned), with its hash.
     explicit BaseString(const BaseStringLiteral& literal);
-    // A platform string's UTF-8 bytes up to its first zero byte (null gives
-    // empty).
-    explicit BaseString(const NSString* string);
     ~BaseString() override;
 
     BaseString& operator=(const BaseString&) = delete;
@@ -60,7 +56,6 @@ public:
     // Factories: new strings owned by the current pool.
     static BaseString* stringWithString(const BaseString* string);
     static BaseString* stringWithCString(const char* cString);
-    static BaseString* fromNSString(const NSString* string);
     // A new string pointing at the literal's bytes, capacity word 0.
     static BaseString* stringWithLiteral(const BaseStringLiteral& literal);
     // The interned constant for the literal: one shared string per text,

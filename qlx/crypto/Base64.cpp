@@ -2,18 +2,18 @@
 
 #include <string>
 
-#include "platform/foundation/Base64.h"
+#include "platform/codec/Base64.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
 
 BaseString* base64EncodeBuffer(const BaseBuffer* buffer)
 {
-    std::string text = buffer ? base64Encode(buffer->bytes(), buffer->length()) : std::string();
+    std::string text = buffer ? Base64::encode(buffer->bytes(), buffer->length()) : std::string();
     return new (0) BaseString(text.data(), static_cast<int>(text.size()));
 }
 
 BaseBuffer* base64DecodeString(const BaseString* string)
 {
-    std::string bytes = string ? base64Decode(string->view()) : std::string();
+    std::string bytes = string ? Base64::decode(string->view()) : std::string();
     return new (0) BaseBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -6,7 +6,6 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/crypto/LittleEndian.h"
-#include "qlx/files/BaseFile.h"
 #include "qlx/io/BaseBuffer.h"
 
 namespace {
@@ -30,8 +29,6 @@ constexpr uint32_t rotateLeft(uint32_t value, int bits)
 {
     return (value << bits) | (value >> (32 - bits));
 }
-
-constexpr uint32_t kReadSize = 4096;
 
 }  // namespace
 
@@ -109,27 +106,6 @@ void BaseMD5::updateWithBuffer(const BaseBuffer* buffer)
         update(buffer->bytes(), buffer->length());
 }
 
-bool BaseMD5::updateWithFile(BaseFile* file)
-{
-    if (!file)
-        return false;
-    bool opened = !file->isOpen();
-    if (!file->open(true))
-        return false;
-    bool ok = file->seek(0);
-    const char* block;
-    while (ok) {
-        uint32_t n = file->readChunk(kReadSize, block);
-        if (n == 0)
-            break;
-        update(block, n);
-    }
-    ok = ok && !file->readFailed();
-    if (opened)
-        file->closeFile();
-    return ok;
-}
-
 void BaseMD5::finalize()
 {
     if (finalized_)
@@ -179,10 +155,4 @@ BaseString* BaseMD5::md5OfString(const BaseString* string)
     if (string)
         md5->update(string->bytes(), string->length());
     return md5->hexDigest();
-}
-
-BaseString* BaseMD5::md5OfFile(BaseFile* file)
-{
-    BaseRef<BaseMD5> md5 = adoptRef(create());
-    return md5->updateWithFile(file) ? md5->hexDigest() : nullptr;
 }

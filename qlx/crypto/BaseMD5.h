@@ -1,7 +1,8 @@
 // BaseMD5, the MD5 message digest (RFC 1321): slice checksums of resumable
-// transfers, cipher keys derived from texts, hexadecimal digests of buffers,
-// strings and files. A digest is finalised once; later feeding is ignored and
-// the digest stays what it was. One thread at a time.
+// transfers, cipher keys derived from texts, hexadecimal digests of buffers
+// and strings (digests of files: BaseFileDigest, with the files). A digest is
+// finalised once; later feeding is ignored and the digest stays what it was.
+// One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,6 @@
 #include "qlx/core/BaseObject.h"
 
 class BaseBuffer;
-class BaseFile;
 class BaseString;
 
 class BaseMD5 : public BaseObject {
@@ -22,9 +22,6 @@ public:
 
     void update(const void* bytes, std::size_t count);
     void updateWithBuffer(const BaseBuffer* buffer);
-    // Feeds the file's whole content (opened read-only when it is not open,
-    // and then closed again). False when it cannot be opened or read.
-    bool updateWithFile(BaseFile* file);
     // The 16 digest bytes in a new pool-owned buffer.
     BaseBuffer* digest();
     // The digest as 32 lower-case hexadecimal digits, pool-owned.
@@ -32,8 +29,6 @@ public:
 
     static BaseString* md5OfBuffer(const BaseBuffer* buffer);
     static BaseString* md5OfString(const BaseString* string);
-    // Null when the file cannot be read.
-    static BaseString* md5OfFile(BaseFile* file);
 
     const char* className() const override;
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/keychain/SecItem.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/device/DeviceDescription.h"
 
@@ -57,7 +58,7 @@ BaseString* storedIdentifier(const NSObject* attributes)
 
 BaseString* createIdentifier()
 {
-    BaseString* identifier = BaseString::fromNSString(NSUUID::UUID()->UUIDString().get())->lowercaseString();
+    BaseString* identifier = BaseStringBridge::fromNSString(NSUUID::UUID()->UUIDString().get())->lowercaseString();
     Ref<NSMutableDictionary> item = identifierItem();
     item->setObject(string(identifier->cString()), string(kSecAttrAccount));
     return SecItemAdd(item.get(), nullptr) == errSecSuccess ? identifier : nullptr;

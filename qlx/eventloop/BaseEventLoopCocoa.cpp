@@ -6,6 +6,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSTimer.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -32,7 +33,7 @@ void BaseEventLoopCocoa::dispatchNotification(NSNotification* notification)
     if (object && typeid(*object) == typeid(BaseObject_Handler))
         return;
     BaseAutoreleasePool pool;
-    BaseString* name = BaseString::fromNSString(notification->name());
+    BaseString* name = BaseStringBridge::fromNSString(notification->name());
     BaseDictionary* data = baseDictionaryFromNSDictionary(notification->userInfo());
     BaseObject* sender = object ? new (0) ObjC_Object_handler(object) : nullptr;
     loop->dispatchNotification(name, data, sender, BaseEventLoop::kRouteBase);

@@ -13,6 +13,7 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/files/BaseFileDigest.h"
 #include "qlx/http/HTTPBodyReader.h"
 #include "qlx/http/HTTPFormParser.h"
 #include "qlx/http/HTTPResponseWeb.h"
@@ -62,7 +63,7 @@ public:
             }
             auto file = adoptRef(new BaseFile(value, BaseFileModeExisting));
             answer += textOf(file->name()) + ":" + std::to_string(file->size()) + ":" +
-                      textOf(BaseMD5::md5OfFile(file)) + "\n";
+                      textOf(BaseFileDigest::md5OfFile(file)) + "\n";
             std::filesystem::remove_all(std::filesystem::path(textOf(value)).parent_path());
         }
         release(fields_);

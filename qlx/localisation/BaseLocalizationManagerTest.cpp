@@ -8,6 +8,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
@@ -128,7 +129,7 @@ TEST_F(BaseLocalizationManagerTest, TheSharedManagerServesTheFreeFunctionsAndThe
 TEST(BaseLocalizationResourcesTest, TheBundledEnglishDictionaryTranslatesItsKeys)
 {
     BaseAutoreleasePool pool;
-    BaseString* resources = BaseString::fromNSString(NSBundle::mainBundle()->resourcePath().get());
+    BaseString* resources = BaseStringBridge::fromNSString(NSBundle::mainBundle()->resourcePath().get());
     BaseDictionary* file = BaseLocalizationManager::loadDictionaryFile(resources->stringByAppendingPathComponent("diclangen.json"));
     ASSERT_NE(file, nullptr);
     auto* english = dynamic_cast<BaseDictionary*>(file->objectForCStringKey("en"));

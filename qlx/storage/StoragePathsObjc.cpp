@@ -11,6 +11,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
@@ -270,7 +271,7 @@ void StoragePathsObjc::cleanupOldFiles()
     Ref<NSString> documents = persistentFilesPath();
     if (!documents)
         return;
-    BaseString* documentsFolder = BaseString::fromNSString(documents.get());
+    BaseString* documentsFolder = BaseStringBridge::fromNSString(documents.get());
     for (const char* legacy : {"databases", "Databases/Airspaces/", "Databases/Waypoints/"}) {
         BaseString* path = documentsFolder->stringByAppendingPathComponent(legacy);
         if (!BaseFile::removeItemAtPath(path, BaseFileRemoveRecursive))

@@ -1,4 +1,4 @@
-#include "platform/foundation/Base64.h"
+#include "platform/codec/Base64.h"
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ int sextet(unsigned char c)
 
 }  // namespace
 
-std::string base64Encode(const void* bytes, std::size_t length)
+std::string Base64::encode(const void* bytes, std::size_t length)
 {
     const auto* in = static_cast<const unsigned char*>(bytes);
     std::string out;
@@ -50,7 +50,7 @@ std::string base64Encode(const void* bytes, std::size_t length)
     return out;
 }
 
-std::string base64Decode(std::string_view text)
+std::string Base64::decode(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() / 4 * 3);

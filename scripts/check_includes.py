@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Checks that every #include "..." of the tree follows the layering.
+
+    check_includes.py [ROOT]     checks the tree at ROOT (default: this checkout)
+    check_includes.py --self-test
+                                 checks the fixture tree in testdata/layering and
+                                 compares what it finds with its expected.txt
+
+Dependencies point downward only: app -> kit, pelindor, terrain_engine -> qlx
+-> platform. The tables below are the whole rule; an include they do not allow
+is printed as "file:line: includes "target": why" and the exit status is 1.
+Folders of the base library must not include each other in a cycle; tests are
+left out of that check, since a test may use another folder's test support.
+"""
+
+import fnmatch
+import os
+import re
+import sys
+
+# What each layer may include besides itself. A layer is a top-level folder,
+# or a sub-folder named here on its own.
+LAYERS = {
+    "app": ["kit", "pelindor", "terrain_engine", "qlx", "platform"],
+    "kit": ["qlx", "platform"],
+    "pelindor": ["qlx", "platform"],
+    "terrain_engine": [],
+    # The platform only through QLX_PLATFORM below.
+    "qlx": [],
+    "platform": [],
+    # Small owners and codecs every layer may use: they include nothing of
+    # the project but each other.
+    "platform/codec": [],
+    "platform/posix": [],
+    "tools": ["kit", "pelindor", "terrain_engine", "qlx", "platform"],
+    "fuzz": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
+    "bench": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
+}
+
+# Every layer may include these.
+SHARED = ["platform/codec", "platform/posix"]
+
+# Arrows no other table can allow: (from, to, why).
+FORBIDDEN = [
+    ("qlx/core/*", "platform/*", "qlx/core includes nothing of platform/"),
+    ("pelindor/*", "platform/ui/*", "the domain code never includes the user interface"),
+]
+
+# Where the base library reaches the platform: the services its own areas are
+# built on. (from, [to...], why).
+QLX_PLATFORM = [
+    ("qlx/bridge/*", ["platform/foundation/*"],
+     "the Foundation bridge converts base values to platform values and back"),
+    ("qlx/eventloop/*", ["platform/foundation/*"],
+     "the event loop runs on the platform's run loop, timers and notification centre"),
+    ("qlx/timer/*", ["platform/foundation/*"],
+     "a base timer is a platform timer on the run loop"),
+    ("qlx/alert/*", ["platform/foundation/*", "platform/ui/AlertPresenter.h",
+                     "platform/ui/UIAlertView.h", "platform/ui/UIAlertViewDelegate.h"],
+     "the user alert shows a platform alert view and waits in a nested run loop"),
+    ("qlx/document/*", ["platform/foundation/*"],
+     "the settings store mirrors the platform's user defaults"),
+    ("qlx/storage/*", ["platform/foundation/*"],
+     "storage paths resolve the platform's folders through its file manager"),
+    ("qlx/localisation/*", ["platform/foundation/*"],
+     "localisation reads the bundle's dictionaries and answers platform strings"),
+    ("qlx/device/*", ["platform/foundation/*", "platform/keychain/*", "platform/device/*",
+                      "platform/ui/UIDevice.h"],
+     "device identity: the identifier kept in the keychain, and the device's facts "
+     "(its user-visible name is UIDevice's)"),
+    ("qlx/net/*", ["platform/foundation/*", "platform/dnssd/*"],
+     "service publication and discovery go through the platform's DNS-SD"),
+    ("qlx/files/*", ["platform/foundation/NSStringNormalization.h"],
+     "file names are normalised to Unicode form C by the platform"),
+    ("qlx/crypto/NSDataMask.*", ["platform/foundation/NSData.h", "platform/foundation/Ref.h"],
+     "the blob masking is a category of the platform's data class"),
+]
+
+# Tests of the base library may also point the simulated device, its clock
+# and its registries at their own temporary state.
+TEST_SUPPORT = [
+    "platform/*TestSupport.h",
+    "platform/foundation/ManualClock.h",
+    "platform/keychain/KeychainFile.h",
+]
+
+# Layers whose folders must not include each other in a cycle.
+ACYCLIC = ["qlx"]
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def layer_of(path):
+    """The layer of a tree path: the longest LAYERS key it lies in, or None."""
+    best = None
+    for layer in LAYERS:
+        if (path == layer or path.startswith(layer + "/")) and (best is None or len(layer) > len(best)):
+            best = layer
+    return best
+
+
+def is_test(path):
+    name = os.path.basename(path)
+    return name.endswith("Test.cpp") or name.endswith("TestSupport.h")
+
+
+def matches(path, patterns):
+    return any(fnmatch.fnmatchcase(path, pattern) for pattern in patterns)
+
+
+def in_layers(path, layers):
+    return any(path == layer or path.startswith(layer + "/") for layer in layers)
+
+
+def broken_rule(source, target):
+    """Why the include of target by source is not allowed; None when it is."""
+    for origin, destination, why in FORBIDDEN:
+        if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
+            return why
+    source_layer, target_layer = layer_of(source), layer_of(target)
+    if source_layer == target_layer or in_layers(target, SHARED) or target_layer in LAYERS[source_layer]:
+        return None
+    if source_layer == "qlx" and target_layer == "platform":
+        if any(fnmatch.fnmatchcase(source, origin) and matches(target, destinations)
+               for origin, destinations, _ in QLX_PLATFORM):
+            return None
+        if is_test(source) and matches(target, TEST_SUPPORT):
+            return None
+        return "qlx reaches the platform only through the arrows of QLX_PLATFORM in scripts/check_includes.py"
+    allowed = [layer for layer in LAYERS[source_layer] + SHARED if layer != source_layer]
+    return "%s includes only itself and %s" % (source_layer, ", ".join(allowed))
+
+
+def sources(root):
+    """The tree paths of every source file of the layers, in a stable order."""
+    for top in sorted(name for name in LAYERS if "/" not in name):
+        for folder, folders, files in os.walk(os.path.join(root, top)):
+            folders[:] = sorted(name for name in folders if name != "testdata")
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def includes(root, path):
+    """(line number, tree path) of each project include of the file."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = match.group(1)
+            if layer_of(target) is None:
+                # Beside the including file, or a header outside the project.
+                local = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, "/")
+                if not os.path.isfile(os.path.join(root, local)):
+                    continue
+                target = local
+            yield number, target
+
+
+def folder_of(path, layer):
+    parts = path.split("/")
+    return parts[1] if path.startswith(layer + "/") and len(parts) > 2 else None
+
+
+def cycles(edges):
+    """Groups of folders that reach each other (strongly connected, more than one)."""
+    graph = {}
+    for (origin, destination) in edges:
+        graph.setdefault(origin, set()).add(destination)
+        graph.setdefault(destination, set())
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for following in sorted(graph[node]):
+            if following not in index:
+                visit(following)
+                low[node] = min(low[node], low[following])
+            elif following in on_stack:
+                low[node] = min(low[node], index[following])
+        if low[node] == index[node]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == node:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    return sorted(groups)
+
+
+def check(root):
+    """Every problem of the tree at root, one line each."""
+    problems = []
+    edges = {layer: {} for layer in ACYCLIC}
+    for path in sources(root):
+        for number, target in includes(root, path):
+            why = broken_rule(path, target)
+            if why:
+                problems.append('%s:%d: includes "%s": %s' % (path, number, target, why))
+            for layer in ACYCLIC:
+                origin, destination = folder_of(path, layer), folder_of(target, layer)
+                if origin and destination and origin != destination and not is_test(path):
+                    edges[layer].setdefault((origin, destination), "%s:%d" % (path, number))
+    for layer in ACYCLIC:
+        for group in cycles(edges[layer]):
+            arrows = ["%s -> %s (%s)" % (origin, destination, where)
+                      for (origin, destination), where in sorted(edges[layer].items())
+                      if origin in group and destination in group]
+            problems.append("%s folders %s include each other: %s" % (layer, ", ".join(group), "; ".join(arrows)))
+    return problems
+
+
+def self_test():
+    fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "testdata", "layering")
+    with open(os.path.join(fixture, "expected.txt"), encoding="utf-8") as text:
+        expected = [line for line in text.read().splitlines() if line]
+    found = check(fixture)
+    if found == expected:
+        print("the checker finds exactly the %d problems the fixture holds" % len(expected))
+        return 0
+    for line in expected:
+        if line not in found:
+            print("missed: " + line)
+    for line in found:
+        if line not in expected:
+            print("unexpected: " + line)
+    if sorted(found) == sorted(expected):
+        print("found the expected problems in another order")
+    return 1
+
+
+def main(arguments):
+    if arguments == ["--self-test"]:
+        return self_test()
+    if len(arguments) > 1 or (arguments and arguments[0].startswith("-")):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    root = arguments[0] if arguments else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    problems = check(root)
+    for line in problems:
+        print(line)
+    if problems:
+        print("%d problem(s) with the layering" % len(problems), file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,5 @@
+#include "app/shell/Shell.h"
+#include "kit/ui/Cell.h"
+#include "pelindor/aerodata/Zone.h"
+#include "platform/ui/UIView.h"
+#include "qlx/core/BaseString.h"

@@ -1,0 +1,1 @@
+#include "pelindor/aerodata/Zone.h"

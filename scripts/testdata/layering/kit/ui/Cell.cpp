@@ -1,0 +1,3 @@
+#include "qlx/core/BaseString.h"
+#include "platform/ui/UIView.h"
+#include "pelindor/aerodata/Zone.h"

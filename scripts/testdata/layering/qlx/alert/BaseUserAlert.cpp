@@ -1,0 +1,3 @@
+#include "platform/ui/UIAlertView.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIView.h"

@@ -1,0 +1,1 @@
+#include "qlx/files/BaseFile.h"

@@ -1,0 +1,2 @@
+#include "qlx/files/FilesTestSupport.h"
+#include "platform/foundation/ManualClock.h"

@@ -1,0 +1,1 @@
+#include "qlx/operation/BaseOperation.h"

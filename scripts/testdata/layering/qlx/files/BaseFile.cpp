@@ -1,0 +1,3 @@
+#include "qlx/crypto/BaseMD5.h"
+#include "platform/foundation/NSStringNormalization.h"
+#include "platform/foundation/NSData.h"

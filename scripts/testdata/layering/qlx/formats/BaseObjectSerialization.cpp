@@ -1,0 +1,1 @@
+#include "qlx/serializer/BaseSerializer.h"

@@ -1,0 +1,1 @@
+#include "qlx/thread/BaseThread.h"

@@ -1,0 +1,1 @@
+#include "qlx/formats/FormatsTestSupport.h"

@@ -1,0 +1,3 @@
+#include "Statement.h"
+#include "sqlite3.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"

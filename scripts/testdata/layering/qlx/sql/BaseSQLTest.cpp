@@ -1,0 +1,2 @@
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/keychain/SecItem.h"

@@ -1,0 +1,2 @@
+  #  include "../core/BaseString.h"
+#include "platform/keychain/SecItem.h"

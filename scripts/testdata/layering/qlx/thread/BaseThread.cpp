@@ -1,0 +1,1 @@
+#include "qlx/eventloop/BaseEventLoop.h"

@@ -1,0 +1,3 @@
+#include "terrain_engine/Tile.h"
+#include "platform/codec/Base64.h"
+#include "qlx/core/BaseObject.h"

@@ -1,0 +1,2 @@
+#include "pelindor/aerodata/Zone.h"
+#include "app/shell/Shell.h"
