@@ -55,6 +55,12 @@ public:
     // False: nothing to read or write here.
     virtual bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout);
     virtual bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout);
+    // Writes `count` bytes of an open file, from `offset` on, each wait for
+    // room bounded by `timeout`; `count` becomes the bytes written. False
+    // when the file ends early or cannot be read (the connection stays as
+    // it is) or the write fails (see writeWithTimeout). Here: blocks read
+    // from the file and written with writeWithTimeout.
+    virtual bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout);
     // A new driver of the same kind for an accepted connection, owned by the
     // caller; null here.
     virtual IODriverAbstract* newSocket();
