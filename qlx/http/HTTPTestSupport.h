@@ -57,6 +57,10 @@ public:
         count = n;
         return true;
     }
+    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override
+    {
+        return readWithTimeout(destination, count, timeout);
+    }
     bool writeWithTimeout(const void* source, uint32_t count, int32_t) override
     {
         if (!isConnected())
