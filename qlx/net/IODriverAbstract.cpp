@@ -86,6 +86,12 @@ bool IODriverAbstract::readWithTimeout(void*, uint32_t&, int32_t)
     return false;
 }
 
+bool IODriverAbstract::readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout)
+{
+    count = std::min<uint32_t>(count, 1);
+    return readWithTimeout(destination, count, timeout);
+}
+
 bool IODriverAbstract::writeWithTimeout(const void*, uint32_t, int32_t)
 {
     return false;

@@ -373,6 +373,16 @@ uint32_t IOSocketAbstract::takeReadAhead(char* destination, uint32_t count)
 // costs no wait.
 bool IOSocketAbstract::readWithTimeout(void* destination, uint32_t& count, int32_t timeout)
 {
+    return receive(destination, count, timeout, true);
+}
+
+bool IOSocketAbstract::readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout)
+{
+    return receive(destination, count, timeout, false);
+}
+
+bool IOSocketAbstract::receive(void* destination, uint32_t& count, int32_t timeout, bool whole)
+{
     if (count == 0)
         return true;
     auto* bytes = static_cast<char*>(destination);
@@ -386,7 +396,7 @@ bool IOSocketAbstract::readWithTimeout(void* destination, uint32_t& count, int32
             return false;
         }
         done = takeReadAhead(bytes, count);
-        while (done < count) {
+        while (done < count && (whole || done == 0)) {
             // A short request fills the read-ahead block; a long one goes
             // straight to its destination.
             const bool ahead = readsAhead_ && count - done < kReadAheadLength;

@@ -75,6 +75,8 @@ public:
     // that times out ends the read with the socket left open. count becomes
     // the bytes read; true when at least one was.
     bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    // The same, returning after the first receive that brought bytes.
+    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
     // Writes every byte, each wait for room lasting at most `timeout`
     // seconds. False at once when not connected; any other failure closes
     // the socket. A vanished peer makes it fail, never raises the
@@ -174,6 +176,8 @@ private:
     uint16_t port_ = 0;
     std::unique_ptr<sockaddr_in> address_;
     socklen_t addressLength_ = 0;
+    // readWithTimeout, or with `whole` false readAvailableWithTimeout.
+    bool receive(void* destination, uint32_t& count, int32_t timeout, bool whole);
     // Moves bytes read ahead to the destination; the number moved.
     uint32_t takeReadAhead(char* destination, uint32_t count);
 
