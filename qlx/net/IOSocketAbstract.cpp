@@ -56,6 +56,37 @@ bool isTransientAcceptError(int error)
 
 void doNothingOnSignal(int) {}
 
+// sendfile has no "no signal" flag: while one lives, a broken pipe raises no
+// signal on this thread (one raised is taken back).
+class BrokenPipeSignalBlock {
+public:
+    BrokenPipeSignalBlock()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~BrokenPipeSignalBlock()
+    {
+        if (!alreadyPending_) {
+            const timespec none {};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipeSignalBlock(const BrokenPipeSignalBlock&) = delete;
+    BrokenPipeSignalBlock& operator=(const BrokenPipeSignalBlock&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
+};
+
 void registrationDone(DNSSDRef, DNSSDFlags, DNSSDError, const char*, const char*, const char*, void*) {}
 
 }  // namespace
@@ -490,6 +521,7 @@ bool IOSocketAbstract::writeFileWithTimeout(int file, int64_t offset, int64_t& c
         const int flags = fcntl(descriptor, F_GETFL);
         broken = flags < 0 || (!(flags & O_NONBLOCK) && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0);
         off_t position = static_cast<off_t>(offset);
+        const BrokenPipeSignalBlock noSignal;
         while (!broken && done < wanted) {
             if (!isConnected()) {
                 count = done;
