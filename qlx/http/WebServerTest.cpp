@@ -379,6 +379,15 @@ std::multiset<std::string> headLines(std::string head)
     return lineSetOf(head + "\n");
 }
 
+// The length of an answer with a body of that length, once its header
+// block has arrived.
+std::size_t answerLength(RawClient& client, std::size_t bodyLength)
+{
+    const std::size_t end = client.receive("\r\n\r\n").find("\r\n\r\n");
+    EXPECT_NE(end, std::string::npos);
+    return end + 4 + bodyLength;
+}
+
 // Files on both sides of the length up to which an answer leaves in one
 // write, the larger beyond what the socket buffers hold.
 struct FileSite : RunningServer {
@@ -400,7 +409,7 @@ TEST(WebServer, FilesArriveByteForByteBehindTheirHeaders)
         RawClient client(site.port);
         ASSERT_TRUE(client);
         client.send("GET " + name + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        std::string bytes = client.receiveLength(file->size());
+        std::string bytes = client.receiveLength(answerLength(client, file->size()));
         HTTPAnswer answer;
         ASSERT_TRUE(takeAnswer(bytes, answer)) << name;
         EXPECT_EQ(headLines(answer.head), fileAnswerLines(file->size())) << answer.head;
@@ -447,11 +456,11 @@ TEST(WebServer, ASlowReaderGetsALargeFileWhole)
     RawClient client(site.port, std::chrono::seconds(10), 16384);
     ASSERT_TRUE(client);
     client.send("GET /chart.bin HTTP/1.1\r\n\r\n");
-    client.receive("\r\n\r\n");
+    const std::size_t length = answerLength(client, file.size());
     // The server meanwhile fills what the sockets hold and waits for room,
     // for less than its time limit.
     std::this_thread::sleep_for(milliseconds(500));
-    std::string bytes = client.receiveLength(file.size() + 200, seconds(20));
+    std::string bytes = client.receiveLength(length, seconds(20));
     HTTPAnswer answer;
     ASSERT_TRUE(takeAnswer(bytes, answer));
     EXPECT_NE(answer.head.find("\r\nContent-Length: 10485760"), std::string::npos);
