@@ -58,8 +58,9 @@ TEST_F(HTTPBodyPaceTest, EachWindowThatEndedMustBringItsMinimum)
         }
         EXPECT_EQ(kept, c.kept) << c.what;
         // Once behind, always behind.
-        if (!kept)
+        if (!kept) {
             EXPECT_FALSE(pace.record(1000000)) << c.what;
+        }
     }
 }
 
@@ -114,8 +115,9 @@ TEST_F(HTTPBodyPaceTest, ABodyBehindThePaceIsRefusedWith408)
         if (response->isBodyPending()) {
             auto sink = adoptRef(new BaseBuffer());
             EXPECT_EQ(response->readChunkedBody(sink), c.read) << c.what;
-            if (c.read)
+            if (c.read) {
                 EXPECT_EQ(sink->length(), body.size()) << c.what;
+            }
         } else {
             EXPECT_EQ(response->body() != nullptr, c.read) << c.what;
         }
