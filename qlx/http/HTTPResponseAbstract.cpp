@@ -11,13 +11,14 @@
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPBodyReader.h"
 #include "qlx/http/HTTPRequestPath.h"
 #include "qlx/http/HTTPText.h"
 #include "qlx/http/LoginManager.h"
 #include "qlx/http/WebServer.h"
 #include "qlx/io/BaseBuffer.h"
-#include "qlx/net/IOSocketAbstract.h"
+#include "qlx/net/IOSocketTCP.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ HTTPResponseAbstract::HTTPResponseAbstract(WebServer* server, IODriverAbstract* 
         ioTimeout_ = server_->connectionTimeLimit();
         requestTimeLimit_ = server_->connectionTimeLimit();
         maximumBodyLength_ = server_->maximumBodyLength();
+        minimumBodyRate_ = server_->minimumBodyRate();
         server_->responseDidStart(this);
     }
 }
@@ -190,6 +192,10 @@ void HTTPResponseAbstract::willReadBody(int64_t)
 void HTTPResponseAbstract::run()
 {
     IOSocketAbstract::ignoreBrokenPipe();
+    // A client waits for each answer before it asks again: nothing is
+    // gained by holding back the last piece of one.
+    if (auto* socket = dynamic_cast<IOSocketTCP*>(connection_))
+        socket->setNoDelay(true);
     for (;;) {
         BaseAutoreleasePool pool;
         reset();
@@ -256,8 +262,10 @@ void HTTPResponseAbstract::sendStatusAnswer(int32_t code)
     statusCode_ = code;
     BaseString* text = statusText(code);
     contentLength_ = text->length();
-    if (sendHeaders() && !isHeadRequest())
-        writeBytes(text->bytes(), text->length());
+    if (isHeadRequest())
+        sendHeaders();
+    else
+        sendHeadersWithBody(text->bytes(), text->length());
 }
 
 void HTTPResponseAbstract::closeAfterAnswer()
@@ -291,8 +299,10 @@ bool HTTPResponseAbstract::readChunkedBody(IOAbstract* sink)
         return false;
     std::string block(32768, '\0');
     int64_t total = 0;
+    // One pace for the whole body, its size lines included.
+    const std::shared_ptr<HTTPBodyPace> pace = newBodyPace();
     for (;;) {
-        if (readLine(kMaximumChunkLineLength, 0) != LineResult::complete)
+        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
             return false;
         // The size in hexadecimal, perhaps followed by ";" and extensions.
         std::string_view line(lineBuffer_->bytes(), lineBuffer_->length() - 2);
@@ -313,18 +323,18 @@ bool HTTPResponseAbstract::readChunkedBody(IOAbstract* sink)
         total += size;
         if (total > maximumBodyLength_)
             return false;
-        auto* chunk = new (0) HTTPBodyReader(connection_, size, waitLimit());
+        auto* chunk = new (0) HTTPBodyReader(connection_, size, waitLimit(), pace);
         while (chunk->remaining() > 0) {
             uint32_t count = static_cast<uint32_t>(block.size());
             if (!chunk->read(block.data(), count) || !sink->write(block.data(), count))
                 return false;
         }
-        if (readLine(3, 0) != LineResult::complete || lineBuffer_->length() != 2)
+        if (readLine(3, 0, pace.get()) != LineResult::complete || lineBuffer_->length() != 2)
             return false;
     }
     // The trailer: header lines up to an empty one.
     for (uint32_t length = 0;;) {
-        if (readLine(kMaximumChunkLineLength, 0) != LineResult::complete)
+        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
             return false;
         if (lineBuffer_->length() == 2)
             break;

@@ -5,10 +5,16 @@
 // asks for authentication, a request must pass the digest check first.
 #pragma once
 
+#include <string>
+
 #include "qlx/http/HTTPResponseAbstract.h"
 
 class HTTPResponseWeb : public HTTPResponseAbstract {
 public:
+    // Files up to this length go out with the header block in one write;
+    // longer ones pass from the file to the connection inside the system.
+    static constexpr int64_t kSmallFileLength = 16384;
+
     using HTTPResponseAbstract::HTTPResponseAbstract;
 
     // True for "GET", "HEAD" and "POST".
@@ -16,8 +22,12 @@ public:
     using HTTPResponseAbstract::handleRequest;
     void handleRequest() override;
     // Answers with the file: its MIME type by extension, its size, its
-    // bytes in blocks of at most 8192. Null or a folder: 404; a file that
-    // cannot be opened: 403. A file that comes out shorter than announced
-    // ends the connection after it.
+    // bytes. Null or a folder: 404; a file that cannot be opened: 403. A
+    // file that comes out shorter than announced ends the connection after
+    // it. Prints "Sending <name> - mime <type>" on the standard output.
     void sendFile(BaseFile* file);
+
+private:
+    // The bytes of a small file, kept from one answer to the next.
+    std::string smallFile_;
 };

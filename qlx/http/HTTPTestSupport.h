@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ public:
             connected_.store(false);
         count = n;
         return true;
+    }
+    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override
+    {
+        return readWithTimeout(destination, count, timeout);
     }
     bool writeWithTimeout(const void* source, uint32_t count, int32_t) override
     {
@@ -156,14 +161,24 @@ inline CurlResult runCurl(std::vector<std::string> arguments)
 
 class RawClient {
 public:
-    explicit RawClient(uint16_t port)
+    // Connects within `connectBound` (which also bounds each send); a
+    // receive buffer size other than 0 is set before connecting.
+    explicit RawClient(uint16_t port, std::chrono::milliseconds connectBound = std::chrono::seconds(10),
+                       int receiveBufferSize = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        const timeval bound {static_cast<time_t>(connectBound.count() / 1000),
+                             static_cast<suseconds_t>(connectBound.count() % 1000 * 1000)};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+        if (receiveBufferSize)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -196,15 +211,27 @@ public:
     // or the bound passes. Everything read so far is kept in `received`.
     std::string receive(const std::string& until = "", std::chrono::milliseconds bound = std::chrono::seconds(5))
     {
+        return receiveWhile([&] { return until.empty() || received_.find(until) == std::string::npos; }, bound);
+    }
+    // Reads until at least `length` bytes arrived in all, or the bound passes.
+    std::string receiveLength(std::size_t length, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        return receiveWhile([&] { return received_.size() < length; }, bound);
+    }
+    // Reads while the condition holds, the server keeps the connection and
+    // the bound has not passed.
+    template <typename Condition>
+    std::string receiveWhile(Condition more, std::chrono::milliseconds bound)
+    {
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (until.empty() || received_.find(until) == std::string::npos) {
+        while (more()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
             pollfd wait {fd_, POLLIN, 0};
             if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0)
                 break;
-            char block[4096];
+            char block[65536];
             const ssize_t n = ::recv(fd_, block, sizeof block, 0);
             if (n <= 0) {
                 closedByServer_ = true;
@@ -222,6 +249,33 @@ private:
     std::string received_;
     bool closedByServer_ = false;
 };
+
+// One answer of a server, taken off the front of the bytes a client
+// received: the header block (up to its blank line, excluded) and the body
+// its "Content-Length" announces (none when `headOnly`).
+struct HTTPAnswer {
+    std::string head;
+    std::string body;
+};
+
+// False, nothing taken, while the bytes hold no whole answer.
+inline bool takeAnswer(std::string& bytes, HTTPAnswer& answer, bool headOnly = false)
+{
+    const std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    std::string head = bytes.substr(0, end);
+    std::size_t length = 0;
+    const std::size_t field = head.find("\r\nContent-Length: ");
+    if (field != std::string::npos && !headOnly)
+        length = std::stoul(head.substr(field + 18));
+    if (bytes.size() < end + 4 + length)
+        return false;
+    answer.head = std::move(head);
+    answer.body = bytes.substr(end + 4, length);
+    bytes.erase(0, end + 4 + length);
+    return true;
+}
 
 // The lines of a text, in any order.
 inline std::multiset<std::string> lineSetOf(const std::string& lines)

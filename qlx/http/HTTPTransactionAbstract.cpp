@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +11,7 @@
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPBodyReader.h"
 #include "qlx/http/HTTPText.h"
 #include "qlx/io/BaseBuffer.h"
@@ -20,9 +21,13 @@ namespace {
 
 constexpr uint32_t kBodyBlockLength = 65536;
 
+// Read for every byte of a start line and header block: the coarse clock
+// costs least, and its few milliseconds matter nothing to limits in seconds.
 double monotonicSeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The MIME types by file extension; the empty extension holds the default.
@@ -161,7 +166,15 @@ int32_t HTTPTransactionAbstract::waitLimit() const
     return ioTimeout_ > 0 ? ioTimeout_ : kNoTimeLimit;
 }
 
-HTTPTransactionAbstract::LineResult HTTPTransactionAbstract::readLine(uint32_t limit, double deadline)
+std::shared_ptr<HTTPBodyPace> HTTPTransactionAbstract::newBodyPace() const
+{
+    if (minimumBodyRate_ <= 0 || ioTimeout_ <= 0)
+        return nullptr;
+    return std::make_shared<HTTPBodyPace>(ioTimeout_, minimumBodyRate_);
+}
+
+HTTPTransactionAbstract::LineResult HTTPTransactionAbstract::readLine(uint32_t limit, double deadline,
+                                                                      HTTPBodyPace* pace)
 {
     lineBuffer_->setLength(0);
     while (!lineBuffer_->hasSuffix("\r\n")) {
@@ -178,6 +191,8 @@ HTTPTransactionAbstract::LineResult HTTPTransactionAbstract::readLine(uint32_t l
         uint32_t count = 1;
         if (!connection_->readWithTimeout(&byte, count, wait) || count != 1)
             return connection_->isConnected() ? LineResult::timedOut : LineResult::closed;
+        if (pace && !pace->record(1))
+            return LineResult::timedOut;
         if (!lineBuffer_->appendByte(static_cast<uint8_t>(byte)))
             return LineResult::tooLong;
     }
@@ -303,7 +318,7 @@ void HTTPTransactionAbstract::readBody()
         return;
     }
     willReadBody(length);
-    bodyReader_ = new HTTPBodyReader(connection_, length, waitLimit());
+    bodyReader_ = new HTTPBodyReader(connection_, length, waitLimit(), newBodyPace());
     const BaseString* type = headerValue("content-type");
     if (type && HTTPText::hasPrefixIgnoringCase(type->view(), "multipart/form-data")) {
         readMultipartBody();
@@ -388,6 +403,11 @@ bool HTTPTransactionAbstract::setHeader(const char* value, const char* name)
 
 bool HTTPTransactionAbstract::sendHeaders()
 {
+    return sendHeadersWithBody(nullptr, 0);
+}
+
+bool HTTPTransactionAbstract::sendHeadersWithBody(const void* bytes, uint32_t count)
+{
     if (!contentType_)
         setContentType(mimeTypeForExtension(BaseString::fromLiteral("html")));
     outgoingHeaderText_ = new BaseString(512u);
@@ -406,10 +426,17 @@ bool HTTPTransactionAbstract::sendHeaders()
     for (BaseTypedDictionary<BaseString>::ConstIterator header(outgoingHeaders_); header; header.next())
         outgoingHeaderText_->appendFormat("%S: %S\r\n", header.key(), header.value());
     outgoingHeaderText_->appendBytes("\r\n", 2);
-    const bool sent = connection_ && connection_->writeWithTimeout(outgoingHeaderText_->bytes(),
-                                                                   outgoingHeaderText_->length(), ioTimeout_);
+    // Without an I/O time limit the header block is sent only if the socket
+    // takes it at once, unlike a body: then the two go separately.
+    const bool together = count && ioTimeout_ > 0;
+    if (together)
+        outgoingHeaderText_->appendBytes(static_cast<const char*>(bytes), static_cast<int>(count));
+    bool sent = connection_ && connection_->writeWithTimeout(outgoingHeaderText_->bytes(),
+                                                             outgoingHeaderText_->length(), ioTimeout_);
     release(outgoingHeaderText_);
     outgoingHeaderText_ = nullptr;
+    if (sent && count && !together)
+        sent = writeBytes(bytes, count);
     return sent;
 }
 

@@ -8,8 +8,10 @@
 // What a peer may send is bounded: each line kMaximumLineLength bytes, the
 // header block kMaximumHeaderBlockLength, the start line and header block
 // together the request time limit, each wait for data the I/O time limit,
-// and a body the maximum body length. A body up to kInMemoryBodyLength is
-// kept in memory (`body`), a longer one in a temporary file (`bodyFile`).
+// a body the maximum body length and, with a minimum body rate, the pace of
+// a body (HTTPBodyPace, windows of the I/O time limit). A body up to
+// kInMemoryBodyLength is kept in memory (`body`), a longer one in a
+// temporary file (`bodyFile`).
 // A message that breaks a rule is not read further; `readError` then holds
 // the HTTP status that says why.
 //
@@ -20,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseTypedDictionary.h"
@@ -27,6 +30,7 @@
 class BaseBuffer;
 class BaseFile;
 class BaseString;
+class HTTPBodyPace;
 class HTTPBodyReader;
 class IODriverAbstract;
 
@@ -106,6 +110,9 @@ public:
     // "Pragma", "Cache-Control", "Expires" and every header set. False when
     // the write failed.
     bool sendHeaders();
+    // The same with the first bytes of the body after the header block, in
+    // one write (so that a small answer leaves in one piece).
+    bool sendHeadersWithBody(const void* bytes, uint32_t count);
     // Stores one outgoing header, replacing an earlier value of the same
     // name. False, nothing stored, for a null or empty name or a name or
     // value holding a line break (which would let a value start a header of
@@ -141,6 +148,10 @@ public:
     void setRequestTimeLimit(int32_t seconds) { requestTimeLimit_ = seconds; }
     int64_t maximumBodyLength() const { return maximumBodyLength_; }
     void setMaximumBodyLength(int64_t length) { maximumBodyLength_ = length; }
+    // Bytes per second a body must average over each window of the I/O
+    // time limit; 0, the default, sets no minimum.
+    int64_t minimumBodyRate() const { return minimumBodyRate_; }
+    void setMinimumBodyRate(int64_t bytesPerSecond) { minimumBodyRate_ = bytesPerSecond; }
 
 protected:
     enum class LineResult { complete, timedOut, closed, tooLong };
@@ -148,9 +159,13 @@ protected:
     // The I/O time limit as a socket time limit.
     int32_t waitLimit() const;
     // Reads one CRLF-terminated line into the line buffer, bounded by the
-    // length, the deadline (monotonic seconds; 0: none) and the I/O time
-    // limit.
-    LineResult readLine(uint32_t limit, double deadline);
+    // length, the deadline (monotonic seconds; 0: none), the I/O time limit
+    // and, when given, the body's pace (falling behind it counts as out of
+    // time).
+    LineResult readLine(uint32_t limit, double deadline, HTTPBodyPace* pace = nullptr);
+    // A pace for a body about to be read; null without a minimum rate or a
+    // time limit.
+    std::shared_ptr<HTTPBodyPace> newBodyPace() const;
 
     int32_t statusCode_ = 0;
     int64_t contentLength_ = 0;
@@ -174,6 +189,7 @@ protected:
     bool bodyPending_ = false;
     int32_t requestTimeLimit_ = 0;
     int64_t maximumBodyLength_ = kDefaultMaximumBodyLength;
+    int64_t minimumBodyRate_ = 0;
 
 private:
     // Reads the header block; false (with the read error set when someone is

@@ -6,8 +6,11 @@
 // Each responder is bounded by the server's connection time limit: a
 // request's start line and headers must arrive within it (so an idle
 // keep-alive connection or a silent client is closed after it), and every
-// wait for data or for room lasts at most that long. The accept thread only
-// creates and starts responders, so no client can hold it up.
+// wait for data or for room lasts at most that long; a request body must
+// also keep up the minimum body rate over each stretch of that length (408
+// when it falls behind), so that one trickling in holds no thread for
+// ever. The accept thread only creates and starts responders, so no client
+// can hold it up.
 //
 // `stop` ends listening, withdraws the announcement, closes the connections
 // being served and waits (boundedly) for their responders to end. One owner
@@ -34,6 +37,8 @@ class IOSocketTCP;
 class WebServer : public BaseObject {
 public:
     static constexpr int32_t kDefaultConnectionTimeLimit = 30;
+    // Bytes per second: a phone on a poor network still uploads faster.
+    static constexpr int64_t kDefaultMinimumBodyRate = 512;
     // Seconds a digest nonce stays fresh.
     static constexpr int32_t kDefaultNonceLifetime = 300;
     // How long `stop` waits for the responders of closed connections.
@@ -73,6 +78,10 @@ public:
     // The longest request body accepted (413 beyond it).
     int64_t maximumBodyLength() const { return maximumBodyLength_; }
     void setMaximumBodyLength(int64_t length) { maximumBodyLength_ = length; }
+    // Bytes per second a request body must average over each stretch of
+    // the connection time limit; 0 sets no minimum.
+    int64_t minimumBodyRate() const { return minimumBodyRate_; }
+    void setMinimumBodyRate(int64_t bytesPerSecond) { minimumBodyRate_ = bytesPerSecond; }
     // Seconds after which a digest nonce is stale and the client is asked
     // to authenticate again with a new one.
     int32_t nonceLifetime() const { return nonceLifetime_; }
@@ -125,6 +134,7 @@ private:
     std::string host_ = "0.0.0.0";
     std::atomic<int32_t> connectionTimeLimit_ {kDefaultConnectionTimeLimit};
     std::atomic<int64_t> maximumBodyLength_;
+    std::atomic<int64_t> minimumBodyRate_ {kDefaultMinimumBodyRate};
     std::atomic<int32_t> nonceLifetime_ {kDefaultNonceLifetime};
     BaseString* nonceSecret_;
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <thread>
 
 #include "platform/dnssd/DNSSDTestSupport.h"
@@ -344,6 +345,187 @@ TEST(WebServer, SilentSlowAndVanishingClientsHoldNobodyUp)
             EXPECT_FALSE(std::filesystem::exists(entry.path() / "truncated-upload.bin"));
         }
     }
+}
+
+// Bytes that no text rule would pass through unchanged: every byte value,
+// line ends among them.
+std::string binaryContent(std::size_t length)
+{
+    std::string content(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+    return content;
+}
+
+// The header lines of an answer to a keep-alive request for a file of that
+// length, in any order, the date's value replaced by "*".
+std::multiset<std::string> fileAnswerLines(std::size_t length)
+{
+    return lineSetOf("HTTP/1.1 200 OK\nServer: Keldar/1.0 (HTTP server for embedded systems)\n"
+                     "Content-Type: application/octet-stream\nContent-Length: " + std::to_string(length) +
+                     "\nDate: *\nConnection: Keep-Alive\nAccept-Ranges: none\nPragma: no-cache\n"
+                     "Cache-Control: no-cache\nExpires: -1\n");
+}
+
+std::multiset<std::string> headLines(std::string head)
+{
+    const std::size_t date = head.find("\r\nDate: ");
+    if (date != std::string::npos) {
+        const std::size_t end = head.find("\r\n", date + 2);
+        EXPECT_EQ(head.substr(end - 4, 4), " GMT") << head;
+        head.replace(date + 8, end - date - 8, "*");
+    }
+    for (std::size_t at; (at = head.find('\r')) != std::string::npos;)
+        head.erase(at, 1);
+    return lineSetOf(head + "\n");
+}
+
+// The length of an answer with a body of that length, once its header
+// block has arrived.
+std::size_t answerLength(RawClient& client, std::size_t bodyLength)
+{
+    const std::size_t end = client.receive("\r\n\r\n").find("\r\n\r\n");
+    EXPECT_NE(end, std::string::npos);
+    return end + 4 + bodyLength;
+}
+
+// Files on both sides of the length up to which an answer leaves in one
+// write, the larger beyond what the socket buffers hold.
+struct FileSite : RunningServer {
+    FileSite()
+    {
+        writeFileBelow(root, "small.bin", small);
+        writeFileBelow(root, "large.bin", large);
+    }
+    const std::string small = binaryContent(HTTPResponseWeb::kSmallFileLength - 1);
+    const std::string large = binaryContent(3 * 1024 * 1024 + 17);
+};
+
+TEST(WebServer, FilesArriveByteForByteBehindTheirHeaders)
+{
+    FileSite site;
+    ASSERT_TRUE(site.started);
+    for (const std::string* file : {&site.small, &site.large}) {
+        const std::string name = file == &site.small ? "/small.bin" : "/large.bin";
+        RawClient client(site.port);
+        ASSERT_TRUE(client);
+        client.send("GET " + name + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        std::string bytes = client.receiveLength(answerLength(client, file->size()));
+        HTTPAnswer answer;
+        ASSERT_TRUE(takeAnswer(bytes, answer)) << name;
+        EXPECT_EQ(headLines(answer.head), fileAnswerLines(file->size())) << answer.head;
+        EXPECT_TRUE(answer.body == *file) << name;
+        EXPECT_TRUE(bytes.empty()) << name;
+        EXPECT_FALSE(client.closedByServer()) << name;
+    }
+}
+
+TEST(WebServer, PipelinedRequestsAreAnsweredInTurn)
+{
+    FileSite site;
+    ASSERT_TRUE(site.started);
+    RawClient client(site.port);
+    ASSERT_TRUE(client);
+    client.send("GET /small.bin HTTP/1.1\r\n\r\nHEAD /large.bin HTTP/1.1\r\n\r\nGET /missing HTTP/1.1\r\n\r\n"
+                "GET /large.bin HTTP/1.1\r\n\r\nGET /docs/a.txt HTTP/1.1\r\nConnection: close\r\n\r\n");
+    std::string bytes = client.receive("", std::chrono::seconds(10));
+    EXPECT_TRUE(client.closedByServer());
+    const struct {
+        const char* status;
+        const std::string body;
+        bool headOnly;
+    } expected[] = {
+        {"HTTP/1.1 200 OK", site.small, false},  {"HTTP/1.1 200 OK", "", true},
+        {"HTTP/1.1 404 Not Found", "404 Not Found", false}, {"HTTP/1.1 200 OK", site.large, false},
+        {"HTTP/1.1 200 OK", "alpha", false},
+    };
+    for (const auto& e : expected) {
+        HTTPAnswer answer;
+        ASSERT_TRUE(takeAnswer(bytes, answer, e.headOnly)) << e.status;
+        EXPECT_EQ(statusLine(answer.head), e.status);
+        EXPECT_TRUE(answer.body == e.body) << e.status << " " << answer.body.size();
+    }
+    EXPECT_TRUE(bytes.empty()) << bytes.substr(0, 200);
+}
+
+TEST(WebServer, ASlowReaderGetsALargeFileWhole)
+{
+    RunningServer site(new WebServer(), 3);
+    ASSERT_TRUE(site.started);
+    const std::string file = binaryContent(10 * 1024 * 1024);
+    writeFileBelow(site.root, "chart.bin", file);
+    RawClient client(site.port, std::chrono::seconds(10), 16384);
+    ASSERT_TRUE(client);
+    client.send("GET /chart.bin HTTP/1.1\r\n\r\n");
+    const std::size_t length = answerLength(client, file.size());
+    // The server meanwhile fills what the sockets hold and waits for room,
+    // for less than its time limit.
+    std::this_thread::sleep_for(milliseconds(500));
+    std::string bytes = client.receiveLength(length, seconds(20));
+    HTTPAnswer answer;
+    ASSERT_TRUE(takeAnswer(bytes, answer));
+    EXPECT_NE(answer.head.find("\r\nContent-Length: 10485760"), std::string::npos);
+    EXPECT_EQ(answer.body.size(), file.size());
+    EXPECT_TRUE(answer.body == file);
+    EXPECT_FALSE(client.closedByServer());
+}
+
+TEST(WebServer, ABurstOfConnectionsIsAnsweredWithoutWaitingForRetries)
+{
+    RunningServer site;
+    ASSERT_TRUE(site.started);
+    // All connect at once; a listen queue that held only a few would drop
+    // the others' first attempts, and their connects would not succeed
+    // until a retry a second or more later: past the bound here.
+    constexpr int kClients = 150;
+    std::latch ready(kClients);
+    std::vector<std::string> answers(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            ready.arrive_and_wait();
+            RawClient client(site.port, milliseconds(900));
+            if (client && client.send("GET /docs/a.txt HTTP/1.1\r\nConnection: close\r\n\r\n"))
+                answers[i] = client.receive();
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    int served = 0;
+    for (const std::string& answer : answers)
+        served += statusLine(answer) == "HTTP/1.1 200 OK" && answer.substr(answer.size() - 5) == "alpha";
+    EXPECT_EQ(served, kClients);
+}
+
+TEST(WebServer, ATricklingBodyIsCutOffWith408)
+{
+    RunningServer site(new WebServer(), 1);
+    ASSERT_TRUE(site.started);
+    RawClient client(site.port);
+    ASSERT_TRUE(client);
+    client.send("POST /docs/a.txt HTTP/1.1\r\nContent-Length: 2000\r\n\r\n");
+    // A byte now and then, for at most five seconds: each wait is short,
+    // the pace far below the minimum. Within a few of the server's
+    // one-second windows it gives up, while the client still sends.
+    std::string answer;
+    for (int i = 0; i < 100 && answer.find("\r\n\r\n") == std::string::npos; ++i) {
+        client.send("x");
+        answer = client.receive("\r\n\r\n", milliseconds(50));
+    }
+    answer = client.receive("", milliseconds(500));
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request Timeout");
+    EXPECT_NE(answer.find("\r\nConnection: Close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(client.closedByServer());
+
+    // A body that keeps its pace is read.
+    RawClient steady(site.port);
+    const std::string body(3000, 'b');
+    steady.send("POST /docs/a.txt HTTP/1.1\r\nContent-Length: 3000\r\n\r\n");
+    for (std::size_t sent = 0; sent < body.size(); sent += 1000) {
+        steady.send(body.substr(sent, 1000));
+        std::this_thread::sleep_for(milliseconds(300));
+    }
+    EXPECT_EQ(statusLine(steady.receive("alpha")), "HTTP/1.1 200 OK");
 }
 
 TEST(WebServer, StartStopAndAnnouncement)

@@ -1,5 +1,11 @@
 #include "qlx/net/IODriverAbstract.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
@@ -80,9 +86,34 @@ bool IODriverAbstract::readWithTimeout(void*, uint32_t&, int32_t)
     return false;
 }
 
+bool IODriverAbstract::readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout)
+{
+    count = std::min<uint32_t>(count, 1);
+    return readWithTimeout(destination, count, timeout);
+}
+
 bool IODriverAbstract::writeWithTimeout(const void*, uint32_t, int32_t)
 {
     return false;
+}
+
+bool IODriverAbstract::writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout)
+{
+    constexpr int64_t kBlockLength = 65536;
+    std::vector<char> block(static_cast<std::size_t>(std::clamp<int64_t>(count, 0, kBlockLength)));
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(file, block.data(), static_cast<std::size_t>(std::min(count - done, kBlockLength)),
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !writeWithTimeout(block.data(), static_cast<uint32_t>(got), timeout))
+            break;
+        done += got;
+    }
+    const bool complete = done == count;
+    count = done;
+    return complete;
 }
 
 IODriverAbstract* IODriverAbstract::newSocket()

@@ -54,7 +54,19 @@ public:
     virtual bool hasDataAvailable();
     // False: nothing to read or write here.
     virtual bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout);
+    // Waits at most `timeout` seconds for data, then reads what has arrived,
+    // at most count bytes; count becomes the bytes read, true when at least
+    // one was (failures as readWithTimeout). For readers that look at each
+    // arrival instead of waiting for a whole count. Here: readWithTimeout of
+    // one byte.
+    virtual bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout);
     virtual bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout);
+    // Writes `count` bytes of an open file, from `offset` on, each wait for
+    // room bounded by `timeout`; `count` becomes the bytes written. False
+    // when the file ends early or cannot be read (the connection stays as
+    // it is) or the write fails (see writeWithTimeout). Here: blocks read
+    // from the file and written with writeWithTimeout.
+    virtual bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout);
     // A new driver of the same kind for an accepted connection, owned by the
     // caller; null here.
     virtual IODriverAbstract* newSocket();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kListenBacklog = 5;
 // How long one pass of the accept loop waits before looking at its flags.
 constexpr int kAcceptWaitMilliseconds = 2000;
 constexpr uint16_t kTXTRecordBufferLength = 512;
@@ -55,6 +55,37 @@ bool isTransientAcceptError(int error)
 }
 
 void doNothingOnSignal(int) {}
+
+// sendfile has no "no signal" flag: while one lives, a broken pipe raises no
+// signal on this thread (one raised is taken back).
+class BrokenPipeSignalBlock {
+public:
+    BrokenPipeSignalBlock()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    }
+    ~BrokenPipeSignalBlock()
+    {
+        if (!alreadyPending_) {
+            const timespec none {};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipeSignalBlock(const BrokenPipeSignalBlock&) = delete;
+    BrokenPipeSignalBlock& operator=(const BrokenPipeSignalBlock&) = delete;
+
+private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
+};
 
 void registrationDone(DNSSDRef, DNSSDFlags, DNSSDError, const char*, const char*, const char*, void*) {}
 
@@ -93,6 +124,8 @@ void IOSocketAbstract::dropDescriptor()
 {
     std::unique_lock<std::shared_mutex> io(ioLock_);
     descriptor_.reset();
+    readAhead_.reset();
+    readAheadStart_ = readAheadEnd_ = 0;
 }
 
 int IOSocketAbstract::waitForDescriptor(int descriptor, short events, int32_t timeout)
@@ -258,7 +291,7 @@ bool IOSocketAbstract::listen()
             return false;
         const int descriptor = descriptor_.get();
         if (bind(descriptor, reinterpret_cast<const sockaddr*>(address_.get()), addressLength_) != 0 ||
-            ::listen(descriptor, kListenBacklog) != 0)
+            ::listen(descriptor, SOMAXCONN) != 0)
             return false;
         // Accept must never block: a client that gives up between the wait
         // and the accept would otherwise hold the loop.
@@ -351,14 +384,38 @@ bool IOSocketAbstract::close()
 bool IOSocketAbstract::hasDataAvailable()
 {
     std::shared_lock<std::shared_mutex> io(ioLock_);
-    return isConnected() && descriptor_.isValid() && waitForDescriptor(descriptor_.get(), POLLIN, 0) > 0;
+    return isConnected() && descriptor_.isValid() &&
+           (readAheadStart_ < readAheadEnd_ || waitForDescriptor(descriptor_.get(), POLLIN, 0) > 0);
 }
 
+uint32_t IOSocketAbstract::takeReadAhead(char* destination, uint32_t count)
+{
+    const uint32_t taken = std::min(count, readAheadEnd_ - readAheadStart_);
+    if (taken) {
+        std::memcpy(destination, readAhead_.get() + readAheadStart_, taken);
+        readAheadStart_ += taken;
+    }
+    return taken;
+}
+
+// Receives and sends never wait in the system: they try at once and wait
+// for the descriptor only when it has nothing (or no room), so the
+// descriptor's own blocking mode does not matter, and data already there
+// costs no wait.
 bool IOSocketAbstract::readWithTimeout(void* destination, uint32_t& count, int32_t timeout)
+{
+    return receive(destination, count, timeout, true);
+}
+
+bool IOSocketAbstract::readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout)
+{
+    return receive(destination, count, timeout, false);
+}
+
+bool IOSocketAbstract::receive(void* destination, uint32_t& count, int32_t timeout, bool whole)
 {
     if (count == 0)
         return true;
-    const bool limited = timeout != kNoTimeLimit;
     auto* bytes = static_cast<char*>(destination);
     uint32_t done = 0;
     bool broken = false;
@@ -369,24 +426,39 @@ bool IOSocketAbstract::readWithTimeout(void* destination, uint32_t& count, int32
             count = 0;
             return false;
         }
-        while (done < count) {
-            if (limited) {
+        done = takeReadAhead(bytes, count);
+        while (done < count && (whole || done == 0)) {
+            // A short request fills the read-ahead block; a long one goes
+            // straight to its destination.
+            const bool ahead = readsAhead_ && count - done < kReadAheadLength;
+            if (ahead && !readAhead_)
+                readAhead_ = std::make_unique<char[]>(kReadAheadLength);
+            const ssize_t got = ahead ? recv(descriptor, readAhead_.get(), kReadAheadLength, MSG_DONTWAIT)
+                                      : recv(descriptor, bytes + done, count - done, MSG_DONTWAIT);
+            if (got > 0) {
+                if (ahead) {
+                    readAheadStart_ = 0;
+                    readAheadEnd_ = static_cast<uint32_t>(got);
+                    done += takeReadAhead(bytes + done, count - done);
+                } else {
+                    done += static_cast<uint32_t>(got);
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 const int events = waitForDescriptor(descriptor, POLLIN | POLLPRI, timeout);
                 if (events <= 0)
                     break;  // out of time or a failed wait: the socket stays open
                 if (!(events & POLLIN)) {
-                    broken = true;
+                    broken = true;  // an exceptional condition only
                     break;
                 }
-            }
-            const ssize_t got = recv(descriptor, bytes + done, count - done, limited ? MSG_DONTWAIT : 0);
-            if (got < 0 && (errno == EINTR || (limited && (errno == EAGAIN || errno == EWOULDBLOCK))))
                 continue;
-            if (got <= 0) {
-                broken = true;  // the peer closed, or the connection failed
-                break;
             }
-            done += static_cast<uint32_t>(got);
+            broken = true;  // the peer closed, or the connection failed
+            break;
         }
     }
     count = done;
@@ -395,9 +467,14 @@ bool IOSocketAbstract::readWithTimeout(void* destination, uint32_t& count, int32
     return done > 0;
 }
 
+bool IOSocketAbstract::waitForRoom(int descriptor, int32_t timeout)
+{
+    const int events = waitForDescriptor(descriptor, POLLOUT, timeout);
+    return events > 0 && (events & POLLOUT);
+}
+
 bool IOSocketAbstract::writeWithTimeout(const void* source, uint32_t count, int32_t timeout)
 {
-    const bool limited = timeout != kNoTimeLimit;
     const auto* bytes = static_cast<const char*>(source);
     uint32_t done = 0;
     {
@@ -408,24 +485,72 @@ bool IOSocketAbstract::writeWithTimeout(const void* source, uint32_t count, int3
         while (done < count) {
             if (!isConnected())
                 return false;
-            if (limited) {
-                const int events = waitForDescriptor(descriptor, POLLOUT, timeout);
-                if (events <= 0 || !(events & POLLOUT))
-                    break;  // out of time, a failed wait, or an error on the socket
-            }
-            const ssize_t put =
-                send(descriptor, bytes + done, count - done, MSG_NOSIGNAL | (limited ? MSG_DONTWAIT : 0));
-            if (put < 0 && (errno == EINTR || (limited && (errno == EAGAIN || errno == EWOULDBLOCK))))
+            const ssize_t put = send(descriptor, bytes + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put > 0) {
+                done += static_cast<uint32_t>(put);
                 continue;
-            if (put <= 0)
-                break;
-            done += static_cast<uint32_t>(put);
+            }
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+                waitForRoom(descriptor, timeout))
+                continue;
+            break;  // out of time, a failed wait, or an error on the socket
         }
     }
     if (done == count)
         return true;
     close();
     return false;
+}
+
+bool IOSocketAbstract::writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout)
+{
+    const int64_t wanted = count;
+    int64_t done = 0;
+    bool broken = false;
+    bool unsupported = false;
+    {
+        std::shared_lock<std::shared_mutex> io(ioLock_);
+        const int descriptor = descriptor_.get();
+        if (descriptor < 0) {
+            count = 0;
+            return false;
+        }
+        // sendfile takes no "don't wait" flag: the descriptor must not block.
+        const int flags = fcntl(descriptor, F_GETFL);
+        broken = flags < 0 || (!(flags & O_NONBLOCK) && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0);
+        off_t position = static_cast<off_t>(offset);
+        const BrokenPipeSignalBlock noSignal;
+        while (!broken && done < wanted) {
+            if (!isConnected()) {
+                count = done;
+                return false;
+            }
+            const ssize_t put =
+                sendfile(descriptor, file, &position, static_cast<std::size_t>(std::min<int64_t>(wanted - done, 1 << 30)));
+            if (put > 0) {
+                done += put;
+                continue;
+            }
+            if (put == 0)
+                break;  // the file ended early; the connection is sound
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error == EAGAIN && waitForRoom(descriptor, timeout))
+                continue;
+            // A file that sendfile cannot read from is sent the plain way.
+            unsupported = done == 0 && (error == EINVAL || error == ENOSYS);
+            broken = !unsupported;
+        }
+    }
+    if (unsupported)
+        return IODriverAbstract::writeFileWithTimeout(file, offset, count, timeout);
+    count = done;
+    if (broken)
+        close();
+    return done == wanted;
 }
 
 bool IOSocketAbstract::readExactly(BaseBuffer* buffer, uint32_t count)

@@ -9,6 +9,11 @@
 // new setAddress is needed before reuse). An accepted client starts connected
 // and has no thread of its own.
 //
+// A stream socket reads ahead: one receive takes what has arrived (up to
+// kReadAheadLength bytes) and later reads are served from it first, so that
+// reading a line byte by byte costs no system call per byte. What was read
+// ahead is the reading thread's, like the read itself.
+//
 // Threads: one thread at a time reads, and one writes; any thread may close,
 // which wakes a read or write in progress (it then fails) and waits for it to
 // leave the descriptor. Closing a listening socket stops its accept thread at
@@ -56,22 +61,31 @@ public:
     // descriptor. The socket's lock is held throughout, so a close from
     // another thread waits for the attempt to end.
     bool connect() override;
-    // Binds to the address, listens (backlog 5), publishes the service when
+    // Binds to the address, listens (with the system's largest backlog, so
+    // that a burst of connections does not wait for the clients to try
+    // again), publishes the service when
     // options are set (its result does not count) and starts the accept thread.
     bool listen() override;
     void acceptLoop() override;
-    // Connected, and a zero-time wait finds the descriptor readable.
+    // Connected, and bytes were read ahead or a zero-time wait finds the
+    // descriptor readable.
     bool hasDataAvailable() override;
     // Reads until count bytes arrived. Each wait for data lasts at most
     // `timeout` seconds, so a slow but steady peer is not cut off; a wait
     // that times out ends the read with the socket left open. count becomes
     // the bytes read; true when at least one was.
     bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    // The same, returning after the first receive that brought bytes.
+    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
     // Writes every byte, each wait for room lasting at most `timeout`
     // seconds. False at once when not connected; any other failure closes
     // the socket. A vanished peer makes it fail, never raises the
     // broken-pipe signal.
     bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout) override;
+    // The file's bytes go from the file to the socket inside the system
+    // (sendfile), as writeWithTimeout would send them; a file that cannot be
+    // sent that way is read and written in blocks.
+    bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout) override;
 
     // Publication options ("MDNS_SERVICE_TYPE", "MDNS_SERVICE_NAME",
     // "SOCKET_TXT_RECORD_ENTRIES") and the client limit (0: none); retained.
@@ -119,6 +133,9 @@ public:
     // ending the process (the broken-pipe signal is ignored process-wide).
     static void ignoreBrokenPipe();
 
+    // Bytes one receive of a stream socket may read ahead.
+    static constexpr uint32_t kReadAheadLength = 16384;
+
 protected:
     // Wakes the accept loop so that a stop does not wait for its 2 seconds.
     void willStop() override;
@@ -135,6 +152,12 @@ protected:
     // seconds (kNoTimeLimit: without limit). The events reported; 0 when the
     // time ran out, -1 when the wait failed.
     static int waitForDescriptor(int descriptor, short events, int32_t timeout);
+    // Waits for room to send; false when the time ran out, the wait failed
+    // or the socket reports an error instead.
+    static bool waitForRoom(int descriptor, int32_t timeout);
+
+    // Reads are served from a block of bytes read ahead (stream sockets).
+    bool readsAhead_ = false;
 
     // Guards the descriptor and the address against close; held by close
     // and by each pass of the accept loop.
@@ -153,6 +176,15 @@ private:
     uint16_t port_ = 0;
     std::unique_ptr<sockaddr_in> address_;
     socklen_t addressLength_ = 0;
+    // readWithTimeout, or with `whole` false readAvailableWithTimeout.
+    bool receive(void* destination, uint32_t& count, int32_t timeout, bool whole);
+    // Moves bytes read ahead to the destination; the number moved.
+    uint32_t takeReadAhead(char* destination, uint32_t count);
+
+    // Bytes read ahead: [readAheadStart_, readAheadEnd_) of the block.
+    std::unique_ptr<char[]> readAhead_;
+    uint32_t readAheadStart_ = 0;
+    uint32_t readAheadEnd_ = 0;
     // Readable when the accept loop is to look at its stop flag.
     FileDescriptor wake_;
 

@@ -1,12 +1,22 @@
 #include "qlx/net/IOSocketTCP.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
 constexpr int kBufferSize = 524288;
 
 }  // namespace
+
+IOSocketTCP::IOSocketTCP()
+{
+    readsAhead_ = true;
+}
 
 IOSocketTCP* IOSocketTCP::newSocket()
 {
@@ -31,4 +41,12 @@ bool IOSocketTCP::createSocket()
     setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &kBufferSize, sizeof kBufferSize);
     adoptDescriptor(descriptor);
     return true;
+}
+
+bool IOSocketTCP::setNoDelay(bool noDelay)
+{
+    std::shared_lock<std::shared_mutex> io(ioLock_);
+    const int value = noDelay ? 1 : 0;
+    return descriptor_.isValid() &&
+           setsockopt(descriptor_.get(), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0;
 }
