@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Prints the ratio of each benchmark row to its reference, from the JSON
+report of a Google Benchmark run (see scripts/bench for the naming rules)."""
+import json
+import sys
+
+
+def row_key(name, side):
+    """("Json_Parse", "/64") for "Json_Parse_Project/64" and side "Project"."""
+    head, _, args = name.partition("/")
+    suffix = "_" + side
+    if not head.endswith(suffix):
+        return None
+    return head[: -len(suffix)], args
+
+
+def nanoseconds(benchmark):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[benchmark.get("time_unit", "ns")]
+    return benchmark["real_time"] * scale
+
+
+def main(path):
+    with open(path) as f:
+        runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
+    references = {}
+    for b in runs:
+        key = row_key(b["name"], "Reference")
+        if key:
+            references[key] = b
+    for b in runs:
+        key = row_key(b["name"], "Project")
+        if key and key in references:
+            mine, theirs = nanoseconds(b), nanoseconds(references[key])
+            row = key[0] + ("/" + key[1] if key[1] else "")
+            print(f"{row}: project {mine / 1e3:,.1f} µs, reference {theirs / 1e3:,.1f} µs, "
+                  f"ratio {mine / theirs:.2f}")
+        reference = b.get("reference_ns")
+        rate = b.get("items_per_second")
+        if reference and rate:
+            per_item = 1e9 / rate
+            print(f"{b['name']}: {rate:,.0f} items/s, project {per_item / 1e3:.3f} µs each, "
+                  f"reference {reference / 1e3:g} µs, ratio {per_item / reference:.2f}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
