@@ -210,7 +210,7 @@ TEST_F(BaseArrayTest, AddingAnArrayToItself)
     array->addObjectsFromArray(array, 4);
     EXPECT_EQ(joined(array), "a,b,c,a,b,c,b,c");
     array->addObjectsFromArray(nullptr, 0);
-    array->addObjectsFromArray(arrayOf({"x"}), 5);  // nothing from past the end
+    array->addObjectsFromArray(arrayOf({"x"}).get(), 5);  // nothing from past the end
     EXPECT_EQ(array->count(), 8u);
 }
 

@@ -1,6 +1,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 // Set once the key exists, so that threads that never opened a pool pay one
@@ -31,8 +32,6 @@ BaseAutoreleasePool::BaseAutoreleasePool() : BaseArray(1)
 {
     // The BaseArray part is constructed (its BaseObject part ran the pending
     // test against the previous top pool: a stack address is never pending).
-    for (PendingAllocation& pair : pending_)
-        pair = {nullptr, 0};
     ThreadLocalStorage<BaseArray*>* key = poolStackKey();
     BaseArray* stack = key->get();
     if (!stack) {
@@ -88,22 +87,17 @@ BaseAutoreleasePool* BaseAutoreleasePool::poolAtDepth(int depth)
 
 void BaseAutoreleasePool::notePendingAllocation(const void* address, int hint)
 {
-    for (PendingAllocation& pair : pending_) {
-        if (pair.address == nullptr) {
-            pair = {address, hint};
-            return;
-        }
-    }
-    // All three pairs are taken: nothing is recorded, the creator keeps the
-    // object.
+    pending_.push_back({address, hint});
 }
 
 int BaseAutoreleasePool::takePendingAllocation(const void* address)
 {
-    for (PendingAllocation& pair : pending_) {
-        if (pair.address == address) {
-            int hint = pair.hint;
-            pair = {nullptr, 0};
+    // Newest first: an object is usually constructed right after its
+    // allocation, and nested allocations finish innermost first.
+    for (auto pair = pending_.rbegin(); pair != pending_.rend(); ++pair) {
+        if (pair->address == address) {
+            int hint = pair->hint;
+            pending_.erase(std::next(pair).base());
             return hint;
         }
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/ThreadLocalStorage.h"
@@ -32,10 +33,11 @@ public:
     // The process-wide key of the pool stacks, created on first use.
     static ThreadLocalStorage<BaseArray*>* poolStackKey();
 
-    // Records {address, hint} in the first free of the three pending pairs;
-    // nothing when all three are taken.
+    // Records {address, hint} until the object at the address is constructed.
+    // The table grows: allocations nested in constructor arguments are all
+    // pending at once, however deep they go.
     void notePendingAllocation(const void* address, int hint);
-    // The hint recorded for the address (the pair is cleared), or -1.
+    // The hint recorded for the address (the pair is forgotten), or -1.
     int takePendingAllocation(const void* address);
 
 private:
@@ -43,5 +45,5 @@ private:
         const void* address;
         int hint;
     };
-    PendingAllocation pending_[3];
+    std::vector<PendingAllocation> pending_;
 };

@@ -175,51 +175,56 @@ const PoolCase poolCases[] = {
 
 TEST(BaseAutoreleasePool, Cases)
 {
-    for (const PoolCase& c : poolCases) {
-        SCOPED_TRACE(c.name);
-        int start = CountedObject::live;
-        leftover = nullptr;
-        size_t checkpoint = 0;
-        c.scenario([&](const char* label) {
-            SCOPED_TRACE(label);
-            ASSERT_LT(checkpoint, c.expected.size());
-            EXPECT_EQ(CountedObject::live - start, c.expected[checkpoint]);
-            ++checkpoint;
-        });
-        EXPECT_EQ(checkpoint, c.expected.size());
-        EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr) << "every pool closed";
-        if (c.creatorReleases) {
-            ASSERT_NE(leftover, nullptr);
-            EXPECT_EQ(leftover->retainCount(), 1);
-            BaseObject::release(leftover);
+    // The cases count on the thread's pools: none but their own.
+    runOnThreadWithoutPools([] {
+        for (const PoolCase& c : poolCases) {
+            SCOPED_TRACE(c.name);
+            int start = CountedObject::live;
+            leftover = nullptr;
+            size_t checkpoint = 0;
+            c.scenario([&](const char* label) {
+                SCOPED_TRACE(label);
+                ASSERT_LT(checkpoint, c.expected.size());
+                EXPECT_EQ(CountedObject::live - start, c.expected[checkpoint]);
+                ++checkpoint;
+            });
+            EXPECT_EQ(checkpoint, c.expected.size());
+            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr) << "every pool closed";
+            if (c.creatorReleases) {
+                ASSERT_NE(leftover, nullptr);
+                EXPECT_EQ(leftover->retainCount(), 1);
+                BaseObject::release(leftover);
+            }
+            EXPECT_EQ(CountedObject::live, start);
         }
-        EXPECT_EQ(CountedObject::live, start);
-    }
+    });
 }
 
 // ---- the pool's own accounting ---------------------------------------------------
 
 TEST(BaseAutoreleasePool, PoolsAreCountedOnlyByTheirStack)
 {
-    EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr);
-    {
-        BaseAutoreleasePool outer;
-        EXPECT_EQ(outer.retainCount(), 2);  // its creator (the scope) + the stack
-        EXPECT_EQ(outer.count(), 0u);       // its own construction was not claimed
+    runOnThreadWithoutPools([] {
+        EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr);
         {
-            BaseAutoreleasePool inner;
-            EXPECT_EQ(inner.retainCount(), 2);
-            EXPECT_EQ(outer.count(), 0u);
-            EXPECT_EQ(inner.count(), 0u);
-            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), &inner);
-            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(1), &outer);
-            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(2), nullptr);
-            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(-1), nullptr);
+            BaseAutoreleasePool outer;
+            EXPECT_EQ(outer.retainCount(), 2);  // its creator (the scope) + the stack
+            EXPECT_EQ(outer.count(), 0u);       // its own construction was not claimed
+            {
+                BaseAutoreleasePool inner;
+                EXPECT_EQ(inner.retainCount(), 2);
+                EXPECT_EQ(outer.count(), 0u);
+                EXPECT_EQ(inner.count(), 0u);
+                EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), &inner);
+                EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(1), &outer);
+                EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(2), nullptr);
+                EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(-1), nullptr);
+            }
+            EXPECT_EQ(outer.retainCount(), 2);
+            EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), &outer);
         }
-        EXPECT_EQ(outer.retainCount(), 2);
-        EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), &outer);
-    }
-    EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr);
+        EXPECT_EQ(BaseAutoreleasePool::poolAtDepth(0), nullptr);
+    });
 }
 
 TEST(BaseAutoreleasePool, StackAndMemberObjectsAreNotClaimed)
@@ -252,19 +257,50 @@ TEST(BaseAutoreleasePool, ConstructorArgumentsMadeWithHintsAreClaimedToo)
     EXPECT_EQ(CountedObject::live, start);
 }
 
-TEST(BaseAutoreleasePool, PendingPairsHoldThreeAllocations)
+// A chain of holders, each made with a hint around the next: every allocation
+// of the chain is pending while the innermost object is built.
+BaseObject* nestedHolders(int depth, int hint)
+{
+    if (depth == 0)
+        return new (hint) CountedObject();
+    return new (hint) HolderObject(nestedHolders(depth - 1, hint));
+}
+
+TEST(BaseAutoreleasePool, AllocationsNestedFarDeeperThanThreeAreAllClaimed)
+{
+    constexpr int kDepth = 64;
+    int start = CountedObject::live;
+    {
+        BaseAutoreleasePool callerPool;
+        {
+            BaseAutoreleasePool pool;
+            auto* top = static_cast<HolderObject*>(nestedHolders(kDepth, 0));
+            EXPECT_EQ(pool.count(), static_cast<uint32_t>(kDepth + 1));
+            EXPECT_EQ(top->retainCount(), 1);          // the pool's
+            EXPECT_EQ(top->held()->retainCount(), 2);  // the pool's and its holder's
+            EXPECT_EQ(CountedObject::live, start + kDepth + 1);
+
+            nestedHolders(kDepth, 1);  // hint 1: every one goes to the caller's pool
+            EXPECT_EQ(pool.count(), static_cast<uint32_t>(kDepth + 1));
+            EXPECT_EQ(callerPool.count(), static_cast<uint32_t>(kDepth + 1));
+        }
+        EXPECT_EQ(CountedObject::live, start + kDepth + 1);
+    }
+    EXPECT_EQ(CountedObject::live, start);
+}
+
+TEST(BaseAutoreleasePool, PendingAllocationsAreTakenInAnyOrder)
 {
     BaseAutoreleasePool pool;
-    int a, b, c, d;
-    pool.notePendingAllocation(&a, 0);
-    pool.notePendingAllocation(&b, 1);
-    pool.notePendingAllocation(&c, 0);
-    pool.notePendingAllocation(&d, 1);  // fourth: not recorded
-    EXPECT_EQ(pool.takePendingAllocation(&d), -1);
-    EXPECT_EQ(pool.takePendingAllocation(&b), 1);
-    EXPECT_EQ(pool.takePendingAllocation(&b), -1);  // the pair was cleared
-    EXPECT_EQ(pool.takePendingAllocation(&a), 0);
-    EXPECT_EQ(pool.takePendingAllocation(&c), 0);
+    int slots[10];
+    for (int i = 0; i < 10; ++i)
+        pool.notePendingAllocation(&slots[i], i % 2);
+    int unknown;
+    EXPECT_EQ(pool.takePendingAllocation(&unknown), -1);
+    for (int i : {3, 0, 9, 4, 1, 8, 5, 2, 7, 6}) {
+        EXPECT_EQ(pool.takePendingAllocation(&slots[i]), i % 2) << i;
+        EXPECT_EQ(pool.takePendingAllocation(&slots[i]), -1) << i;  // taken once
+    }
 }
 
 TEST(BaseAutoreleasePool, DestructorsThatAutoreleaseUseThePoolsBelow)

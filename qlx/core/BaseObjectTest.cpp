@@ -276,6 +276,19 @@ TEST(BaseObject, AllocateZeroed)
     std::free(block);
 }
 
+template <class Handle>
+concept ConvertsToRawPointer = requires(Handle handle) {
+    { static_cast<CountedObject*>(std::forward<Handle>(handle)) };
+};
+
+// A handle that lives on hands its pointer out; a temporary, which releases
+// the object at the end of the expression, does not.
+static_assert(ConvertsToRawPointer<BaseRef<CountedObject>&>);
+static_assert(ConvertsToRawPointer<const BaseRef<CountedObject>&>);
+static_assert(!ConvertsToRawPointer<BaseRef<CountedObject>>);
+static_assert(!ConvertsToRawPointer<BaseRef<CountedObject>&&>);
+static_assert(!ConvertsToRawPointer<const BaseRef<CountedObject>&&>);
+
 TEST(BaseObject, BaseRefReleasesWhatItHolds)
 {
     int before = CountedObject::live;

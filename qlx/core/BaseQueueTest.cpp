@@ -56,14 +56,18 @@ TEST(BaseQueue, BoundedQueueRefusesWhenFull)
 
 TEST(BaseQueue, PopWithoutAPoolHandsTheReferenceToTheCaller)
 {
-    auto queue = adoptRef(new BaseQueue(0));
-    auto* object = new CountedObject();
-    queue->push(object);
-    BaseObject::release(object);
-    BaseObject* popped = queue->pop();
-    EXPECT_EQ(popped, object);
-    EXPECT_EQ(popped->retainCount(), 1);
-    BaseObject::release(popped);
+    runOnThreadWithoutPools([] {
+        int start = CountedObject::live;
+        auto queue = adoptRef(new BaseQueue(0));
+        auto* object = new CountedObject();
+        queue->push(object);
+        BaseObject::release(object);
+        BaseObject* popped = queue->pop();
+        EXPECT_EQ(popped, object);
+        EXPECT_EQ(popped->retainCount(), 1);
+        BaseObject::release(popped);
+        EXPECT_EQ(CountedObject::live, start);
+    });
 }
 
 // A producer and a consumer thread exchange numbers; both poll (no blocking

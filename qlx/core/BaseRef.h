@@ -43,7 +43,11 @@ public:
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }
     explicit operator bool() const { return object_ != nullptr; }
-    operator T*() const { return object_; }
+    // Only a handle that lives on converts to its raw pointer: a temporary's
+    // pointer would dangle once the temporary releases it
+    // (`BaseString* s = adoptRef(new BaseString("abc"));` does not compile).
+    operator T*() const& { return object_; }
+    operator T*() const&& = delete;
 
     // Gives up the reference without releasing it.
     T* take() { return std::exchange(object_, nullptr); }

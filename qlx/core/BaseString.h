@@ -127,9 +127,16 @@ public:
     // printf-style formatting appended to the receiver, in the "C" locale
     // whatever the process locale. Directive: "%", flags from "-+ #0", a width
     // of at most two digits, "." and a precision of at most two digits, length
-    // modifiers from "hlLqz", the conversion. Arguments follow the host's C
-    // types: d i o u x X take an int, with "l" a long, with "ll", "L" or "q" a
-    // long long, with "z" a size_t; c an int; p a pointer; e f g E G a double.
+    // modifiers from "hlLz", the conversion.
+    // Integer widths do NOT follow the host's C types. Each modifier adds a
+    // weight ("h" -1, "l" +1, "L" +2, "z" 0); d i o u x X take a 64-bit
+    // integer only when the sum is above 1 ("%lld", "%Ld", "%lLd"), and a
+    // 32-bit one otherwise, "%ld", "%lu", "%lx" and "%zu" included:
+    //     s.appendFormat("%ld %zu", int32_t(n), uint32_t(size));
+    //     s.appendFormat("%lld", static_cast<long long>(offset));
+    // A long, a size_t or an int64_t goes through "%lld" / "%llu" with a cast
+    // to long long / unsigned long long. "%hd" and "%hhd" take 32 bits and
+    // print them narrowed. c takes an int; p a pointer; e f g E G a double.
     // Own conversions (flags, width and precision ignored unless said):
     //   %t  a time_t, printed in decimal;
     //   %s  a zero-terminated string, %S a BaseString, %@ any object's quoted

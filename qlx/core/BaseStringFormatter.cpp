@@ -25,8 +25,7 @@ struct Directive {
     char flags[6] = {};         // each flag once: repeating one changes nothing
     char width[3] = {};
     char precision[4] = {};     // "." and up to two digits, or empty
-    int lengthSum = 0;
-    bool sizeModifier = false;
+    int lengthSum = 0;          // "h" -1, "l" +1, "L" +2, "z" 0
     char conversion = 0;        // 0 when the format ends inside the directive
 };
 
@@ -52,12 +51,12 @@ Directive scanDirective(const char* percent)
         for (int i = 1; i < 3 && isDigit(*p); ++i)
             d.precision[i] = *p++;
     }
-    for (; *p && std::strchr("hlLqz", *p); ++p) {
+    for (; *p && std::strchr("hlLz", *p); ++p) {
         switch (*p) {
         case 'h': --d.lengthSum; break;
         case 'l': ++d.lengthSum; break;
-        case 'z': d.sizeModifier = true; break;
-        default: d.lengthSum += 2; break;  // "L", "q"
+        case 'L': d.lengthSum += 2; break;
+        default: break;  // "z" weighs nothing
         }
     }
     d.conversion = *p;
@@ -65,15 +64,24 @@ Directive scanDirective(const char* percent)
     return d;
 }
 
-// The length modifier of an integer directive in the host's C types.
+static_assert(sizeof(int) == 4 && sizeof(long long) == 8, "the formatter reads 32-bit ints and 64-bit long longs");
+
+// Integer arguments are 64 bits wide only when the length weights sum above 1;
+// every other integer directive, "%ld" and "%zu" included, takes 32 bits.
+bool takes64Bits(const Directive& d)
+{
+    return d.lengthSum > 1;
+}
+
+// The length modifier that prints the argument in the host's C types: "ll"
+// for a 64-bit one; for a 32-bit one, none, or "h" / "hh" to narrow it the way
+// the directive asks.
 const char* integerModifier(const Directive& d)
 {
-    if (d.lengthSum >= 2)
+    if (takes64Bits(d))
         return "ll";
-    if (d.lengthSum == 1)
-        return "l";
-    if (d.lengthSum == 0)
-        return d.sizeModifier ? "z" : "";
+    if (d.lengthSum >= 0)
+        return "";
     return d.lengthSum == -1 ? "h" : "hh";
 }
 
@@ -157,14 +165,9 @@ void BaseString::appendFormatV(const char* format, va_list arguments)
         case 'u':
         case 'x':
         case 'X': {
-            const char* modifier = integerModifier(d);
-            PrintDirective directive(d, modifier, d.conversion);
-            if (modifier[0] == 'l' && modifier[1] == 'l')
+            PrintDirective directive(d, integerModifier(d), d.conversion);
+            if (takes64Bits(d))
                 printDirective(this, directive, va_arg(arguments, long long));
-            else if (modifier[0] == 'l')
-                printDirective(this, directive, va_arg(arguments, long));
-            else if (modifier[0] == 'z')
-                printDirective(this, directive, va_arg(arguments, std::size_t));
             else
                 printDirective(this, directive, va_arg(arguments, int));
             break;

@@ -58,9 +58,7 @@ TEST_F(BaseStringFormatterTest, PlainDirectivesPrintLikeTheSystemLibrary)
     EXPECT_LIKE_SNPRINTF("%d %u %x %X %o %#x %#o", INT_MIN, UINT_MAX, 0xBEEFu, 0xBEEFu, 8u, 255u, 8u);
     EXPECT_LIKE_SNPRINTF("%.3d|%8.3d|%-+8.3d|", 5, -5, 5);
     EXPECT_LIKE_SNPRINTF("%hd %hu %hhd %hhx", 70000, 70000, 300, 0x1FF);
-    EXPECT_LIKE_SNPRINTF("%ld %lu %lx", LONG_MIN, ULONG_MAX, 0x123456789ABCul);
     EXPECT_LIKE_SNPRINTF("%lld %llu %llx %lli", LLONG_MIN, ULLONG_MAX, 0xFEDCBA9876543210ull, 1ll << 40);
-    EXPECT_LIKE_SNPRINTF("%zu %zx %5zd", SIZE_MAX, static_cast<std::size_t>(4096), static_cast<std::size_t>(12));
     EXPECT_LIKE_SNPRINTF("%c%c%-3c|%3c", 'a', 'b', 'c', 'd');
     EXPECT_LIKE_SNPRINTF("%p %p %20p", static_cast<void*>(nullptr), static_cast<void*>(&pool),
                          reinterpret_cast<void*>(0x1234));
@@ -75,15 +73,39 @@ TEST_F(BaseStringFormatterTest, PlainDirectivesPrintLikeTheSystemLibrary)
 #undef EXPECT_LIKE_SNPRINTF
 }
 
-TEST_F(BaseStringFormatterTest, LengthModifiersFollowTheHostTypes)
+// Integer arguments are 64 bits wide only when the length weights ("h" -1,
+// "l" +1, "L" +2, "z" 0) sum above 1; otherwise 32 bits, whatever the host's
+// long and size_t. Each case has an argument after the integer, which is only
+// right when the argument list stayed in step.
+TEST_F(BaseStringFormatterTest, IntegerWidthsFollowTheLengthWeights)
 {
-    // "ll", "L", "lL" and "q" take a long long; "l" a long (64-bit here); "h"
-    // and none an int.
-    long long big = 0x123456789ll;
-    EXPECT_EQ(formatted("%lld|%Ld|%lLd|%qd", big, big, big, big), "4886718345|4886718345|4886718345|4886718345");
-    EXPECT_EQ(formatted("%ld|%hd|%d", 9000000000l, 65537, -1), "9000000000|1|-1");
-    // Arguments after a 64-bit one are still read in step.
-    EXPECT_EQ(formatted("%Lx %d %s", 0xFFFFFFFFFFll, 7, "x"), "ffffffffff 7 x");
+    const long long highBitsSet = static_cast<long long>(0xFEDCBA9876543210ull);
+    struct Case {
+        std::string actual;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // 64 bits: "ll", "L", "lL", "lll".
+        {formatted("%lld|%d", highBitsSet, 7), "-81985529216486896|7"},
+        {formatted("%llx|%llu|%s", highBitsSet, highBitsSet, "x"), "fedcba9876543210|18364758544493064720|x"},
+        {formatted("%Ld|%lLd|%lllx|%d", 1ll << 40, -(1ll << 40), 0x100000000ll, 8), "1099511627776|-1099511627776|100000000|8"},
+        {formatted("%lld|%llu|%d", LLONG_MIN, ULLONG_MAX, 9), "-9223372036854775808|18446744073709551615|9"},
+        // 32 bits: "l" alone.
+        {formatted("%ld|%d", int32_t(-5), 6), "-5|6"},
+        {formatted("%ld %lu %lx %li|%s", INT32_MIN, UINT32_MAX, 0xDEADBEEFu, int32_t(-1), "x"),
+         "-2147483648 4294967295 deadbeef -1|x"},
+        {formatted("%+08ld|%-6lu|%d", int32_t(-42), uint32_t(42), 1), "-0000042|42    |1"},
+        // 32 bits: "z" weighs nothing, "l" and "h" cancel, "Lh" is still 1.
+        {formatted("%zu|%zx|%5zd|%d", uint32_t(4096), uint32_t(255), int32_t(-3), 2), "4096|ff|   -3|2"},
+        {formatted("%lhd|%Lhd|%d", int32_t(-70000), int32_t(-70000), 3), "-70000|-70000|3"},
+        // 32 bits printed narrowed: "h" and "hh".
+        {formatted("%hd|%hu|%hhd|%hhx|%d", 70000, -1, 300, 0x1FF, 4), "4464|65535|44|ff|4"},
+        // "q" is no length modifier: it is an unknown conversion and takes no
+        // argument.
+        {formatted("%qd|%d", 5), "%qd|5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
     // "L" with a floating conversion still takes a double.
     EXPECT_EQ(formatted("%Lf %lf %d", 1.5, 2.5, 3), "1.500000 2.500000 3");
 }

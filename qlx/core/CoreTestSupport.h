@@ -44,6 +44,16 @@ private:
     BaseObject* held_;
 };
 
+// Runs `body` on a new thread and waits for it. The new thread has no
+// autorelease pool yet, whatever earlier tests left on the main thread (once an
+// event loop exists, the main thread keeps a permanent pool).
+template <class Body>
+void runOnThreadWithoutPools(Body body)
+{
+    std::thread thread(body);
+    thread.join();
+}
+
 // Whether another thread can take the collection's lock right now.
 inline bool lockFreeForAnotherThread(const BaseLockableCollection& collection)
 {

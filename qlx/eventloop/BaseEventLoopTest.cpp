@@ -171,7 +171,7 @@ TEST_F(BaseEventLoopTest, APostFromAnotherThreadIsDeliveredByTheNextTickOnTheMai
     auto sender = adoptRef(new BaseObject());
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
-        loop->postMessage(text("Later"), dataWith("w"), sender, 0);
+        loop->postMessage(text("Later"), dataWith("w").get(), sender, 0);
     });
     worker.join();
     EXPECT_TRUE(centres.take().empty());
@@ -366,7 +366,7 @@ TEST_F(BaseEventLoopTest, ABaseCentrePostReachesThePlatformCentreOnceOnThePostin
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
         postingThread = std::this_thread::get_id();
-        NotificationCenter::defaultCenter()->postNotification(text("Direct"), dataWith("d"), sender, nullptr);
+        NotificationCenter::defaultCenter()->postNotification(text("Direct"), dataWith("d").get(), sender, nullptr);
     });
     worker.join();
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Direct", postingThread, sender.get(), false, "d"},

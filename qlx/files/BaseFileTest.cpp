@@ -355,8 +355,8 @@ TEST_F(BaseFileTest, CopyContentsAppendsTheSourceFromAnOffset)
     BaseRef<BaseFile> source = make(at("source.bin"), 0);
     BaseRef<BaseFile> target = make(at("target.bin"), 6);
     EXPECT_TRUE(target->copyContents(source, 4));
-    EXPECT_TRUE(target->copyContents(make(at("missing.bin"), 3), 0));
-    EXPECT_FALSE(target->copyContents(make(at("source.bin"), 0), -1));
+    EXPECT_TRUE(target->copyContents(make(at("missing.bin"), 3).get(), 0));
+    EXPECT_FALSE(target->copyContents(make(at("source.bin"), 0).get(), -1));
     EXPECT_FALSE(source->isOpen());
     target->closeFile();
     EXPECT_EQ(readFile(at("target.bin")), "456789");

@@ -61,7 +61,7 @@ BaseRef<BaseObject> JSONParser::parseValue()
         return retainRef<BaseObject>(array);
     if (auto string = parseString())
         return retainRef<BaseObject>(string);
-    return retainRef<BaseObject>(parseNumber());
+    return retainRef<BaseObject>(parseNumber().get());
 }
 
 bool JSONParser::atClosingMark(char close, bool& failed)

@@ -145,7 +145,7 @@ BaseRef<BaseObject> PropertyListParser::parseValue()
         return retainRef<BaseObject>(string);
     if (auto number = parseNumber())
         return retainRef<BaseObject>(number);
-    return retainRef<BaseObject>(parseData());
+    return retainRef<BaseObject>(parseData().get());
 }
 
 BaseRef<BaseDictionary> PropertyListParser::parseDictionary()

@@ -125,7 +125,7 @@ TEST_F(IOPacketProducerTest, ReadsServeQueuedPacketsInOrderThenFailOnceClosed)
 {
     auto producer = adoptRef(new IOPacketProducer(8, 0));
     for (const char* packet : {"abcdefgh", "", "ij"})
-        ASSERT_TRUE(producer->pushPacket(bufferOf(packet)));
+        ASSERT_TRUE(producer->pushPacket(bufferOf(packet).get()));
     EXPECT_EQ(producer->packetsReceived(), 3u);
     producer->close();
 
@@ -146,12 +146,12 @@ TEST_F(IOPacketProducerTest, PushPacketRefusesWhatAReaderCouldNotHold)
 {
     auto producer = adoptRef(new IOPacketProducer(4, 1));
     EXPECT_FALSE(producer->pushPacket(nullptr));
-    EXPECT_FALSE(producer->pushPacket(bufferOf("abcde")));
-    EXPECT_TRUE(producer->pushPacket(bufferOf("abcd")));
+    EXPECT_FALSE(producer->pushPacket(bufferOf("abcde").get()));
+    EXPECT_TRUE(producer->pushPacket(bufferOf("abcd").get()));
     EXPECT_EQ(producer->packetsReceived(), 1u);
 
     // With the queue full, a push waits; the close makes it give up.
-    std::future<bool> pusher = std::async(std::launch::async, [&] { return producer->pushPacket(bufferOf("e")); });
+    std::future<bool> pusher = std::async(std::launch::async, [&] { return producer->pushPacket(bufferOf("e").get()); });
     Closer closer({producer.get()});
     EXPECT_EQ(pusher.wait_for(20ms), std::future_status::timeout);
     producer->close();
@@ -170,7 +170,7 @@ TEST_F(IOPacketProducerTest, AReaderWaitsForAPacketAndAnEmptyClosedQueueFailsAtO
     });
     Closer closer({producer.get()});
     EXPECT_EQ(reader.wait_for(20ms), std::future_status::timeout);
-    ASSERT_TRUE(producer->pushPacket(bufferOf("xyz")));
+    ASSERT_TRUE(producer->pushPacket(bufferOf("xyz").get()));
     ASSERT_EQ(reader.wait_for(patience), std::future_status::ready);
     EXPECT_EQ(reader.get(), "xyz");
 

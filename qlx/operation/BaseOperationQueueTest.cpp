@@ -120,7 +120,7 @@ protected:
     void hold(uint32_t maxPending)
     {
         queue = adoptRef(new BaseOperationQueue(maxPending));
-        queue->addOperation(job("gate", log, gate.work()), 0);
+        queue->addOperation(job("gate", log, gate.work()).get(), 0);
         ASSERT_TRUE(gate.entered.wait());
     }
 
@@ -149,7 +149,7 @@ TEST(BaseOperationQueue, OperationsOfConcurrentProducersRunOneAtATimeInTheirOrde
         producers.emplace_back([&, p] {
             BaseAutoreleasePool producerPool;
             for (int i = 0; i < kOperations; ++i)
-                queue->addOperation(job((std::to_string(p) + ":" + std::to_string(i)).c_str(), log, work), 0);
+                queue->addOperation(job((std::to_string(p) + ":" + std::to_string(i)).c_str(), log, work).get(), 0);
         });
     }
     for (std::thread& producer : producers)
@@ -176,9 +176,9 @@ TEST(BaseOperationQueue, OperationsOfConcurrentProducersRunOneAtATimeInTheirOrde
 TEST_F(GatedQueueTest, AnOperationAddedAtTheFrontRunsNext)
 {
     hold(0);
-    queue->addOperation(job("back", log), 0);
-    queue->addOperation(job("front1", log), 1);
-    queue->addOperation(job("front2", log), 1);
+    queue->addOperation(job("back", log).get(), 0);
+    queue->addOperation(job("front1", log).get(), 1);
+    queue->addOperation(job("front2", log).get(), 1);
     gate.open.raise();
     queue->waitUntilEmpty();
     auto last = job("last", log);
@@ -254,7 +254,7 @@ TEST(BaseOperationQueue, ATargetGetsTheMessageWithItsOperationWhileTheWorkRuns)
 TEST_F(GatedQueueTest, ABoundedQueueHoldsProducersUntilTheWorkerTakesAnOperation)
 {
     hold(1);
-    queue->addOperation(job("first", log), 0);
+    queue->addOperation(job("first", log).get(), 0);
 
     auto second = job("second", log);
     TestSignal adding;
@@ -286,7 +286,7 @@ TEST(BaseOperationQueue, AReleasedQueueDropsItsPendingOperationsAndEndsOnItsWork
     queue->addOperation(job("gate", log, [&] {
                             worker = std::this_thread::get_id();
                             gate.work()();
-                        }),
+                        }).get(),
                         0);
     ASSERT_TRUE(gate.entered.wait());
     auto pending1 = job("pending1", log);

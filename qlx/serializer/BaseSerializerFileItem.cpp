@@ -76,8 +76,13 @@ BaseObject* BaseSerializer::readFile()
     if (!hasClassName(attributes, "BaseDictionary"))
         fail();
     BaseObject* size = static_cast<BaseDictionary*>(attributes)->objectForKey(&kFileAttributeSize);
-    if (!size)
-        return new (0) BaseFile(new (0) BaseString(), BaseFileModeAny);
+    if (!size) {
+        // What a sender writes for a file it could not open: counted like any
+        // other file item, so both ends agree on the totals.
+        auto* file = new (0) BaseFile(new (0) BaseString(), BaseFileModeAny);
+        addProgress(1, 0);
+        return file;
+    }
     const int64_t length = longLongFromObject(size, -1);
     if (length < 0)
         fail();

@@ -176,11 +176,18 @@ TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
     // A folder cannot be opened: it travels as an empty attribute dictionary,
     // which reads back as a file without path.
     document->setObjectForCStringKey(new (0) BaseFile(str(at("send")), BaseFileModeExisting), "folder");
-    const std::string bytes = encoded(document);
+    RecordingDelegate sending;
+    const std::string bytes = encoded(document, &sending);
     EXPECT_NE(bytes.find(fromHex("02 00 15 00 00")), std::string::npos);
 
-    auto* back = static_cast<BaseDictionary*>(receiver(bytes, nullptr)->readObject());
+    RecordingDelegate receiving;
+    auto* back = static_cast<BaseDictionary*>(receiver(bytes, &receiving)->readObject());
     ASSERT_NE(back, nullptr);
+    // Both ends count the three file items, the one without "fa_size" too.
+    ASSERT_FALSE(sending.progress.empty());
+    ASSERT_FALSE(receiving.progress.empty());
+    EXPECT_EQ(sending.progress.back(), std::make_tuple(int64_t(3), int64_t(3), int64_t(5)));
+    EXPECT_EQ(receiving.progress.back(), sending.progress.back());
     EXPECT_EQ(text(back->stringForCStringKey("note", nullptr)), "after the files");
     EXPECT_EQ(readFile(at("receive/a.txt")), "alpha");
     EXPECT_TRUE(pathExists(at("receive/empty.txt")));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <unordered_map>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -34,6 +36,14 @@ void nameCurrentThread(const BaseObject* owner)
     std::snprintf(text, sizeof text, "%s (%p)", owner->className(), static_cast<const void*>(owner));
     text[15] = '\0';
     pthread_setname_np(pthread_self(), text);
+}
+
+// An exception that leaves `run` ends the body early; said on standard error,
+// so that a worker that stopped is not a silent mystery.
+void reportEscapedException(const BaseObject* owner, const char* description)
+{
+    std::fprintf(stderr, "Thread %s (%p): run ended by an exception: %s\n", owner->className(),
+                 static_cast<const void*>(owner), description);
 }
 
 }  // namespace
@@ -179,8 +189,16 @@ void* BaseThread::body(void* argument)
         try {
             thread->run();
         } catch (BaseObject* exception) {
+            std::string description = std::string("object of class ") +
+                                      (exception ? exception->className() : "(null)");
+            reportEscapedException(owner, description.c_str());
             BaseObject::release(exception);
+        } catch (const std::exception& exception) {
+            reportEscapedException(owner, exception.what());
+        } catch (const char* text) {
+            reportEscapedException(owner, text ? text : "(null)");
         } catch (...) {
+            reportEscapedException(owner, "of unknown type");
         }
     }
     thread->setState(Finished);

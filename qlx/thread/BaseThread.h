@@ -22,8 +22,10 @@
 //
 // The body runs `run` inside an autorelease pool of its own, names the system
 // thread "<class name> (<address>)" (cut to the 15 bytes Linux keeps) and
-// catches every exception that leaves `run`; a thrown base object belongs to
-// the catcher and is released.
+// catches every exception that leaves `run`: it is reported on standard error
+// ("Thread <class name> (<address>): run ended by an exception: <what()>", or
+// the thrown text, or the thrown object's class) and the thread ends
+// normally; a thrown base object belongs to the catcher and is released.
 //
 // Stop and join contract:
 //   - `stop` is called by the thread that controls the object (its owner),

@@ -171,25 +171,34 @@ TEST(BaseThread, AFinishedRetainSelfObjectCanBeLetGoFromEitherSide)
     EXPECT_EQ(CountedObject::live, live);
 }
 
-TEST(BaseThread, ExceptionsLeavingRunEndTheThreadNormally)
+TEST(BaseThread, ExceptionsLeavingRunEndTheThreadNormallyAndAreReported)
 {
     struct Case {
         const char* what;
         void (*raise)();
+        const char* reported;
     };
     const Case cases[] = {
-        {"a base object, released by the catcher", [] { throw new CountedObject(); }},
-        {"a zero-terminated string", [] { throw "failed"; }},
-        {"a standard exception", [] { throw std::runtime_error("failed"); }},
+        {"a base object, released by the catcher", [] { throw new CountedObject(); }, "object of class BaseObject"},
+        {"a zero-terminated string", [] { throw "string failure"; }, "string failure"},
+        {"a standard exception", [] { throw std::runtime_error("standard failure"); }, "standard failure"},
+        {"anything else", [] { throw 42; }, "of unknown type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int live = CountedObject::live;
-        auto worker = adoptRef(new TestWorker([&](TestWorker&) { c.raise(); }));
+        auto worker = adoptRef(new TestWorker([&](TestWorker&) { c.raise(); }, "ThrowingWorker"));
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(worker->start());
         worker->waitForState(BaseThread::Finished);
+        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(worker->stop());
         EXPECT_EQ(CountedObject::live, live);
+
+        char expected[256];
+        std::snprintf(expected, sizeof expected, "Thread ThrowingWorker (%p): run ended by an exception: %s\n",
+                      static_cast<const void*>(worker.get()), c.reported);
+        EXPECT_NE(errors.find(expected), std::string::npos) << errors;
     }
 }
 
