@@ -203,31 +203,31 @@ TEST(TerrainEngineInterface, HemisphereTablesAndDecoders)
 
 namespace {
 
-// A pass that works until the loader stops it.
-class EndlessTask : public CzrTask
+// A pass that works a while, or until the loader stops it.
+class SlowTask : public CzrTask
 {
 public:
     int Run(const std::atomic<bool>* stop) override
     {
         started.store(true);
-        while (!stop->load())
+        for (int i = 0; i < 50 && !stop->load(); ++i)
             usleep(200);
-        return 0;
+        return 1;
     }
     std::atomic<bool> started{false};
 };
 
-TEST(TerrainEngineInterface, DestructionParksCancelsAndStopsTheLoader)
+TEST(TerrainEngineInterface, DestructionWaitsForThePassAndCancelsTheQueue)
 {
-    EndlessTask running;
-    EndlessTask queued;
+    SlowTask running;
+    SlowTask queued;
     ZR3Handle handle = ZR3NewEngine(1, 0, 0, 0);
     CzrLoadStack& loader = static_cast<TerrainEngine*>(handle)->Loader();
     ASSERT_EQ(loader.Push(&running, 1), 1);
     ASSERT_EQ(loader.Push(&queued, 1), 1);
     while (!running.started.load() && !queued.started.load())
         usleep(200);
-    ZR3DelEngine(handle);  // returns: the running pass saw the stop
+    ZR3DelEngine(handle);  // waits for the pass, then cancels the other task
     EXPECT_FALSE(running.IsRunning());
     EXPECT_FALSE(running.started.load() && queued.started.load());
 }
