@@ -7,6 +7,7 @@
 namespace {
 constexpr useconds_t kPausedPoll = 5000;
 constexpr useconds_t kIdlePoll = 50000;
+constexpr useconds_t kRunnerPoll = 100;
 
 CzrTask* TaskOf(CQRList::Iterator node)
 {
@@ -64,14 +65,16 @@ int CzrLoadStack::Push(CzrTask* task, int mode)
         }
         return 0;
     }
-    task->queued.store(true);
     task->mode.store(static_cast<uint8_t>(mode));
-    task->stateLock.Unlock();
     if (mode == 0) {
+        task->running.store(true);
+        task->stateLock.Unlock();
         m_queueLock.Unlock();
         const std::atomic<bool> never{false};
-        return task->Execute(&never);
+        return RunPass(task, &never);
     }
+    task->queued.store(true);
+    task->stateLock.Unlock();
     const int key = task->GetKey1();
     CQRList::Iterator node = m_queue.GetHead();
     while (node) {
@@ -119,11 +122,13 @@ int CzrLoadStack::Release(CzrTask* task, bool removeFromQueue)
     if (task->running.load()) {
         task->abortRequested.store(true);
         task->stateLock.Unlock();
-        // Waits for the pass to end; the pass never frees under its own feet.
+        // Waits for the pass to end, and for its runner to let go of the task.
         task->runLock.Lock();
+        task->runLock.Unlock();
+        while (task->running.load())
+            usleep(kRunnerPoll);
         int result = task->Release();
         task->abortRequested.store(false);
-        task->runLock.Unlock();
         return result & 0xFF;
     }
     task->queued.store(false);
@@ -167,13 +172,22 @@ CzrTask* CzrLoadStack::TakeNext()
             continue;
         }
         m_queue.Remove(&node);
-        task->runLock.Lock();
         task->queued.store(false);
         task->running.store(true);
         task->stateLock.Unlock();
         return task;
     }
     return nullptr;
+}
+
+int CzrLoadStack::RunPass(CzrTask* task, const std::atomic<bool>* stop)
+{
+    task->runLock.Lock();
+    int result = task->Execute(stop);
+    task->fileCaches = nullptr;
+    task->runLock.Unlock();
+    task->running.store(false);  // the last touch: the owner may destroy the task now
+    return result;
 }
 
 int CzrLoadStack::Run()
@@ -188,18 +202,14 @@ int CzrLoadStack::Run()
         CzrTask* task = TakeNext();
         if (StopRequested()) {
             if (task) {
-                task->runLock.Unlock();
-                CQRLock lock(task->stateLock);
-                task->running.store(false);
                 task->abortRequested.store(false);
+                task->running.store(false);
             }
             break;
         }
         if (task) {
             task->fileCaches = &caches;
-            task->Execute(StopRequestFlag());
-            task->fileCaches = nullptr;
-            task->runLock.Unlock();
+            RunPass(task, StopRequestFlag());
         } else {
             usleep(kIdlePoll);
         }

@@ -5,8 +5,8 @@
 #include "terrain_engine/support/CQRThread.h"
 
 // The loader: a worker thread with a queue of tasks in ascending order of key 1.
-// The queue does not own the tasks. Lock order: queueLock, then a task's
-// stateLock, then its runLock.
+// The queue does not own the tasks. Lock order: queueLock before a task's
+// stateLock; a task's runLock before its stateLock.
 class CzrLoadStack : public CQRThread
 {
 public:
@@ -28,6 +28,8 @@ public:
 
 private:
     CzrTask* TakeNext();
+    // One pass of a task marked running, under its runLock; clears running last.
+    static int RunPass(CzrTask* task, const std::atomic<bool>* stop);
 
     CQRMutex m_queueLock;
     CQRList m_queue;

@@ -23,29 +23,17 @@ void CzrTask::ClearDone()
 
 int CzrTask::Execute(const std::atomic<bool>* stop)
 {
-    bool tookRunLock = false;
     stateLock.Lock();
-    if (done.load() || abortRequested.load() || (queued.load() && running.load())) {
+    if (done.load() || abortRequested.load()) {
         stateLock.Unlock();
         return 0;
-    }
-    if (queued.load()) {
-        // The immediate path: the pass is bookkept here rather than by the loader.
-        runLock.Lock();
-        tookRunLock = true;
-        queued.store(false);
-        running.store(true);
     }
     stateLock.Unlock();
 
     int result = Run(stop);
 
-    stateLock.Lock();
+    CQRLock lock(stateLock);
     done.store(static_cast<uint8_t>(result));
-    running.store(false);
     abortRequested.store(false);
-    if (tookRunLock)
-        runLock.Unlock();
-    stateLock.Unlock();
     return result;
 }

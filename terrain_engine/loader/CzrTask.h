@@ -9,9 +9,10 @@ class TileFileCache;
 
 // A unit of deferred work for the loader: it runs itself, releases what it
 // produced and names itself by four keys (key 1 is the priority: smaller runs
-// first). stateLock guards the state bytes; runLock is held for a whole pass
-// that went through the queue bookkeeping. The bytes a pass polls or the
-// loader reads are atomic.
+// first). stateLock guards the decisions on the state bytes; runLock is held
+// for a whole pass, and is never taken with stateLock held. "running" is
+// cleared as the runner's last touch of the task, so an owner that saw it
+// clear may destroy the task. The bytes are atomic: passes and waiters poll them.
 class CzrTask
 {
 public:
@@ -28,8 +29,8 @@ public:
     virtual int GetKey2();
     virtual int GetKey3();
 
-    // Runs one pass with the bookkeeping of the queue; gives the pass's result,
-    // or 0 when the task may not run now.
+    // Runs one pass (the caller holds runLock and has marked the task running);
+    // gives the pass's result, or 0 for a task that is done or being released.
     int Execute(const std::atomic<bool>* stop);
 
     bool IsDone() const { return done.load() != 0; }
