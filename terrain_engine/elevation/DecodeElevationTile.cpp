@@ -99,6 +99,19 @@ private:
     // The bits of n values must be in the payload before they are read.
     bool FitsBits(int bits) const { return static_cast<uint64_t>(bits) * m_n <= static_cast<uint64_t>(m_in.Left()) * 8; }
 
+    // n values of bits bits each, mapped to the samples.
+    template <typename T, typename Map>
+    bool Packed(std::vector<T>& samples, int bits, Map map)
+    {
+        if (!FitsBits(bits))
+            return false;
+        CQRBits reader;
+        reader.Attach(m_in.Rest(), m_in.Left());
+        for (T& sample : samples)
+            sample = map(static_cast<int64_t>(reader.ReadBits(bits)));
+        return true;
+    }
+
     bool UnsignedRange(int maxBits, int64_t threshold, int64_t divisor)
     {
         int64_t lo = m_in.U16();
@@ -112,15 +125,7 @@ private:
         }
         bool direct = d < threshold;
         int bits = direct ? std::min(BitCount(d), maxBits) : maxBits;
-        if (!FitsBits(bits))
-            return false;
-        CQRBits reader;
-        reader.Attach(m_in.Rest(), m_in.Left());
-        for (int16_t& sample : Halves()) {
-            int64_t v = reader.ReadBits(bits);
-            sample = Half(direct ? lo + v : lo + d * v / divisor);
-        }
-        return true;
+        return Packed(Halves(), bits, [&](int64_t v) { return Half(direct ? lo + v : lo + d * v / divisor); });
     }
 
     bool SignedHalfMetres()
@@ -133,14 +138,7 @@ private:
             std::fill(Halves().begin(), Halves().end(), static_cast<int16_t>(lo));
             return true;
         }
-        int bits = std::min(BitCount(hi - lo), 16);
-        if (!FitsBits(bits))
-            return false;
-        CQRBits reader;
-        reader.Attach(m_in.Rest(), m_in.Left());
-        for (int16_t& sample : Halves())
-            sample = static_cast<int16_t>(lo + reader.ReadBits(bits));
-        return true;
+        return Packed(Halves(), std::min(BitCount(hi - lo), 16), [&](int64_t v) { return static_cast<int16_t>(lo + v); });
     }
 
     bool EighthMetres()
@@ -153,14 +151,8 @@ private:
             std::fill(Metres().begin(), Metres().end(), static_cast<float>(lo / 8.0));
             return true;
         }
-        int bits = std::min(BitCount(hi - lo), 18);
-        if (!FitsBits(bits))
-            return false;
-        CQRBits reader;
-        reader.Attach(m_in.Rest(), m_in.Left());
-        for (float& sample : Metres())
-            sample = static_cast<float>(lo / 8.0 + reader.ReadBits(bits) / 8.0);
-        return true;
+        return Packed(Metres(), std::min(BitCount(hi - lo), 18),
+                      [&](int64_t v) { return static_cast<float>(lo / 8.0 + v / 8.0); });
     }
 
     bool RawFloats()

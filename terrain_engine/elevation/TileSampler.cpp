@@ -4,12 +4,8 @@
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/space/TileGrid.h"
+#include "terrain_engine/storage/TileFetch.h"
 #include "terrain_engine/support/CQRFile.h"
-
-namespace {
-// Tiles are small; a larger file or entry is not a tile.
-constexpr int64_t kMaxTileBytes = 64 << 20;
-}  // namespace
 
 TileSampler::TileSampler(TerrainEngine* engine, int id) : m_engine(engine), m_id(id)
 {
@@ -138,24 +134,13 @@ int TileSampler::LoadTile(int slot, int level, int x, int y)
     std::vector<uint8_t> bytes;
     if (!entry.empty()) {
         if (m_container.FindEntry(path.c_str(), entry.c_str(), true)) {
-            int size = m_container.EntrySize();
-            if (size > 0 && size <= kMaxTileBytes) {
-                bytes.resize(static_cast<size_t>(size));
-                if (m_container.ReadEntry(bytes.data(), bytes.size()) != bytes.size())
-                    bytes.clear();
-            }
+            ReadTileEntry(m_container, &bytes);
             m_container.CloseEntry();
         }
     } else {
         CQRFile file;
-        if (file.Open(path.c_str())) {
-            int64_t size = file.Size();
-            if (size > 0 && size <= kMaxTileBytes) {
-                bytes.resize(static_cast<size_t>(size));
-                if (file.Read(bytes.data(), bytes.size()) != bytes.size())
-                    bytes.clear();
-            }
-        }
+        if (file.Open(path.c_str()))
+            ReadTileFile(file, &bytes);
     }
     DecodeElevationTile(grid, space->Id(), level, x, y, bytes.empty() ? nullptr : bytes.data(), bytes.size());
     return 1;

@@ -1,5 +1,7 @@
 #include "terrain_engine/storage/TileFetch.h"
 
+#include <functional>
+
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "terrain_engine/storage/BlockContainer.h"
@@ -8,30 +10,27 @@
 
 namespace {
 
-// Tiles are small; a larger entry or file is not a tile.
-constexpr int64_t kMaxTileBytes = 64 << 20;
-
-void ReadEntry(BlockContainer& container, std::vector<uint8_t>* data)
+void ReadBytes(int64_t size, std::vector<uint8_t>* data, const std::function<size_t(uint8_t*, size_t)>& read)
 {
-    int size = container.EntrySize();
+    data->clear();
     if (size <= 0 || size > kMaxTileBytes)
         return;
     data->resize(static_cast<size_t>(size));
-    if (container.ReadEntry(data->data(), data->size()) != data->size())
-        data->clear();
-}
-
-void ReadFile(CQRFile& file, std::vector<uint8_t>* data)
-{
-    int64_t size = file.Size();
-    if (size <= 0 || size > kMaxTileBytes)
-        return;
-    data->resize(static_cast<size_t>(size));
-    if (file.Read(data->data(), data->size()) != data->size())
+    if (read(data->data(), data->size()) != data->size())
         data->clear();
 }
 
 }  // namespace
+
+void ReadTileEntry(BlockContainer& container, std::vector<uint8_t>* data)
+{
+    ReadBytes(container.EntrySize(), data, [&](uint8_t* to, size_t n) { return container.ReadEntry(to, n); });
+}
+
+void ReadTileFile(CQRFile& file, std::vector<uint8_t>* data)
+{
+    ReadBytes(file.Size(), data, [&](uint8_t* to, size_t n) { return file.Read(to, n); });
+}
 
 TerrainSpace* FindCoveringSpace(SpaceUseList& list, int level, int x, int y, uint32_t mask, szrLayerInfo* layer,
                                 int* cursor)
@@ -86,18 +85,18 @@ bool FetchTileData(SpaceUseList& uses, int level, int x, int y, uint32_t mask, T
     if (cache) {
         if (!entry.empty()) {
             if (BlockContainer* container = cache->GetOpenContainer(path.c_str(), entry.c_str()))
-                ReadEntry(*container, data);
+                ReadTileEntry(*container, data);
         } else if (CQRFile* file = cache->GetOpenFile(path.c_str())) {
-            ReadFile(*file, data);
+            ReadTileFile(*file, data);
         }
     } else if (!entry.empty()) {
         BlockContainer container;
         if (container.FindEntry(path.c_str(), entry.c_str(), false))
-            ReadEntry(container, data);
+            ReadTileEntry(container, data);
     } else {
         CQRFile file;
         if (file.Open(path.c_str()))
-            ReadFile(file, data);
+            ReadTileFile(file, data);
     }
     return true;
 }

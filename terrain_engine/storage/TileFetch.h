@@ -5,9 +5,19 @@
 
 #include "terrain_engine/space/SpaceRecords.h"
 
+class BlockContainer;
+class CQRFile;
 class SpaceUseList;
 class TerrainSpace;
 class TileFileCache;
+
+// Tiles are small; a larger entry or file is not a tile.
+constexpr int64_t kMaxTileBytes = 64 << 20;
+
+// The selected entry's or the whole file's bytes into data (left empty when
+// there are none or they cannot be read).
+void ReadTileEntry(BlockContainer& container, std::vector<uint8_t>* data);
+void ReadTileFile(CQRFile& file, std::vector<uint8_t>* data);
 
 // The space of the first use after *cursor whose mask shares a bit with mask
 // and that has a layer covering the tile with such a type; the cursor is left on

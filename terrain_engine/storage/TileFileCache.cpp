@@ -14,47 +14,57 @@ BlockContainer* TileFileCache::FindIn(int slot, const char* path, const char* na
     return nullptr;
 }
 
+namespace {
+
+// The open slot holding path (found set), else the last closed slot, else the
+// least recently stamped one (the first of equals).
+template <typename Slot>
+int ChooseSlot(const Slot (&slots)[TileFileCache::kSlots], const uint64_t (&stamps)[TileFileCache::kSlots],
+               const char* path, bool* found, bool* isFree)
+{
+    int oldest = -1;
+    int freeSlot = -1;
+    *found = false;
+    for (int i = 0; i < TileFileCache::kSlots; ++i) {
+        if (!slots[i].IsOpen()) {
+            freeSlot = i;
+            continue;
+        }
+        if (StrCompare(slots[i].Path().c_str(), path) == 0) {
+            *found = true;
+            return i;
+        }
+        if (oldest < 0 || stamps[i] < stamps[oldest])
+            oldest = i;
+    }
+    *isFree = freeSlot >= 0;
+    return *isFree ? freeSlot : oldest;
+}
+
+}  // namespace
+
 BlockContainer* TileFileCache::GetOpenContainer(const char* path, const char* name)
 {
     if (!path || !name)
         return nullptr;
-    int oldest = -1;
-    int freeSlot = -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (!m_containers[i].IsOpen()) {
-            freeSlot = i;
-            continue;
-        }
-        if (StrCompare(m_containers[i].Path().c_str(), path) == 0)
-            return FindIn(i, path, name);
-        if (oldest < 0 || m_containerStamps[i] < m_containerStamps[oldest])
-            oldest = i;
-    }
-    return FindIn(freeSlot >= 0 ? freeSlot : oldest, path, name);
+    bool found = false;
+    bool isFree = false;
+    return FindIn(ChooseSlot(m_containers, m_containerStamps, path, &found, &isFree), path, name);
 }
 
 CQRFile* TileFileCache::GetOpenFile(const char* path)
 {
     if (!path)
         return nullptr;
-    int oldest = -1;
-    int freeSlot = -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (!m_files[i].IsOpen()) {
-            freeSlot = i;
-            continue;
-        }
-        if (StrCompare(m_files[i].Path().c_str(), path) == 0) {
-            m_fileStamps[i] = Stamp();
-            m_files[i].SeekFromStart(0);
-            return &m_files[i];
-        }
-        if (oldest < 0 || m_fileStamps[i] < m_fileStamps[oldest])
-            oldest = i;
-    }
-    int slot = freeSlot >= 0 ? freeSlot : oldest;
+    bool found = false;
+    bool isFree = false;
+    int slot = ChooseSlot(m_files, m_fileStamps, path, &found, &isFree);
     m_fileStamps[slot] = Stamp();
-    if (freeSlot < 0)
+    if (found) {
+        m_files[slot].SeekFromStart(0);
+        return &m_files[slot];
+    }
+    if (!isFree)
         m_files[slot].Close();
     return m_files[slot].Open(path) ? &m_files[slot] : nullptr;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "terrain_engine/support/ListWalk.h"
+
 namespace {
 CQRList::Node* NewNode(CQRList::Value value)
 {
@@ -23,18 +25,7 @@ CQRList::~CQRList()
 
 CQRList::Value CQRList::GetNodeAt(int index, Iterator* node) const
 {
-    Iterator found = nullptr;
-    if (index >= 0 && index < m_count) {
-        if (index < m_count / 2) {
-            found = m_head;
-            for (int i = 0; i < index; ++i)
-                found = found->next;
-        } else {
-            found = m_tail;
-            for (int i = m_count - 1; i > index; --i)
-                found = found->prev;
-        }
-    }
+    Iterator found = NodeAtIndex(m_head, m_tail, m_count, index);
     if (node)
         *node = found;
     return found ? found->value : 0;

@@ -1,5 +1,7 @@
 #include "terrain_engine/texture/CZRList.h"
 
+#include "terrain_engine/support/ListWalk.h"
+
 CZRList::~CZRList()
 {
     Clear();
@@ -7,18 +9,7 @@ CZRList::~CZRList()
 
 int32_t CZRList::GetAt(Cursor* cursor, int index) const
 {
-    Node* node = nullptr;
-    if (index >= 0 && index < m_count) {
-        if (index < m_count / 2) {
-            node = m_head;
-            for (int i = 0; i < index; ++i)
-                node = node->next;
-        } else {
-            node = m_tail;
-            for (int i = m_count - 1; i > index; --i)
-                node = node->prev;
-        }
-    }
+    Node* node = NodeAtIndex(m_head, m_tail, m_count, index);
     if (cursor)
         *cursor = node;
     return node ? node->item : 0;

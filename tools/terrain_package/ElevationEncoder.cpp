@@ -57,6 +57,16 @@ std::vector<uint8_t> DeltaBytes(const std::vector<int64_t>& series, int width, i
     return bytes;
 }
 
+// The values less their minimum, which is written to *lo.
+std::vector<int64_t> Offsets(const std::vector<int64_t>& q, int64_t* lo)
+{
+    *lo = *std::min_element(q.begin(), q.end());
+    std::vector<int64_t> s;
+    for (int64_t value : q)
+        s.push_back(value - *lo);
+    return s;
+}
+
 void BitPacked(ByteWriter& out, const std::vector<int64_t>& values, int bits)
 {
     BitWriter packed;
@@ -102,32 +112,21 @@ std::vector<uint8_t> EncodeElevationPayload(int encoding, int width, const std::
     case 2:
         UnsignedRange(out, encoding, Quantise(metres, 1.0));
         break;
-    case 3: {
-        std::vector<int64_t> q = Quantise(metres, 2.0);
-        int64_t lo = *std::min_element(q.begin(), q.end());
-        int64_t hi = *std::max_element(q.begin(), q.end());
-        out.I16(static_cast<int32_t>(lo));
-        out.I16(static_cast<int32_t>(hi));
-        if (lo < hi) {
-            std::vector<int64_t> v;
-            for (int64_t value : q)
-                v.push_back(value - lo);
-            BitPacked(out, v, Bits(hi - lo));
-        }
-        break;
-    }
+    case 3:
     case 4: {
-        std::vector<int64_t> q = Quantise(metres, 8.0);
-        int64_t lo = *std::min_element(q.begin(), q.end());
-        int64_t hi = *std::max_element(q.begin(), q.end());
-        out.I32(static_cast<int32_t>(lo));
-        out.I32(static_cast<int32_t>(hi));
-        if (hi > lo) {
-            std::vector<int64_t> v;
-            for (int64_t value : q)
-                v.push_back(value - lo);
-            BitPacked(out, v, Bits(hi - lo));
+        // half metres in int16 bounds, or eighths of a metre in int32 bounds
+        int64_t lo = 0;
+        std::vector<int64_t> v = Offsets(Quantise(metres, encoding == 3 ? 2.0 : 8.0), &lo);
+        int64_t hi = lo + *std::max_element(v.begin(), v.end());
+        if (encoding == 3) {
+            out.I16(static_cast<int32_t>(lo));
+            out.I16(static_cast<int32_t>(hi));
+        } else {
+            out.I32(static_cast<int32_t>(lo));
+            out.I32(static_cast<int32_t>(hi));
         }
+        if (hi > lo)
+            BitPacked(out, v, Bits(hi - lo));
         break;
     }
     case 5: {
@@ -156,11 +155,8 @@ std::vector<uint8_t> EncodeElevationPayload(int encoding, int width, const std::
         break;
     }
     case 8: {
-        std::vector<int64_t> q = Quantise(metres, 1.0);
-        int64_t lo = *std::min_element(q.begin(), q.end());
-        std::vector<int64_t> s;
-        for (int64_t value : q)
-            s.push_back(value - lo);
+        int64_t lo = 0;
+        std::vector<int64_t> s = Offsets(Quantise(metres, 1.0), &lo);
         out.U16(static_cast<uint32_t>(lo));
         out.U16(0xBEEF);  // reserved
         out.I16(static_cast<int32_t>(s[0]));
@@ -168,11 +164,8 @@ std::vector<uint8_t> EncodeElevationPayload(int encoding, int width, const std::
         break;
     }
     case 9: {
-        std::vector<int64_t> q = Quantise(metres, 2.0);
-        int64_t base = *std::min_element(q.begin(), q.end());
-        std::vector<int64_t> s;
-        for (int64_t value : q)
-            s.push_back(value - base);
+        int64_t base = 0;
+        std::vector<int64_t> s = Offsets(Quantise(metres, 2.0), &base);
         out.I32(static_cast<int32_t>(base));
         out.I16(static_cast<int32_t>(s[0]));
         out.U8(wide ? 1 : 0);
@@ -180,11 +173,8 @@ std::vector<uint8_t> EncodeElevationPayload(int encoding, int width, const std::
         break;
     }
     case 10: {
-        std::vector<int64_t> q = Quantise(metres, 8.0);
-        int64_t base = *std::min_element(q.begin(), q.end());
-        std::vector<int64_t> s;
-        for (int64_t value : q)
-            s.push_back(value - base);
+        int64_t base = 0;
+        std::vector<int64_t> s = Offsets(Quantise(metres, 8.0), &base);
         out.I32(static_cast<int32_t>(base));
         out.U32(0xDEADBEEF);  // reserved
         out.I32(static_cast<int32_t>(s[0]));
