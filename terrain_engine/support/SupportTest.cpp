@@ -93,6 +93,19 @@ TEST(CQRBits, ReadsLeastSignificantBitFirstAndFailsPastTheEnd)
     EXPECT_EQ(bits.ReadBits(7), 0x7Fu);
     EXPECT_EQ(bits.ReadBit(), 0);
     EXPECT_TRUE(bits.Overrun());
+
+    // Fields across byte boundaries, and past the 32nd bit.
+    const uint8_t wide[] = {0xA5, 0x5A, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A};
+    bits.Attach(wide, sizeof wide);
+    EXPECT_EQ(bits.ReadBits(4), 0x5u);
+    EXPECT_EQ(bits.ReadBits(12), 0x5AAu);
+    EXPECT_EQ(bits.ReadBits(40), 0x341200FFu);  // the last 8 bits only advance
+    EXPECT_EQ(bits.Position(), 56u);
+    EXPECT_EQ(bits.ReadBits(0), 0u);
+    EXPECT_EQ(bits.ReadBits(12), 0xA78u);
+    EXPECT_FALSE(bits.Overrun());
+    EXPECT_EQ(bits.ReadBits(8), 0x9u);  // 4 bits short of the end
+    EXPECT_TRUE(bits.Overrun());
 }
 
 TEST(CQRTreeH, DecodesOneLeafAndTwoLeafTrees)
