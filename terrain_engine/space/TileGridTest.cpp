@@ -83,6 +83,14 @@ TEST(TileGrid, ParentsChildrenAndNames)
     ParentTile(4, &px, &py, 5, 1000, 500);
     EXPECT_EQ(TileName(4, px, py), "E_0FA_1F0");
     EXPECT_EQ(TileName(15, 0xABCDE, 0x12345), "P_12345_ABCDE");
+    // The package writer names tiles on its own; both follow the same vectors.
+    struct { int level, x, y; const char* name; } cases[] = {
+        {2, 70, 30, "C_1E_46"},     {5, 1000, 500, "F_1F4_3E8"},   {4, 250, 496, "E_1F0_0FA"},
+        {8, 4255, 3106, "I_0C22_109F"}, {15, 0xABCDE, 0x12345, "P_12345_ABCDE"}};
+    for (auto c : cases) {
+        EXPECT_EQ(TileName(c.level, c.x, c.y), c.name);
+        EXPECT_EQ(PackageTileName(c.level, c.x, c.y), c.name);
+    }
 
     int xs[4], ys[4], widths[4];
     ASSERT_EQ(ChildTiles(0, 0, 0, 4, xs, ys, widths), 3);
