@@ -34,11 +34,13 @@ LAYERS = {
     "platform/posix": [],
     "tools": ["kit", "pelindor", "terrain_engine", "qlx", "platform"],
     "fuzz": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
-    "bench": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
+    "bench": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform", "tools"],
 }
 
-# Every layer may include these.
+# Every layer may include these, but for the self-contained ones.
 SHARED = ["platform/codec", "platform/posix"]
+# Layers that include nothing of the project but themselves.
+SELF_CONTAINED = ["terrain_engine"]
 
 # Arrows no other table can allow: (from, to, why).
 FORBIDDEN = [
@@ -84,6 +86,11 @@ TEST_SUPPORT = [
     "platform/keychain/KeychainFile.h",
 ]
 
+# Tests that build their input with a tool of the project: (from, to, why).
+TEST_TOOLS = [
+    ("terrain_engine/*", "tools/terrain_package/*", "engine tests write their packages with the package writer"),
+]
+
 # Layers whose folders must not include each other in a cycle.
 ACYCLIC = ["qlx"]
 
@@ -119,7 +126,11 @@ def broken_rule(source, target):
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
             return why
     source_layer, target_layer = layer_of(source), layer_of(target)
-    if source_layer == target_layer or in_layers(target, SHARED) or target_layer in LAYERS[source_layer]:
+    if is_test(source) and any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
+                               for origin, destination, _ in TEST_TOOLS):
+        return None
+    shared = [] if source_layer in SELF_CONTAINED else SHARED
+    if source_layer == target_layer or in_layers(target, shared) or target_layer in LAYERS[source_layer]:
         return None
     if source_layer == "qlx" and target_layer == "platform":
         if any(fnmatch.fnmatchcase(source, origin) and matches(target, destinations)
@@ -128,7 +139,9 @@ def broken_rule(source, target):
         if is_test(source) and matches(target, TEST_SUPPORT):
             return None
         return "qlx reaches the platform only through the arrows of QLX_PLATFORM in scripts/check_includes.py"
-    allowed = [layer for layer in LAYERS[source_layer] + SHARED if layer != source_layer]
+    allowed = [layer for layer in LAYERS[source_layer] + shared if layer != source_layer]
+    if not allowed:
+        return "%s includes nothing of the project but itself" % source_layer
     return "%s includes only itself and %s" % (source_layer, ", ".join(allowed))
 
 

@@ -1,0 +1,2 @@
+#include "terrain_engine/Tile.h"
+#include "tools/terrain_package/PackageWriter.h"

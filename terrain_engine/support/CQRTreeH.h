@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "terrain_engine/support/CQRBits.h"
+
+// A Huffman decoding tree stored as a bit stream: pre-order, bit 1 for an
+// internal node (first subtree, then second), bit 0 for a leaf followed by its
+// 8-bit symbol. Trees are built without recursion and hold at most the 511
+// nodes of a full byte alphabet; anything larger is not a valid tree.
+class CQRTreeH
+{
+public:
+    static constexpr int kMaxNodes = 511;
+
+    // Decodes count symbols of the stream in data (tree first) into output and
+    // writes the bytes consumed; false on a malformed or truncated stream.
+    bool Decode(const uint8_t* data, size_t size, int count, uint8_t* output, int* bytesUsed);
+
+private:
+    struct Node {
+        int first;
+        int second;
+        int symbol;
+    };
+
+    bool Unpack(CQRBits& bits);
+    int AppendNode(int parent, bool isFirstChild);
+
+    Node m_nodes[kMaxNodes];
+    int m_root = -1;
+    int m_used = 0;
+    int m_leaves = 0;
+};

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "terrain_engine/support/CQRBits.h"
+#include "terrain_engine/support/CQRList.h"
+#include "terrain_engine/support/CQRThread.h"
+#include "terrain_engine/support/CQRTreeH.h"
+#include "terrain_engine/support/EngineStrings.h"
+
+namespace {
+
+std::vector<int> Values(const CQRList& list)
+{
+    std::vector<int> values;
+    for (CQRList::Iterator it = list.GetHead(); it;)
+        values.push_back(static_cast<int>(CQRList::Next(&it)));
+    return values;
+}
+
+TEST(CQRList, RemovingTheOnlyNodeLeavesAnEmptyListAndNullIterator)
+{
+    CQRList list;
+    list.PushBack(7);
+    CQRList::Iterator it = list.GetHead();
+    list.Remove(&it);
+    EXPECT_EQ(it, nullptr);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.GetHead(), nullptr);
+    list.PushBack(8);  // the tail was cleared too
+    EXPECT_EQ(Values(list), std::vector<int>{8});
+}
+
+TEST(CQRList, IndexedAccessInsertionAndRemovalKeepTheWalkGoing)
+{
+    CQRList list;
+    for (int v : {1, 2, 4})
+        list.PushBack(v);
+    list.PushFront(0);
+    CQRList::Iterator four = nullptr;
+    EXPECT_EQ(list.GetNodeAt(3, &four), 4);
+    list.InsertBefore(3, four);
+    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    CQRList::Iterator node = reinterpret_cast<CQRList::Iterator>(1);
+    EXPECT_EQ(list.GetNodeAt(5, &node), 0);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(list.GetNodeAt(4, &node), 4);
+    EXPECT_EQ(node->next, nullptr);  // the tail
+    EXPECT_EQ(list.GetAt(1), 1);
+
+    // Removing a middle node leaves the iterator on its predecessor, so Next goes on after it.
+    CQRList::Iterator it = nullptr;
+    list.GetNodeAt(2, &it);
+    list.Remove(&it);
+    EXPECT_EQ(CQRList::Next(&it), 1);
+    EXPECT_EQ(CQRList::Next(&it), 3);
+    CQRList::Iterator tail = nullptr;
+    list.GetNodeAt(list.Count() - 1, &tail);
+    list.Remove(&tail);
+    list.PushBack(9);
+    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 3, 9}));
+}
+
+TEST(EngineStrings, PathsAndComparisons)
+{
+    EXPECT_EQ(NormalisePath("a\\b\\c.zr3"), "a/b/c.zr3");
+    EXPECT_EQ(DirectoryOf("/data/pkg/file.zr3"), "/data/pkg/");
+    EXPECT_EQ(DirectoryOf("file.zr3"), "");
+    EXPECT_EQ(StrCompare("ab", "abc"), -1);
+    EXPECT_EQ(StrCompare("\xC0", "a"), 1);  // unsigned bytes
+    EXPECT_EQ(StrCompare("same", "same"), 0);
+    EXPECT_EQ(StrCompare(nullptr, "a"), 0);
+    char field[4];
+    StrCopyN(field, "abcdef", sizeof field);
+    EXPECT_STREQ(field, "abc");
+    struct { int64_t v; int width; } widths[] = {{0, 0}, {1, 1}, {255, 8}, {256, 9}, {-3, 1}};
+    for (auto c : widths)
+        EXPECT_EQ(BitWidth(c.v), c.width) << c.v;
+}
+
+TEST(CQRBits, ReadsLeastSignificantBitFirstAndFailsPastTheEnd)
+{
+    const uint8_t bytes[] = {0x06, 0xFF};
+    CQRBits bits;
+    bits.Attach(bytes, sizeof bytes);
+    EXPECT_EQ(bits.ReadBits(3), 6u);
+    bits.ReadBits(6);
+    EXPECT_EQ(bits.BytesUsed(), 2);
+    EXPECT_FALSE(bits.Overrun());
+    EXPECT_EQ(bits.ReadBits(7), 0x7Fu);
+    EXPECT_EQ(bits.ReadBit(), 0);
+    EXPECT_TRUE(bits.Overrun());
+
+    // Fields across byte boundaries, and past the 32nd bit.
+    const uint8_t wide[] = {0xA5, 0x5A, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A};
+    bits.Attach(wide, sizeof wide);
+    EXPECT_EQ(bits.ReadBits(4), 0x5u);
+    EXPECT_EQ(bits.ReadBits(12), 0x5AAu);
+    EXPECT_EQ(bits.ReadBits(40), 0x341200FFu);  // the last 8 bits only advance
+    EXPECT_EQ(bits.Position(), 56u);
+    EXPECT_EQ(bits.ReadBits(0), 0u);
+    EXPECT_EQ(bits.ReadBits(12), 0xA78u);
+    EXPECT_FALSE(bits.Overrun());
+    EXPECT_EQ(bits.ReadBits(8), 0x9u);  // 4 bits short of the end
+    EXPECT_TRUE(bits.Overrun());
+}
+
+TEST(CQRTreeH, DecodesOneLeafAndTwoLeafTrees)
+{
+    // bit 0, then 0x41 least significant bit first: one leaf.
+    const uint8_t oneLeaf[] = {0x82, 0x00};
+    uint8_t out[5];
+    int used = -1;
+    CQRTreeH tree;
+    ASSERT_TRUE(tree.Decode(oneLeaf, sizeof oneLeaf, 5, out, &used));
+    EXPECT_EQ(used, 2);
+    for (uint8_t b : out)
+        EXPECT_EQ(b, 0x41);
+
+    // 1, 0, 0x00, 0, 0x01 then the codes 0, 1, 1: bits 1 0 00000000 0 10000000 0 1 1.
+    std::vector<int> stream = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};
+    uint8_t bytes[3] = {};
+    for (size_t i = 0; i < stream.size(); ++i)
+        bytes[i / 8] |= static_cast<uint8_t>(stream[i] << (i % 8));
+    uint8_t symbols[3];
+    ASSERT_TRUE(tree.Decode(bytes, sizeof bytes, 3, symbols, &used));
+    EXPECT_EQ(symbols[0], 0);
+    EXPECT_EQ(symbols[1], 1);
+    EXPECT_EQ(symbols[2], 1);
+    EXPECT_EQ(used, 3);
+}
+
+TEST(CQRTreeH, RefusesTruncatedAndOversizedTrees)
+{
+    uint8_t out[8];
+    int used = 0;
+    CQRTreeH tree;
+    const uint8_t truncated[] = {0x01};  // an internal node and nothing more
+    EXPECT_FALSE(tree.Decode(truncated, sizeof truncated, 4, out, &used));
+    std::vector<uint8_t> allOnes(4096, 0xFF);  // internal nodes without end
+    EXPECT_FALSE(tree.Decode(allOnes.data(), allOnes.size(), 4, out, &used));
+    const uint8_t twoLeavesFiveCodes[] = {0x01, 0x00, 0x00};  // 19 bits of tree, 5 of codes
+    EXPECT_TRUE(tree.Decode(twoLeavesFiveCodes, sizeof twoLeavesFiveCodes, 5, out, &used));
+    EXPECT_FALSE(tree.Decode(twoLeavesFiveCodes, sizeof twoLeavesFiveCodes, 6, out, &used));
+    EXPECT_FALSE(tree.Decode(truncated, sizeof truncated, 0, out, &used));
+}
+
+// A worker that parks when asked and counts its turns.
+class CountingThread : public CQRThread
+{
+public:
+    int Run() override
+    {
+        while (!StopRequested()) {
+            AcknowledgePause(PauseRequested());
+            if (!PauseRequested())
+                turns.fetch_add(1);
+            usleep(1000);
+        }
+        return 1;
+    }
+    std::atomic<int> turns{0};
+};
+
+TEST(CQRThread, NeverStartedThreadNeitherPausesNorBlocks)
+{
+    CountingThread thread;
+    EXPECT_EQ(thread.Pause(), 0);
+    EXPECT_EQ(thread.Resume(), 0);
+    EXPECT_EQ(thread.RequestStop(), 0);
+    thread.Stop();
+    EXPECT_EQ(thread.IsRunning(), 0);
+}
+
+TEST(CQRThread, PauseParksTheBodyAndStopJoins)
+{
+    CountingThread thread;
+    ASSERT_EQ(thread.Start(), 1);
+    EXPECT_EQ(thread.Start(), 0);  // already running
+    ASSERT_EQ(thread.Pause(), 1);
+    int parked = thread.turns.load();
+    EXPECT_EQ(thread.turns.load(), parked);
+    EXPECT_EQ(thread.Resume(), 1);
+    while (thread.turns.load() == parked)
+        usleep(1000);
+    thread.Stop();
+    EXPECT_EQ(thread.IsRunning(), 0);
+    ASSERT_EQ(thread.Start(), 1);  // restartable after a stop
+    EXPECT_EQ(thread.RequestStop(), 1);
+    while (thread.IsRunning())
+        usleep(1000);
+}
+
+TEST(CQRThread, BodyThatEndsByItselfIsJoinedOnRestartAndDestruction)
+{
+    CQRThread thread;  // the base body returns at once
+    ASSERT_EQ(thread.Start(), 1);
+    while (thread.IsRunning())
+        usleep(1000);
+    EXPECT_EQ(thread.Pause(), 0);
+    EXPECT_EQ(thread.Start(), 1);
+}
+
+}  // namespace
