@@ -128,6 +128,12 @@ void IOSocketAbstract::dropDescriptor()
     readAheadStart_ = readAheadEnd_ = 0;
 }
 
+bool IOSocketAbstract::holdsDescriptor() const
+{
+    std::shared_lock<std::shared_mutex> io(ioLock_);
+    return descriptor_.isValid();
+}
+
 int IOSocketAbstract::waitForDescriptor(int descriptor, short events, int32_t timeout)
 {
     if (timeout < 0)
@@ -361,14 +367,19 @@ void IOSocketAbstract::acceptLoop()
 bool IOSocketAbstract::close()
 {
     // Also without a connection: a bound datagram socket holds its port.
-    if (isConnected() || isListening() || descriptor_.isValid()) {
+    // Two threads may close at once (a responder ending and its server
+    // stopping): the descriptor is only looked at under its lock.
+    if (isConnected() || isListening() || holdsDescriptor()) {
         // Before the lock: each pass of the accept loop holds it.
         stop();
         std::lock_guard<std::recursive_mutex> guard(socketLock_);
         // Wakes a read or write in progress on another thread, which then
         // leaves the descriptor to dropDescriptor.
-        if (descriptor_.isValid())
-            shutdown(descriptor_.get(), SHUT_RDWR);
+        {
+            std::shared_lock<std::shared_mutex> io(ioLock_);
+            if (descriptor_.isValid())
+                shutdown(descriptor_.get(), SHUT_RDWR);
+        }
         dropDescriptor();
         connected_.store(false, std::memory_order_release);
         address_.reset();

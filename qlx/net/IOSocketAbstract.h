@@ -148,6 +148,8 @@ protected:
 
     // Closes the descriptor once no read or write uses it.
     void dropDescriptor();
+    // Whether a descriptor is held; safe while another thread closes it.
+    bool holdsDescriptor() const;
     // Waits until the descriptor reports one of the events, at most timeout
     // seconds (kNoTimeLimit: without limit). The events reported; 0 when the
     // time ran out, -1 when the wait failed.
