@@ -119,6 +119,13 @@ void NotificationCenter::setEventLoop(BaseObject* eventLoop, NotificationHandOff
     handOff_ = handOff;
 }
 
+NotificationHandOff NotificationCenter::handOff(BaseObject** eventLoop)
+{
+    std::lock_guard<std::mutex> guard(handOffLock_);
+    *eventLoop = eventLoop_;
+    return handOff_;
+}
+
 void NotificationCenter::deliver(const BaseArray* observers, BaseString* name, BaseObject* object, BaseObject* info)
 {
     for (BaseObject* item : BaseArray::ConstIterator(observers))

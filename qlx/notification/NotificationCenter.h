@@ -54,6 +54,8 @@ public:
     // not that loop is then also handed to it, after the observers. Null
     // until then (nothing is handed on).
     void setEventLoop(BaseObject* eventLoop, NotificationHandOff handOff);
+    // The hand-off set last (null until then), with its event loop.
+    NotificationHandOff handOff(BaseObject** eventLoop);
 
     // Delivers a notification (nothing for a null name). `origin` is the
     // sender that must not get it back through the event loop.

@@ -228,7 +228,17 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
 
+    // The process's own event loop may be installed already: it is put back.
+    BaseObject* installedLoop = nullptr;
+    const NotificationHandOff installedHandOff = center()->handOff(&installedLoop);
+    struct Reinstall {
+        BaseObject* loop;
+        NotificationHandOff handOff;
+        ~Reinstall() { center()->setEventLoop(loop, handOff); }
+    } reinstall {installedLoop, installedHandOff};
     center()->setEventLoop(loop, recordHandOff);
+    EXPECT_EQ(center()->handOff(&installedLoop), &recordHandOff);
+    EXPECT_EQ(installedLoop, loop.get());
     post("A");
     post("Unobserved");
     center()->postNotification(name("A"), nullptr, nullptr, loop);
