@@ -1,14 +1,14 @@
-// Helpers shared by the tests of qlx/io (header only, not part of the library).
+// Helpers shared by the tests of qlx/io (header only, not part of the library);
+// TemporaryFolder for the tests of the base library comes with it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/io/IOAbstract.h"
 
 // A stream over fixed input bytes that delivers at most `step` bytes per read
@@ -64,41 +64,6 @@ private:
     std::string input_;
     std::size_t position_ = 0;
     uint32_t step_;
-};
-
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the fixture goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qlx-io-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-    // The names of the entries in the folder.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string path_;
 };
 
 inline std::string hexBytes(const std::string& bytes)
