@@ -96,7 +96,6 @@ public:
         socket_ = nullptr;
     }
 
-    IOSocketTCP* get() const { return socket_.get(); }
     IOSocketTCP* operator->() const { return socket_.get(); }
     operator IOSocketTCP*() const { return socket_.get(); }
     explicit operator bool() const { return static_cast<bool>(socket_); }
