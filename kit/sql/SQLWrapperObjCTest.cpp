@@ -22,6 +22,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/sql/SQLTestSupport.h"
 
@@ -112,22 +113,14 @@ private:
 
 class SQLWrapperObjCTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "SQLWrapperObjCTest.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string path(const char* name) const { return folder_ + "/" + name; }
+    std::string path(const char* name) const { return folder_.file(name); }
 
     Ref<SQLWrapperObjC> open(const char* name, int flags = 1, const std::string* key = nullptr) const
     {
         return SQLWrapperObjC::createSQLWrapperAtPath(str(path(name)), flags, key ? str(*key) : nullptr);
     }
 
-    std::string folder_;
+    TemporaryFolder folder_ {"SQLWrapperObjCTest"};
 };
 
 TEST_F(SQLWrapperObjCTest, OpensReadWriteCreatingTheFileAndReadOnlyForReading)
@@ -162,7 +155,7 @@ TEST_F(SQLWrapperObjCTest, MissingOrCorruptFilesFailCleanly)
     std::string log = logged([&] { EXPECT_FALSE(open("missing.db", 0)); });
     EXPECT_NE(log.find("Unable to open db at path " + missing), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_FALSE(SQLWrapperObjC::createSQLWrapperAtPath(str(folder_ + "/no/such/folder.db"), 1, nullptr));
+    EXPECT_FALSE(SQLWrapperObjC::createSQLWrapperAtPath(str(folder_.file("no/such/folder.db")), 1, nullptr));
 
     // The plain factory hands out the closed wrapper; everything on it fails.
     Ref<SQLWrapperObjC> closed;

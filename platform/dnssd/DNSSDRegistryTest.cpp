@@ -137,11 +137,13 @@ TEST_F(DNSSDRegistryTest, EntriesOfEndedProcessesAreSkippedAndSweptByTheNextPubl
 TEST_F(DNSSDRegistryTest, UnreadableEntriesAreSkipped)
 {
     ASSERT_TRUE(DNSSDRegistry::prepare(folder));
+    // Numbered past this process's own publications, whose names they would
+    // otherwise take (how many came before depends on the tests run before).
     const std::string self = std::to_string(getpid());
-    std::ofstream(folder + "/" + self + "-00000000.svc") << "garbage";
-    fs::create_directory(folder + "/" + self + "-00000001.svc");
-    fs::create_symlink(folder + "/" + self + "-00000000.svc", folder + "/" + self + "-00000002.svc");
-    std::ofstream(folder + "/" + self + "-00000003.svc") << std::string(80000, 'x');
+    std::ofstream(folder + "/" + self + "-90000000.svc") << "garbage";
+    fs::create_directory(folder + "/" + self + "-90000001.svc");
+    fs::create_symlink(folder + "/" + self + "-90000000.svc", folder + "/" + self + "-90000002.svc");
+    std::ofstream(folder + "/" + self + "-90000003.svc") << std::string(80000, 'x');
     DNSSDRegistry::publish(folder, entryNamed("good"));
     EXPECT_EQ(namesIn(folder), (std::vector<std::string> {"good"}));
 }

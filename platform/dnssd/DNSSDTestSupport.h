@@ -6,12 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +17,7 @@
 
 #include "platform/dnssd/DNSSDRegistry.h"
 #include "platform/posix/FileDescriptor.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
 
 // Polls the condition every 5 ms; false when it is still false after the bound.
 inline bool awaitCondition(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
@@ -36,29 +35,17 @@ inline bool awaitCondition(const std::function<bool()>& condition, std::chrono::
 // (and the children it forks) while the object lives.
 class TemporaryRegistry {
 public:
-    TemporaryRegistry()
-    {
-        char pattern[] = "/tmp/pelindor-dnssd-test-XXXXXX";
-        root_ = mkdtemp(pattern) ? pattern : "";
-        folder_ = root_ + "/registry";
-        DNSSDRegistry::setFolder(folder_);
-    }
-    ~TemporaryRegistry()
-    {
-        DNSSDRegistry::setFolder("");
-        std::error_code ignored;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, ignored);
-    }
+    TemporaryRegistry() { DNSSDRegistry::setFolder(folder_); }
+    ~TemporaryRegistry() { DNSSDRegistry::setFolder(""); }
     TemporaryRegistry(const TemporaryRegistry&) = delete;
     TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
 
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return root_.path(); }
     const std::string& folder() const { return folder_; }
 
 private:
-    std::string root_;
-    std::string folder_;
+    TemporaryFolder root_ {"pelindor-dnssd-test"};
+    const std::string folder_ = root_.path() + "/registry";
 };
 
 // A forked child that runs `body` and ends with _exit (no destructors, no

@@ -1,26 +1,30 @@
-// A temporary simulated device for one test (header only, not part of the
-// library): a fresh folder holding the device home, the keychain file beside
-// it and, when asked, a resources folder of the test's own. Everything goes
-// back to the defaults, and the folder goes, with the fixture.
+// A temporary simulated device for tests (header only, not part of the
+// library). Every folder a test makes is a TemporaryFolder, so it goes with
+// its owner, also when the test fails early or throws.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/keychain/KeychainFile.h"
+#include "platform/posix/PosixTestSupport.h"
 
+// A temporary simulated device for one test: a fresh folder holding the
+// device home, the keychain file beside it and, when asked, a resources
+// folder of the test's own. Everything goes back to the defaults, and the
+// folder goes, with the owner.
 class TemporaryDevice {
 public:
     TemporaryDevice()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelindor-device-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            root_ = pattern;
         DeviceHome::setPath(home());
         KeychainFile::setPath(keychain());
     }
@@ -29,21 +33,18 @@ public:
         DeviceHome::setPath("");
         KeychainFile::setPath("");
         NSBundle::setResourcePath("");
-        std::error_code ignored;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, ignored);
     }
     TemporaryDevice(const TemporaryDevice&) = delete;
     TemporaryDevice& operator=(const TemporaryDevice&) = delete;
 
-    const std::string& root() const { return root_; }
-    std::string home() const { return root_ + "/home"; }
-    std::string keychain() const { return root_ + "/keychain/keychain.plist"; }
+    const std::string& root() const { return folder_.path(); }
+    std::string home() const { return root() + "/home"; }
+    std::string keychain() const { return root() + "/keychain/keychain.plist"; }
 
     // Makes the bundle's resources folder a fresh "resources" folder here.
     std::string useOwnResources()
     {
-        std::string folder = root_ + "/resources";
+        std::string folder = root() + "/resources";
         std::filesystem::create_directories(folder);
         NSBundle::setResourcePath(folder);
         return folder;
@@ -62,5 +63,5 @@ public:
     }
 
 private:
-    std::string root_;
+    TemporaryFolder folder_ {"pelindor-device"};
 };

@@ -1,13 +1,32 @@
 #include "platform/foundation/ManualClock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/SystemClock.h"
 
+namespace {
+
+// The furthest monotonic time any manual clock of the process reached. The
+// timers of the process's run loops (the main one lives as long as the
+// process) may have been set from it.
+std::atomic<double> furthestReached {0};
+
+void reached(double monotonic)
+{
+    double furthest = furthestReached.load();
+    while (monotonic > furthest && !furthestReached.compare_exchange_weak(furthest, monotonic)) {
+    }
+}
+
+}  // namespace
+
 ManualClock::ManualClock() : ManualClock(std::floor(SystemClock().wallSeconds())) {}
 
 ManualClock::ManualClock(double wallSeconds)
-    : monotonic_(std::floor(SystemClock().monotonicSeconds())), wall_(wallSeconds)
+    : monotonic_(std::max(std::floor(SystemClock().monotonicSeconds()), std::ceil(furthestReached.load()))),
+      wall_(wallSeconds)
 {
 }
 
@@ -33,6 +52,7 @@ void ManualClock::waitUntil(std::condition_variable& wake, std::unique_lock<std:
     if (deadline > monotonic_) {
         wall_ += deadline - monotonic_;
         monotonic_ = deadline;
+        reached(monotonic_);
     }
 }
 
@@ -41,4 +61,5 @@ void ManualClock::advance(double seconds)
     std::lock_guard lock(mutex_);
     monotonic_ += seconds;
     wall_ += seconds;
+    reached(monotonic_);
 }

@@ -12,7 +12,9 @@ class ManualClock : public PlatformClock {
 public:
     // Starts at the system clock's present times in whole seconds, so timers
     // scheduled before it is installed keep their place and sums of binary
-    // fractions of a second stay exact.
+    // fractions of a second stay exact. Its monotonic time starts no earlier
+    // than any earlier manual clock of the process went, so timers set from
+    // that one are not left in its future.
     ManualClock();
     // Starts at the given wall time.
     explicit ManualClock(double wallSeconds);

@@ -57,6 +57,20 @@ TEST_F(NSRunLoopTest, APassFiresTheDueTimersInFireDateOrder)
     EXPECT_EQ(order, "BCAB");
 }
 
+TEST_F(NSRunLoopTest, ATimerSetUnderOneManualClockIsNotInTheFutureOfTheNext)
+{
+    int fired = 0;
+    clock.advance(600);
+    schedule(1, true, [&](NSTimer*) { ++fired; });
+    {
+        ManualClock later;
+        PlatformClock::setCurrent(&later);
+        loop->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(1.5).get());
+        PlatformClock::setCurrent(&clock);
+    }
+    EXPECT_EQ(fired, 1);
+}
+
 TEST_F(NSRunLoopTest, ANestedRunKeepsOtherTimersFiringAndStopEndsOnlyIt)
 {
     int ticks = 0;

@@ -12,24 +12,26 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the fixture goes.
+// A fresh folder under the system's temporary folder ($TMPDIR), removed with
+// everything in it however the test ends. One that cannot be made throws, so
+// a test never writes somewhere else instead.
 class TemporaryFolder {
 public:
-    TemporaryFolder()
+    explicit TemporaryFolder(const char* prefix = "pelindor-test")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelindor-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder " + pattern);
+        path_ = pattern;
     }
     ~TemporaryFolder()
     {
         std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

@@ -1,4 +1,5 @@
-// Helpers shared by the tests of qlx/io (header only, not part of the library).
+// Helpers shared by the tests of qlx/io (header only, not part of the library);
+// TemporaryFolder for the tests of the base library comes with it.
 #pragma once
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -27,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 struct Connection {
     Connection()
     {
-        server = listeningSocket();
         if (!server)
             return;
         collector = adoptRef(new ClientCollector(server));
@@ -37,7 +37,7 @@ struct Connection {
     }
     explicit operator bool() const { return accepted != nullptr; }
 
-    BaseRef<IOSocketTCP> server;
+    ListeningSocket server;
     BaseRef<ClientCollector> collector;
     BaseRef<IOSocketTCP> client;
     IOSocketAbstract* accepted = nullptr;
@@ -56,7 +56,7 @@ std::string bufferText(const BaseBuffer* buffer)
 // A port on 127.0.0.1 where nothing listens.
 uint16_t closedPort()
 {
-    auto socket = listeningSocket();
+    ListeningSocket socket;
     const uint16_t port = socket->localPort();
     socket->close();
     return port;
@@ -303,7 +303,7 @@ TEST(IOSocketAbstractTest, ATimedConnectToAPeerThatNeverAnswersGivesUpAfterItsLi
 
 TEST(IOSocketAbstractTest, HostsResolveByNameOrAsDottedText)
 {
-    auto server = listeningSocket();
+    ListeningSocket server;
     ASSERT_TRUE(server);
     const struct {
         const char* host;
@@ -312,15 +312,13 @@ TEST(IOSocketAbstractTest, HostsResolveByNameOrAsDottedText)
     for (const auto& c : cases) {
         auto client = adoptRef(new IOSocketTCP());
         EXPECT_EQ(client->connectTo(c.host, server->localPort()), c.reachable) << c.host;
-        auto listener = adoptRef(new IOSocketTCP());
-        listener->setAddress(c.host, 0);
-        EXPECT_EQ(listener->listen(), c.reachable) << c.host;
+        EXPECT_EQ(static_cast<bool>(ListeningSocket(nullptr, 0, c.host)), c.reachable) << c.host;
     }
 }
 
 TEST(IOSocketAbstractTest, ListeningOnABusyPortFails)
 {
-    auto server = listeningSocket();
+    ListeningSocket server;
     ASSERT_TRUE(server);
     auto second = adoptRef(new IOSocketTCP());
     second->setAddress("127.0.0.1", server->localPort());
@@ -335,7 +333,7 @@ TEST(IOSocketAbstractTest, ListeningOnABusyPortFails)
 
 TEST(IOSocketAbstractTest, ClosingAServerStopsItsAcceptThreadAtOnce)
 {
-    auto server = listeningSocket();
+    ListeningSocket server;
     ASSERT_TRUE(server);
     const uint16_t port = server->localPort();
     const auto start = Clock::now();
@@ -348,8 +346,9 @@ TEST(IOSocketAbstractTest, ClosingAServerStopsItsAcceptThreadAtOnce)
 
 TEST(IOSocketAbstractTest, AServerLetGoWithoutClosingEndsItsThreadByItself)
 {
-    auto server = listeningSocket();
-    ASSERT_TRUE(server);
+    auto server = adoptRef(new IOSocketTCP());
+    server->setAddress("127.0.0.1", 0);
+    ASSERT_TRUE(server->listen());
     const uint16_t port = server->localPort();
     const BaseThread* thread = server.get();
     server = nullptr;
@@ -362,17 +361,24 @@ TEST(IOSocketAbstractTest, AServerLetGoWithoutClosingEndsItsThreadByItself)
 TEST(IOSocketAbstractTest, ManySilentClientsAreAcceptedAtOnce)
 {
     constexpr int kClients = 32;
-    auto server = listeningSocket();
+    ListeningSocket server;
     ASSERT_TRUE(server);
     ClientCollector collector(server);
+    // In bursts no larger than the listen backlog (5): a larger one overflows
+    // the system's queue of finished handshakes, and a dropped handshake of a
+    // silent client is only tried again seconds later.
+    constexpr int kBurst = 5;
     std::vector<BaseRef<IOSocketTCP>> clients(kClients);
-    std::vector<std::thread> connecting;
-    for (int i = 0; i < kClients; ++i)
-        connecting.emplace_back([&, i] { clients[i] = connectedSocket(server->localPort()); });
-    for (std::thread& t : connecting)
-        t.join();
-    // None has sent a byte yet: accepting waits for no client's data.
-    ASSERT_TRUE(collector.waitForClients(kClients));
+    for (int first = 0; first < kClients; first += kBurst) {
+        const int end = std::min(first + kBurst, kClients);
+        std::vector<std::thread> connecting;
+        for (int i = first; i < end; ++i)
+            connecting.emplace_back([&, i] { clients[i] = connectedSocket(server->localPort()); });
+        for (std::thread& t : connecting)
+            t.join();
+        // None has sent a byte yet: accepting waits for no client's data.
+        ASSERT_TRUE(collector.waitForClients(end));
+    }
     for (int i = 0; i < kClients; ++i) {
         ASSERT_TRUE(clients[i]) << i;
         ASSERT_TRUE(clients[i]->write(&i, sizeof i));
@@ -397,7 +403,7 @@ TEST(IOSocketAbstractTest, AClientLimitClosesConnectionsBeyondIt)
         std::size_t accepted;
     } cases[] = {{2, false, 2}, {0, false, 3}, {1, true, 3}};
     for (const auto& c : cases) {
-        auto server = listeningSocket(nullptr, c.limitSetWhileListening ? 0 : c.limit);
+        ListeningSocket server(nullptr, c.limitSetWhileListening ? 0 : c.limit);
         ASSERT_TRUE(server);
         if (c.limitSetWhileListening)
             server->setOptions(nullptr, c.limit);  // ignored
@@ -456,7 +462,7 @@ TEST(IOSocketAbstractPublication, AListeningSocketAnnouncesItsTypeNamePortAndTXT
 {
     BaseAutoreleasePool pool;
     TemporaryRegistry registry;
-    auto server = listeningSocket(publicationOptions("http", "Pelindor", serverTXTEntries()));
+    ListeningSocket server(publicationOptions("http", "Pelindor", serverTXTEntries()));
     ASSERT_TRUE(server);
     std::vector<DNSSDEntry> entries = DNSSDRegistry::liveEntries(registry.folder());
     ASSERT_EQ(entries.size(), 1u);
@@ -476,7 +482,7 @@ TEST(IOSocketAbstractPublication, AListeningSocketAnnouncesItsTypeNamePortAndTXT
     EXPECT_TRUE(server->publishService());
     server->close();
     EXPECT_EQ(DNSSDRegistry::liveEntries(registry.folder()).size(), 1u);
-    server = nullptr;
+    server.reset();
     EXPECT_TRUE(DNSSDRegistry::liveEntries(registry.folder()).empty());
 }
 
@@ -489,7 +495,7 @@ TEST(IOSocketAbstractPublication, IncompleteOptionsListenUnannounced)
         const char* name;
     } cases[] = {{"http", nullptr}, {nullptr, "Pelindor"}, {"no spaces allowed", "Pelindor"}};
     for (const auto& c : cases) {
-        auto server = listeningSocket(publicationOptions(c.type, c.name, serverTXTEntries()));
+        ListeningSocket server(publicationOptions(c.type, c.name, serverTXTEntries()));
         ASSERT_TRUE(server);
         EXPECT_FALSE(server->publishService());
         EXPECT_TRUE(DNSSDRegistry::liveEntries(registry.folder()).empty());
@@ -503,7 +509,7 @@ TEST(IOSocketAbstractPublication, ATXTValueKeepsItsLengthModulo256)
     TemporaryRegistry registry;
     auto* txt = new (0) BaseDictionary();
     txt->setObjectForCStringKey(new (0) BaseString(std::string(300, 'v').c_str()), "long");
-    auto server = listeningSocket(publicationOptions("http", "Pelindor", txt));
+    ListeningSocket server(publicationOptions("http", "Pelindor", txt));
     ASSERT_TRUE(server);
     std::vector<DNSSDEntry> entries = DNSSDRegistry::liveEntries(registry.folder());
     ASSERT_EQ(entries.size(), 1u);

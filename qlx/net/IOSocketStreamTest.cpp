@@ -25,7 +25,7 @@ std::string patterned(std::size_t length)
 
 // A listener with one accepted client and the socket connected to it.
 struct Pair {
-    Pair() : listener(listeningSocket()), clients(listener.get())
+    Pair() : clients(listener)
     {
         if (!listener)
             return;
@@ -33,7 +33,7 @@ struct Pair {
         if (near && clients.waitForClients(1))
             far = clients.client(0);
     }
-    BaseRef<IOSocketTCP> listener;
+    ListeningSocket listener;
     ClientCollector clients;
     BaseRef<IOSocketTCP> near;
     IOSocketAbstract* far = nullptr;

@@ -86,7 +86,7 @@ TEST_F(MDNSDetectorTest, TheListFollowsTheDetectorAtEachCheck)
     auto* options = new (0) BaseDictionary();
     options->setCStringForCStringKey("pelin_gps", "MDNS_SERVICE_TYPE");
     options->setCStringForCStringKey("GPS box", "MDNS_SERVICE_NAME");
-    auto server = listeningSocket(options);
+    ListeningSocket server(options);
     ASSERT_TRUE(server);
     const std::string expected = "GPS box@localhost:" + std::to_string(server->localPort());
 

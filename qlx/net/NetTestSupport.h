@@ -67,16 +67,42 @@ private:
     std::vector<IOSocketAbstract*> clients_;
 };
 
-// A TCP socket listening on 127.0.0.1 on a port the system chose.
-inline BaseRef<IOSocketTCP> listeningSocket(BaseDictionary* options = nullptr, uint32_t clientLimit = 0)
-{
-    auto server = adoptRef(new IOSocketTCP());
-    server->setAddress("127.0.0.1", 0);
-    server->setOptions(options, clientLimit);
-    if (!server->listen())
-        return nullptr;
-    return server;
-}
+// A TCP socket listening on a port the system chose, owned by the test. The
+// accept thread holds its socket too, so a socket that is merely let go
+// lives on for up to one pass of the loop, holding its port, its thread and
+// its publication into the tests that follow. This owner closes the socket
+// first (which ends the thread at once), then lets it go.
+class ListeningSocket {
+public:
+    // Null when the socket cannot listen (such as on a host that does not resolve).
+    explicit ListeningSocket(BaseDictionary* options = nullptr, uint32_t clientLimit = 0,
+                             const char* host = "127.0.0.1")
+        : socket_(adoptRef(new IOSocketTCP()))
+    {
+        socket_->setAddress(host, 0);
+        socket_->setOptions(options, clientLimit);
+        if (!socket_->listen())
+            reset();
+    }
+    ~ListeningSocket() { reset(); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    // Closes the socket and lets it go; the socket's publication goes with it.
+    void reset()
+    {
+        if (socket_)
+            socket_->close();
+        socket_ = nullptr;
+    }
+
+    IOSocketTCP* operator->() const { return socket_.get(); }
+    operator IOSocketTCP*() const { return socket_.get(); }
+    explicit operator bool() const { return static_cast<bool>(socket_); }
+
+private:
+    BaseRef<IOSocketTCP> socket_;
+};
 
 // A TCP socket connected to 127.0.0.1:port, or null.
 inline BaseRef<IOSocketTCP> connectedSocket(uint16_t port)

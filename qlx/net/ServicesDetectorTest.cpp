@@ -76,7 +76,13 @@ class ServicesDetectorTest : public testing::Test {
 protected:
     // The event loop belongs to the main thread: made here first.
     ServicesDetectorTest() { BaseEventLoop::mainLoop(); }
-    ~ServicesDetectorTest() override { detector->stop(); }
+    ~ServicesDetectorTest() override
+    {
+        detector->stop();
+        // Delivers what the detector posted and no tick of the test took, so
+        // that it cannot reach the observers of a later test.
+        BaseEventLoop::mainLoop()->runOnce();
+    }
 
     std::vector<std::string> instances()
     {
@@ -125,11 +131,11 @@ TEST_F(ServicesDetectorTest, FindsAServerOfAnotherProcessAndSeesItLeave)
 TEST_F(ServicesDetectorTest, FindsServersOfItsOwnProcessInTheOrderTheyCame)
 {
     ASSERT_TRUE(detector->start());
-    auto first = listeningSocket(publicationOptions("pelin_sync", "First"));
+    ListeningSocket first(publicationOptions("pelin_sync", "First"));
     ASSERT_TRUE(first);
     ASSERT_TRUE(awaitInstances({"First@localhost:" + std::to_string(first->localPort())}));
-    auto other = listeningSocket(publicationOptions("http", "Web"));
-    auto second = listeningSocket(publicationOptions("pelin_sync", "Second"));
+    ListeningSocket other(publicationOptions("http", "Web"));
+    ListeningSocket second(publicationOptions("pelin_sync", "Second"));
     ASSERT_TRUE(second);
     EXPECT_TRUE(awaitInstances({"First@localhost:" + std::to_string(first->localPort()),
                                 "Second@localhost:" + std::to_string(second->localPort())}));
@@ -147,7 +153,7 @@ TEST_F(ServicesDetectorTest, StopsAtOnceAndCanStartAgain)
     EXPECT_FALSE(detector->isStarted());
     EXPECT_TRUE(detector->stop());
 
-    auto server = listeningSocket(publicationOptions("pelin_sync", "Later"));
+    ListeningSocket server(publicationOptions("pelin_sync", "Later"));
     ASSERT_TRUE(detector->start());
     EXPECT_TRUE(awaitInstances({"Later@localhost:" + std::to_string(server->localPort())}));
 }

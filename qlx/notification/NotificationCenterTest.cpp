@@ -228,9 +228,13 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     fakeLoop = loop;
     auto x = adoptRef(new Recorder("x", log));
     center()->addObserver(x, name("A"));
-    // The process's own loop, if an earlier test made it, is put back after.
-    BaseObject* const realLoop = center()->eventLoop();
-    const NotificationHandOff realHandOff = center()->eventLoopHandOff();
+    // The process's own loop, if an earlier test made it, is put back after,
+    // also when a check fails.
+    struct Reinstall {
+        BaseObject* loop;
+        NotificationHandOff handOff;
+        ~Reinstall() { center()->setEventLoop(loop, handOff); }
+    } reinstall {center()->eventLoop(), center()->eventLoopHandOff()};
 
     center()->setEventLoop(nullptr, nullptr);
     post("A");
@@ -255,7 +259,6 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     center()->setEventLoop(nullptr, nullptr);
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A"}));
-    center()->setEventLoop(realLoop, realHandOff);
     handedOff = nullptr;
     fakeLoop = nullptr;
 }
