@@ -483,9 +483,13 @@ BaseObject* BaseSerializer::readObject()
     // A buffer's bytes are decoded where they are; its position follows
     // when the read ends, however it ends.
     const bool inPlace = beginInPlaceReading();
-    const AtScopeEnd endOfRead([this, inPlace] {
+    const bool outermost = readDepth_++ == 0;
+    const AtScopeEnd endOfRead([this, inPlace, outermost] {
         if (inPlace)
             endInPlaceReading();
+        if (outermost)
+            sharedKeys_.clear();
+        --readDepth_;
     });
     BaseObject* object = nullptr;
     try {
@@ -590,7 +594,11 @@ void BaseSerializer::readInPieces(uint64_t length, Append append)
 
 BaseString* BaseSerializer::readString()
 {
-    const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
+    return readStringOfLength(checkedCount(readCompactInt64(), kMaximumLength, 1));
+}
+
+BaseString* BaseSerializer::readStringOfLength(uint64_t length)
+{
     if (inPlace_) {
         // checkedCount made sure the buffer holds the bytes.
         auto* string = new BaseString(reinterpret_cast<const char*>(next_), static_cast<int>(length));
@@ -614,7 +622,12 @@ BaseString* BaseSerializer::readKey()
     const int32_t version = readCompactInt();
     if (identifier != kStringItem || (version & 0xFF) != 0)
         fail();
-    return readString();
+    const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
+    if (length > SharedKeys::kLongestKey)
+        return readStringOfLength(length);
+    char bytes[SharedKeys::kLongestKey];
+    readBytes(bytes, static_cast<uint32_t>(length));
+    return sharedKeys_.key(bytes, static_cast<uint32_t>(length));
 }
 
 BaseObject* BaseSerializer::readBuffer()

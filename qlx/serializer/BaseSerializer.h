@@ -48,6 +48,7 @@
 #include <memory>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
 
 class BaseArray;
@@ -156,7 +157,9 @@ private:
     // first, and what the reader leaves in the pool goes with a pool of its own.
     BaseObject* readWithStream(BaseObject* (BaseSerializer::*read)());
     BaseString* readString();
-    // A dictionary key: a string item, anything else raises.
+    BaseString* readStringOfLength(uint64_t length);
+    // A dictionary key: a string item, anything else raises. Short keys
+    // are shared by the dictionaries of one read.
     BaseString* readKey();
     BaseObject* readBuffer();
     BaseArray* readArray();
@@ -214,6 +217,9 @@ private:
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
     // Made by the first writeObject; used while one runs.
+    // The keys of the read in progress (the outermost readObject empties it).
+    SharedKeys sharedKeys_;
+    uint32_t readDepth_ = 0;
     std::unique_ptr<uint8_t[]> writeBlock_;
     uint32_t writeLength_ = 0;
     bool buffering_ = false;
