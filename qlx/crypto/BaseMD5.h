@@ -2,7 +2,7 @@
 // transfers, cipher keys derived from texts, hexadecimal digests of buffers
 // and strings (digests of files: BaseFileDigest, with the files). A digest is
 // finalised once; later feeding is ignored and the digest stays what it was.
-// One thread at a time.
+// One thread at a time. The digest is computed by OpenSSL's EVP MD5.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,14 @@
 
 class BaseBuffer;
 class BaseString;
+struct evp_md_ctx_st;
 
 class BaseMD5 : public BaseObject {
 public:
     BaseMD5();
+    ~BaseMD5() override;
+    BaseMD5(const BaseMD5&) = delete;
+    BaseMD5& operator=(const BaseMD5&) = delete;
 
     // A new digest owned by the caller.
     static BaseMD5* create();
@@ -33,12 +37,9 @@ public:
     const char* className() const override;
 
 private:
-    void transform(const uint8_t block[64]);
     void finalize();
 
-    uint64_t bitCount_ = 0;
-    uint32_t state_[4];
-    uint8_t block_[64] = {};
+    evp_md_ctx_st* context_;
     uint8_t digest_[16] = {};
     bool finalized_ = false;
 };

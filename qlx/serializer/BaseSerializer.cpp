@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -22,6 +23,7 @@ namespace {
 
 // The type identifiers of the items.
 enum ItemType : int32_t {
+    kNoItem = 0,
     kBufferItem = 1,
     kFileItem = 2,
     kStringItem = 10,
@@ -36,31 +38,53 @@ enum ItemType : int32_t {
 };
 
 constexpr uint32_t kReadPiece = 8192;
+// Writes gather in a block of this size before they go to the stream.
+constexpr uint32_t kWriteBlock = 8192;
 // The fewest bytes an item takes (identifier and version), and an entry of a
 // dictionary (two items).
 constexpr uint64_t kSmallestItem = 2;
 constexpr uint64_t kSmallestEntry = 2 * kSmallestItem;
-
-bool isIntegerNumber(BaseObject* object)
-{
-    return static_cast<BaseNumber*>(object)->kind() == BaseNumber::kindInteger;
-}
-
-bool isDoubleNumber(BaseObject* object)
-{
-    return static_cast<BaseNumber*>(object)->kind() == BaseNumber::kindDouble;
-}
-
-bool isBooleanNumber(BaseObject* object)
-{
-    return static_cast<BaseNumber*>(object)->kind() == BaseNumber::kindBoolean;
-}
+// Slots reserved at once for an array read from a stream that cannot tell
+// how many bytes it still holds; more grow as the items arrive.
+constexpr uint32_t kBlindArrayCapacity = 1024;
 
 bool fileExists(BaseObject* object)
 {
     auto* file = static_cast<BaseFile*>(object);
     file->attributes();  // reads the entry's status again
     return file->exists();
+}
+
+ItemType numberItem(BaseObject* object)
+{
+    switch (static_cast<BaseNumber*>(object)->kind()) {
+    case BaseNumber::kindInteger: return kIntegerItem;
+    case BaseNumber::kindDouble: return kDoubleItem;
+    case BaseNumber::kindBoolean: return kBooleanItem;
+    }
+    return kNoItem;
+}
+
+// The item of an object: chosen by its exact class name and, for numbers and
+// files, by its kind or existence; kNoItem when it has none. One name
+// comparison per object, picked by the letter after "Base".
+ItemType itemTypeOf(BaseObject* object)
+{
+    const char* name = object->className();
+    if (!name || std::strncmp(name, "Base", 4) != 0)
+        return kNoItem;
+    const char* rest = name + 4;
+    auto is = [rest](const char* tail) { return std::strcmp(rest, tail) == 0; };
+    switch (rest[0]) {
+    case 'S': return is("String") ? kStringItem : kNoItem;
+    case 'B': return is("Buffer") ? kBufferItem : kNoItem;
+    case 'A': return is("Array") ? kArrayItem : kNoItem;
+    case 'D': return is("Dictionary") ? kDictionaryItem : is("Date") ? kDateItem : kNoItem;
+    case 'N': return is("Number") ? numberItem(object) : is("Null") ? kNullItem : kNoItem;
+    case 'F': return is("File") && fileExists(object) ? kFileItem : kNoItem;
+    case 'P': return is("PackageIndex") ? kPackageIndexItem : kNoItem;
+    default: return kNoItem;
+    }
 }
 
 // A compact integer from its sign and magnitude: the bytes and their count.
@@ -110,37 +134,31 @@ private:
     uint32_t& depth_;
 };
 
+// Runs an action when the scope ends, however it ends.
+template <class Action>
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(Action action) : action_(action) {}
+    ~AtScopeEnd() { action_(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    Action action_;
+};
+
 }  // namespace
-
-struct BaseSerializer::TypeRow {
-    const char* className;
-    int32_t identifier;
-    // Null: every object of the class.
-    bool (*fits)(BaseObject* object);
-    void (BaseSerializer::*write)(BaseObject* object);
-};
-
-// Searched in this order when writing.
-const BaseSerializer::TypeRow BaseSerializer::kTypeTable[] = {
-    {"BaseString", kStringItem, nullptr, &BaseSerializer::writeString},
-    {"BaseBuffer", kBufferItem, nullptr, &BaseSerializer::writeBuffer},
-    {"BaseArray", kArrayItem, nullptr, &BaseSerializer::writeArray},
-    {"BaseDictionary", kDictionaryItem, nullptr, &BaseSerializer::writeDictionary},
-    {"BaseNumber", kIntegerItem, isIntegerNumber, &BaseSerializer::writeInteger},
-    {"BaseNumber", kDoubleItem, isDoubleNumber, &BaseSerializer::writeDouble},
-    {"BaseFile", kFileItem, fileExists, &BaseSerializer::writeFile},
-    {"BaseNull", kNullItem, nullptr, &BaseSerializer::writeNothing},
-    {"BaseDate", kDateItem, nullptr, &BaseSerializer::writeDate},
-    {"BaseNumber", kBooleanItem, isBooleanNumber, &BaseSerializer::writeBoolean},
-    {"BasePackageIndex", kPackageIndexItem, nullptr, &BaseSerializer::writePackageIndex},
-};
 
 BaseSerializer::BaseSerializer(IOAbstract* stream, BaseSerializerDelegate* delegate)
     : BaseThread(true),
       stream_(retain(stream)),
       filter_(new IOExceptionFilter(stream)),
       delegate_(delegate),
-      receiveFolder_(retain(BaseFile::temporaryDirectory()))
+      receiveFolder_(retain(BaseFile::temporaryDirectory())),
+      // Only these streams' positions count the very bytes read here; a
+      // filter may report those of the stream under it.
+      streamTellsBytesLeft_(hasClassName(stream, "BaseBuffer") || hasClassName(stream, "BaseFile")),
+      memory_(typeid(*stream) == typeid(BaseBuffer) ? static_cast<BaseBuffer*>(stream) : nullptr)
 {
 }
 
@@ -194,16 +212,63 @@ void BaseSerializer::addProgress(int64_t files, int64_t bytes)
 
 // ---- compact integers and raw bytes --------------------------------------------------------------
 
+bool BaseSerializer::beginInPlaceReading()
+{
+    if (!memory_ || inPlace_ || !memory_->bytes())
+        return false;
+    const auto* start = reinterpret_cast<const uint8_t*>(memory_->bytes());
+    next_ = start + memory_->tell();
+    end_ = start + memory_->length();
+    inPlace_ = true;
+    return true;
+}
+
+void BaseSerializer::endInPlaceReading()
+{
+    if (!inPlace_)
+        return;
+    inPlace_ = false;
+    memory_->seek(next_ - reinterpret_cast<const uint8_t*>(memory_->bytes()));
+}
+
 void BaseSerializer::readBytes(void* destination, uint32_t count)
 {
+    if (inPlace_) {
+        // What the buffer does not hold would fail the stream's read too.
+        if (static_cast<uint64_t>(end_ - next_) < count)
+            fail();
+        std::memcpy(destination, next_, count);
+        next_ += count;
+        return;
+    }
     if (count && !filter_->readFully(destination, count))
         fail();
 }
 
 void BaseSerializer::writeBytes(const void* source, uint32_t count)
 {
+    if (!buffering_) {
+        if (count)
+            filter_->write(source, count);
+        return;
+    }
+    if (count > kWriteBlock - writeLength_) {
+        flushWrites();
+        if (count >= kWriteBlock) {
+            filter_->write(source, count);
+            return;
+        }
+    }
+    std::memcpy(writeBlock_.get() + writeLength_, source, count);
+    writeLength_ += count;
+}
+
+void BaseSerializer::flushWrites()
+{
+    const uint32_t count = writeLength_;
+    writeLength_ = 0;
     if (count)
-        filter_->write(source, count);
+        filter_->write(writeBlock_.get(), count);
 }
 
 void BaseSerializer::writeCompactInt(int32_t value)
@@ -242,9 +307,11 @@ int64_t BaseSerializer::readCompactInt64()
 
 bool BaseSerializer::bytesLeft(uint64_t& left)
 {
-    // Only these streams' positions count the very bytes read here; a filter
-    // may report those of the stream under it.
-    if (!hasClassName(stream_, "BaseBuffer") && !hasClassName(stream_, "BaseFile"))
+    if (inPlace_) {
+        left = static_cast<uint64_t>(end_ - next_);
+        return true;
+    }
+    if (!streamTellsBytesLeft_)
         return false;
     const int64_t position = stream_->tell();
     const int64_t size = stream_->size();
@@ -264,21 +331,11 @@ uint64_t BaseSerializer::checkedCount(int64_t count, int64_t limit, uint64_t min
 
 // ---- writing -------------------------------------------------------------------------------------
 
-const BaseSerializer::TypeRow* BaseSerializer::rowFor(BaseObject* object)
-{
-    for (const TypeRow& row : kTypeTable) {
-        if (hasClassName(object, row.className) && (!row.fits || row.fits(object)))
-            return &row;
-    }
-    return nullptr;
-}
-
 bool BaseSerializer::isEncodable(BaseObject* object, uint32_t depth)
 {
-    const TypeRow* row = rowFor(object);
-    if (!row)
+    switch (itemTypeOf(object)) {
+    case kNoItem:
         return false;
-    switch (row->identifier) {
     case kArrayItem:
         if (depth >= kMaximumNesting)
             return false;
@@ -312,8 +369,23 @@ bool BaseSerializer::writeObject(BaseObject* object)
     BaseAutoreleasePool pool;
     if (object && !isEncodable(object, 0))
         return false;
+    // The items gather in the block, which goes to the stream when full and
+    // at the end; a failed write drops what is left in it.
+    // A write started from a delegate's call inside another one adds to
+    // the same block, after the bytes already in it.
+    const bool outermost = !buffering_;
+    if (!writeBlock_)
+        writeBlock_.reset(new uint8_t[kWriteBlock]);
+    buffering_ = true;
+    const AtScopeEnd endOfWrite([this, outermost] {
+        if (outermost) {
+            buffering_ = false;
+            writeLength_ = 0;
+        }
+    });
     try {
         encodeObject(object);
+        flushWrites();
         filter_->flush();
         return true;
     } catch (IOException* exception) {
@@ -336,40 +408,50 @@ void BaseSerializer::encodeObject(BaseObject* object)
 {
     if (!object)
         return;
-    const TypeRow* row = rowFor(object);
-    if (!row)
+    const ItemType type = itemTypeOf(object);
+    if (type == kNoItem)
         fail();
-    writeCompactInt(row->identifier);
-    writeCompactInt(0);
-    (this->*row->write)(object);
+    // Every identifier is below 64 and every version 0: one byte each.
+    const uint8_t header[2] = {static_cast<uint8_t>(type), 0};
+    writeBytes(header, sizeof header);
+    switch (type) {
+    case kStringItem: writeString(static_cast<BaseString*>(object)); break;
+    case kBufferItem: writeBuffer(static_cast<BaseBuffer*>(object)); break;
+    case kArrayItem: writeArray(static_cast<BaseArray*>(object)); break;
+    case kDictionaryItem: writeDictionary(static_cast<BaseDictionary*>(object)); break;
+    case kIntegerItem: writeCompactInt64(static_cast<BaseNumber*>(object)->longLongValue()); break;
+    case kDoubleItem: writeReversedDouble(static_cast<BaseNumber*>(object)->doubleValue()); break;
+    case kFileItem: writeFile(static_cast<BaseFile*>(object)); break;
+    case kNullItem: break;
+    case kDateItem: writeReversedDouble(static_cast<BaseDate*>(object)->seconds()); break;
+    case kBooleanItem: writeCompactInt(static_cast<BaseNumber*>(object)->boolValue() ? 1 : 0); break;
+    case kPackageIndexItem: writePackageIndex(static_cast<BasePackageIndex*>(object)); break;
+    case kNoItem: break;
+    }
 }
 
-void BaseSerializer::writeString(BaseObject* object)
+void BaseSerializer::writeString(BaseString* string)
 {
-    auto* string = static_cast<BaseString*>(object);
     writeCompactInt64(string->length());
     writeBytes(string->bytes(), string->length());
 }
 
-void BaseSerializer::writeBuffer(BaseObject* object)
+void BaseSerializer::writeBuffer(BaseBuffer* buffer)
 {
-    auto* buffer = static_cast<BaseBuffer*>(object);
     writeCompactInt64(buffer->length());
     writeBytes(buffer->bytes(), buffer->length());
 }
 
-void BaseSerializer::writeArray(BaseObject* object)
+void BaseSerializer::writeArray(BaseArray* array)
 {
-    auto* array = static_cast<BaseArray*>(object);
     BaseArray::ConstIterator it(array);
     writeCompactInt64(array->count());
     for (; it; it.next())
         encodeObject(it.object());
 }
 
-void BaseSerializer::writeDictionary(BaseObject* object)
+void BaseSerializer::writeDictionary(BaseDictionary* dictionary)
 {
-    auto* dictionary = static_cast<BaseDictionary*>(object);
     BaseDictionary::ConstIterator it(dictionary);
     writeCompactInt64(dictionary->count());
     for (; it; it.next()) {
@@ -378,47 +460,40 @@ void BaseSerializer::writeDictionary(BaseObject* object)
     }
 }
 
-void BaseSerializer::writeInteger(BaseObject* object)
-{
-    writeCompactInt64(static_cast<BaseNumber*>(object)->longLongValue());
-}
-
 void BaseSerializer::writeReversedDouble(double value)
 {
     writeCompactInt64(static_cast<int64_t>(reversedBits(value)));
 }
 
-void BaseSerializer::writeDouble(BaseObject* object)
+void BaseSerializer::writePackageIndex(BasePackageIndex* index)
 {
-    writeReversedDouble(static_cast<BaseNumber*>(object)->doubleValue());
-}
-
-void BaseSerializer::writeNothing(BaseObject*) {}
-
-void BaseSerializer::writeDate(BaseObject* object)
-{
-    writeReversedDouble(static_cast<BaseDate*>(object)->seconds());
-}
-
-void BaseSerializer::writeBoolean(BaseObject* object)
-{
-    writeCompactInt(static_cast<BaseNumber*>(object)->boolValue() ? 1 : 0);
-}
-
-void BaseSerializer::writePackageIndex(BaseObject* object)
-{
-    if (!static_cast<BasePackageIndex*>(object)->writeTo(stream_, false))
+    // The index writes to the stream itself, after what came before it.
+    flushWrites();
+    if (!index->writeTo(stream_, false))
         fail();
 }
 
 // ---- reading -------------------------------------------------------------------------------------
 
+// The readers below return objects their caller owns, released by a BaseRef
+// when a failure unwinds, so a read needs no pool per value.
+
 BaseObject* BaseSerializer::readObject()
 {
+    // A buffer's bytes are decoded where they are; its position follows
+    // when the read ends, however it ends.
+    const bool inPlace = beginInPlaceReading();
+    const bool outermost = readDepth_++ == 0;
+    const AtScopeEnd endOfRead([this, inPlace, outermost] {
+        if (inPlace)
+            endInPlaceReading();
+        if (outermost)
+            sharedKeys_.clear();
+        --readDepth_;
+    });
     BaseObject* object = nullptr;
     try {
-        BaseAutoreleasePool pool;
-        object = retain(decodeItem());
+        object = decodeItem();
     } catch (IOException* exception) {
         release(exception);
     }
@@ -462,13 +537,25 @@ BaseObject* BaseSerializer::decodeItem()
     case kBufferItem: return readBuffer();
     case kArrayItem: return readArray();
     case kDictionaryItem: return readDictionary();
-    case kIntegerItem: return new (0) BaseNumber(static_cast<long long>(readCompactInt64()));
-    case kDoubleItem: return new (0) BaseNumber(readReversedDouble());
-    case kFileItem: return readFile();
-    case kNullItem: return BaseNull::null();
-    case kDateItem: return new (0) BaseDate(readReversedDouble());
-    case kBooleanItem: return new (0) BaseNumber(readCompactInt() != 0);
-    case kPackageIndexItem: return readPackageIndex();
+    case kIntegerItem: {
+        const int64_t value = readCompactInt64();
+        return new BaseNumber(static_cast<long long>(value));
+    }
+    case kDoubleItem: {
+        const double value = readReversedDouble();
+        return new BaseNumber(value);
+    }
+    case kFileItem: return readWithStream(&BaseSerializer::readFile);
+    case kNullItem: return retain(BaseNull::null());
+    case kDateItem: {
+        const double seconds = readReversedDouble();
+        return new BaseDate(seconds);
+    }
+    case kBooleanItem: {
+        const bool value = readCompactInt() != 0;
+        return new BaseNumber(value);
+    }
+    case kPackageIndexItem: return readWithStream(&BaseSerializer::readPackageIndex);
     default: return nullptr;
     }
 }
@@ -479,6 +566,18 @@ BaseObject* BaseSerializer::decodeRequiredItem()
     if (!object)
         fail();
     return object;
+}
+
+BaseObject* BaseSerializer::readWithStream(BaseObject* (BaseSerializer::*read)())
+{
+    const bool inPlace = inPlace_;
+    endInPlaceReading();
+    const AtScopeEnd resume([this, inPlace] {
+        if (inPlace)
+            beginInPlaceReading();
+    });
+    BaseAutoreleasePool pool;
+    return retain((this->*read)());
 }
 
 template <class Append>
@@ -495,55 +594,87 @@ void BaseSerializer::readInPieces(uint64_t length, Append append)
 
 BaseString* BaseSerializer::readString()
 {
-    const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
+    return readStringOfLength(checkedCount(readCompactInt64(), kMaximumLength, 1));
+}
+
+BaseString* BaseSerializer::readStringOfLength(uint64_t length)
+{
+    if (inPlace_) {
+        // checkedCount made sure the buffer holds the bytes.
+        auto* string = new BaseString(reinterpret_cast<const char*>(next_), static_cast<int>(length));
+        next_ += length;
+        return string;
+    }
     uint64_t left;
     // Sized at once when the stream holds the bytes; otherwise grown as
     // they arrive.
-    auto* string = new (0) BaseString(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u);
-    readInPieces(length, [string](const char* bytes, uint32_t count) {
+    BaseRef<BaseString> string = adoptRef(new BaseString(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u));
+    readInPieces(length, [&string](const char* bytes, uint32_t count) {
         string->appendBytes(bytes, static_cast<int>(count));
     });
-    return string;
+    return string.take();
+}
+
+BaseString* BaseSerializer::readKey()
+{
+    // Keys are texts: any other item refuses the dictionary.
+    const int32_t identifier = readCompactInt();
+    const int32_t version = readCompactInt();
+    if (identifier != kStringItem || (version & 0xFF) != 0)
+        fail();
+    const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
+    if (length > SharedKeys::kLongestKey)
+        return readStringOfLength(length);
+    char bytes[SharedKeys::kLongestKey];
+    readBytes(bytes, static_cast<uint32_t>(length));
+    return sharedKeys_.key(bytes, static_cast<uint32_t>(length));
 }
 
 BaseObject* BaseSerializer::readBuffer()
 {
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
+    if (inPlace_) {
+        BaseRef<BaseBuffer> buffer = adoptRef(new BaseBuffer(next_, static_cast<uint32_t>(length)));
+        if (buffer->length() != length)
+            fail();
+        next_ += length;
+        return buffer.take();
+    }
     uint64_t left;
-    auto* buffer = new (0) BaseBuffer(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u);
-    readInPieces(length, [buffer](const char* bytes, uint32_t count) {
+    BaseRef<BaseBuffer> buffer = adoptRef(new BaseBuffer(bytesLeft(left) ? static_cast<uint32_t>(length) : 0u));
+    readInPieces(length, [&buffer](const char* bytes, uint32_t count) {
         if (buffer->appendBytes(bytes, count) == 0)
             fail();
     });
-    return buffer;
+    return buffer.take();
 }
 
 BaseArray* BaseSerializer::readArray()
 {
     NestingLevel level(depth_);
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestItem);
-    auto* array = new (0) BaseArray();
+    uint64_t left;
+    const auto capacity =
+        static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindArrayCapacity));
+    BaseRef<BaseArray> array = adoptRef(new BaseArray(1, capacity));
     for (uint64_t i = 0; i < count; ++i) {
-        BaseAutoreleasePool pool;
-        array->addObject(decodeRequiredItem());
+        BaseRef<BaseObject> item = adoptRef(decodeRequiredItem());
+        array->addObject(item);
     }
-    return array;
+    return array.take();
 }
 
 BaseDictionary* BaseSerializer::readDictionary()
 {
     NestingLevel level(depth_);
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestEntry);
-    auto* dictionary = new (0) BaseDictionary();
+    BaseRef<BaseDictionary> dictionary = adoptRef(new BaseDictionary());
     for (uint64_t i = 0; i < count; ++i) {
-        BaseAutoreleasePool pool;
-        BaseObject* key = decodeRequiredItem();
-        // Keys are texts: anything else would be taken for one.
-        if (!hasClassName(key, "BaseString"))
-            fail();
-        dictionary->setObjectForKey(decodeRequiredItem(), static_cast<BaseString*>(key));
+        BaseRef<BaseString> key = adoptRef(readKey());
+        BaseRef<BaseObject> value = adoptRef(decodeRequiredItem());
+        dictionary->setObjectForKey(value, key);
     }
-    return dictionary;
+    return dictionary.take();
 }
 
 double BaseSerializer::readReversedDouble()

@@ -45,11 +45,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
 
 class BaseArray;
+class BaseBuffer;
+class BaseDate;
 class BaseDictionary;
 class BaseFile;
 class BasePackageIndex;
@@ -132,36 +136,36 @@ protected:
     void run() override;
 
 private:
-    struct TypeRow;
-    static const TypeRow kTypeTable[];
-
-    // The table's row for the object, or null.
-    static const TypeRow* rowFor(BaseObject* object);
     // The object and everything in it has an item.
     static bool isEncodable(BaseObject* object, uint32_t depth);
 
-    void writeString(BaseObject* object);
-    void writeBuffer(BaseObject* object);
-    void writeArray(BaseObject* object);
-    void writeDictionary(BaseObject* object);
-    void writeInteger(BaseObject* object);
-    void writeDouble(BaseObject* object);
-    void writeFile(BaseObject* object);
-    void writeNothing(BaseObject* object);
-    void writeDate(BaseObject* object);
-    void writeBoolean(BaseObject* object);
-    void writePackageIndex(BaseObject* object);
+    void writeString(BaseString* string);
+    void writeBuffer(BaseBuffer* buffer);
+    void writeArray(BaseArray* array);
+    void writeDictionary(BaseDictionary* dictionary);
+    void writeFile(BaseFile* file);
+    void writePackageIndex(BasePackageIndex* index);
     void writeReversedDouble(double value);
 
+    // The readers answer objects the caller owns.
     // An item; null for an unknown identifier or version.
     BaseObject* decodeItem();
     // An item inside a container or file item: null raises.
     BaseObject* decodeRequiredItem();
+    // A reader of an item that uses the stream itself or the delegate (file
+    // item, package index): the stream's position is brought up to date
+    // first, and what the reader leaves in the pool goes with a pool of its own.
+    BaseObject* readWithStream(BaseObject* (BaseSerializer::*read)());
     BaseString* readString();
+    BaseString* readStringOfLength(uint64_t length);
+    // A dictionary key: a string item, anything else raises. Short keys
+    // are shared by the dictionaries of one read.
+    BaseString* readKey();
     BaseObject* readBuffer();
     BaseArray* readArray();
     BaseDictionary* readDictionary();
     double readReversedDouble();
+    // Pool-owned results.
     BaseObject* readFile();
     BaseObject* receiveFile(BaseDictionary* attributes, int64_t size);
     BaseObject* skipPackagedFile(BaseDictionary* attributes, int64_t size);
@@ -175,10 +179,19 @@ private:
     // The bytes left in the stream when it can tell (a buffer or a file).
     bool bytesLeft(uint64_t& left);
     void readBytes(void* destination, uint32_t count);
+    // While a read of a BaseBuffer runs, its bytes are decoded in place
+    // between next_ and end_, and its position is set when the read ends.
+    // Begin answers whether it began (the stream is a BaseBuffer with bytes,
+    // not already being read in place).
+    bool beginInPlaceReading();
+    void endInPlaceReading();
     // Reads `length` bytes in pieces, handing each to `append`.
     template <class Append>
     void readInPieces(uint64_t length, Append append);
+    // Inside writeObject into the write block, otherwise straight to the stream.
     void writeBytes(const void* source, uint32_t count);
+    // Hands what the write block holds to the stream.
+    void flushWrites();
     // Adds to the counters and reports them to the delegate.
     void addProgress(int64_t files, int64_t bytes);
 
@@ -195,4 +208,19 @@ private:
     // Set for the loader of buffers and files: file items are refused.
     bool valuesOnly_ = false;
     uint32_t depth_ = 0;
+    // The stream is a buffer or a file, whose position and size tell the
+    // bytes it still holds.
+    bool streamTellsBytesLeft_;
+    // The stream when it is exactly a BaseBuffer (read in place), else null.
+    BaseBuffer* memory_;
+    bool inPlace_ = false;
+    const uint8_t* next_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    // Made by the first writeObject; used while one runs.
+    // The keys of the read in progress (the outermost readObject empties it).
+    SharedKeys sharedKeys_;
+    uint32_t readDepth_ = 0;
+    std::unique_ptr<uint8_t[]> writeBlock_;
+    uint32_t writeLength_ = 0;
+    bool buffering_ = false;
 };

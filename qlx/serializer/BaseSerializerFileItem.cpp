@@ -34,9 +34,8 @@ private:
 
 }  // namespace
 
-void BaseSerializer::writeFile(BaseObject* object)
+void BaseSerializer::writeFile(BaseFile* file)
 {
-    auto* file = static_cast<BaseFile*>(object);
     BaseDictionary* attributes = file->attributes();
     OpenedForReading opened(file);
     if (!file->open(true)) {
@@ -72,7 +71,7 @@ BaseObject* BaseSerializer::readFile()
     // Loading bytes as a value never writes a file.
     if (valuesOnly_)
         fail();
-    BaseObject* attributes = decodeRequiredItem();
+    BaseObject* attributes = autorelease(decodeRequiredItem());
     if (!hasClassName(attributes, "BaseDictionary"))
         fail();
     BaseObject* size = static_cast<BaseDictionary*>(attributes)->objectForKey(&kFileAttributeSize);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "qlx/core/BaseURL.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/formats/FormatsTestSupport.h"
+#include "qlx/io/IOFilter.h"
 #include "qlx/package/BaseIndexRecord.h"
 #include "qlx/package/BasePackageIndex.h"
 #include "qlx/serializer/SerializerTestSupport.h"
@@ -238,6 +240,82 @@ TEST_F(BaseSerializerTest, EveryValueKindRoundTripsThroughEachPath)
     back = BaseObject::objectWithContentsOfFile(path, &detected);
     EXPECT_EQ(detected, int(BaseFormatBinary));
     EXPECT_TRUE(BaseObject::areEqual(back, document));
+}
+
+TEST_F(BaseSerializerTest, AMixedTreeHasItsByteLayout)
+{
+    BaseArray* tree = arrayWith({stringWith("ab"), real(1.0), new (0) BaseNumber(true), BaseNull::null(),
+                                 dictionaryWith({{"k", arrayWith({integer(-100)})}}), bufferWith("\x01\x02"),
+                                 integer(1000)});
+    const std::string bytes = fromHex(
+        "14 00 07"                            // array, 7 elements
+        " 0A 00 02 61 62"                     // "ab"
+        " 0D 00 4F 07 1E"                     // 1.0
+        " 0F 00 01"                           // true
+        " 0B 00"                              // null
+        " 15 00 01 0A 00 01 6B 14 00 01 0C 00 C4 0C"  // {"k": [-100]}
+        " 01 00 02 01 02"                     // buffer 01 02
+        " 0C 00 40 7D");                      // 1000
+    EXPECT_EQ(toHex(encoded(tree)), toHex(bytes));
+    EXPECT_TRUE(BaseObject::areEqual(decoded(bytes), tree));
+}
+
+TEST_F(BaseSerializerTest, ItemsLongerThanTheWriteBlockAndManySmallOnesKeepTheirBytes)
+{
+    // One string of 20000 bytes after a short one: its length is 48 C4 09.
+    const std::string longText(20000, 'x');
+    EXPECT_EQ(encoded(arrayWith({stringWith("a"), stringWith(longText)})),
+              fromHex("14 00 02 0A 00 01 61 0A 00 48 C4 09") + longText);
+
+    // A thousand strings of ten bytes: 13 bytes each, after 14 00 40 7D.
+    auto* many = new (0) BaseArray();
+    std::string expected = fromHex("14 00 40 7D");
+    for (int i = 0; i < 1000; ++i) {
+        char text[11];
+        std::snprintf(text, sizeof text, "item %05d", i);
+        many->addObject(stringWith(text));
+        expected += fromHex("0A 00 0A") + text;
+    }
+    EXPECT_EQ(encoded(many), expected);
+    EXPECT_TRUE(BaseObject::areEqual(decoded(expected), many));
+}
+
+TEST_F(BaseSerializerTest, ABufferAndAnyOtherStreamReadTheSameValues)
+{
+    const std::string key64(64, 'k');
+    const std::string key65(65, 'K');
+    BaseArray* records = arrayWith({
+        documentOfEveryKind(),
+        // Keys met again in later dictionaries, at and past the longest one shared.
+        dictionaryWith({{"name", integer(1)}, {key64.c_str(), integer(2)}, {key65.c_str(), integer(3)}}),
+        dictionaryWith({{"name", integer(4)}, {key64.c_str(), integer(5)}, {key65.c_str(), integer(6)}}),
+    });
+    auto* withZero = new (0) BaseDictionary();
+    withZero->setObjectForKey(integer(7), stringWith(std::string("a\0b", 3)));
+    withZero->setObjectForKey(integer(8), stringWith("a"));
+    records->addObject(withZero);
+    const std::string bytes = encoded(records);
+
+    // In place from a buffer, and piece by piece through a filter over one.
+    BaseObject* fromBuffer = decoded(bytes);
+    auto* filter = new (0) IOFilter(bufferWith(bytes));
+    BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(filter, nullptr));
+    BaseObject* fromStream = reader->readObject();
+    for (BaseObject* back : {fromBuffer, fromStream}) {
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(BaseObject::areEqual(back, records)) << compactText(back);
+        auto* zero = static_cast<BaseDictionary*>(static_cast<BaseArray*>(back)->objectAtIndex(3));
+        EXPECT_EQ(compactText(zero->objectForKey(stringWith(std::string("a\0b", 3)))), "7");
+        EXPECT_EQ(compactText(zero->objectForKey(stringWith("a"))), "8");
+    }
+
+    // Cut anywhere, the bytes give null from either kind of stream.
+    for (std::size_t cut : {std::size_t(1), bytes.size() / 3, bytes.size() - 1}) {
+        EXPECT_EQ(decoded(bytes.substr(0, cut)), nullptr) << cut;
+        BaseRef<BaseSerializer> cutReader =
+            adoptRef(new BaseSerializer(new (0) IOFilter(bufferWith(bytes.substr(0, cut))), nullptr));
+        EXPECT_EQ(cutReader->readObject(), nullptr) << cut;
+    }
 }
 
 TEST_F(BaseSerializerTest, ObjectsFollowEachOtherOnOneStream)
