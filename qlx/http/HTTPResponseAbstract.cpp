@@ -51,6 +51,8 @@ const StatusText kStatusTexts[] = {
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
     {408, "408 Request Timeout"},
+    {409, "409 Conflict"},
+    {412, "412 Precondition Failed"},
     {413, "413 Payload Too Large"},
     {414, "414 URI Too Long"},
     {431, "431 Request Header Fields Too Large"},
