@@ -108,6 +108,16 @@ inline std::string readWholeFile(const std::string& path)
     return content.str();
 }
 
+// Bytes that no text rule would pass through unchanged: every byte value,
+// line ends among them.
+inline std::string binaryContent(std::size_t length)
+{
+    std::string content(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+    return content;
+}
+
 inline std::string textOf(const BaseString* string)
 {
     return string ? std::string(string->bytes(), string->length()) : std::string("<null>");

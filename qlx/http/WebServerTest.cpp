@@ -334,16 +334,6 @@ TEST(WebServer, SilentSlowAndVanishingClientsHoldNobodyUp)
     }
 }
 
-// Bytes that no text rule would pass through unchanged: every byte value,
-// line ends among them.
-std::string binaryContent(std::size_t length)
-{
-    std::string content(length, '\0');
-    for (std::size_t i = 0; i < length; ++i)
-        content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
-    return content;
-}
-
 // The header lines of an answer to a keep-alive request for a file of that
 // length, in any order, the date's value replaced by "*".
 std::multiset<std::string> fileAnswerLines(std::size_t length)
