@@ -60,11 +60,7 @@ bool HTTPRequestAbstract::parseStartLine(BaseTypedArray<BaseString>* parts)
 
 void HTTPRequestAbstract::prepareHeaders()
 {
-    const BaseString* connection = headerValue("connection");
-    keepAlive_ = connection ? HTTPText::equalsIgnoringCase(connection->view(), "Keep-Alive")
-                            : protocol_ && protocol_->hasPrefix("HTTP/1.1");
-    if (!keepAlive_)
-        setHeader("Close", "Connection");
+    takeKeepAliveFromHeaders();
 }
 
 void HTTPRequestAbstract::writeStartLine()

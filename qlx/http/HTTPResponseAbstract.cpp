@@ -177,11 +177,7 @@ bool HTTPResponseAbstract::parseStartLine(BaseTypedArray<BaseString>* parts)
 
 void HTTPResponseAbstract::prepareHeaders()
 {
-    const BaseString* connection = headerValue("connection");
-    keepAlive_ = connection ? HTTPText::equalsIgnoringCase(connection->view(), "Keep-Alive")
-                            : protocol_ && protocol_->hasPrefix("HTTP/1.1");
-    if (!keepAlive_)
-        setHeader("Close", "Connection");
+    takeKeepAliveFromHeaders();
     setHeader("none", "Accept-Ranges");
 }
 

@@ -33,20 +33,6 @@ constexpr std::string_view kSyncDatabaseName = ".Strell.db";
 const char* const kAllowedMethods[] = {"OPTIONS", "PROPFIND", "GET", "PUT",   "HEAD",      "DELETE", "COPY",
                                        "MOVE",    "LOCK",     "UNLOCK", "MKCOL", "PROPPATCH", "POST"};
 
-// Decimal digits only, at most 18 of them.
-bool parseDecimal(const BaseString* text, int64_t& value)
-{
-    if (!text || text->isEmpty() || text->length() > 18)
-        return false;
-    value = 0;
-    for (char c : text->view()) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 void setDateProperty(XML_Wrapper& xml, TiXmlElement* prop, const char* name, const BaseDate* date)
 {
     xml.setText(name, 0, BaseDate::stringFromTimestamp(static_cast<int64_t>(date->seconds()), 1), prop);
@@ -401,7 +387,7 @@ int32_t HTTPResponseDAV::receiveBody(BaseFile* file)
     int64_t expected = 0;
     if (!reader && headerValue("x-expected-entity-length")) {
         // A length announced only in this header still frames the body.
-        if (!parseDecimal(headerValue("x-expected-entity-length"), expected))
+        if (!HTTPText::parseLength(headerValue("x-expected-entity-length")->view(), expected))
             return 400;
         if (expected > maximumBodyLength_)
             return 413;

@@ -75,21 +75,6 @@ BaseDictionary* mimeTable()
     });
 }
 
-// A "Content-Length" value: 1 to 18 decimal digits, nothing else.
-bool parseLength(const BaseString* text, int64_t& length)
-{
-    if (text->isEmpty() || text->length() > 18)
-        return false;
-    int64_t value = 0;
-    for (char c : text->view()) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    length = value;
-    return true;
-}
-
 // Closes, removes and releases a temporary file; the pointer becomes null.
 void discardTemporaryFile(BaseFile*& file)
 {
@@ -311,7 +296,7 @@ void HTTPTransactionAbstract::readBody()
     }
     int64_t length = defaultContentLength();
     if (const BaseString* text = headerValue("content-length")) {
-        if (!parseLength(text, length)) {
+        if (!HTTPText::parseLength(text->view(), length)) {
             readError_ = 400;
             return;
         }
@@ -378,6 +363,15 @@ void HTTPTransactionAbstract::readBodyContent()
     }
     release(buffer);
     discardTemporaryFile(file);
+}
+
+void HTTPTransactionAbstract::takeKeepAliveFromHeaders()
+{
+    const BaseString* connection = headerValue("connection");
+    keepAlive_ = connection ? HTTPText::equalsIgnoringCase(connection->view(), "Keep-Alive")
+                            : protocol_ && protocol_->hasPrefix("HTTP/1.1");
+    if (!keepAlive_)
+        setHeader("Close", "Connection");
 }
 
 BaseString* HTTPTransactionAbstract::headerValue(const char* name) const

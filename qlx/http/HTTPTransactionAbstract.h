@@ -170,6 +170,10 @@ public:
 protected:
     enum class LineResult { complete, timedOut, closed, tooLong };
 
+    // Keep-alive when the received "Connection" says "Keep-Alive" (any
+    // case), or, without it, for HTTP/1.1; otherwise the outgoing
+    // "Connection" says "Close".
+    void takeKeepAliveFromHeaders();
     // The I/O time limit as a socket time limit.
     int32_t waitLimit() const;
     // Reads one CRLF-terminated line into the line buffer, bounded by the
