@@ -30,6 +30,9 @@ class DAVSite : public RunningServer {
 public:
     DAVSite() : RunningServer(makeServer())
     {
+        // Changes are posted to the event loop, which belongs to this thread
+        // (as the application makes it first of all).
+        BaseEventLoop::mainLoop();
         writeFileBelow(root, "a.txt", "alpha");
         writeFileBelow(root, ".Strell.db", "state");
         writeFileBelow(root, "sub/inner.txt", "inner");
