@@ -1,18 +1,22 @@
 #include "qlx/http/HTTPResponseAbstract.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "platform/posix/FileDescriptor.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/files/BaseFile.h"
-#include "qlx/http/HTTPBodyPace.h"
-#include "qlx/http/HTTPBodyReader.h"
 #include "qlx/http/HTTPRequestPath.h"
 #include "qlx/http/HTTPText.h"
 #include "qlx/http/LoginManager.h"
@@ -47,6 +51,8 @@ const StatusText kStatusTexts[] = {
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
     {408, "408 Request Timeout"},
+    {409, "409 Conflict"},
+    {412, "412 Precondition Failed"},
     {413, "413 Payload Too Large"},
     {414, "414 URI Too Long"},
     {431, "431 Request Header Fields Too Large"},
@@ -171,11 +177,7 @@ bool HTTPResponseAbstract::parseStartLine(BaseTypedArray<BaseString>* parts)
 
 void HTTPResponseAbstract::prepareHeaders()
 {
-    const BaseString* connection = headerValue("connection");
-    keepAlive_ = connection ? HTTPText::equalsIgnoringCase(connection->view(), "Keep-Alive")
-                            : protocol_ && protocol_->hasPrefix("HTTP/1.1");
-    if (!keepAlive_)
-        setHeader("Close", "Connection");
+    takeKeepAliveFromHeaders();
     setHeader("none", "Accept-Ranges");
 }
 
@@ -274,14 +276,20 @@ void HTTPResponseAbstract::closeAfterAnswer()
     setHeader("Close", "Connection");
 }
 
-BaseFile* HTTPResponseAbstract::fileForPath(BaseString* path)
+BaseString* HTTPResponseAbstract::fullPathForPath(BaseString* path)
 {
     BaseString* root = server_ ? server_->rootPath() : nullptr;
     BaseString* relative = path ? HTTPRequestPath::normalizedPath(path) : path_;
     if (!root || !relative)
         return nullptr;
     BaseString* full = root->stringByAppendingPathComponent(relative);
-    if (!HTTPRequestPath::isInsideRoot(root, full))
+    return HTTPRequestPath::isInsideRoot(root, full) ? full : nullptr;
+}
+
+BaseFile* HTTPResponseAbstract::fileForPath(BaseString* path)
+{
+    BaseString* full = fullPathForPath(path);
+    if (!full)
         return nullptr;
     auto* file = new (0) BaseFile(full, BaseFileModeAny);
     if (!file->exists())
@@ -291,59 +299,44 @@ BaseFile* HTTPResponseAbstract::fileForPath(BaseString* path)
     return file;
 }
 
-// ---- chunked bodies -----------------------------------------------------------------
-
-bool HTTPResponseAbstract::readChunkedBody(IOAbstract* sink)
+void HTTPResponseAbstract::sendFileContent(BaseFile* file, BaseString* type)
 {
-    if (!sink || !connection_)
-        return false;
-    std::string block(32768, '\0');
-    int64_t total = 0;
-    // One pace for the whole body, its size lines included.
-    const std::shared_ptr<HTTPBodyPace> pace = newBodyPace();
-    for (;;) {
-        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
-            return false;
-        // The size in hexadecimal, perhaps followed by ";" and extensions.
-        std::string_view line(lineBuffer_->bytes(), lineBuffer_->length() - 2);
-        line = line.substr(0, line.find(';'));
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        if (line.empty() || line.size() > 15)
-            return false;
-        int64_t size = 0;
-        for (char c : line) {
-            const int digit = HTTPText::hexDigitValue(c);
-            if (digit < 0)
-                return false;
-            size = size * 16 + digit;
-        }
-        if (size == 0)
-            break;
-        total += size;
-        if (total > maximumBodyLength_)
-            return false;
-        auto* chunk = new (0) HTTPBodyReader(connection_, size, waitLimit(), pace);
-        while (chunk->remaining() > 0) {
-            uint32_t count = static_cast<uint32_t>(block.size());
-            if (!chunk->read(block.data(), count) || !sink->write(block.data(), count))
-                return false;
-        }
-        if (readLine(3, 0, pace.get()) != LineResult::complete || lineBuffer_->length() != 2)
-            return false;
+    FileDescriptor content(::open(file->path()->cString(), O_RDONLY | O_CLOEXEC));
+    struct stat status;
+    if (!content.isValid() || ::fstat(content.get(), &status) != 0) {
+        sendStatusAnswer(403);
+        return;
     }
-    // The trailer: header lines up to an empty one.
-    for (uint32_t length = 0;;) {
-        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
-            return false;
-        if (lineBuffer_->length() == 2)
-            break;
-        length += lineBuffer_->length();
-        if (length > kMaximumHeaderBlockLength)
-            return false;
+    setContentType(type);
+    statusCode_ = 200;
+    contentLength_ = status.st_size;
+    if (isHeadRequest()) {
+        sendHeaders();
+        return;
     }
-    bodyPending_ = false;
-    return true;
+    int64_t sent = 0;
+    if (contentLength_ <= kSmallFileLength) {
+        // Headers and file in one piece.
+        smallFile_.resize(static_cast<std::size_t>(contentLength_));
+        while (sent < contentLength_) {
+            const ssize_t got = ::pread(content.get(), smallFile_.data() + sent,
+                                        static_cast<std::size_t>(contentLength_ - sent), static_cast<off_t>(sent));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            sent += got;
+        }
+        if (!sendHeadersWithBody(smallFile_.data(), static_cast<uint32_t>(sent)))
+            sent = 0;
+    } else if (sendHeaders()) {
+        sent = contentLength_;
+        connection_->writeFileWithTimeout(content.get(), 0, sent, waitLimit());
+    }
+    // A file that changed while it was sent would leave the client waiting
+    // for bytes, or reading them as the next answer.
+    if (sent != contentLength_)
+        keepAlive_ = false;
 }
 
 // ---- digest authentication ------------------------------------------------------------

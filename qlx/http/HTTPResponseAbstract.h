@@ -18,20 +18,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qlx/http/HTTPTransactionAbstract.h"
 #include "qlx/thread/BaseThread.h"
 
 class BaseFile;
-class IOAbstract;
 class WebServer;
 
 class HTTPResponseAbstract : public HTTPTransactionAbstract, public BaseThread {
 public:
+    // Files up to this length go out with the header block in one write.
+    static constexpr int64_t kSmallFileLength = 16384;
     // The realm of the digest challenge.
     static constexpr const char* kDigestRealm = "Strell";
-    // Bytes of a chunk-size line, and of a chunked body's trailer lines.
-    static constexpr uint32_t kMaximumChunkLineLength = 1024;
 
     // Retains the server and the client connection; takes the server's
     // limits and registers with it.
@@ -65,6 +65,18 @@ public:
     // lies outside the root. For the request path of an existing folder the
     // request path gains a final "/".
     virtual BaseFile* fileForPath(BaseString* path);
+    // The place of the path (normalised) or, for null, of the request path
+    // under the root, whether or not anything is there; null when the path
+    // is refused or the place lies outside the root (through ".." or a
+    // link). A new pool-owned string.
+    BaseString* fullPathForPath(BaseString* path);
+    // Answers 200 with the regular file's bytes, its size as the length
+    // and the type as content type (no body for "HEAD"); 403 when it cannot
+    // be opened. A file up to kSmallFileLength goes out with the header
+    // block in one write, a longer one from the file to the connection
+    // inside the system; one that comes out shorter than announced ends the
+    // connection after it.
+    void sendFileContent(BaseFile* file, BaseString* type);
 
     // The text of the status line: "200 OK", "404 Not Found", ...; any code
     // without a text of its own gives "500 Internal Server Error".
@@ -85,12 +97,6 @@ public:
     // Status 401 with the digest challenge ("stale=true" when the last check
     // failed only because its nonce was too old); no body.
     void sendDigestChallenge();
-    // Reads a chunked body and writes its bytes to the sink, then its
-    // trailer; the body is then no longer pending. False, the body left
-    // pending (so the connection closes after the answer), for a null sink,
-    // a malformed chunk, a body over the maximum length, a failed write, or
-    // a connection that failed or ran out of time.
-    bool readChunkedBody(IOAbstract* sink);
 
     WebServer* server() const { return server_; }
 
@@ -103,4 +109,8 @@ protected:
 
     WebServer* server_;
     bool nonceStale_ = false;
+
+private:
+    // The bytes of a small file, kept from one answer to the next.
+    std::string smallFile_;
 };

@@ -5,16 +5,10 @@
 // asks for authentication, a request must pass the digest check first.
 #pragma once
 
-#include <string>
-
 #include "qlx/http/HTTPResponseAbstract.h"
 
 class HTTPResponseWeb : public HTTPResponseAbstract {
 public:
-    // Files up to this length go out with the header block in one write;
-    // longer ones pass from the file to the connection inside the system.
-    static constexpr int64_t kSmallFileLength = 16384;
-
     using HTTPResponseAbstract::HTTPResponseAbstract;
 
     // True for "GET", "HEAD" and "POST".
@@ -26,8 +20,4 @@ public:
     // file that comes out shorter than announced ends the connection after
     // it. Prints "Sending <name> - mime <type>" on the standard output.
     void sendFile(BaseFile* file);
-
-private:
-    // The bytes of a small file, kept from one answer to the next.
-    std::string smallFile_;
 };

@@ -1,6 +1,7 @@
 // Helpers shared by the tests of qlx/http and its fuzz target (header only,
 // not part of the library): a connection that plays scripted bytes, files
-// below a temporary folder, a real curl run, and a plain socket client for
+// below a temporary folder, runs of real programs (curl), a server on
+// loopback, and a plain socket client for
 // talking to a server byte by byte. Every wait is bounded.
 #pragma once
 
@@ -23,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/http/WebServer.h"
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/net/IODriverAbstract.h"
 
@@ -104,6 +108,16 @@ inline std::string readWholeFile(const std::string& path)
     return content.str();
 }
 
+// Bytes that no text rule would pass through unchanged: every byte value,
+// line ends among them.
+inline std::string binaryContent(std::size_t length)
+{
+    std::string content(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+    return content;
+}
+
 inline std::string textOf(const BaseString* string)
 {
     return string ? std::string(string->bytes(), string->length()) : std::string("<null>");
@@ -118,44 +132,97 @@ inline bool curlAvailable()
 
 struct CurlResult {
     int exitCode = -1;
-    std::string output;  // standard output
+    std::string output;  // standard output (and standard error when merged)
 };
 
-// Runs curl with the arguments (no shell), within 10 seconds, and collects
-// its standard output.
-inline CurlResult runCurl(std::vector<std::string> arguments)
+// Runs the program (no shell) with the arguments, the input on its
+// standard input, and collects its standard output (with standard error
+// when `mergeErrors`). The program is given a bounded run by its arguments.
+inline CurlResult runProgram(const char* program, std::vector<std::string> arguments, const std::string& input = {},
+                             bool mergeErrors = false)
 {
-    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--max-time", "10"});
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     CurlResult result;
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
+    int output[2];
+    int feed[2];
+    if (::pipe(output) != 0)
         return result;
+    if (::pipe(feed) != 0) {
+        ::close(output[0]);
+        ::close(output[1]);
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (mergeErrors)
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
+    for (int end : {output[0], output[1], feed[0], feed[1]})
+        posix_spawn_file_actions_addclose(&actions, end);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, "/usr/bin/curl", &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
+    ::close(output[1]);
+    ::close(feed[0]);
     if (spawned == 0) {
+        // Small scripts fit the pipe; the program reads them as it goes.
+        const ssize_t written = ::write(feed[1], input.data(), input.size());
+        (void)written;
+        ::close(feed[1]);
         char block[4096];
         ssize_t n;
-        while ((n = ::read(pipeEnds[0], block, sizeof block)) > 0)
+        while ((n = ::read(output[0], block, sizeof block)) > 0)
             result.output.append(block, static_cast<std::size_t>(n));
         int status = 0;
         ::waitpid(child, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        ::close(feed[1]);
     }
-    ::close(pipeEnds[0]);
+    ::close(output[0]);
     return result;
 }
+
+// Runs curl with the arguments (no shell), within 10 seconds, and collects
+// its standard output.
+inline CurlResult runCurl(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"curl", "--silent", "--show-error", "--max-time", "10"});
+    return runProgram("/usr/bin/curl", std::move(arguments));
+}
+
+// ---- a server on loopback ------------------------------------------------------
+
+// A server listening on 127.0.0.1 at a port the system chose, over a
+// temporary root folder; stopped at the end.
+class RunningServer {
+public:
+    explicit RunningServer(WebServer* made = new WebServer(), int32_t timeLimit = 0) : server(adoptRef(made))
+    {
+        BaseAutoreleasePool pool;
+        server->setRootPathAndPort(new (0) BaseString(root.path().c_str()), 0);
+        server->setHost("127.0.0.1");
+        if (timeLimit)
+            server->setConnectionTimeLimit(timeLimit);
+        started = server->start();
+        port = server->port();
+    }
+    ~RunningServer() { server->stop(); }
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    TemporaryFolder root;
+    BaseRef<WebServer> server;
+    bool started = false;
+    uint16_t port = 0;
+};
 
 // ---- a plain socket client ------------------------------------------------------
 

@@ -81,3 +81,17 @@ bool HTTPText::constantTimeEquals(std::string_view a, std::string_view b)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
+
+bool HTTPText::parseLength(std::string_view text, int64_t& length)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    length = value;
+    return true;
+}

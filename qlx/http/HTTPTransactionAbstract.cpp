@@ -75,21 +75,6 @@ BaseDictionary* mimeTable()
     });
 }
 
-// A "Content-Length" value: 1 to 18 decimal digits, nothing else.
-bool parseLength(const BaseString* text, int64_t& length)
-{
-    if (text->isEmpty() || text->length() > 18)
-        return false;
-    int64_t value = 0;
-    for (char c : text->view()) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    length = value;
-    return true;
-}
-
 // Closes, removes and releases a temporary file; the pointer becomes null.
 void discardTemporaryFile(BaseFile*& file)
 {
@@ -140,6 +125,11 @@ void HTTPTransactionAbstract::writeStartLine() {}
 void HTTPTransactionAbstract::readMultipartBody() {}
 
 void HTTPTransactionAbstract::willReadBody(int64_t) {}
+
+bool HTTPTransactionAbstract::leavesBodyToHandler()
+{
+    return false;
+}
 
 // ---- reading -----------------------------------------------------------------------
 
@@ -306,7 +296,7 @@ void HTTPTransactionAbstract::readBody()
     }
     int64_t length = defaultContentLength();
     if (const BaseString* text = headerValue("content-length")) {
-        if (!parseLength(text, length)) {
+        if (!HTTPText::parseLength(text->view(), length)) {
             readError_ = 400;
             return;
         }
@@ -319,6 +309,10 @@ void HTTPTransactionAbstract::readBody()
     }
     willReadBody(length);
     bodyReader_ = new HTTPBodyReader(connection_, length, waitLimit(), newBodyPace());
+    if (leavesBodyToHandler()) {
+        bodyPending_ = true;
+        return;
+    }
     const BaseString* type = headerValue("content-type");
     if (type && HTTPText::hasPrefixIgnoringCase(type->view(), "multipart/form-data")) {
         readMultipartBody();
@@ -371,11 +365,75 @@ void HTTPTransactionAbstract::readBodyContent()
     discardTemporaryFile(file);
 }
 
+void HTTPTransactionAbstract::takeKeepAliveFromHeaders()
+{
+    const BaseString* connection = headerValue("connection");
+    keepAlive_ = connection ? HTTPText::equalsIgnoringCase(connection->view(), "Keep-Alive")
+                            : protocol_ && protocol_->hasPrefix("HTTP/1.1");
+    if (!keepAlive_)
+        setHeader("Close", "Connection");
+}
+
 BaseString* HTTPTransactionAbstract::headerValue(const char* name) const
 {
     if (!receivedHeaders_ || !name)
         return nullptr;
     return receivedHeaders_->objectForKey(HTTPText::lowercaseASCII(name, static_cast<uint32_t>(std::strlen(name))));
+}
+
+// ---- chunked bodies -----------------------------------------------------------------
+
+bool HTTPTransactionAbstract::readChunkedBody(IOAbstract* sink)
+{
+    if (!sink || !connection_)
+        return false;
+    std::string block(32768, '\0');
+    int64_t total = 0;
+    // One pace for the whole body, its size lines included.
+    const std::shared_ptr<HTTPBodyPace> pace = newBodyPace();
+    for (;;) {
+        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
+            return false;
+        // The size in hexadecimal, perhaps followed by ";" and extensions.
+        std::string_view line(lineBuffer_->bytes(), lineBuffer_->length() - 2);
+        line = line.substr(0, line.find(';'));
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line.empty() || line.size() > 15)
+            return false;
+        int64_t size = 0;
+        for (char c : line) {
+            const int digit = HTTPText::hexDigitValue(c);
+            if (digit < 0)
+                return false;
+            size = size * 16 + digit;
+        }
+        if (size == 0)
+            break;
+        total += size;
+        if (total > maximumBodyLength_)
+            return false;
+        auto* chunk = new (0) HTTPBodyReader(connection_, size, waitLimit(), pace);
+        while (chunk->remaining() > 0) {
+            uint32_t count = static_cast<uint32_t>(block.size());
+            if (!chunk->read(block.data(), count) || !sink->write(block.data(), count))
+                return false;
+        }
+        if (readLine(3, 0, pace.get()) != LineResult::complete || lineBuffer_->length() != 2)
+            return false;
+    }
+    // The trailer: header lines up to an empty one.
+    for (uint32_t length = 0;;) {
+        if (readLine(kMaximumChunkLineLength, 0, pace.get()) != LineResult::complete)
+            return false;
+        if (lineBuffer_->length() == 2)
+            break;
+        length += lineBuffer_->length();
+        if (length > kMaximumHeaderBlockLength)
+            return false;
+    }
+    bodyPending_ = false;
+    return true;
 }
 
 // ---- writing -------------------------------------------------------------------------

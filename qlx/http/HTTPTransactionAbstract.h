@@ -32,6 +32,7 @@ class BaseFile;
 class BaseString;
 class HTTPBodyPace;
 class HTTPBodyReader;
+class IOAbstract;
 class IODriverAbstract;
 
 class HTTPTransactionAbstract : public BaseObject {
@@ -42,6 +43,8 @@ public:
     static constexpr uint32_t kMaximumEmptyLines = 4;
     static constexpr uint32_t kInMemoryBodyLength = 1u << 20;
     static constexpr int64_t kDefaultMaximumBodyLength = int64_t(4) << 30;
+    // Bytes of a chunk-size line, and of a chunked body's trailer lines.
+    static constexpr uint32_t kMaximumChunkLineLength = 1024;
 
     // Retains the connection.
     explicit HTTPTransactionAbstract(IODriverAbstract* connection);
@@ -66,6 +69,10 @@ public:
     // Called when a body of the given length (-1: until the peer closes) is
     // about to be read. Nothing here.
     virtual void willReadBody(int64_t length);
+    // True when the handler reads this message's body itself, from
+    // `bodyReader` (so that a body of any length can stream to its place);
+    // the body is then pending until the handler clears it. False here.
+    virtual bool leavesBodyToHandler();
 
     // ---- reading ---------------------------------------------------------------------
     // Empties the line buffer; drops the received headers, content type,
@@ -102,6 +109,13 @@ public:
     // Bytes of the body are still on the connection: a body with a
     // "Transfer-Encoding", or a multipart body not read to its end.
     bool isBodyPending() const { return bodyPending_; }
+
+    // Reads a chunked body and writes its bytes to the sink, then its
+    // trailer; the body is then no longer pending. False, the body left
+    // pending (so a server closes the connection after the answer), for a
+    // null sink, a malformed chunk, a body over the maximum length, a failed
+    // write, or a connection that failed or ran out of time.
+    bool readChunkedBody(IOAbstract* sink);
 
     // ---- writing ---------------------------------------------------------------------
     // Writes the outgoing header block: the start line, then "Content-Type"
@@ -156,6 +170,10 @@ public:
 protected:
     enum class LineResult { complete, timedOut, closed, tooLong };
 
+    // Keep-alive when the received "Connection" says "Keep-Alive" (any
+    // case), or, without it, for HTTP/1.1; otherwise the outgoing
+    // "Connection" says "Close".
+    void takeKeepAliveFromHeaders();
     // The I/O time limit as a socket time limit.
     int32_t waitLimit() const;
     // Reads one CRLF-terminated line into the line buffer, bounded by the

@@ -85,11 +85,12 @@ public:
     HTTPResponseAbstract* newResponse(IODriverAbstract* client) override { return new UploadResponse(this, client); }
 };
 
-// A server on 127.0.0.1, on a port the system chose, over a root holding
-// "index.html", "docs/a.txt", "docs/a+b.txt", "docs/index.html", a folder
-// "empty" and a link "out" to a folder outside holding "secret.txt".
-struct RunningServer {
-    explicit RunningServer(WebServer* made = new WebServer(), int32_t timeLimit = 0) : server(adoptRef(made))
+// The server over a root holding "index.html", "docs/a.txt",
+// "docs/a+b.txt", "docs/index.html", a folder "empty" and a link "out" to a
+// folder outside holding "secret.txt".
+class WebSite : public RunningServer {
+public:
+    explicit WebSite(WebServer* made = new WebServer(), int32_t timeLimit = 0) : RunningServer(made, timeLimit)
     {
         writeFileBelow(root, "index.html", "<p>home</p>");
         writeFileBelow(root, "docs/a.txt", "alpha");
@@ -98,23 +99,9 @@ struct RunningServer {
         std::filesystem::create_directory(root.file("empty"));
         writeFileBelow(outside, "secret.txt", "secret");
         std::filesystem::create_directory_symlink(outside.path(), root.file("out"));
-        BaseAutoreleasePool pool;
-        server->setRootPathAndPort(str(root.path()), 0);
-        server->setHost("127.0.0.1");
-        if (timeLimit)
-            server->setConnectionTimeLimit(timeLimit);
-        started = server->start();
-        port = server->port();
     }
-    ~RunningServer() { server->stop(); }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
-
-    TemporaryFolder root;
     TemporaryFolder outside;
-    BaseRef<WebServer> server;
-    bool started = false;
-    uint16_t port = 0;
 };
 
 // The status line of an answer, without its CRLF.
@@ -126,7 +113,7 @@ std::string statusLine(const std::string& answer)
 TEST(WebServer, ServesTheFilesUnderItsRootToCurl)
 {
     REQUIRE_CURL();
-    RunningServer site;
+    WebSite site;
     ASSERT_TRUE(site.started);
     const struct {
         const char* path;
@@ -160,7 +147,7 @@ TEST(WebServer, ServesTheFilesUnderItsRootToCurl)
 TEST(WebServer, HeadAnswersHeadersOnly)
 {
     REQUIRE_CURL();
-    RunningServer site;
+    WebSite site;
     ASSERT_TRUE(site.started);
     const CurlResult head = runCurl({"--head", site.url("/docs/a.txt")});
     EXPECT_EQ(head.exitCode, 0);
@@ -183,7 +170,7 @@ TEST(WebServer, HeadAnswersHeadersOnly)
 TEST(WebServer, KeepAliveServesSeveralRequestsOnOneConnection)
 {
     REQUIRE_CURL();
-    RunningServer site;
+    WebSite site;
     ASSERT_TRUE(site.started);
     const CurlResult result = runCurl({"--output", "/dev/null", "--output", "/dev/null", "--output", "/dev/null",
                                        "--write-out", "%{num_connects} %{http_code}\n", site.url("/docs/a.txt"),
@@ -210,7 +197,7 @@ protected:
         site.server->setAuthenticationEnabled(true);
     }
     void TearDown() override { LoginManager::sharedManager(5)->setDigestPassword(nullptr); }
-    RunningServer site;
+    WebSite site;
 };
 
 TEST_F(WebServerDigest, CurlWithTheRightPasswordIsServed)
@@ -252,7 +239,7 @@ TEST_F(WebServerDigest, OtherRequestsAreChallenged)
 TEST(WebServer, MultipartUploadsFromCurl)
 {
     REQUIRE_CURL();
-    RunningServer site(new UploadServer());
+    WebSite site(new UploadServer());
     ASSERT_TRUE(site.started);
     // A file over the server's memory block, with bytes that look like
     // boundaries, and one named to climb out of its folder.
@@ -283,7 +270,7 @@ TEST(WebServer, MultipartUploadsFromCurl)
 
 TEST(WebServer, BrokenRequestsGetAClearErrorAndTheConnectionCloses)
 {
-    RunningServer site;
+    WebSite site;
     ASSERT_TRUE(site.started);
     const struct {
         std::string request;
@@ -313,7 +300,7 @@ TEST(WebServer, BrokenRequestsGetAClearErrorAndTheConnectionCloses)
 TEST(WebServer, SilentSlowAndVanishingClientsHoldNobodyUp)
 {
     REQUIRE_CURL();
-    RunningServer site(new UploadServer(), 2);
+    WebSite site(new UploadServer(), 2);
     ASSERT_TRUE(site.started);
     RawClient silent(site.port);
     RawClient partial(site.port);
@@ -345,16 +332,6 @@ TEST(WebServer, SilentSlowAndVanishingClientsHoldNobodyUp)
             EXPECT_FALSE(std::filesystem::exists(entry.path() / "truncated-upload.bin"));
         }
     }
-}
-
-// Bytes that no text rule would pass through unchanged: every byte value,
-// line ends among them.
-std::string binaryContent(std::size_t length)
-{
-    std::string content(length, '\0');
-    for (std::size_t i = 0; i < length; ++i)
-        content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
-    return content;
 }
 
 // The header lines of an answer to a keep-alive request for a file of that
@@ -391,7 +368,7 @@ std::size_t answerLength(RawClient& client, std::size_t bodyLength)
 
 // Files on both sides of the length up to which an answer leaves in one
 // write, the larger beyond what the socket buffers hold.
-struct FileSite : RunningServer {
+struct FileSite : WebSite {
     FileSite()
     {
         writeFileBelow(root, "small.bin", small);
@@ -450,7 +427,7 @@ TEST(WebServer, PipelinedRequestsAreAnsweredInTurn)
 
 TEST(WebServer, ASlowReaderGetsALargeFileWhole)
 {
-    RunningServer site(new WebServer(), 3);
+    WebSite site(new WebServer(), 3);
     ASSERT_TRUE(site.started);
     const std::string file = binaryContent(10 * 1024 * 1024);
     writeFileBelow(site.root, "chart.bin", file);
@@ -472,7 +449,7 @@ TEST(WebServer, ASlowReaderGetsALargeFileWhole)
 
 TEST(WebServer, ABurstOfConnectionsIsAnsweredWithoutWaitingForRetries)
 {
-    RunningServer site;
+    WebSite site;
     ASSERT_TRUE(site.started);
     // All connect at once; a listen queue that held only a few would drop
     // the others' first attempts, and their connects would not succeed
@@ -499,7 +476,7 @@ TEST(WebServer, ABurstOfConnectionsIsAnsweredWithoutWaitingForRetries)
 
 TEST(WebServer, ATricklingBodyIsCutOffWith408)
 {
-    RunningServer site(new WebServer(), 1);
+    WebSite site(new WebServer(), 1);
     ASSERT_TRUE(site.started);
     RawClient client(site.port);
     ASSERT_TRUE(client);

@@ -1,0 +1,246 @@
+#include "qlx/http/HTTPRequestAbstract.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/http/HTTPRequestWeb.h"
+#include "qlx/http/HTTPTestSupport.h"
+#include "qlx/io/BaseBuffer.h"
+
+namespace {
+
+// A listening socket on 127.0.0.1 at a port the system chose.
+int listenOnLoopback(int backlog, uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A server that takes one connection, reads the request's header block,
+// sends the scripted answer and then closes, or, with `holdOpen`, keeps
+// the connection until the test ends.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::string answer, bool holdOpen = false)
+        : answer_(std::move(answer)), holdOpen_(holdOpen)
+    {
+        listener_ = listenOnLoopback(1, port_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        done_.store(true);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    uint16_t port() const { return port_; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // The request as it arrived (valid once the request object is done).
+    const std::string& request() const { return request_; }
+
+private:
+    // Waits for the descriptor, 50 ms at a time, until the test ends.
+    bool awaitReadable(int fd)
+    {
+        while (!done_.load()) {
+            pollfd wait {fd, POLLIN, 0};
+            if (::poll(&wait, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    void serve()
+    {
+        if (listener_ < 0 || !awaitReadable(listener_))
+            return;
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char block[4096];
+        while (request_.find("\r\n\r\n") == std::string::npos && awaitReadable(client)) {
+            const ssize_t n = ::recv(client, block, sizeof block, 0);
+            if (n <= 0)
+                break;
+            request_.append(block, static_cast<std::size_t>(n));
+        }
+        ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        if (holdOpen_) {
+            while (!done_.load() && awaitReadable(client)) {
+                if (::recv(client, block, sizeof block, 0) <= 0)
+                    break;
+            }
+        }
+        ::close(client);
+    }
+
+    std::string answer_;
+    bool holdOpen_;
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::string request_;
+    std::atomic<bool> done_ {false};
+    std::thread thread_;
+};
+
+std::string bodyText(BaseBuffer* body)
+{
+    return body ? std::string(body->bytes(), body->length()) : std::string("<null>");
+}
+
+TEST(HTTPRequestAbstract, URLsGiveHostPortAndPath)
+{
+    BaseAutoreleasePool pool;
+    const struct {
+        const char* url;
+        bool accepted;
+        const char* host;
+        uint16_t port;
+        const char* path;
+    } cases[] = {
+        {"http://example.org/data?id=LSZH&x=1", true, "example.org", 80, "/data?id=LSZH&x=1"},
+        {"http://example.org:8000/a", true, "example.org", 8000, "/a"},
+        {"ftp://files.example.org", true, "files.example.org", 21, "/"},
+        {"http://example.org", true, "example.org", 80, "/"},
+        {"https://example.org/secure", false, nullptr, 0, nullptr},
+        {"HTTPS://example.org/secure", false, nullptr, 0, nullptr},
+        {"example.org/no-scheme", false, nullptr, 0, nullptr},
+        {"http://example.org:http/a", false, nullptr, 0, nullptr},
+        {"http://example.org:70000/a", false, nullptr, 0, nullptr},
+        {"http://example.org:/a", false, nullptr, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto request = adoptRef(new HTTPRequestWeb());
+        EXPECT_EQ(request->setURL(c.url), c.accepted) << c.url;
+        if (!c.accepted) {
+            EXPECT_EQ(request->host(), nullptr) << c.url;
+            EXPECT_EQ(request->get(), nullptr) << c.url;
+            continue;
+        }
+        EXPECT_EQ(textOf(request->host()), c.host) << c.url;
+        EXPECT_EQ(request->port(), c.port) << c.url;
+        EXPECT_EQ(textOf(request->requestPath()), c.path) << c.url;
+    }
+    EXPECT_EQ(HTTPRequestAbstract::defaultPortForScheme("gopher"), 80);
+    EXPECT_EQ(HTTPRequestAbstract::defaultPortForScheme("https"), 8080);
+}
+
+TEST(HTTPRequestAbstract, BodiesArriveWithAndWithoutALength)
+{
+    BaseAutoreleasePool pool;
+    const struct {
+        const char* name;
+        std::string answer;
+        int status;
+        const char* body;
+        bool succeeds;
+    } cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello and more", 200, "hello", true},
+        {"until close", "HTTP/1.0 200 OK\r\n\r\nall of it\r\nto the end", 200, "all of it\r\nto the end", true},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n3\r\n 12\r\n0\r\n\r\n", 200,
+         "wind 12", true},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing", 404, "missing", false},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, "<null>", true},
+    };
+    for (const auto& c : cases) {
+        // The no-content server keeps the connection: the request must not
+        // wait for a body.
+        ScriptedServer server(c.answer, std::string(c.name) == "no content");
+        auto request = adoptRef(new HTTPRequestWeb());
+        ASSERT_TRUE(request->setURL(server.url("/metar?station=LSZH").c_str()));
+        request->setIOTimeout(5);
+        EXPECT_EQ(bodyText(request->get()), c.body) << c.name;
+        EXPECT_EQ(request->statusCode(), c.status) << c.name;
+        EXPECT_EQ(request->readError(), 0) << c.name;
+        request = nullptr;
+        const std::string& sent = server.request();
+        EXPECT_EQ(sent.compare(0, 34, "GET /metar?station=LSZH HTTP/1.1\r\n"), 0) << sent;
+        EXPECT_NE(sent.find("\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos);
+        EXPECT_NE(sent.find(std::string("\r\nUser-Agent: ") + HTTPRequestAbstract::kUserAgent + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(HTTPRequestAbstract, MalformedStatusLinesAreRefused)
+{
+    BaseAutoreleasePool pool;
+    for (const char* answer : {"HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", "ICY 200 OK\r\n\r\nok",
+                               "HTTP/1.1 2x0 OK\r\n\r\nok", "garbage\r\n\r\n"}) {
+        ScriptedServer server(answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        ASSERT_TRUE(request->setURL(server.url("/").c_str()));
+        EXPECT_EQ(request->get(), nullptr) << answer;
+        EXPECT_EQ(request->headers(), nullptr) << answer;
+        EXPECT_FALSE(request->statusCode() > 0 && request->statusCode() < 400) << answer;
+    }
+}
+
+TEST(HTTPRequestAbstract, ASilentServerEndsTheRequestAtItsTimeLimit)
+{
+    BaseAutoreleasePool pool;
+    // Headers, then nothing of the announced body.
+    for (const char* answer : {"", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart"}) {
+        ScriptedServer server(answer, true);
+        auto request = adoptRef(new HTTPRequestWeb());
+        ASSERT_TRUE(request->setURL(server.url("/").c_str()));
+        request->setIOTimeout(1);
+        request->setRequestTimeLimit(1);
+        EXPECT_EQ(request->get(), nullptr) << answer;
+    }
+}
+
+TEST(HTTPRequestAbstract, AConnectionThatIsNeverAcceptedEndsAtTheConnectLimit)
+{
+    BaseAutoreleasePool pool;
+    uint16_t port = 0;
+    const int listener = listenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
+    // Fill the listener's queue: further connection attempts get no answer.
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    auto request = adoptRef(new HTTPRequestWeb());
+    ASSERT_TRUE(request->setURL(("http://127.0.0.1:" + std::to_string(port) + "/").c_str()));
+    request->setConnectTimeLimit(1);
+    EXPECT_EQ(request->get(), nullptr);
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+
+    // Nobody listening at all: refused at once.
+    auto refused = adoptRef(new HTTPRequestWeb());
+    ASSERT_TRUE(refused->setURL(("http://127.0.0.1:" + std::to_string(port) + "/").c_str()));
+    EXPECT_EQ(refused->get(), nullptr);
+}
+
+}  // namespace

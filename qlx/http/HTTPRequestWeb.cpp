@@ -1,0 +1,6 @@
+#include "qlx/http/HTTPRequestWeb.h"
+
+const char* HTTPRequestWeb::className() const
+{
+    return "HTTPRequestWeb";
+}
