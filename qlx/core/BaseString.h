@@ -67,8 +67,8 @@ public:
     // The process-wide table of interned constants (a singleton).
     static BaseTypedDictionary<BaseString>* constantsTable();
 
-    // The literal record of a string literal; the hash is computed over every
-    // byte for literals below 32 bytes (at compile time in constant
+    // The literal record of a string literal; the hash is filled in for
+    // literals below 32 bytes (at compile time in constant
     // expressions, e.g. through the `_lit` suffix below).
     template <std::size_t N>
     static constexpr BaseStringLiteral literal(const char (&text)[N])
@@ -174,8 +174,10 @@ public:
     uint32_t hash() const override;
     // Clears the cached hash; called on every change of the text.
     virtual void invalidateHash();
-    // h = length; step = length / 32 + 1; for the bytes at 0, step, 2 step ...:
-    // h ^= (h << 5) + (h >> 2) + byte; a final 0 becomes 1.
+    // h = length; for every byte: h ^= (h << 5) + (h >> 2) + byte; a final 0
+    // becomes 1. Every byte counts: paths that share their length and most of
+    // their text (tile names, package entries) must still spread over the
+    // buckets. Only ever kept in memory, never stored or sent.
     static constexpr uint32_t hashBytes(const char* bytes, int length = -1)
     {
         uint32_t n = 0;
@@ -186,8 +188,7 @@ public:
             n = static_cast<uint32_t>(length);
         }
         uint32_t h = n;
-        uint32_t step = n / 32 + 1;
-        for (uint32_t i = 0; i < n; i += step)
+        for (uint32_t i = 0; i < n; ++i)
             h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(bytes[i]));
         return h == 0 ? 1 : h;
     }

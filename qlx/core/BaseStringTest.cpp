@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,7 @@ TEST_F(BaseStringTest, InternedConstantsAreShared)
 
 // ---- hashing and equality ---------------------------------------------------------
 
-TEST_F(BaseStringTest, HashBytesSamplesAtMostThirtyTwoBytes)
+TEST_F(BaseStringTest, HashBytesVisitsEveryByte)
 {
     EXPECT_EQ(BaseString::hashBytes("", 0), 1u);  // h = 0 becomes 1
     EXPECT_EQ(BaseString().hash(), 1u);
@@ -166,27 +167,41 @@ TEST_F(BaseStringTest, HashBytesSamplesAtMostThirtyTwoBytes)
     EXPECT_EQ(BaseString::hashBytes("abc", -1), BaseString::hashBytes("abc", 3));
     auto reference = [](const std::string& s) {
         uint32_t h = static_cast<uint32_t>(s.size());
-        uint32_t step = static_cast<uint32_t>(s.size()) / 32 + 1;
-        for (size_t i = 0; i < s.size(); i += step)
-            h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(s[i]));
+        for (unsigned char byte : s)
+            h = h ^ ((h << 5) + (h >> 2) + byte);
         return h == 0 ? 1u : h;
     };
-    for (std::string s : std::vector<std::string> {"x", "hello world", std::string(31, 'q'), std::string(32, 'q'), std::string(100, 'z'),
-                          std::string("\xc3\xa9t\xc3\xa9")}) {
+    for (std::string s : std::vector<std::string> {"x", "hello world", std::string(31, 'q'), std::string(32, 'q'),
+                                                    std::string(100, 'z'), std::string("\xc3\xa9t\xc3\xa9"),
+                                                    std::string("a\0b", 3)}) {
         EXPECT_EQ(BaseString::hashBytes(s.data(), static_cast<int>(s.size())), reference(s)) << s;
         EXPECT_EQ(BaseString(s.data(), static_cast<int>(s.size())).hash(), reference(s));
     }
 }
 
-TEST_F(BaseStringTest, FortyByteStringsDifferingAtAnOddPositionHashEquallyButDiffer)
+TEST_F(BaseStringTest, LongPathsDifferingInAnyOneByteHashApart)
 {
-    std::string a(40, 'x');
-    std::string b = a;
-    b[13] = 'y';
-    BaseString sa(a.data(), 40);
-    BaseString sb(b.data(), 40);
-    EXPECT_EQ(sa.hash(), sb.hash());
-    EXPECT_FALSE(BaseObject::areEqual(&sa, &sb));
+    // Package and tile paths share their length and most of their bytes; a
+    // change anywhere, at an odd or even position, must change the hash.
+    const std::string base = "charts/z12/x0001234/y0005678/tile0001234.png";
+    std::set<uint32_t> hashes {BaseString::hashBytes(base.data(), static_cast<int>(base.size()))};
+    size_t variants = 0;
+    for (size_t position = 0; position < base.size(); ++position) {
+        for (char replacement : {'0', '7', 'y', '_'}) {
+            if (base[position] == replacement)
+                continue;
+            std::string changed = base;
+            changed[position] = replacement;
+            BaseString a(base.data(), static_cast<int>(base.size()));
+            BaseString b(changed.data(), static_cast<int>(changed.size()));
+            EXPECT_NE(a.hash(), b.hash()) << changed;
+            EXPECT_FALSE(BaseObject::areEqual(&a, &b)) << changed;
+            hashes.insert(b.hash());
+            ++variants;
+        }
+    }
+    // Not only apart from the base: apart from each other as well.
+    EXPECT_EQ(hashes.size(), variants + 1);
 }
 
 TEST_F(BaseStringTest, EqualityCoversBytesAfterAnEmbeddedZero)
