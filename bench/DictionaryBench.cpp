@@ -102,34 +102,33 @@ void DictionaryInsert_Reference(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 
+// Looks every key up once per iteration; `find` tells whether it was found.
+template <class Keys, class Find>
+void lookUpAll(benchmark::State& state, const Keys& keys, Find find)
+{
+    for (auto _ : state) {
+        size_t found = 0;
+        for (const auto& key : keys)
+            found += find(key);
+        if (found != keys.size())
+            state.SkipWithError("a stored path was not found");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+}
+
 void DictionaryLookup_Project(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     auto table = projectTable(count);
-    auto order = shuffled(count);
-    for (auto _ : state) {
-        size_t found = 0;
-        for (const std::string* path : order)
-            found += table->objectForCStringKey(path->c_str()) != nullptr;
-        if (found != count)
-            state.SkipWithError("a stored path was not found");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    lookUpAll(state, shuffled(count),
+              [&](const std::string* path) { return table->objectForCStringKey(path->c_str()) != nullptr; });
 }
 
 void DictionaryLookup_Reference(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     auto table = referenceTable(count);
-    auto order = shuffled(count);
-    for (auto _ : state) {
-        size_t found = 0;
-        for (const std::string* path : order)
-            found += table.find(*path) != table.end();
-        if (found != count)
-            state.SkipWithError("a stored path was not found");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    lookUpAll(state, shuffled(count), [&](const std::string* path) { return table.find(*path) != table.end(); });
 }
 
 void DictionaryKeyLookup_Project(benchmark::State& state)
@@ -139,14 +138,7 @@ void DictionaryKeyLookup_Project(benchmark::State& state)
     std::vector<BaseRef<BaseString>> keys;
     for (const std::string* path : shuffled(count))
         keys.push_back(adoptRef(new BaseString(path->data(), kPathLength)));
-    for (auto _ : state) {
-        size_t found = 0;
-        for (const auto& key : keys)
-            found += table->objectForKey(key) != nullptr;
-        if (found != count)
-            state.SkipWithError("a stored path was not found");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+    lookUpAll(state, keys, [&](const BaseRef<BaseString>& key) { return table->objectForKey(key) != nullptr; });
 }
 
 // The same lookups as DictionaryLookup_Reference: std::string keys are the

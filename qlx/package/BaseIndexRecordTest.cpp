@@ -39,8 +39,8 @@ TEST(BaseIndexRecordTest, DifferentKeysAreNotEqualWhateverTheirHashesOrPrefixes)
 {
     BaseAutoreleasePool pool;
     // Two 40-byte paths that share their hash.
-    const char* tileA = "packages/charts/region/tile_00000418.png";
-    const char* tileB = "packages/charts/region/tile_00000750.png";
+    const char* tileA = "packages/charts/region/tile_00028447.png";
+    const char* tileB = "packages/charts/region/tile_00142175.png";
     ASSERT_EQ(BaseString::hashBytes(tileA), BaseString::hashBytes(tileB));
     struct Case {
         const char* a;
@@ -50,7 +50,7 @@ TEST(BaseIndexRecordTest, DifferentKeysAreNotEqualWhateverTheirHashesOrPrefixes)
     const Case cases[] = {
         {tileA, tileB, false},
         // Equal over the 40 bytes the index stores, different after them.
-        {"packages/charts/region/tile_00000418.png.part1", "packages/charts/region/tile_00000418.png.part2", false},
+        {"packages/charts/region/tile_00028447.png.part1", "packages/charts/region/tile_00028447.png.part2", false},
         {tileA, nullptr, false},
         {nullptr, tileA, false},
         {tileA, tileA, true},
