@@ -80,7 +80,7 @@ BaseDictionary* BaseDictionary::initWithObjectsAndKeys(const BaseKeyObjectPair* 
 BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t hash) const
 {
     for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
-        if (areEqual(entry->key, key))
+        if (entry->hash == hash && areEqual(entry->key, key))
             return entry;
     }
     return nullptr;
@@ -89,7 +89,8 @@ BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t
 BaseDictionary::Entry* BaseDictionary::findCStringEntry(const char* key, uint32_t length, uint32_t hash) const
 {
     for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
-        if (entry->key->length() == length && std::memcmp(entry->key->bytes(), key, length) == 0)
+        if (entry->hash == hash && entry->key->length() == length &&
+            std::memcmp(entry->key->bytes(), key, length) == 0)
             return entry;
     }
     return nullptr;
@@ -104,7 +105,7 @@ void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t has
         return;
     }
     uint32_t bucket = hash & (bucketCount_ - 1);
-    buckets_[bucket] = new Entry {retain(key), retain(value), buckets_[bucket]};
+    buckets_[bucket] = new Entry {retain(key), retain(value), buckets_[bucket], hash};
     ++count_;
     if (count_ > bucketCount_)
         rehash();
@@ -118,7 +119,7 @@ void BaseDictionary::rehash()
         Entry* entry = buckets_[b];
         while (entry) {
             Entry* next = entry->next;
-            uint32_t target = entry->key->hash() & (newCount - 1);
+            uint32_t target = entry->hash & (newCount - 1);
             entry->next = newBuckets[target];
             newBuckets[target] = entry;
             entry = next;

@@ -33,6 +33,9 @@ public:
         BaseString* key;
         BaseObject* value;
         Entry* next;
+        // The key's hash, kept beside it: a chain walk and a rehash read no
+        // key but the one that matches.
+        uint32_t hash;
     };
 
     // Empty without a lock (8 buckets).

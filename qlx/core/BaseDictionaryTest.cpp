@@ -173,6 +173,32 @@ TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
         EXPECT_EQ(d->intForCStringKey(("key" + std::to_string(i)).c_str(), -1), i);
 }
 
+TEST_F(BaseDictionaryTest, KeysSharingAHashAreKeptApart)
+{
+    // Two 40-byte paths with the same hash land in one chain; each operation
+    // must still find its own entry, by key and by zero-terminated text.
+    const char* tileA = "packages/charts/region/tile_00028447.png";
+    const char* tileB = "packages/charts/region/tile_00142175.png";
+    ASSERT_EQ(S(tileA)->hash(), S(tileB)->hash());
+    auto d = adoptRef(new BaseDictionary());
+    d->setObjectForKey(S("a"), S(tileA));
+    d->setObjectForCStringKey(S("b"), tileB);
+    EXPECT_EQ(d->count(), 2u);
+    EXPECT_EQ(text(d->objectForKey(S(tileA))), "a");
+    EXPECT_EQ(text(d->objectForCStringKey(tileB)), "b");
+    d->setObjectForCStringKey(S("a2"), tileA);  // replaces, no new entry
+    EXPECT_EQ(d->count(), 2u);
+    d->removeObjectForKey(S(tileB));
+    EXPECT_EQ(d->objectForCStringKey(tileB), nullptr);
+    EXPECT_EQ(text(d->objectForKey(S(tileA))), "a2");
+    // Enough other keys to rehash several times: both stay reachable.
+    d->setObjectForCStringKey(S("b"), tileB);
+    for (int i = 0; i < 100; ++i)
+        d->setIntForCStringKey(i, ("filler/" + std::to_string(i)).c_str(), 1);
+    EXPECT_EQ(text(d->objectForCStringKey(tileA)), "a2");
+    EXPECT_EQ(text(d->objectForKey(S(tileB))), "b");
+}
+
 TEST_F(BaseDictionaryTest, CStringTwinsMatchStringKeys)
 {
     auto d = adoptRef(new BaseDictionary());

@@ -9,10 +9,13 @@
 // (allocated with hint 0), unless said otherwise.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "qlx/core/BaseObject.h"
 
@@ -67,8 +70,8 @@ public:
     // The process-wide table of interned constants (a singleton).
     static BaseTypedDictionary<BaseString>* constantsTable();
 
-    // The literal record of a string literal; the hash is computed over every
-    // byte for literals below 32 bytes (at compile time in constant
+    // The literal record of a string literal; the hash is filled in for
+    // literals below 32 bytes (at compile time in constant
     // expressions, e.g. through the `_lit` suffix below).
     template <std::size_t N>
     static constexpr BaseStringLiteral literal(const char (&text)[N])
@@ -181,8 +184,11 @@ public:
     uint32_t hash() const override;
     // Clears the cached hash; called on every change of the text.
     virtual void invalidateHash();
-    // h = length; step = length / 32 + 1; for the bytes at 0, step, 2 step ...:
-    // h ^= (h << 5) + (h >> 2) + byte; a final 0 becomes 1.
+    // Every byte counts, taken eight at a time: paths that share their length
+    // and most of their text (tile names, package entries) still spread over
+    // a dictionary's buckets, and a long path hashes in a few steps. The value
+    // lives in memory only (no file or peer carries it). Never 0, which marks
+    // a hash not yet computed; the empty text hashes to 1.
     static constexpr uint32_t hashBytes(const char* bytes, int length = -1)
     {
         uint32_t n = 0;
@@ -192,11 +198,20 @@ public:
         } else {
             n = static_cast<uint32_t>(length);
         }
-        uint32_t h = n;
-        uint32_t step = n / 32 + 1;
-        for (uint32_t i = 0; i < n; i += step)
-            h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(bytes[i]));
-        return h == 0 ? 1 : h;
+        if (n == 0)
+            return 1;
+        uint64_t h = kHashMultiplier ^ n;
+        uint32_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            h = hashStep(h, hashWord(bytes + i, 8));
+        // The tail: the last eight bytes (overlapping), or the whole short text.
+        if (i < n)
+            h = n >= 8 ? hashStep(h, hashWord(bytes + n - 8, 8)) : hashStep(h, hashWord(bytes, n));
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        uint32_t result = static_cast<uint32_t>(h);
+        return result == 0 ? 1 : result;
     }
     // Equal lengths, equal hashes and equal bytes over the whole length.
     bool isEqual(const BaseObject* other) const override;
@@ -285,6 +300,27 @@ public:
     BaseString* stringWithContentsOfFile() const;
 
 private:
+    static constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+    // Up to eight bytes as a little-endian word, the same at compile time and
+    // at run time.
+    static constexpr uint64_t hashWord(const char* bytes, uint32_t count)
+    {
+        if (!std::is_constant_evaluated() && count == 8 && std::endian::native == std::endian::little) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            return word;
+        }
+        uint64_t word = 0;
+        for (uint32_t k = 0; k < count; ++k)
+            word |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[k])) << (8 * k);
+        return word;
+    }
+    static constexpr uint64_t hashStep(uint64_t h, uint64_t word)
+    {
+        h = (h ^ word) * kHashMultiplier;
+        return h ^ (h >> 32);
+    }
+
     uint32_t capacityWord() const;
     void setCapacityWord(uint32_t capacity);
     uint32_t capacity() const;

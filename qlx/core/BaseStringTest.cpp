@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,36 +160,67 @@ TEST_F(BaseStringTest, InternedConstantsAreShared)
 
 // ---- hashing and equality ---------------------------------------------------------
 
-TEST_F(BaseStringTest, HashBytesSamplesAtMostThirtyTwoBytes)
+TEST_F(BaseStringTest, HashBytesIsTheSameAtCompileTimeAndAtRunTime)
 {
-    EXPECT_EQ(BaseString::hashBytes("", 0), 1u);  // h = 0 becomes 1
+    EXPECT_EQ(BaseString::hashBytes("", 0), 1u);  // 0 would mean "not computed"
     EXPECT_EQ(BaseString().hash(), 1u);
-    // "a": h = 1; h ^= (1 << 5) + (1 >> 2) + 97 = 129 -> 1 ^ 129 = 128.
-    EXPECT_EQ(BaseString::hashBytes("a"), 128u);
     EXPECT_EQ(BaseString::hashBytes("abc", -1), BaseString::hashBytes("abc", 3));
-    auto reference = [](const std::string& s) {
-        uint32_t h = static_cast<uint32_t>(s.size());
-        uint32_t step = static_cast<uint32_t>(s.size()) / 32 + 1;
-        for (size_t i = 0; i < s.size(); i += step)
-            h = h ^ ((h << 5) + (h >> 2) + static_cast<uint8_t>(s[i]));
-        return h == 0 ? 1u : h;
+    // Lengths around the eight-byte steps: the compile-time record of a
+    // literal against the hash of a copy made at run time.
+    constexpr BaseStringLiteral records[] = {
+        BaseString::literal("x"),         BaseString::literal("seven77"),
+        BaseString::literal("eight888"),  BaseString::literal("nine99999"),
+        BaseString::literal("sixteen-bytes-16"), BaseString::literal("charts/z12/x0001234/y000567.png"),
     };
-    for (std::string s : std::vector<std::string> {"x", "hello world", std::string(31, 'q'), std::string(32, 'q'), std::string(100, 'z'),
-                          std::string("\xc3\xa9t\xc3\xa9")}) {
-        EXPECT_EQ(BaseString::hashBytes(s.data(), static_cast<int>(s.size())), reference(s)) << s;
-        EXPECT_EQ(BaseString(s.data(), static_cast<int>(s.size())).hash(), reference(s));
+    for (const BaseStringLiteral& record : records) {
+        std::string copy(record.bytes, record.length);
+        EXPECT_EQ(BaseString(copy.data(), static_cast<int>(copy.size())).hash(), record.hash) << copy;
+        EXPECT_EQ(BaseString::hashBytes(copy.c_str()), record.hash) << copy;
     }
+    // Bytes after an embedded zero count when the length is given.
+    EXPECT_NE(BaseString::hashBytes("a\0b", 3), BaseString::hashBytes("a\0c", 3));
 }
 
-TEST_F(BaseStringTest, FortyByteStringsDifferingAtAnOddPositionHashEquallyButDiffer)
+TEST_F(BaseStringTest, LongPathsDifferingInAnyOneByteHashApart)
 {
-    std::string a(40, 'x');
-    std::string b = a;
-    b[13] = 'y';
-    BaseString sa(a.data(), 40);
-    BaseString sb(b.data(), 40);
-    EXPECT_EQ(sa.hash(), sb.hash());
-    EXPECT_FALSE(BaseObject::areEqual(&sa, &sb));
+    // Package and tile paths share their length and most of their bytes; a
+    // change anywhere, at an odd or even position, must change the hash.
+    const std::string base = "charts/z12/x0001234/y0005678/tile0001234.png";
+    std::set<uint32_t> hashes {BaseString::hashBytes(base.data(), static_cast<int>(base.size()))};
+    size_t variants = 0;
+    for (size_t position = 0; position < base.size(); ++position) {
+        for (char replacement : {'0', '7', 'y', '_'}) {
+            if (base[position] == replacement)
+                continue;
+            std::string changed = base;
+            changed[position] = replacement;
+            BaseString a(base.data(), static_cast<int>(base.size()));
+            BaseString b(changed.data(), static_cast<int>(changed.size()));
+            EXPECT_NE(a.hash(), b.hash()) << changed;
+            EXPECT_FALSE(BaseObject::areEqual(&a, &b)) << changed;
+            hashes.insert(b.hash());
+            ++variants;
+        }
+    }
+    // Not only apart from the base: apart from each other as well.
+    EXPECT_EQ(hashes.size(), variants + 1);
+}
+
+TEST_F(BaseStringTest, TilePathsSpreadOverTheLowBitsOfTheHash)
+{
+    // A dictionary picks its bucket from the low bits: 65536 paths of one
+    // length and layout in 65536 buckets keep every chain short.
+    constexpr uint32_t count = 65536;
+    std::vector<uint32_t> load(count);
+    char path[64];
+    for (uint32_t i = 0; i < count; ++i) {
+        int length = std::snprintf(path, sizeof path, "charts/z12/x%07u/y%07u/tile%07u.png", 1000 + i / 256,
+                                   3000 + i % 256, i);
+        ++load[BaseString::hashBytes(path, length) & (count - 1)];
+    }
+    uint32_t used = static_cast<uint32_t>(std::count_if(load.begin(), load.end(), [](uint32_t n) { return n > 0; }));
+    EXPECT_LE(*std::max_element(load.begin(), load.end()), 10u);
+    EXPECT_GT(used, count / 2);  // about 63% for a uniform spread
 }
 
 TEST_F(BaseStringTest, EqualityCoversBytesAfterAnEmbeddedZero)

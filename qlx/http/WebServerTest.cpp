@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -348,7 +349,8 @@ std::multiset<std::string> headLines(std::string head)
 {
     const std::size_t date = head.find("\r\nDate: ");
     if (date != std::string::npos) {
-        const std::size_t end = head.find("\r\n", date + 2);
+        // The header lines come in the order of a dictionary: Date may be the last.
+        const std::size_t end = std::min(head.find("\r\n", date + 2), head.size());
         EXPECT_EQ(head.substr(end - 4, 4), " GMT") << head;
         head.replace(date + 8, end - date - 8, "*");
     }

@@ -14,7 +14,8 @@ BaseIndexRecord::~BaseIndexRecord()
 
 bool BaseIndexRecord::isEqual(const BaseObject* other) const
 {
-    return hash() == other->hash();
+    // The keys themselves: different paths can share a hash.
+    return areEqual(key_, static_cast<const BaseIndexRecord*>(other)->key_);
 }
 
 int BaseIndexRecord::compare(const BaseObject* other) const

@@ -22,7 +22,7 @@ public:
     int64_t size() const { return size_; }
 
     // ---- virtual operations ---------------------------------------------------
-    // Equal when the keys' hashes are equal.
+    // Equal when the keys are equal (both missing counts as equal).
     bool isEqual(const BaseObject* other) const override;
     // By key (a record without key first); against anything else
     // BaseObject::compare.

@@ -35,6 +35,39 @@ TEST(BaseIndexRecordTest, RecordsCompareAndHashByTheirKey)
     EXPECT_EQ(order, "- a/10 a/2 b ");
 }
 
+TEST(BaseIndexRecordTest, DifferentKeysAreNotEqualWhateverTheirHashesOrPrefixes)
+{
+    BaseAutoreleasePool pool;
+    // Two 40-byte paths that share their hash.
+    const char* tileA = "packages/charts/region/tile_00028447.png";
+    const char* tileB = "packages/charts/region/tile_00142175.png";
+    ASSERT_EQ(BaseString::hashBytes(tileA), BaseString::hashBytes(tileB));
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {tileA, tileB, false},
+        // Equal over the 40 bytes the index stores, different after them.
+        {"packages/charts/region/tile_00028447.png.part1", "packages/charts/region/tile_00028447.png.part2", false},
+        {tileA, nullptr, false},
+        {nullptr, tileA, false},
+        {tileA, tileA, true},
+    };
+    for (const Case& c : cases) {
+        BaseIndexRecord* a = record(c.a, 1, 2);
+        BaseIndexRecord* b = record(c.b, 1, 2);
+        EXPECT_EQ(BaseObject::areEqual(a, b), c.equal) << (c.a ? c.a : "-") << " / " << (c.b ? c.b : "-");
+        EXPECT_EQ(BaseObject::areEqual(b, a), c.equal) << (c.a ? c.a : "-") << " / " << (c.b ? c.b : "-");
+    }
+    // An array tells the two records apart.
+    auto* records = new (0) BaseArray();
+    records->addObject(record(tileA, 1, 2));
+    EXPECT_FALSE(records->containsObject(record(tileB, 1, 2)));
+    EXPECT_TRUE(records->containsObject(record(tileA, 7, 8)));
+}
+
 TEST(BaseIndexRecordTest, CopyAndDescription)
 {
     BaseAutoreleasePool pool;

@@ -1,0 +1,160 @@
+// BaseDictionary with path keys against std::unordered_map<std::string, ...>:
+// the same 44-byte paths inserted, then looked up in a shuffled order.
+//
+// Insert builds a whole table per iteration, each key made from its bytes
+// (a new BaseString, a new std::string). Lookup by text hashes the bytes on
+// every call on both sides; lookup by key object uses BaseString keys built
+// apart from the stored ones, so their bytes are compared.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNull.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+
+namespace {
+
+constexpr int kPathLength = 44;
+
+// Tile-like paths of exactly 44 bytes: "charts/z12/x0001234/y0005678/t0001234.png".
+const std::vector<std::string>& paths(size_t count)
+{
+    static std::vector<std::string> all;
+    if (all.size() < count) {
+        all.clear();
+        all.reserve(count);
+        char text[64];
+        for (size_t i = 0; i < count; ++i) {
+            int length = std::snprintf(text, sizeof text, "charts/z%02zu/x%07zu/y%07zu/tile%07zu.png", 8 + i % 8,
+                                       1000 + i / 1024, 3000 + i % 1024, i);
+            if (length != kPathLength)
+                std::abort();
+            all.emplace_back(text, kPathLength);
+        }
+    }
+    return all;
+}
+
+// The first `count` paths in a fixed shuffled order.
+std::vector<const std::string*> shuffled(size_t count)
+{
+    const auto& all = paths(count);
+    std::vector<const std::string*> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        order.push_back(&all[i]);
+    std::shuffle(order.begin(), order.end(), std::mt19937(12345));
+    return order;
+}
+
+BaseObject* sharedValue()
+{
+    return BaseNull::null();
+}
+
+BaseRef<BaseDictionary> projectTable(size_t count)
+{
+    const auto& all = paths(count);
+    auto table = adoptRef(new BaseDictionary());
+    for (size_t i = 0; i < count; ++i) {
+        auto* key = new BaseString(all[i].data(), kPathLength);
+        table->setObjectForKey(sharedValue(), key);
+        BaseObject::release(key);
+    }
+    return table;
+}
+
+std::unordered_map<std::string, BaseObject*> referenceTable(size_t count)
+{
+    const auto& all = paths(count);
+    std::unordered_map<std::string, BaseObject*> table;
+    for (size_t i = 0; i < count; ++i)
+        table.emplace(all[i], sharedValue());
+    return table;
+}
+
+void DictionaryInsert_Project(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    paths(count);
+    for (auto _ : state) {
+        auto table = projectTable(count);
+        benchmark::DoNotOptimize(table->count());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+void DictionaryInsert_Reference(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    paths(count);
+    for (auto _ : state) {
+        auto table = referenceTable(count);
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+// Looks every key up once per iteration; `find` tells whether it was found.
+template <class Keys, class Find>
+void lookUpAll(benchmark::State& state, const Keys& keys, Find find)
+{
+    for (auto _ : state) {
+        size_t found = 0;
+        for (const auto& key : keys)
+            found += find(key);
+        if (found != keys.size())
+            state.SkipWithError("a stored path was not found");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * keys.size()));
+}
+
+void DictionaryLookup_Project(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    auto table = projectTable(count);
+    lookUpAll(state, shuffled(count),
+              [&](const std::string* path) { return table->objectForCStringKey(path->c_str()) != nullptr; });
+}
+
+void DictionaryLookup_Reference(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    auto table = referenceTable(count);
+    lookUpAll(state, shuffled(count), [&](const std::string* path) { return table.find(*path) != table.end(); });
+}
+
+void DictionaryKeyLookup_Project(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    auto table = projectTable(count);
+    std::vector<BaseRef<BaseString>> keys;
+    for (const std::string* path : shuffled(count))
+        keys.push_back(adoptRef(new BaseString(path->data(), kPathLength)));
+    lookUpAll(state, keys, [&](const BaseRef<BaseString>& key) { return table->objectForKey(key) != nullptr; });
+}
+
+// The same lookups as DictionaryLookup_Reference: std::string keys are the
+// reference's key objects.
+void DictionaryKeyLookup_Reference(benchmark::State& state)
+{
+    DictionaryLookup_Reference(state);
+}
+
+}  // namespace
+
+BENCHMARK(DictionaryInsert_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryInsert_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryLookup_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryLookup_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryKeyLookup_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryKeyLookup_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
