@@ -1,0 +1,204 @@
+#include "qlx/core/BaseTextWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qlx/core/BaseString.h"
+
+namespace {
+// Items of a level on one line may be at most this wide (each counted with
+// its separator and a space).
+constexpr size_t kOneLineWidth = 60;
+}  // namespace
+
+BaseString* BaseTextWriter::describe(const BaseObject* object, uint32_t formatWord)
+{
+    BaseTextWriter writer(formatWord);
+    writer.appendObject(object);
+    return writer.newString();
+}
+
+BaseString* BaseTextWriter::newString() const
+{
+    return new (0) BaseString(output_.data(), static_cast<int>(output_.size()));
+}
+
+void BaseTextWriter::appendIndentation()
+{
+    output_.append(indentation_, ' ');
+}
+
+void BaseTextWriter::appendLines(std::string_view text)
+{
+    while (!text.empty()) {
+        const void* lineBreak = std::memchr(text.data(), '\n', text.size());
+        if (!lineBreak) {
+            output_.append(text);
+            return;
+        }
+        size_t length = static_cast<size_t>(static_cast<const char*>(lineBreak) - text.data()) + 1;
+        output_.append(text.data(), length);
+        ++lineBreaks_;
+        appendIndentation();
+        text.remove_prefix(length);
+    }
+}
+
+void BaseTextWriter::appendObject(const BaseObject* object)
+{
+    if (object)
+        object->appendDescription(*this);
+}
+
+void BaseTextWriter::appendHeader(const BaseObject* object, int entryCount, const BaseLockableCollection* lock)
+{
+    if (!(formatWord_ & BaseFormatHeaderBits))
+        return;
+    BaseString nothing;
+    const BaseString* line = BaseObject::describeHeader(object, formatWord_, &nothing, entryCount, lock);
+    appendLines(line->view());
+}
+
+void BaseTextWriter::beginItems(const char* open, const char* separator, bool sorted)
+{
+    output_.append(open);
+    levels_.push_back(Level {separator, output_.size(), items_.size(), 0, 0, false, sorted, 0, 0});
+    if (!isCompact())
+        indentation_ += 2;
+}
+
+size_t BaseTextWriter::severalLinesPrefixSize(const Level& level, uint32_t index) const
+{
+    return (index ? level.separator.size() : 0) + 1 + indentation_;
+}
+
+void BaseTextWriter::appendSeveralLinesPrefix(const Level& level, uint32_t index)
+{
+    if (index)
+        output_.append(level.separator);
+    output_.push_back('\n');
+    ++lineBreaks_;
+    appendIndentation();
+}
+
+void BaseTextWriter::beginItem()
+{
+    Level& level = levels_.back();
+    if (level.sorted) {
+        // Written side by side; laid out once they are in order.
+    } else if (isCompact()) {
+        if (level.count)
+            output_.append(level.separator);
+    } else if (level.severalLines) {
+        appendSeveralLinesPrefix(level, level.count);
+    } else {
+        // Room for the several-lines prefix, filled or closed up later.
+        output_.append(severalLinesPrefixSize(level, level.count), ' ');
+    }
+    level.itemStart = output_.size();
+    level.lineBreaksAtItemStart = lineBreaks_;
+}
+
+void BaseTextWriter::endItem()
+{
+    Level& level = levels_.back();
+    ++level.count;
+    if (!level.sorted && (isCompact() || level.severalLines))
+        return;
+    items_.push_back(Item {level.itemStart, output_.size()});
+    level.width += level.separator.size() + 1 + (output_.size() - level.itemStart);
+    bool severalLines = lineBreaks_ != level.lineBreaksAtItemStart || level.width > kOneLineWidth;
+    if (level.sorted)
+        level.severalLines = level.severalLines || severalLines;
+    else if (severalLines)
+        spreadOverLines(level);
+}
+
+void BaseTextWriter::spreadOverLines(Level& level)
+{
+    for (uint32_t index = 0; index < level.count; ++index) {
+        const Item& item = items_[level.firstItem + index];
+        char* room = output_.data() + item.start - severalLinesPrefixSize(level, index);
+        if (index) {
+            std::memcpy(room, level.separator.data(), level.separator.size());
+            room += level.separator.size();
+        }
+        *room = '\n';
+        ++lineBreaks_;
+    }
+    items_.resize(level.firstItem);
+    level.severalLines = true;
+}
+
+void BaseTextWriter::closeUp(const Level& level)
+{
+    if (level.count == 0) {
+        output_.append("  ");
+        return;
+    }
+    // The first item's room holds at least the leading space.
+    char* target = output_.data() + level.start;
+    *target++ = ' ';
+    for (uint32_t index = 0; index < level.count; ++index) {
+        const Item& item = items_[level.firstItem + index];
+        if (index) {
+            std::memcpy(target, level.separator.data(), level.separator.size());
+            target += level.separator.size();
+            *target++ = ' ';
+        }
+        std::memmove(target, output_.data() + item.start, item.end - item.start);
+        target += item.end - item.start;
+    }
+    output_.resize(static_cast<size_t>(target - output_.data()));
+    output_.push_back(' ');
+}
+
+void BaseTextWriter::writeSorted(Level& level)
+{
+    std::vector<Item> sorted(items_.begin() + static_cast<std::ptrdiff_t>(level.firstItem), items_.end());
+    std::string written = output_.substr(level.start);
+    for (Item& item : sorted) {
+        item.start -= level.start;
+        item.end -= level.start;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [&written](const Item& a, const Item& b) {
+        return std::string_view(written).substr(a.start, a.end - a.start) <
+               std::string_view(written).substr(b.start, b.end - b.start);
+    });
+    output_.resize(level.start);
+    bool oneLine = !isCompact() && !level.severalLines;
+    if (oneLine)
+        output_.push_back(' ');
+    for (uint32_t index = 0; index < level.count; ++index) {
+        if (level.severalLines && !isCompact()) {
+            appendSeveralLinesPrefix(level, index);
+        } else if (index) {
+            output_.append(level.separator);
+            if (oneLine)
+                output_.push_back(' ');
+        }
+        output_.append(written, sorted[index].start, sorted[index].end - sorted[index].start);
+    }
+    if (oneLine)
+        output_.push_back(' ');
+}
+
+void BaseTextWriter::endItems(const char* close)
+{
+    Level& level = levels_.back();
+    if (level.sorted)
+        writeSorted(level);
+    else if (!isCompact() && !level.severalLines)
+        closeUp(level);
+    if (!isCompact()) {
+        indentation_ -= 2;
+        if (level.severalLines) {
+            output_.push_back('\n');
+            ++lineBreaks_;
+            appendIndentation();
+        }
+    }
+    output_.append(close);
+    items_.resize(level.firstItem);
+    levels_.pop_back();
+}
