@@ -73,6 +73,8 @@ const std::string& document(int count)
     return cache[slot];
 }
 
+// Asked once per row, before the timed runs: asking costs more than a small
+// parse.
 size_t allocatedBytes()
 {
     struct mallinfo2 info = mallinfo2();
@@ -122,15 +124,16 @@ void JsonParse_Project(benchmark::State& state)
 {
     const std::string& text = document(static_cast<int>(state.range(0)));
     BaseString string(text.data(), static_cast<int>(text.size()));
-    size_t treeBytes = 0;
-    for (auto _ : state) {
+    state.counters["tree_bytes"] = static_cast<double>([&] {
         BaseAutoreleasePool pool;
         size_t before = allocatedBytes();
-        BaseObject* tree = parseJson(&string);
-        treeBytes = allocatedBytes() - before;
-        benchmark::DoNotOptimize(tree);
+        benchmark::DoNotOptimize(parseJson(&string));
+        return allocatedBytes() - before;
+    }());
+    for (auto _ : state) {
+        BaseAutoreleasePool pool;
+        benchmark::DoNotOptimize(parseJson(&string));
     }
-    state.counters["tree_bytes"] = static_cast<double>(treeBytes);
     setBytesProcessed(state, text.size());
 }
 
@@ -173,15 +176,17 @@ void JsonWritePretty_Reference(benchmark::State& state)
 void JsonParse_Reference(benchmark::State& state)
 {
     const std::string& text = document(static_cast<int>(state.range(0)));
-    size_t treeBytes = 0;
-    for (auto _ : state) {
+    state.counters["tree_bytes"] = static_cast<double>([&] {
         size_t before = allocatedBytes();
         rapidjson::Document tree;
         tree.Parse(text.c_str());
-        treeBytes = allocatedBytes() - before;
+        return allocatedBytes() - before;
+    }());
+    for (auto _ : state) {
+        rapidjson::Document tree;
+        tree.Parse(text.c_str());
         benchmark::DoNotOptimize(tree.IsArray());
     }
-    state.counters["tree_bytes"] = static_cast<double>(treeBytes);
     setBytesProcessed(state, text.size());
 }
 
@@ -214,14 +219,15 @@ void JsonWritePretty_Nlohmann(benchmark::State& state)
 void JsonParse_Nlohmann(benchmark::State& state)
 {
     const std::string& text = document(static_cast<int>(state.range(0)));
-    size_t treeBytes = 0;
-    for (auto _ : state) {
+    state.counters["tree_bytes"] = static_cast<double>([&] {
         size_t before = allocatedBytes();
         nlohmann::json tree = nlohmann::json::parse(text);
-        treeBytes = allocatedBytes() - before;
+        return allocatedBytes() - before;
+    }());
+    for (auto _ : state) {
+        nlohmann::json tree = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(tree.is_array());
     }
-    state.counters["tree_bytes"] = static_cast<double>(treeBytes);
     setBytesProcessed(state, text.size());
 }
 

@@ -131,11 +131,9 @@ BaseDictionary* JSONParser::readObject()
             ++position_;
             value = readValue();
         }
-        if (value)
-            dictionary->setObjectForKey(value, key);
-        release(key);
         if (!value)
             break;
+        dictionary->setObjectForKey(value, key);
         release(value);
         skipWhiteSpace();
         bool failed;
@@ -202,10 +200,6 @@ BaseString* JSONParser::readString()
 
 BaseString* JSONParser::readKey()
 {
-    // Keys repeat from object to object: one string for each text (up to a
-    // bound, so that a document of distinct keys does not grow the table
-    // without end).
-    constexpr uint32_t kMaximumSharedKeys = 1 << 14;
     skipWhiteSpace();
     if (peek() != '"')
         return nullptr;
@@ -219,24 +213,22 @@ BaseString* JSONParser::readKey()
     size_t slot = std::hash<std::string_view>()(text) & mask;
     for (; keys_[slot]; slot = (slot + 1) & mask) {
         if (keys_[slot]->view() == text)
-            return retain(keys_[slot]);
+            return keys_[slot];
     }
     auto* key = new BaseString(text.data(), static_cast<int>(text.size()));
-    if (keyCount_ < kMaximumSharedKeys) {
-        keys_[slot] = retain(key);
-        if (++keyCount_ * 2 > keys_.size()) {
-            std::vector<BaseString*> keys(keys_.size() * 2, nullptr);
-            mask = keys.size() - 1;
-            for (BaseString* shared : keys_) {
-                if (!shared)
-                    continue;
-                size_t target = std::hash<std::string_view>()(shared->view()) & mask;
-                while (keys[target])
-                    target = (target + 1) & mask;
-                keys[target] = shared;
-            }
-            keys_.swap(keys);
+    keys_[slot] = key;
+    if (++keyCount_ * 2 > keys_.size()) {
+        std::vector<BaseString*> keys(keys_.size() * 2, nullptr);
+        mask = keys.size() - 1;
+        for (BaseString* shared : keys_) {
+            if (!shared)
+                continue;
+            size_t target = std::hash<std::string_view>()(shared->view()) & mask;
+            while (keys[target])
+                target = (target + 1) & mask;
+            keys[target] = shared;
         }
+        keys_.swap(keys);
     }
     return key;
 }

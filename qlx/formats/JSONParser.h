@@ -49,7 +49,7 @@ private:
     BaseDictionary* readObject();
     BaseArray* readArray();
     BaseString* readString();
-    // The shared string for an object key.
+    // The shared string for an object key, owned by the parser.
     BaseString* readKey();
     // The text of a string from the position just after its opening quote
     // to its closing quote (consumed): a view of the text itself when there
@@ -65,7 +65,9 @@ private:
     BaseString* scratch_ = nullptr;
     // Values read for the arrays being read, innermost last.
     std::vector<BaseObject*> items_;
-    // The keys read so far, by a hash of their bytes (open addressing).
+    // Every key read so far, by a hash of their bytes (open addressing, at
+    // most half full). A document of distinct keys costs the table a slot or
+    // two per key, small beside the keys themselves.
     std::vector<BaseString*> keys_;
     uint32_t keyCount_ = 0;
 };
