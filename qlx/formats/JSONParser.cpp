@@ -188,10 +188,6 @@ BaseArray* JSONParser::readArray()
 
 BaseString* JSONParser::readString()
 {
-    skipWhiteSpace();
-    if (peek() != '"')
-        return nullptr;
-    ++position_;
     std::string_view text;
     if (!readStringText(text))
         return nullptr;
@@ -200,10 +196,6 @@ BaseString* JSONParser::readString()
 
 BaseString* JSONParser::readKey()
 {
-    skipWhiteSpace();
-    if (peek() != '"')
-        return nullptr;
-    ++position_;
     std::string_view text;
     if (!readStringText(text))
         return nullptr;
@@ -235,6 +227,10 @@ BaseString* JSONParser::readKey()
 
 bool JSONParser::readStringText(std::string_view& text)
 {
+    skipWhiteSpace();
+    if (peek() != '"')
+        return false;
+    ++position_;
     // The bytes up to the next quote or backslash go in unchanged.
     const char* start = bytes_ + position_;
     const char* end = bytes_ + length_;

@@ -51,10 +51,10 @@ private:
     BaseString* readString();
     // The shared string for an object key, owned by the parser.
     BaseString* readKey();
-    // The text of a string from the position just after its opening quote
-    // to its closing quote (consumed): a view of the text itself when there
-    // is no escape, else of the decoded bytes in scratch_. False when the
-    // string is malformed or unfinished.
+    // The text of a string from the position (white space skipped) to its
+    // closing quote (consumed): a view of the text itself when there is no
+    // escape, else of the decoded bytes in scratch_. False when there is no
+    // string there, or it is malformed or unfinished.
     bool readStringText(std::string_view& text);
     // After an item and the white space behind it: true at the closing mark
     // (consumed), also when a comma comes directly before it; false after a

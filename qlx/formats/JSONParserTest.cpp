@@ -171,8 +171,9 @@ TEST_F(JSONParserTest, WrittenValuesReadBackToTheSameText)
             BaseObject* again = parseJson(written);
             ASSERT_NE(again, nullptr) << written->view();
             EXPECT_EQ(again->toString(word)->view(), written->view()) << c.text;
-            if (c.exact)
+            if (c.exact) {
                 EXPECT_TRUE(BaseObject::areEqual(again, value)) << written->view();
+            }
         }
     }
 }

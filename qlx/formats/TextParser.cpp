@@ -18,12 +18,6 @@ TextParser::~TextParser()
     release(text_);
 }
 
-void TextParser::skipWhiteSpace()
-{
-    while (!atEnd() && isWhiteSpace(bytes_[position_]))
-        ++position_;
-}
-
 bool TextParser::skipText(std::string_view text)
 {
     if (!rest().starts_with(text))
