@@ -318,7 +318,7 @@ BaseString* BaseObject::joinDescriptionItems(const BaseObject* object, uint32_t 
         }
     }
     writer.endItems(close);
-    return writer.newString();
+    return writer.takeString();
 }
 
 const char* BaseObject::lockMarker(const BaseLockableCollection* lock)

@@ -1052,7 +1052,7 @@ BaseString* BaseString::keyDescription(uint32_t formatWord) const
 {
     BaseTextWriter writer(formatWord);
     appendKeyDescription(writer);
-    return writer.newString();
+    return writer.takeString();
 }
 
 void BaseString::appendKeyDescription(BaseTextWriter& writer) const

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "qlx/core/BaseString.h"
 
@@ -15,17 +18,41 @@ BaseString* BaseTextWriter::describe(const BaseObject* object, uint32_t formatWo
 {
     BaseTextWriter writer(formatWord);
     writer.appendObject(object);
-    return writer.newString();
+    return writer.takeString();
 }
 
-BaseString* BaseTextWriter::newString() const
+BaseTextWriter::BaseTextWriter(uint32_t formatWord) : formatWord_(formatWord), text_(new BaseString()) {}
+
+BaseTextWriter::~BaseTextWriter()
 {
-    return new (0) BaseString(output_.data(), static_cast<int>(output_.size()));
+    BaseObject::release(text_);
+}
+
+BaseString* BaseTextWriter::takeString()
+{
+    text_->setLength(static_cast<uint32_t>(size_));
+    return BaseObject::autorelease(std::exchange(text_, nullptr));
+}
+
+void BaseTextWriter::makeRoom(size_t count)
+{
+    // The string's own length is the capacity while writing; doubled, so
+    // that appending stays linear.
+    size_t capacity = std::max({2 * capacity_, size_ + count, size_t {32}});
+    if (capacity >= std::numeric_limits<uint32_t>::max())
+        throw std::length_error("text too long for a string");
+    data_ = text_->setLength(static_cast<uint32_t>(capacity));
+    capacity_ = capacity;
+}
+
+void BaseTextWriter::appendSpaces(size_t count)
+{
+    std::memset(extend(count), ' ', count);
 }
 
 void BaseTextWriter::appendIndentation()
 {
-    output_.append(indentation_, ' ');
+    appendSpaces(indentation_);
 }
 
 void BaseTextWriter::appendLines(std::string_view text)
@@ -33,11 +60,11 @@ void BaseTextWriter::appendLines(std::string_view text)
     while (!text.empty()) {
         const void* lineBreak = std::memchr(text.data(), '\n', text.size());
         if (!lineBreak) {
-            output_.append(text);
+            append(text);
             return;
         }
         size_t length = static_cast<size_t>(static_cast<const char*>(lineBreak) - text.data()) + 1;
-        output_.append(text.data(), length);
+        append(text.substr(0, length));
         ++lineBreaks_;
         appendIndentation();
         text.remove_prefix(length);
@@ -61,8 +88,8 @@ void BaseTextWriter::appendHeader(const BaseObject* object, int entryCount, cons
 
 void BaseTextWriter::beginItems(const char* open, const char* separator, bool sorted)
 {
-    output_.append(open);
-    levels_.push_back(Level {separator, output_.size(), items_.size(), 0, 0, false, sorted, 0, 0});
+    append(open);
+    levels_.push_back(Level {separator, size_, items_.size(), 0, 0, false, sorted, 0, 0});
     if (!isCompact())
         indentation_ += 2;
 }
@@ -75,8 +102,8 @@ size_t BaseTextWriter::severalLinesPrefixSize(const Level& level, uint32_t index
 void BaseTextWriter::appendSeveralLinesPrefix(const Level& level, uint32_t index)
 {
     if (index)
-        output_.append(level.separator);
-    output_.push_back('\n');
+        append(level.separator);
+    append('\n');
     ++lineBreaks_;
     appendIndentation();
 }
@@ -88,14 +115,14 @@ void BaseTextWriter::beginItem()
         // Written side by side; laid out once they are in order.
     } else if (isCompact()) {
         if (level.count)
-            output_.append(level.separator);
+            append(level.separator);
     } else if (level.severalLines) {
         appendSeveralLinesPrefix(level, level.count);
     } else {
         // Room for the several-lines prefix, filled or closed up later.
-        output_.append(severalLinesPrefixSize(level, level.count), ' ');
+        appendSpaces(severalLinesPrefixSize(level, level.count));
     }
-    level.itemStart = output_.size();
+    level.itemStart = size_;
     level.lineBreaksAtItemStart = lineBreaks_;
 }
 
@@ -105,8 +132,8 @@ void BaseTextWriter::endItem()
     ++level.count;
     if (!level.sorted && (isCompact() || level.severalLines))
         return;
-    items_.push_back(Item {level.itemStart, output_.size()});
-    level.width += level.separator.size() + 1 + (output_.size() - level.itemStart);
+    items_.push_back(Item {level.itemStart, size_});
+    level.width += level.separator.size() + 1 + (size_ - level.itemStart);
     bool severalLines = lineBreaks_ != level.lineBreaksAtItemStart || level.width > kOneLineWidth;
     if (level.sorted)
         level.severalLines = level.severalLines || severalLines;
@@ -118,7 +145,7 @@ void BaseTextWriter::spreadOverLines(Level& level)
 {
     for (uint32_t index = 0; index < level.count; ++index) {
         const Item& item = items_[level.firstItem + index];
-        char* room = output_.data() + item.start - severalLinesPrefixSize(level, index);
+        char* room = data_ + item.start - severalLinesPrefixSize(level, index);
         if (index) {
             std::memcpy(room, level.separator.data(), level.separator.size());
             room += level.separator.size();
@@ -133,11 +160,11 @@ void BaseTextWriter::spreadOverLines(Level& level)
 void BaseTextWriter::closeUp(const Level& level)
 {
     if (level.count == 0) {
-        output_.append("  ");
+        append("  ");
         return;
     }
     // The first item's room holds at least the leading space.
-    char* target = output_.data() + level.start;
+    char* target = data_ + level.start;
     *target++ = ' ';
     for (uint32_t index = 0; index < level.count; ++index) {
         const Item& item = items_[level.firstItem + index];
@@ -146,17 +173,17 @@ void BaseTextWriter::closeUp(const Level& level)
             target += level.separator.size();
             *target++ = ' ';
         }
-        std::memmove(target, output_.data() + item.start, item.end - item.start);
+        std::memmove(target, data_ + item.start, item.end - item.start);
         target += item.end - item.start;
     }
-    output_.resize(static_cast<size_t>(target - output_.data()));
-    output_.push_back(' ');
+    size_ = static_cast<size_t>(target - data_);
+    append(' ');
 }
 
 void BaseTextWriter::writeSorted(Level& level)
 {
     std::vector<Item> sorted(items_.begin() + static_cast<std::ptrdiff_t>(level.firstItem), items_.end());
-    std::string written = output_.substr(level.start);
+    std::string written(data_ + level.start, size_ - level.start);
     for (Item& item : sorted) {
         item.start -= level.start;
         item.end -= level.start;
@@ -165,22 +192,22 @@ void BaseTextWriter::writeSorted(Level& level)
         return std::string_view(written).substr(a.start, a.end - a.start) <
                std::string_view(written).substr(b.start, b.end - b.start);
     });
-    output_.resize(level.start);
+    size_ = level.start;
     bool oneLine = !isCompact() && !level.severalLines;
     if (oneLine)
-        output_.push_back(' ');
+        append(' ');
     for (uint32_t index = 0; index < level.count; ++index) {
         if (level.severalLines && !isCompact()) {
             appendSeveralLinesPrefix(level, index);
         } else if (index) {
-            output_.append(level.separator);
+            append(level.separator);
             if (oneLine)
-                output_.push_back(' ');
+                append(' ');
         }
-        output_.append(written, sorted[index].start, sorted[index].end - sorted[index].start);
+        append(std::string_view(written).substr(sorted[index].start, sorted[index].end - sorted[index].start));
     }
     if (oneLine)
-        output_.push_back(' ');
+        append(' ');
 }
 
 void BaseTextWriter::endItems(const char* close)
@@ -193,12 +220,12 @@ void BaseTextWriter::endItems(const char* close)
     if (!isCompact()) {
         indentation_ -= 2;
         if (level.severalLines) {
-            output_.push_back('\n');
+            append('\n');
             ++lineBreaks_;
             appendIndentation();
         }
     }
-    output_.append(close);
+    append(close);
     items_.resize(level.firstItem);
     levels_.pop_back();
 }

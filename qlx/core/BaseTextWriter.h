@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ class BaseLockableCollection;
 
 class BaseTextWriter {
 public:
-    explicit BaseTextWriter(uint32_t formatWord) : formatWord_(formatWord) {}
+    explicit BaseTextWriter(uint32_t formatWord);
+    ~BaseTextWriter();
     BaseTextWriter(const BaseTextWriter&) = delete;
     BaseTextWriter& operator=(const BaseTextWriter&) = delete;
 
@@ -34,8 +36,12 @@ public:
     uint32_t format() const { return formatWord_ & BaseFormatMask; }
 
     // Text without line breaks.
-    void append(std::string_view text) { output_.append(text); }
-    void append(char c) { output_.push_back(c); }
+    void append(std::string_view text)
+    {
+        if (!text.empty())
+            std::memcpy(extend(text.size()), text.data(), text.size());
+    }
+    void append(char c) { *extend(1) = c; }
     // Text that may hold line breaks: each is followed by the indentation of
     // the item being written.
     void appendLines(std::string_view text);
@@ -52,8 +58,9 @@ public:
     void endItem();
     void endItems(const char* close);
 
-    // The text written so far as a new pool-owned string.
-    BaseString* newString() const;
+    // The text written, as a new string owned by the current pool; the
+    // writer is done with.
+    BaseString* takeString();
 
 private:
     struct Level {
@@ -75,6 +82,17 @@ private:
         size_t end;
     };
 
+    // `count` more bytes at the end of the output, to be filled.
+    char* extend(size_t count)
+    {
+        if (size_ + count > capacity_)
+            makeRoom(count);
+        char* end = data_ + size_;
+        size_ += count;
+        return end;
+    }
+    void makeRoom(size_t count);
+    void appendSpaces(size_t count);
     void appendIndentation();
     // The prefix of item `index` of the top level on several lines.
     void appendSeveralLinesPrefix(const Level& level, uint32_t index);
@@ -89,7 +107,11 @@ private:
     bool isCompact() const { return formatWord_ & BaseFormatCompact; }
 
     uint32_t formatWord_;
-    std::string output_;
+    // The output is written straight into the string handed out at the end.
+    BaseString* text_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
     // Spaces after each line break of the item being written.
     size_t indentation_ = 0;
     uint64_t lineBreaks_ = 0;
