@@ -425,13 +425,9 @@ void BaseArray::appendDescription(BaseTextWriter& writer) const
     writer.appendHeader(this, static_cast<int>(count_), this);
     ConstIterator items(this);
     writer.beginItems(m.open, m.separator, false);
-    for (; items; items.next()) {
-        // Large texts are bound by fetching the items from memory: ask for
-        // the next one while this one is written.
-        if (items.index() + 1 < count_)
-            __builtin_prefetch(items_[items.index() + 1]);
+    for (BaseObject* item : items) {
         writer.beginItem();
-        writer.appendObject(items.object());
+        writer.appendObject(item);
         writer.endItem();
     }
     writer.endItems(m.close);
