@@ -8,6 +8,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTextWriter.h"
 
 // ---- construction ---------------------------------------------------------------
 
@@ -405,6 +406,11 @@ BaseObject* BaseArray::valueForKey(BaseString* key)
 
 BaseString* BaseArray::toString(uint32_t formatWord) const
 {
+    return BaseTextWriter::describe(this, formatWord);
+}
+
+void BaseArray::appendDescription(BaseTextWriter& writer) const
+{
     struct Marks {
         const char* open;
         const char* close;
@@ -415,16 +421,16 @@ BaseString* BaseArray::toString(uint32_t formatWord) const
         {"ARRAY (", ")", ","}, {"[", "]", ","},     {"{", "}", ","},       {"<array>", "</array>", ""},
         {"", "", ","},         {"ARRAY (", ")", ","}, {"ARRAY (", ")", ","}, {"ARRAY (", ")", ","},
     };
-    const Marks& m = marks[formatWord & BaseFormatMask];
-    auto* items = new BaseArray(1, count_);
-    {
-        BaseAutoreleasePool pool;
-        for (BaseObject* item : ConstIterator(this))
-            items->addObject(item->toString(formatWord));
+    const Marks& m = marks[writer.format()];
+    writer.appendHeader(this, static_cast<int>(count_), this);
+    ConstIterator items(this);
+    writer.beginItems(m.open, m.separator, false);
+    for (BaseObject* item : items) {
+        writer.beginItem();
+        writer.appendObject(item);
+        writer.endItem();
     }
-    BaseString* text = joinDescriptionItems(this, formatWord, items, m.open, m.close, m.separator);
-    release(items);
-    return text;
+    writer.endItems(m.close);
 }
 
 // ---- iteration ------------------------------------------------------------------------

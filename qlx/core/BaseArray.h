@@ -101,6 +101,7 @@ public:
     // property list "{" "}" ",", XML property list "<array>" "</array>",
     // raw no marks and ",".
     BaseString* toString(uint32_t formatWord) const override;
+    void appendDescription(BaseTextWriter& writer) const override;
     // Numeric keys.
     int setValueForKey(BaseObject* value, BaseString* key) override;
     BaseObject* valueForKey(BaseString* key) override;

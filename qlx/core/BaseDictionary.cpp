@@ -9,6 +9,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTextWriter.h"
 
 // ---- construction -----------------------------------------------------------------
 
@@ -415,6 +416,11 @@ BaseDictionary* BaseDictionary::copy(int depth) const
 
 BaseString* BaseDictionary::toString(uint32_t formatWord) const
 {
+    return BaseTextWriter::describe(this, formatWord);
+}
+
+void BaseDictionary::appendDescription(BaseTextWriter& writer) const
+{
     struct Marks {
         const char* open;
         const char* close;
@@ -427,21 +433,23 @@ BaseString* BaseDictionary::toString(uint32_t formatWord) const
         debug, {"{", "}", ",", ":"}, {"{", "}", ",", "="}, {"<dict>", "</dict>", "", ""},
         {"{", "}", ",", ":"}, debug, debug, debug,
     };
-    const Marks& m = marks[formatWord & BaseFormatMask];
-    const char* itemFormat = (formatWord & BaseFormatCompact) ? "%s%S" : " %s %S";
-    auto* items = new BaseArray(1, count_);
-    for (ConstIterator it(this); it; it.next()) {
-        // Emptied after each entry: the texts of a large dictionary do not pile up.
-        BaseAutoreleasePool pool;
-        BaseString* item = it.key()->keyDescription(formatWord);
-        item->appendFormat(itemFormat, m.keySeparator, it.value()->toString(formatWord));
-        items->addObject(item);
+    const Marks& m = marks[writer.format()];
+    bool compact = writer.formatWord() & BaseFormatCompact;
+    writer.appendHeader(this, static_cast<int>(count_), this);
+    ConstIterator it(this);
+    writer.beginItems(m.open, m.separator, writer.formatWord() & BaseFormatSortedKeys);
+    for (; it; it.next()) {
+        writer.beginItem();
+        it.key()->appendKeyDescription(writer);
+        if (!compact)
+            writer.append(' ');
+        writer.append(m.keySeparator);
+        if (!compact)
+            writer.append(' ');
+        writer.appendObject(it.value());
+        writer.endItem();
     }
-    if (formatWord & BaseFormatSortedKeys)
-        items->sort();
-    BaseString* text = joinDescriptionItems(this, formatWord, items, m.open, m.close, m.separator);
-    release(items);
-    return text;
+    writer.endItems(m.close);
 }
 
 int BaseDictionary::setValueForKey(BaseObject* value, BaseString* key)

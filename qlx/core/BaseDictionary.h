@@ -152,6 +152,7 @@ public:
     // property list "{" "}" "," "=", XML property list "<dict>" "</dict>" with
     // no separators, raw "{" "}" "," ":".
     BaseString* toString(uint32_t formatWord) const override;
+    void appendDescription(BaseTextWriter& writer) const override;
     // With a value: 4 when the key held one, else 1. Without: removal, 2 when
     // the key held a value, else 8.
     int setValueForKey(BaseObject* value, BaseString* key) override;

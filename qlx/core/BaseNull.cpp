@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTextWriter.h"
 
 BaseNull* BaseNull::null()
 {
@@ -27,8 +28,13 @@ const char* BaseNull::className() const
 
 BaseString* BaseNull::toString(uint32_t formatWord) const
 {
+    return BaseTextWriter::describe(this, formatWord);
+}
+
+void BaseNull::appendDescription(BaseTextWriter& writer) const
+{
     // By format; 5 to 7 are not formats and write as debug.
     static constexpr const char* texts[8] = {"NULL", "null", "nil", "<BaseNull/>", "null", "NULL", "NULL", "NULL"};
-    return describeHeader(this, formatWord, BaseString::stringWithCString(texts[formatWord & BaseFormatMask]), -1,
-                          nullptr);
+    writer.appendHeader(this, -1, nullptr);
+    writer.append(texts[writer.format()]);
 }

@@ -21,6 +21,7 @@ public:
     // Debug "NULL", JSON "null", quoted property list "nil", XML property list
     // "<BaseNull/>", raw "null".
     BaseString* toString(uint32_t formatWord) const override;
+    void appendDescription(BaseTextWriter& writer) const override;
 
 private:
     BaseNull() = default;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTextWriter.h"
 
 namespace {
 // Truncation toward zero without undefined behaviour: saturated at the
@@ -23,6 +25,61 @@ Integer truncateDouble(double value)
     if (value >= high)
         return std::numeric_limits<Integer>::max();
     return static_cast<Integer>(value);
+}
+
+// "%.15g" as printf prints it in the "C" locale. For a normal value whose
+// shortest digits that read back as it number at most 15, those digits are
+// the 15-digit rounding too (the value lies within half a unit of its last
+// binary place, well inside half a unit of the 15th digit); they are much
+// quicker to find than a precise 15-digit conversion, used otherwise.
+size_t formatGeneral15(double value, char* buffer, size_t size)
+{
+    double magnitude = std::fabs(value);
+    if (magnitude >= std::numeric_limits<double>::min() && magnitude <= std::numeric_limits<double>::max()) {
+        char shortest[32];
+        char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+        // "-d.ddde-XX"
+        const char* p = shortest + (shortest[0] == '-');
+        char digits[24];
+        size_t count = 0;
+        digits[count++] = *p++;
+        if (*p == '.') {
+            for (++p; *p != 'e'; ++p)
+                digits[count++] = *p;
+        }
+        int exponent = 0;
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+        if (count <= 15) {
+            if (exponent < -4 || exponent >= 15) {
+                // The shortest scientific text is printf's: trailing zeros
+                // dropped, at least two exponent digits.
+                std::memcpy(buffer, shortest, static_cast<size_t>(end - shortest));
+                return static_cast<size_t>(end - shortest);
+            }
+            char* out = buffer;
+            if (shortest[0] == '-')
+                *out++ = '-';
+            if (exponent >= 0) {
+                size_t integerDigits = static_cast<size_t>(exponent) + 1;
+                for (size_t i = 0; i < integerDigits; ++i)
+                    *out++ = i < count ? digits[i] : '0';
+                if (count > integerDigits) {
+                    *out++ = '.';
+                    for (size_t i = integerDigits; i < count; ++i)
+                        *out++ = digits[i];
+                }
+            } else {
+                *out++ = '0';
+                *out++ = '.';
+                for (int i = -1; i > exponent; --i)
+                    *out++ = '0';
+                for (size_t i = 0; i < count; ++i)
+                    *out++ = digits[i];
+            }
+            return static_cast<size_t>(out - buffer);
+        }
+    }
+    return static_cast<size_t>(std::to_chars(buffer, buffer + size, value, std::chars_format::general, 15).ptr - buffer);
 }
 }  // namespace
 
@@ -141,25 +198,26 @@ bool BaseNumber::boolValue() const
     }
 }
 
+size_t BaseNumber::numberText(char* buffer, size_t size) const
+{
+    switch (kind_) {
+    case kindInteger:
+        return static_cast<size_t>(std::to_chars(buffer, buffer + size, static_cast<long long>(value_.i)).ptr - buffer);
+    case kindBoolean: {
+        std::string_view text = value_.b[0] ? "true" : "false";
+        std::memcpy(buffer, text.data(), text.size());
+        return text.size();
+    }
+    default: return formatGeneral15(value_.d, buffer, size);
+    }
+}
+
 void BaseNumber::appendNumberText(BaseString* target) const
 {
     if (!target)
         return;
-    char buffer[64];
-    std::to_chars_result result {};
-    switch (kind_) {
-    case kindInteger:
-        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value_.i));
-        break;
-    case kindBoolean:
-        target->appendBytes(value_.b[0] ? "true" : "false", -1);
-        return;
-    default:
-        // "%.15g" as printf prints it in the "C" locale.
-        result = std::to_chars(buffer, buffer + sizeof buffer, value_.d, std::chars_format::general, 15);
-        break;
-    }
-    target->appendBytes(buffer, static_cast<int>(result.ptr - buffer));
+    char buffer[kNumberTextSize];
+    target->appendBytes(buffer, static_cast<int>(numberText(buffer, sizeof buffer)));
 }
 
 BaseNumber* BaseNumber::copy(int) const
@@ -214,27 +272,33 @@ const char* BaseNumber::className() const
 
 BaseString* BaseNumber::toString(uint32_t formatWord) const
 {
-    auto* text = new (0) BaseString();
-    uint32_t format = formatWord & BaseFormatMask;
+    return BaseTextWriter::describe(this, formatWord);
+}
+
+void BaseNumber::appendDescription(BaseTextWriter& writer) const
+{
+    writer.appendHeader(this, -1, nullptr);
+    char buffer[kNumberTextSize];
+    std::string_view text(buffer, numberText(buffer, sizeof buffer));
+    uint32_t format = writer.format();
     if (format == BaseFormatJSON && kind_ == kindDouble && !std::isfinite(value_.d)) {
         // JSON has no infinities or NaN: numbers too large for a double, and null.
-        text->appendBytes(std::isnan(value_.d) ? "null" : (value_.d > 0 ? "9e9999" : "-9e9999"), -1);
+        writer.append(std::isnan(value_.d) ? "null" : (value_.d > 0 ? "9e9999" : "-9e9999"));
     } else if (format == BaseFormatXMLPropertyList) {
         switch (kind_) {
-        case kindBoolean: text->appendBytes(value_.b[0] ? "<true />" : "<false />", -1); break;
+        case kindBoolean: writer.append(value_.b[0] ? "<true />" : "<false />"); break;
         case kindInteger:
-            text->appendBytes("<integer>", -1);
-            appendNumberText(text);
-            text->appendBytes("</integer>", -1);
+            writer.append("<integer>");
+            writer.append(text);
+            writer.append("</integer>");
             break;
         default:
-            text->appendBytes("<real>", -1);
-            appendNumberText(text);
-            text->appendBytes("</real>", -1);
+            writer.append("<real>");
+            writer.append(text);
+            writer.append("</real>");
             break;
         }
     } else {
-        appendNumberText(text);
+        writer.append(text);
     }
-    return describeHeader(this, formatWord, text, -1, nullptr);
 }

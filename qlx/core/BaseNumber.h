@@ -2,6 +2,7 @@
 // converting between them on read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qlx/core/BaseObject.h"
@@ -62,9 +63,14 @@ public:
     // property list wraps it in "<real>", "<integer>" or "<true />" /
     // "<false />".
     BaseString* toString(uint32_t formatWord) const override;
+    void appendDescription(BaseTextWriter& writer) const override;
 
 private:
+    static constexpr size_t kNumberTextSize = 64;
+
     uint64_t bits() const;
+    // The text appendNumberText appends, into the buffer; its length.
+    size_t numberText(char* buffer, size_t size) const;
 
     union {
         double d;

@@ -13,6 +13,7 @@
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseTextWriter.h"
 
 // ---- construction and allocation ---------------------------------------------
 
@@ -225,6 +226,14 @@ BaseString* BaseObject::toString(uint32_t formatWord) const
     return describeHeader(this, formatWord, message->toString(formatWord & BaseFormatMask), -1, nullptr);
 }
 
+void BaseObject::appendDescription(BaseTextWriter& writer) const
+{
+    // The text is pool-owned: a pool of its own keeps a long list of such
+    // items from piling up.
+    BaseAutoreleasePool pool;
+    writer.appendLines(toString(writer.formatWord())->view());
+}
+
 BaseString* BaseObject::emptyString() const
 {
     return new (0) BaseString();
@@ -297,55 +306,19 @@ BaseString* BaseObject::commentLine(uint32_t formatWord, const BaseString* text)
 BaseString* BaseObject::joinDescriptionItems(const BaseObject* object, uint32_t formatWord, const BaseArray* items,
                                              const char* open, const char* close, const char* separator)
 {
-    BaseString* text;
-    if (formatWord & BaseFormatCompact) {
-        text = BaseString::stringByJoiningDescriptions(items, open, close, separator);
-    } else {
-        std::string itemSeparator = separator ? separator : "";
-        bool severalLines = false;
-        std::size_t width = 0;
-        for (BaseObject* item : BaseArray::ConstIterator(items)) {
-            const BaseString* itemText = stringFromObject(item, nullptr);
-            if (!itemText)
-                continue;
-            if (std::memchr(itemText->bytes(), '\n', itemText->length()))
-                severalLines = true;
-            width += itemSeparator.size() + 1 + itemText->length();
+    BaseTextWriter writer(formatWord);
+    writer.appendHeader(object, items ? static_cast<int>(items->count()) : 0,
+                        dynamic_cast<const BaseLockableCollection*>(object));
+    writer.beginItems(open, separator ? separator : "", false);
+    for (BaseObject* item : BaseArray::ConstIterator(items)) {
+        if (const BaseString* itemText = stringFromObject(item, nullptr)) {
+            writer.beginItem();
+            writer.appendLines(itemText->view());
+            writer.endItem();
         }
-        severalLines = severalLines || width > 60;
-        text = new (0) BaseString();
-        text->appendBytes(open, -1);
-        if (severalLines) {
-            // One item a line; every line break inside an item gets two
-            // spaces too, so nested texts indent by two more.
-            bool first = true;
-            for (BaseObject* item : BaseArray::ConstIterator(items)) {
-                const BaseString* itemText = stringFromObject(item, nullptr);
-                if (!itemText)
-                    continue;
-                if (!first)
-                    text->appendBytes(itemSeparator.data(), static_cast<int>(itemSeparator.size()));
-                first = false;
-                text->appendBytes("\n  ", 3);
-                const char* rest = itemText->bytes();
-                const char* end = rest + itemText->length();
-                while (const char* lineBreak = static_cast<const char*>(std::memchr(rest, '\n', end - rest))) {
-                    text->appendBytes(rest, static_cast<int>(lineBreak - rest));
-                    text->appendBytes("\n  ", 3);
-                    rest = lineBreak + 1;
-                }
-                text->appendBytes(rest, static_cast<int>(end - rest));
-            }
-            text->appendBytes("\n", 1);
-        } else {
-            text->appendBytes(" ", 1);
-            text->appendJoined(items, (itemSeparator + " ").c_str());
-            text->appendBytes(" ", 1);
-        }
-        text->appendBytes(close, -1);
     }
-    return describeHeader(object, formatWord, text, items ? static_cast<int>(items->count()) : 0,
-                          dynamic_cast<const BaseLockableCollection*>(object));
+    writer.endItems(close);
+    return writer.takeString();
 }
 
 const char* BaseObject::lockMarker(const BaseLockableCollection* lock)

@@ -21,6 +21,7 @@ class BaseArray;
 class BaseBuffer;
 class BaseString;
 class BaseDictionary;
+class BaseTextWriter;
 class BaseLockableCollection;
 class IOAbstract;
 template <class T>
@@ -137,6 +138,11 @@ public:
     // by the current pool. Default: the text "Unknown object of class %s at
     // %p" written as a string of that format, after the header line.
     virtual BaseString* toString(uint32_t formatWord) const;
+    // Writes the same text into the writer, in its format word, after what
+    // it holds. Default: the toString text, its line breaks indented as the
+    // writer's current item. Values and containers write straight into the
+    // writer, so a nested value's text is never built apart.
+    virtual void appendDescription(BaseTextWriter& writer) const;
     // A new empty string owned by the current pool.
     virtual BaseString* emptyString() const;
     // Returns the object itself.

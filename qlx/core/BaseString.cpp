@@ -3,6 +3,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseCLocale.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseTextWriter.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/BaseTypedDictionary.h"
 
@@ -951,59 +953,61 @@ BaseString* BaseString::stringByRemovingDiacritics() const
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The bytes a quoted text escapes: control bytes, the double quote and the
+// backslash.
+constexpr std::array<bool, 256> kQuotedEscapes = [] {
+    std::array<bool, 256> escapes {};
+    for (int c = 0; c < 32; ++c)
+        escapes[c] = true;
+    escapes['"'] = escapes['\\'] = true;
+    return escapes;
+}();
+
 // JSON and the quoted property list: in double quotes, with the usual escapes;
 // the other control bytes as "\u%04X" (JSON) or "\%03d" (quoted property list).
-void appendQuotedText(BaseString* target, const BaseString* source, bool json)
+void appendQuotedText(BaseTextWriter& writer, std::string_view text, bool json)
 {
-    const char* bytes = source->bytes();
-    uint32_t length = source->length();
-    target->appendBytes("\"", 1);
-    uint32_t plainStart = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t c = static_cast<uint8_t>(bytes[i]);
-        char code[7];
-        const char* escape = nullptr;
+    writer.append('"');
+    size_t plainStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        if (!kQuotedEscapes[c])
+            continue;
+        writer.append(text.substr(plainStart, i - plainStart));
+        plainStart = i + 1;
         switch (c) {
-        case 8: escape = "\\b"; break;
-        case 9: escape = "\\t"; break;
-        case 10: escape = "\\n"; break;
-        case 13: escape = "\\r"; break;
-        case '"': escape = "\\\""; break;
-        case '\\': escape = "\\\\"; break;
+        case 8: writer.append("\\b"); break;
+        case 9: writer.append("\\t"); break;
+        case 10: writer.append("\\n"); break;
+        case 13: writer.append("\\r"); break;
+        case '"': writer.append("\\\""); break;
+        case '\\': writer.append("\\\\"); break;
         default:
-            if (c >= 32)
-                continue;
             if (json) {
-                const char unicode[7] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15], 0};
-                std::memcpy(code, unicode, sizeof unicode);
+                const char unicode[6] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
+                writer.append(std::string_view(unicode, sizeof unicode));
             } else {
-                const char decimal[5] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
-                                         static_cast<char>('0' + c % 10), 0};
-                std::memcpy(code, decimal, sizeof decimal);
+                const char decimal[4] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                                         static_cast<char>('0' + c % 10)};
+                writer.append(std::string_view(decimal, sizeof decimal));
             }
-            escape = code;
             break;
         }
-        target->appendBytes(bytes + plainStart, static_cast<int>(i - plainStart));
-        target->appendBytes(escape, -1);
-        plainStart = i + 1;
     }
-    target->appendBytes(bytes + plainStart, static_cast<int>(length - plainStart));
-    target->appendBytes("\"", 1);
+    writer.append(text.substr(plainStart));
+    writer.append('"');
 }
 
 // The XML property list: the markup characters as entities so that the
 // document stays well-formed, and line breaks as character references so that
 // the indentation of nested items cannot change the text (and an XML reader
 // does not turn "\r" into "\n").
-void appendXMLText(BaseString* target, const BaseString* source)
+void appendXMLText(BaseTextWriter& writer, std::string_view text)
 {
-    const char* bytes = source->bytes();
-    uint32_t length = source->length();
-    uint32_t plainStart = 0;
-    for (uint32_t i = 0; i < length; ++i) {
+    size_t plainStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
         const char* entity;
-        switch (bytes[i]) {
+        switch (text[i]) {
         case '&': entity = "&amp;"; break;
         case '<': entity = "&lt;"; break;
         case '>': entity = "&gt;"; break;
@@ -1011,57 +1015,66 @@ void appendXMLText(BaseString* target, const BaseString* source)
         case '\r': entity = "&#13;"; break;
         default: continue;
         }
-        target->appendBytes(bytes + plainStart, static_cast<int>(i - plainStart));
-        target->appendBytes(entity, -1);
+        writer.append(text.substr(plainStart, i - plainStart));
+        writer.append(entity);
         plainStart = i + 1;
     }
-    target->appendBytes(bytes + plainStart, static_cast<int>(length - plainStart));
+    writer.append(text.substr(plainStart));
 }
 }  // namespace
 
 BaseString* BaseString::toString(uint32_t formatWord) const
 {
-    auto* text = new (0) BaseString(length_ + 2);
-    switch (formatWord & BaseFormatMask) {
-    case BaseFormatJSON: appendQuotedText(text, this, true); break;
-    case BaseFormatQuotedPropertyList: appendQuotedText(text, this, false); break;
+    return BaseTextWriter::describe(this, formatWord);
+}
+
+void BaseString::appendDescription(BaseTextWriter& writer) const
+{
+    writer.appendHeader(this, -1, nullptr);
+    switch (writer.format()) {
+    case BaseFormatJSON: appendQuotedText(writer, view(), true); break;
+    case BaseFormatQuotedPropertyList: appendQuotedText(writer, view(), false); break;
     case BaseFormatXMLPropertyList:
-        text->appendBytes("<string>", 8);
-        appendXMLText(text, this);
-        text->appendBytes("</string>", 9);
+        writer.append("<string>");
+        appendXMLText(writer, view());
+        writer.append("</string>");
         break;
-    case BaseFormatRaw: text->appendString(this); break;
+    case BaseFormatRaw: writer.appendLines(view()); break;
     default:
-        text->appendBytes("\"", 1);
-        text->appendString(this);
-        text->appendBytes("\"", 1);
+        writer.append('"');
+        writer.appendLines(view());
+        writer.append('"');
         break;
     }
-    return describeHeader(this, formatWord, text, -1, nullptr);
 }
 
 BaseString* BaseString::keyDescription(uint32_t formatWord) const
 {
-    auto* text = new (0) BaseString(length_ + 2);
-    switch (formatWord & BaseFormatMask) {
-    case BaseFormatJSON: appendQuotedText(text, this, true); break;
+    BaseTextWriter writer(formatWord);
+    appendKeyDescription(writer);
+    return writer.takeString();
+}
+
+void BaseString::appendKeyDescription(BaseTextWriter& writer) const
+{
+    switch (writer.format()) {
+    case BaseFormatJSON: appendQuotedText(writer, view(), true); break;
     case BaseFormatQuotedPropertyList:
         if (isIdentifier()) {
-            text->appendString(this);
+            writer.append(view());
         } else {
-            text->appendBytes("[", 1);
-            appendQuotedText(text, this, false);
-            text->appendBytes("]", 1);
+            writer.append('[');
+            appendQuotedText(writer, view(), false);
+            writer.append(']');
         }
         break;
     case BaseFormatXMLPropertyList:
-        text->appendBytes("<key>", 5);
-        appendXMLText(text, this);
-        text->appendBytes("</key>", 6);
+        writer.append("<key>");
+        appendXMLText(writer, view());
+        writer.append("</key>");
         break;
-    default: text->appendString(this); break;
+    default: writer.appendLines(view()); break;
     }
-    return text;
 }
 
 BaseString* BaseString::stringByJoiningDescriptions(const BaseArray* items, const char* open, const char* close,

@@ -25,6 +25,7 @@ template <class T>
 class BaseTypedArray;
 template <class T>
 class BaseTypedDictionary;
+class BaseTextWriter;
 
 // A literal record: a zero-terminated string literal of the program, its
 // length and its hash (0 for literals of 32 bytes or more: computed on use).
@@ -169,11 +170,14 @@ public:
     // and escaped; XML property list: "<string>%s</string>" with "&", "<", ">"
     // and line breaks as character references; raw: the text itself.
     BaseString* toString(uint32_t formatWord) const override;
+    void appendDescription(BaseTextWriter& writer) const override;
     // The text of the receiver as a dictionary key: XML "<key>%s</key>"
     // (escaped as above); quoted property list the key itself when it is an
     // identifier, else "[%@]"; JSON the quoted, escaped text; debug and raw
     // the key itself. A new pool-owned string.
     BaseString* keyDescription(uint32_t formatWord) const;
+    // The same text written into the writer, in its format.
+    void appendKeyDescription(BaseTextWriter& writer) const;
     // Open mark, the items separated by the separator, close mark; a new
     // pool-owned string (the compact join of the description formats).
     static BaseString* stringByJoiningDescriptions(const BaseArray* items, const char* open, const char* close,

@@ -1,5 +1,7 @@
 #include "qlx/formats/JSONParser.h"
 
+#include <functional>
+
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNull.h"
@@ -44,65 +46,95 @@ BaseObject* parseJsonBuffer(const BaseBuffer* buffer)
     return parseJson(&text);
 }
 
+JSONParser::~JSONParser()
+{
+    for (BaseString* key : keys_)
+        release(key);
+    release(scratch_);
+}
+
 BaseRef<BaseObject> JSONParser::parseValue()
+{
+    uint32_t start = position_;
+    BaseObject* value = readValue();
+    if (!value)
+        position_ = start;
+    return adoptRef(value);
+}
+
+BaseObject* JSONParser::readValue()
 {
     if (atEnd())
         return nullptr;
     skipWhiteSpace();
-    if (skipText("true"))
-        return adoptRef<BaseObject>(new BaseNumber(true));
-    if (skipText("false"))
-        return adoptRef<BaseObject>(new BaseNumber(false));
-    if (skipText("null"))
-        return retainRef<BaseObject>(BaseNull::null());
-    if (auto object = parseObject())
-        return retainRef<BaseObject>(object);
-    if (auto array = parseArray())
-        return retainRef<BaseObject>(array);
-    if (auto string = parseString())
-        return retainRef<BaseObject>(string);
-    return retainRef<BaseObject>(parseNumber().get());
+    switch (peek()) {
+    case '{': return readObject();
+    case '[': return readArray();
+    case '"': return readString();
+    // The literals are prefixes; a failed one may still be a number ("nan").
+    case 't':
+        if (skipText("true"))
+            return new BaseNumber(true);
+        break;
+    case 'f':
+        if (skipText("false"))
+            return new BaseNumber(false);
+        break;
+    case 'n':
+        if (skipText("null"))
+            return retain(BaseNull::null());
+        break;
+    default: break;
+    }
+    return readNumber();
 }
 
 bool JSONParser::atClosingMark(char close, bool& failed)
 {
     failed = false;
-    if (skipText(std::string_view(&close, 1)))
+    if (peek() == close) {
+        ++position_;
         return true;
-    if (!skipText(",")) {
+    }
+    if (peek() != ',' || position_ + 1 >= length_) {
         failed = true;
         return false;
     }
-    if (atEnd()) {
-        failed = true;
-        return false;
-    }
+    ++position_;
     // One trailing comma, directly before the closing mark.
-    return skipText(std::string_view(&close, 1));
+    if (peek() == close) {
+        ++position_;
+        return true;
+    }
+    return false;
 }
 
-BaseRef<BaseDictionary> JSONParser::parseObject()
+BaseDictionary* JSONParser::readObject()
 {
-    uint32_t start = position_;
-    skipWhiteSpace();
     Nesting level(*this);
-    if (!level.entered() || !skipText("{"))
-        return (position_ = start, nullptr);
-    auto dictionary = adoptRef(new BaseDictionary());
+    if (!level.entered())
+        return nullptr;
+    ++position_;
+    auto* dictionary = new BaseDictionary();
     skipWhiteSpace();
-    if (skipText("}"))
+    if (peek() == '}') {
+        ++position_;
         return dictionary;
+    }
     for (;;) {
-        auto key = parseString();
+        BaseString* key = readKey();
         if (!key)
             break;
         skipWhiteSpace();
-        if (!skipText(":"))
-            break;
-        auto value = parseValue();
+        BaseObject* value = nullptr;
+        if (peek() == ':') {
+            ++position_;
+            value = readValue();
+        }
         if (!value)
             break;
         dictionary->setObjectForKey(value, key);
+        release(value);
         skipWhiteSpace();
         bool failed;
         if (atClosingMark('}', failed))
@@ -110,56 +142,124 @@ BaseRef<BaseDictionary> JSONParser::parseObject()
         if (failed)
             break;
     }
-    position_ = start;
+    release(dictionary);
     return nullptr;
 }
 
-BaseRef<BaseArray> JSONParser::parseArray()
+BaseArray* JSONParser::readArray()
 {
-    uint32_t start = position_;
-    skipWhiteSpace();
     Nesting level(*this);
-    if (!level.entered() || !skipText("["))
-        return (position_ = start, nullptr);
-    auto array = adoptRef(new BaseArray());
+    if (!level.entered())
+        return nullptr;
+    ++position_;
     skipWhiteSpace();
-    if (skipText("]"))
-        return array;
+    if (peek() == ']') {
+        ++position_;
+        return new BaseArray();
+    }
+    // The items wait on the shared stack, so the array is made at its size.
+    size_t first = items_.size();
+    bool complete = false;
     for (;;) {
-        auto value = parseValue();
+        BaseObject* value = readValue();
         if (!value)
             break;
-        array->addObject(value);
+        items_.push_back(value);
         skipWhiteSpace();
         bool failed;
-        if (atClosingMark(']', failed))
-            return array;
+        if (atClosingMark(']', failed)) {
+            complete = true;
+            break;
+        }
         if (failed)
             break;
     }
-    position_ = start;
-    return nullptr;
+    BaseArray* array = nullptr;
+    if (complete) {
+        array = new BaseArray(1, static_cast<uint32_t>(items_.size() - first));
+        for (size_t i = first; i < items_.size(); ++i)
+            array->addObject(items_[i]);
+    }
+    for (size_t i = first; i < items_.size(); ++i)
+        release(items_[i]);
+    items_.resize(first);
+    return array;
 }
 
-BaseRef<BaseString> JSONParser::parseString()
+BaseString* JSONParser::readString()
 {
-    uint32_t start = position_;
+    std::string_view text;
+    if (!readStringText(text))
+        return nullptr;
+    return new BaseString(text.data(), static_cast<int>(text.size()));
+}
+
+BaseString* JSONParser::readKey()
+{
+    std::string_view text;
+    if (!readStringText(text))
+        return nullptr;
+    if (keys_.empty())
+        keys_.assign(64, nullptr);
+    size_t mask = keys_.size() - 1;
+    size_t slot = std::hash<std::string_view>()(text) & mask;
+    for (; keys_[slot]; slot = (slot + 1) & mask) {
+        if (keys_[slot]->view() == text)
+            return keys_[slot];
+    }
+    auto* key = new BaseString(text.data(), static_cast<int>(text.size()));
+    keys_[slot] = key;
+    if (++keyCount_ * 2 > keys_.size()) {
+        std::vector<BaseString*> keys(keys_.size() * 2, nullptr);
+        mask = keys.size() - 1;
+        for (BaseString* shared : keys_) {
+            if (!shared)
+                continue;
+            size_t target = std::hash<std::string_view>()(shared->view()) & mask;
+            while (keys[target])
+                target = (target + 1) & mask;
+            keys[target] = shared;
+        }
+        keys_.swap(keys);
+    }
+    return key;
+}
+
+bool JSONParser::readStringText(std::string_view& text)
+{
     skipWhiteSpace();
-    if (!skipText("\""))
-        return (position_ = start, nullptr);
-    auto string = adoptRef(new BaseString());
+    if (peek() != '"')
+        return false;
+    ++position_;
+    // The bytes up to the next quote or backslash go in unchanged.
+    const char* start = bytes_ + position_;
+    const char* end = bytes_ + length_;
+    const char* plain = start;
+    while (plain < end && *plain != '"' && *plain != '\\')
+        ++plain;
+    if (plain == end)
+        return false;
+    if (*plain == '"') {
+        text = std::string_view(start, static_cast<size_t>(plain - start));
+        position_ = static_cast<uint32_t>(plain + 1 - bytes_);
+        return true;
+    }
+    if (!scratch_)
+        scratch_ = new BaseString();
+    scratch_->setLength(0);
     while (!atEnd()) {
-        // The bytes up to the next quote or backslash go in unchanged.
-        uint32_t plain = position_;
+        uint32_t run = position_;
         while (!atEnd() && bytes_[position_] != '"' && bytes_[position_] != '\\')
             ++position_;
-        string->appendBytes(bytes_ + plain, static_cast<int>(position_ - plain));
+        scratch_->appendBytes(bytes_ + run, static_cast<int>(position_ - run));
         if (atEnd())
-            break;
-        if (bytes_[position_++] == '"')
-            return string;
+            return false;
+        if (bytes_[position_++] == '"') {
+            text = scratch_->view();
+            return true;
+        }
         if (atEnd())
-            break;
+            return false;
         char escape = bytes_[position_++];
         char replacement = 0;
         switch (escape) {
@@ -174,28 +274,15 @@ BaseRef<BaseString> JSONParser::parseString()
         case 'u':
         case 'U': {
             uint32_t digits = escape == 'u' ? 4 : 8;
-            if (rest().size() < digits) {
-                position_ = start;
-                return nullptr;
-            }
-            string->appendCharacter(hexadecimalValue(rest(), digits));
+            if (rest().size() < digits)
+                return false;
+            scratch_->appendCharacter(hexadecimalValue(rest(), digits));
             position_ += digits;
             continue;
         }
-        default: position_ = start; return nullptr;
+        default: return false;
         }
-        string->appendBytes(&replacement, 1);
+        scratch_->appendBytes(&replacement, 1);
     }
-    position_ = start;
-    return nullptr;
-}
-
-BaseRef<BaseNumber> JSONParser::parseNumber()
-{
-    uint32_t start = position_;
-    skipWhiteSpace();
-    auto number = adoptRef(readNumber());
-    if (!number)
-        position_ = start;
-    return number;
+    return false;
 }

@@ -10,7 +10,14 @@
 // its own (a surrogate pair gives two three-byte sequences); "\U" takes eight
 // hexadecimal digits. Any error, and nesting deeper than 512 levels, gives
 // null; there is no message.
+//
+// The values are made by the parser and handed over whole: none of them
+// passes through an autorelease pool but the root. Equal object keys read
+// by one parser are one shared string.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "qlx/core/BaseRef.h"
 #include "qlx/formats/TextParser.h"
@@ -29,17 +36,38 @@ BaseObject* parseJsonBuffer(const BaseBuffer* buffer);
 class JSONParser : public TextParser {
 public:
     explicit JSONParser(const BaseString* text) : TextParser(text) {}
+    ~JSONParser() override;
 
     // One value from the position, or null with the position where it was.
     BaseRef<BaseObject> parseValue();
 
 private:
-    BaseRef<BaseDictionary> parseObject();
-    BaseRef<BaseArray> parseArray();
-    BaseRef<BaseString> parseString();
-    BaseRef<BaseNumber> parseNumber();
+    // Each of these reads from the position (white space skipped first) and
+    // gives a new value owned by the caller, or null with the position
+    // anywhere: the failure ends the whole reading.
+    BaseObject* readValue();
+    BaseDictionary* readObject();
+    BaseArray* readArray();
+    BaseString* readString();
+    // The shared string for an object key, owned by the parser.
+    BaseString* readKey();
+    // The text of a string from the position (white space skipped) to its
+    // closing quote (consumed): a view of the text itself when there is no
+    // escape, else of the decoded bytes in scratch_. False when there is no
+    // string there, or it is malformed or unfinished.
+    bool readStringText(std::string_view& text);
     // After an item and the white space behind it: true at the closing mark
     // (consumed), also when a comma comes directly before it; false after a
     // comma with more items to come. `failed` is set for anything else.
     bool atClosingMark(char close, bool& failed);
+
+    // Decoded string bytes, reused from string to string.
+    BaseString* scratch_ = nullptr;
+    // Values read for the arrays being read, innermost last.
+    std::vector<BaseObject*> items_;
+    // Every key read so far, by a hash of their bytes (open addressing, at
+    // most half full). A document of distinct keys costs the table a slot or
+    // two per key, small beside the keys themselves.
+    std::vector<BaseString*> keys_;
+    uint32_t keyCount_ = 0;
 };

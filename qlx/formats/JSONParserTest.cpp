@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseCLocale.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNull.h"
 #include "qlx/core/BaseNumber.h"
@@ -90,6 +92,93 @@ TEST_F(JSONParserTest, EveryNumberIsADouble)
     ASSERT_NE(booleans, nullptr);
     EXPECT_EQ(static_cast<BaseNumber*>(booleans->firstObject())->kind(), BaseNumber::kindBoolean);
     EXPECT_EQ(readJson("null"), BaseNull::null());
+}
+
+TEST_F(JSONParserTest, NumbersReadAsTheCLibraryReadsThem)
+{
+    // Every number, quick path or not, is the double strtod gives, and ends
+    // where strtod stops (the rest must still read as the array's end).
+    const char* numbers[] = {"0", "-0", "1", "-1", "007", "0.1", "-2.5e-3", "1e300", "1e400", "-1e400", "1e-400",
+                             "4.9e-324", "2.2250738585072014e-308", "9007199254740993", "9223372036854775807",
+                             "-9223372036854775808", "18446744073709551616", "123456789012345678901234567890",
+                             "1.", "1.e5", "1e", "1e+", "2.5E+3", "0x10", "-0x1p3", "0X1A", "+3", ".5", "-.5",
+                             "inf", "-infinity", "nan", "0.30000000000000004", "47.123456", "1_0"};
+    for (const char* number : numbers) {
+        char* stop = nullptr;
+        double expected = strtod_l(number, &stop, baseCLocale());
+        // Where strtod stops, the reader stops too: what follows then ends
+        // the array or breaks it.
+        EXPECT_EQ(readJson(std::string("[") + number + "]") != nullptr, *stop == '\0') << number;
+        std::string text = "[" + std::string(number, static_cast<size_t>(stop - number)) + "]";
+        auto* array = static_cast<BaseArray*>(readJson(text));
+        ASSERT_NE(array, nullptr) << text;
+        auto* value = static_cast<BaseNumber*>(array->firstObject());
+        double read = value->doubleValue();
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(read)) << number;
+        } else {
+            EXPECT_EQ(read, expected) << number;
+            EXPECT_EQ(std::signbit(read), std::signbit(expected)) << number;
+        }
+    }
+}
+
+TEST_F(JSONParserTest, EqualKeysAreOneString)
+{
+    auto* array = static_cast<BaseArray*>(readJson("[{\"ident\":1,\"a\\u0062\":2},{\"ident\":3,\"ab\":4}]"));
+    ASSERT_NE(array, nullptr);
+    auto* first = static_cast<BaseDictionary*>(array->objectAtIndex(0));
+    auto* second = static_cast<BaseDictionary*>(array->objectAtIndex(1));
+    auto keyOf = [](BaseDictionary* dictionary, const char* text) -> const BaseString* {
+        for (BaseDictionary::ConstIterator it(dictionary); it; it.next()) {
+            if (it.key()->view() == text)
+                return it.key();
+        }
+        return nullptr;
+    };
+    ASSERT_NE(keyOf(first, "ident"), nullptr);
+    EXPECT_EQ(keyOf(first, "ident"), keyOf(second, "ident"));
+    EXPECT_EQ(keyOf(first, "ab"), keyOf(second, "ab"));
+    EXPECT_EQ(second->intForCStringKey("ab", 0), 4);
+    EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);  // held by the two dictionaries only
+}
+
+TEST_F(JSONParserTest, WrittenValuesReadBackToTheSameText)
+{
+    // Doubles are written with 15 digits, so some read back as a neighbour;
+    // the text written from that neighbour is the same. Everything else
+    // reads back as an equal value.
+    struct Case {
+        std::string text;
+        bool exact;
+    } cases[] = {
+        {"[\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001F\\u007F\"]", true},
+        {"[\"Z\\u00fcrich \\u20ac \\U0001F6EB\", \"raw \xC3\xA9\xF0\x9F\x98\x80\"]", true},
+        {"[1e300, -1e300, 1e-300, -0, 0.1, 123456789012345, 1e400, -1e400]", true},
+        {"[0.30000000000000004, 9007199254740992, 9007199254740993, 9223372036854775807, -9223372036854775808, 4.9e-324]", false},
+        {"[[], {}, [[]], {\"\": {}}, [{}, []]]", true},
+        {"{\"k\\u0000ey\": \"a\\u0000b\", \"key\": 1, \"\": \"\"}", true},
+        {"{\"a\": {\"b\": {\"c\": [1, 2, {\"d\": \"a string long enough to need a line of its own\"}]}}}", true},
+        {nested("[", "1", "]", 512), true},
+        {nested("{\"a\":", "[]", "}", 511), true},
+    };
+    for (const Case& c : cases) {
+        BaseAutoreleasePool iteration;
+        BaseObject* value = readJson(c.text);
+        ASSERT_NE(value, nullptr) << c.text;
+        // Sorted keys: unsorted output lists a dictionary's keys in the order
+        // of its table, which depends on the table's history.
+        for (uint32_t word : {BaseFormatJSON | BaseFormatSortedKeys,
+                              BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys}) {
+            BaseString* written = value->toString(word);
+            BaseObject* again = parseJson(written);
+            ASSERT_NE(again, nullptr) << written->view();
+            EXPECT_EQ(again->toString(word)->view(), written->view()) << c.text;
+            if (c.exact) {
+                EXPECT_TRUE(BaseObject::areEqual(again, value)) << written->view();
+            }
+        }
+    }
 }
 
 TEST_F(JSONParserTest, StringEscapesGiveUTF8Bytes)

@@ -49,7 +49,11 @@ protected:
     }
     // Tab, line feed, form feed, carriage return and space (not vertical tab).
     static bool isWhiteSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-    void skipWhiteSpace();
+    void skipWhiteSpace()
+    {
+        while (position_ < length_ && isWhiteSpace(bytes_[position_]))
+            ++position_;
+    }
     // Consumes the text when the rest begins with it.
     bool skipText(std::string_view text);
     // The C library's string-to-double conversion from the position, in the
