@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Ref.h"
+
+// A font by family name and size in points; the drawing layer maps the name to
+// an installed face.
+class UIFont : public NSObject {
+public:
+    static Ref<UIFont> fontWithName(const std::string& name, double pointSize);
+    static Ref<UIFont> systemFontOfSize(double pointSize);
+    static Ref<UIFont> boldSystemFontOfSize(double pointSize);
+
+    const std::string& fontName() const noexcept { return name_; }
+    double pointSize() const noexcept { return pointSize_; }
+    bool isBold() const noexcept { return bold_; }
+
+private:
+    UIFont(std::string name, double pointSize, bool bold);
+
+    const std::string name_;
+    const double pointSize_;
+    const bool bold_;
+};
