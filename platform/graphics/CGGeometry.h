@@ -1,0 +1,59 @@
+#pragma once
+
+// Points, sizes, rectangles and affine transforms of the drawing stand-in, in
+// double precision. A transform maps (x, y) to (a·x + c·y + tx, b·x + d·y + ty).
+using CGFloat = double;
+
+struct CGPoint {
+    CGFloat x;
+    CGFloat y;
+};
+
+struct CGSize {
+    CGFloat width;
+    CGFloat height;
+};
+
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
+};
+
+struct CGAffineTransform {
+    CGFloat a, b, c, d, tx, ty;
+};
+
+extern const CGAffineTransform CGAffineTransformIdentity;
+extern const CGRect CGRectZero;
+
+inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
+inline CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
+
+CGFloat CGRectGetMinX(CGRect rect);
+CGFloat CGRectGetMaxX(CGRect rect);
+CGFloat CGRectGetMinY(CGRect rect);
+CGFloat CGRectGetMaxY(CGRect rect);
+// Negative sizes are turned around so that the origin is the smaller corner.
+CGRect CGRectStandardize(CGRect rect);
+bool CGRectIsEmpty(CGRect rect);
+// Half-open: a point on the max-x or max-y edge is outside.
+bool CGRectContainsPoint(CGRect rect, CGPoint point);
+// The smallest rectangle of whole numbers that contains the rectangle.
+CGRect CGRectIntegral(CGRect rect);
+
+CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx, CGFloat ty);
+CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);
+CGAffineTransform CGAffineTransformMakeScale(CGFloat sx, CGFloat sy);
+CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle);
+// t1 applied first, then t2.
+CGAffineTransform CGAffineTransformConcat(CGAffineTransform t1, CGAffineTransform t2);
+// Prepends the operation, as the context's CTM calls do.
+CGAffineTransform CGAffineTransformTranslate(CGAffineTransform t, CGFloat tx, CGFloat ty);
+CGAffineTransform CGAffineTransformScale(CGAffineTransform t, CGFloat sx, CGFloat sy);
+CGAffineTransform CGAffineTransformRotate(CGAffineTransform t, CGFloat angle);
+// A transform that cannot be inverted is returned unchanged.
+CGAffineTransform CGAffineTransformInvert(CGAffineTransform t);
+bool CGAffineTransformIsIdentity(CGAffineTransform t);
+bool CGAffineTransformEqualToTransform(CGAffineTransform t1, CGAffineTransform t2);
+CGPoint CGPointApplyAffineTransform(CGPoint point, CGAffineTransform t);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/foundation/NSObject.h"
+#include "platform/graphics/CGDataProvider.h"
+#include "platform/graphics/CGGeometry.h"
+
+#include <cstddef>
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+enum CGColorRenderingIntent { kCGRenderingIntentDefault = 0 };
+
+// An immutable picture: a Cairo ARGB32 surface, premultiplied, row 0 at the top.
+class CGImage : public NSObject {
+public:
+    // Takes the surface's reference.
+    explicit CGImage(cairo_surface_t* surface) : surface_(surface) {}
+    ~CGImage() override;
+    cairo_surface_t* surface() const { return surface_; }
+    std::size_t width() const;
+    std::size_t height() const;
+
+private:
+    cairo_surface_t* surface_;
+};
+
+using CGImageRef = CGImage*;
+
+// Null when the bytes are no PNG picture.
+CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef source, const CGFloat* decode, bool shouldInterpolate,
+                                            CGColorRenderingIntent intent);
+// The part of the image inside the rectangle (pixels, row 0 at the top), made
+// integral and cut to the image; null when nothing is left.
+CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect rect);
+CGImageRef CGImageRetain(CGImageRef image);
+void CGImageRelease(CGImageRef image);
+std::size_t CGImageGetWidth(CGImageRef image);
+std::size_t CGImageGetHeight(CGImageRef image);
+std::size_t CGImageGetBitsPerComponent(CGImageRef image);
+std::size_t CGImageGetBitsPerPixel(CGImageRef image);
+std::size_t CGImageGetBytesPerRow(CGImageRef image);
+
+// Writes the image as a PNG file; false (with the file unwritten) when it cannot.
+bool CGImageWritePNG(CGImageRef image, const std::string& path);

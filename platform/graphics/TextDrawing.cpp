@@ -1,0 +1,167 @@
+#include "platform/graphics/TextDrawing.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Cairo puts a context in a lasting error state on invalid UTF-8: every
+// invalid byte becomes U+FFFD first.
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= text.size() && lead != 0;
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (valid && length > 1) {
+            char32_t code = lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        }
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Greedy word wrap: a word that alone passes the width keeps a line of its own.
+std::vector<std::string> wrap(const std::string& line, CTFontRef font, CGFloat width)
+{
+    std::vector<std::string> out;
+    std::string current;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string word = line.substr(start, end - start);
+        const std::string candidate = current.empty() ? word : current + " " + word;
+        if (!current.empty() && font->advance(candidate) > width) {
+            out.push_back(current);
+            current = word;
+        } else {
+            current = candidate;
+        }
+        start = end + 1;
+    }
+    out.push_back(current);
+    return out;
+}
+
+void paintLine(CGContextRef c, const std::string& line, CGFloat x, CGFloat baseline)
+{
+    cairo_t* cairo = c->cairo();
+    cairo_new_path(cairo);
+    cairo_move_to(cairo, x, baseline);
+    const CGContext::State& state = c->state();
+    // A clear stroke over normal blending paints nothing: such text draws as
+    // plain filled glyphs, exactly like fill mode.
+    const bool clearStroke = !state.stroke.pattern && state.stroke.rgba[3] == 0 && state.blendMode == kCGBlendModeNormal;
+    const CGTextDrawingMode mode =
+        state.textDrawingMode == kCGTextFillStroke && clearStroke ? kCGTextFill : state.textDrawingMode;
+    switch (mode) {
+    case kCGTextFill:
+        c->prepareFill();
+        cairo_show_text(cairo, line.c_str());
+        break;
+    case kCGTextStroke:
+        cairo_text_path(cairo, line.c_str());
+        c->prepareStroke();
+        cairo_stroke(cairo);
+        break;
+    case kCGTextFillStroke:
+        cairo_text_path(cairo, line.c_str());
+        c->prepareFill();
+        cairo_fill_preserve(cairo);
+        c->prepareStroke();
+        cairo_stroke(cairo);
+        break;
+    case kCGTextInvisible: break;
+    }
+    cairo_new_path(cairo);
+}
+
+} // namespace
+
+CGSize textLineSize(std::string_view line, CTFontRef font)
+{
+    if (!font)
+        return {0, 0};
+    return {std::ceil(font->advance(validUtf8(line))), std::ceil(font->lineHeight())};
+}
+
+CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGRect rect,
+                      TextLineBreakMode lineBreakMode, TextAlignment alignment)
+{
+    if (!c || !font)
+        return {0, 0};
+    const bool wraps = lineBreakMode == kTextLineBreakWordWrap || lineBreakMode == kTextLineBreakCharacterWrap;
+    std::vector<std::string> lines;
+    for (const std::string& line : splitLines(validUtf8(text))) {
+        if (!wraps) {
+            lines.push_back(line);
+            continue;
+        }
+        for (std::string& piece : wrap(line, font, rect.size.width))
+            lines.push_back(std::move(piece));
+    }
+
+    cairo_t* cairo = c->cairo();
+    c->saveState();
+    cairo_new_path(cairo);
+    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cairo);
+    cairo_set_font_face(cairo, font->face());
+    cairo_set_font_size(cairo, font->size());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cairo, options);
+    cairo_font_options_destroy(options);
+
+    const CGFloat lineHeight = font->lineHeight();
+    CGFloat width = 0;
+    CGFloat y = rect.origin.y;
+    for (const std::string& line : lines) {
+        // Whole lines only, but the first always.
+        if (y > rect.origin.y && y + lineHeight > rect.origin.y + rect.size.height)
+            break;
+        const CGFloat advance = font->advance(line);
+        CGFloat x = rect.origin.x;
+        if (alignment == kTextAlignmentCenter)
+            x += (rect.size.width - advance) / 2;
+        else if (alignment == kTextAlignmentRight)
+            x += rect.size.width - advance;
+        paintLine(c, line, x, y + font->ascent());
+        width = std::max(width, std::min(advance, rect.size.width));
+        y += lineHeight;
+    }
+    c->restoreState();
+    return {std::ceil(width), std::ceil(y - rect.origin.y)};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CTFont.h"
+
+#include <string_view>
+
+// Text laid out as the platform's string drawing does: lines advance towards
+// +y of user space with glyphs upright in y-down space, so a y-up context
+// shows them mirrored unless the caller flips it. Invalid UTF-8 shows as the
+// replacement character. Numbers as the platform's.
+enum TextLineBreakMode {
+    kTextLineBreakWordWrap = 0,
+    kTextLineBreakCharacterWrap = 1,
+    kTextLineBreakClip = 2,
+    kTextLineBreakHeadTruncation = 3,
+    kTextLineBreakTailTruncation = 4,
+    kTextLineBreakMiddleTruncation = 5,
+};
+enum TextAlignment { kTextAlignmentLeft = 0, kTextAlignmentCenter = 1, kTextAlignmentRight = 2 };
+
+// The size of one line (no "\n" is broken): its advance and the font's line
+// height, both rounded up to whole points.
+CGSize textLineSize(std::string_view line, CTFontRef font);
+
+// Draws the text into the rectangle, clipped to it, with the context's fill
+// and stroke paints, line width and text drawing mode. Lines break at "\n"
+// and, in the wrapping modes, between words that pass the width. Answers the
+// size taken.
+CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGRect rect,
+                      TextLineBreakMode lineBreakMode, TextAlignment alignment);

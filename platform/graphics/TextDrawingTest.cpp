@@ -1,0 +1,132 @@
+#include "platform/graphics/TextDrawing.h"
+
+#include "platform/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TextDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(font_, nullptr); }
+    void TearDown() override { CTFontRelease(font_); }
+    CTFontRef font_ = CTFontCreateWithName("Helvetica", 20);
+};
+
+TEST(CTFontTest, PlatformNamesMapToInstalledFacesAndUnknownNamesToNone)
+{
+    for (const char* name : {"Helvetica", "Helvetica-Bold", "Futura-CondensedExtraBold", "DejaVu Sans"}) {
+        CTFontRef font = CTFontCreateWithName(name, 12);
+        EXPECT_NE(font, nullptr) << name;
+        EXPECT_EQ(CTFontGetSize(font), 12);
+        CTFontRelease(font);
+    }
+    EXPECT_EQ(CTFontCreateWithName("No Such Face", 12), nullptr);
+    EXPECT_EQ(CTFontCreateWithName("Helvetica", 0), nullptr);
+}
+
+TEST(CTFontTest, BoldIsWiderThanRegular)
+{
+    CTFontRef regular = CTFontCreateSystemFont(15, false);
+    CTFontRef bold = CTFontCreateSystemFont(15, true);
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_GT(textLineSize("Wide Words", bold).width, textLineSize("Wide Words", regular).width);
+    CTFontRelease(regular);
+    CTFontRelease(bold);
+}
+
+TEST_F(TextDrawingTest, SizeGrowsWithTheTextAndHasTheLineHeight)
+{
+    const CGSize one = textLineSize("A", font_);
+    const CGSize three = textLineSize("AAA", font_);
+    EXPECT_GT(one.width, 5);
+    EXPECT_NEAR(three.width, 3 * one.width, 3);
+    EXPECT_EQ(one.height, three.height);
+    EXPECT_GE(one.height, 20);
+    EXPECT_EQ(textLineSize("", font_).width, 0);
+}
+
+// Drawn top-down, as views draw: the ink lies inside the measured box at the
+// drawing point.
+TEST_F(TextDrawingTest, DrawnInkLiesWithinTheMeasuredSize)
+{
+    TestBitmap bitmap(200, 60);
+    CGContextTranslateCTM(bitmap.context(), 0, 60);
+    CGContextScaleCTM(bitmap.context(), 1, -1);
+    const CGSize size = textLineSize("Pelindor Hg", font_);
+    const CGSize drawn = drawTextInRect(bitmap.context(), "Pelindor Hg", font_, CGRectMake(10, 10, 180, 40),
+                                        kTextLineBreakClip, kTextAlignmentLeft);
+    EXPECT_EQ(drawn.width, size.width);
+    int left, top, right, bottom;
+    ASSERT_TRUE(bitmap.inkBox(left, top, right, bottom));
+    EXPECT_GE(left, 10);
+    EXPECT_LE(right, 10 + size.width);
+    EXPECT_GE(top, 10);
+    EXPECT_LE(bottom, 10 + size.height);
+    EXPECT_GT(right - left, size.width * 0.8) << "the ink spans about the measured width";
+    EXPECT_EQ(bitmap.at(5, 5), kClear);
+}
+
+TEST_F(TextDrawingTest, YUpContextShowsTheLinesAdvancingDownwardInMemory)
+{
+    TestBitmap bitmap(100, 100);
+    drawTextInRect(bitmap.context(), "Ab", font_, CGRectMake(0, 0, 100, 30), kTextLineBreakClip, kTextAlignmentLeft);
+    // User y 0..30 is memory rows 70..99.
+    EXPECT_GT(bitmap.coveredIn(0, 70, 100, 100), 0);
+    EXPECT_EQ(bitmap.coveredIn(0, 0, 100, 70), 0);
+}
+
+TEST_F(TextDrawingTest, WordWrapBreaksBetweenWordsAndClipKeepsOneLine)
+{
+    TestBitmap wrapped(80, 100);
+    TestBitmap clipped(80, 100);
+    for (TestBitmap* b : {&wrapped, &clipped}) {
+        CGContextTranslateCTM(b->context(), 0, 100);
+        CGContextScaleCTM(b->context(), 1, -1);
+    }
+    const char* text = "wide words wrap";
+    const CGSize w = drawTextInRect(wrapped.context(), text, font_, CGRectMake(0, 0, 80, 100), kTextLineBreakWordWrap,
+                                    kTextAlignmentLeft);
+    const CGSize c = drawTextInRect(clipped.context(), text, font_, CGRectMake(0, 0, 80, 100), kTextLineBreakClip,
+                                    kTextAlignmentLeft);
+    EXPECT_GE(w.height, 2 * textLineSize("w", font_).height);
+    EXPECT_EQ(c.height, textLineSize("w", font_).height);
+    EXPECT_GT(wrapped.coveredIn(0, 30, 80, 100), 0);
+    EXPECT_EQ(clipped.coveredIn(0, 30, 80, 100), 0);
+}
+
+TEST_F(TextDrawingTest, CentredTextSitsInTheMiddle)
+{
+    TestBitmap bitmap(200, 40);
+    drawTextInRect(bitmap.context(), "II", font_, CGRectMake(0, 0, 200, 40), kTextLineBreakClip,
+                   kTextAlignmentCenter);
+    int left, top, right, bottom;
+    ASSERT_TRUE(bitmap.inkBox(left, top, right, bottom));
+    EXPECT_NEAR((left + right) / 2.0, 100, 3);
+}
+
+TEST_F(TextDrawingTest, ClearStrokeInFillAndStrokeModeLeavesTheFillAlone)
+{
+    TestBitmap filled(100, 40);
+    TestBitmap both(100, 40);
+    CGContextSetRGBStrokeColor(both.context(), 0, 0, 0, 0);
+    CGContextSetTextDrawingMode(both.context(), kCGTextFillStroke);
+    for (TestBitmap* b : {&filled, &both})
+        drawTextInRect(b->context(), "Mw", font_, CGRectMake(0, 0, 100, 40), kTextLineBreakClip, kTextAlignmentLeft);
+    EXPECT_EQ(filled.coveredIn(0, 0, 100, 40, 128), both.coveredIn(0, 0, 100, 40, 128));
+}
+
+TEST_F(TextDrawingTest, InvalidUtf8DrawsAndLeavesTheContextUsable)
+{
+    TestBitmap bitmap(100, 40);
+    const CGSize size = textLineSize("A\xFF\xC3", font_);
+    EXPECT_GT(size.width, textLineSize("A", font_).width);
+    drawTextInRect(bitmap.context(), "A\xFF\xC3", font_, CGRectMake(0, 0, 100, 40), kTextLineBreakClip,
+                   kTextAlignmentLeft);
+    CGContextSetRGBFillColor(bitmap.context(), 1, 0, 0, 1);
+    CGContextFillRect(bitmap.context(), CGRectMake(90, 0, 10, 10));
+    EXPECT_EQ(bitmap.at(95, 35), kOpaqueRed);
+}
+
+} // namespace
