@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/LayerCompositor.h"
 #include "platform/ui/UIImage.h"
 
 Ref<CALayer> CALayer::layer() { return Ref<CALayer>(new CALayer); }
@@ -41,9 +42,11 @@ void CALayer::removeFromSuperlayer()
     std::erase(parent->sublayers_, keep);
 }
 
-void CALayer::drawInContext()
+void CALayer::drawInContext(CGContextRef context)
 {
     needsDisplay_ = false;
     if (delegate_)
-        delegate_->drawLayerContents(this);
+        delegate_->drawLayerInContext(this, context);
 }
+
+void CALayer::renderInContext(CGContextRef context) { LayerCompositor::renderContents(this, context); }

@@ -4,8 +4,9 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/UIGeometry.h"
+#include "platform/ui/CGGeometryExtras.h"
 
 class CALayer;
 class UIImage;
@@ -14,11 +15,12 @@ class UIImage;
 class CALayerDelegate {
 public:
     virtual ~CALayerDelegate() = default;
-    virtual void drawLayerContents(CALayer* layer) = 0;
+    virtual void drawLayerInContext(CALayer* layer, CGContextRef context) = 0;
 };
 
 // One node of the tree that renders the screen: geometry, look and sublayers.
-// The frame is derived from position, anchor point and bounds.
+// The frame is derived from position, anchor point and bounds; the affine
+// transform turns the layer about its anchor point and is left out of the frame.
 class CALayer : public NSObject {
 public:
     static Ref<CALayer> layer();
@@ -31,6 +33,8 @@ public:
     void setPosition(CGPoint position) noexcept { position_ = position; }
     CGPoint anchorPoint() const noexcept { return anchorPoint_; }
     void setAnchorPoint(CGPoint anchorPoint) noexcept { anchorPoint_ = anchorPoint; }
+    CGAffineTransform affineTransform() const noexcept { return transform_; }
+    void setAffineTransform(CGAffineTransform transform) noexcept { transform_ = transform; }
 
     UIColor* backgroundColor() const noexcept { return backgroundColor_.get(); }
     void setBackgroundColor(Ref<UIColor> color) noexcept { backgroundColor_ = std::move(color); }
@@ -61,17 +65,21 @@ public:
 
     bool needsDisplay() const noexcept { return needsDisplay_; }
     void setNeedsDisplay() noexcept { needsDisplay_ = true; }
-    // The layer's own content, in its bounds' coordinates, into the current
-    // graphics context; subclasses paint more. Clears needsDisplay.
-    virtual void drawInContext();
+    // The layer's own content, in its bounds' coordinates (y down); the
+    // delegate paints it, subclasses paint more. Clears needsDisplay.
+    virtual void drawInContext(CGContextRef context);
+    // The layer and its sublayers, composited into the context, whose user
+    // space is the layer's bounds' coordinates.
+    void renderInContext(CGContextRef context);
 
 protected:
     CALayer() = default;
 
 private:
-    CGPoint position_;
-    CGRect bounds_;
+    CGPoint position_{};
+    CGRect bounds_{};
     CGPoint anchorPoint_{0.5, 0.5};
+    CGAffineTransform transform_ = CGAffineTransformIdentity;
     Ref<UIColor> backgroundColor_;
     Ref<UIColor> borderColor_ = UIColor::blackColor();
     double borderWidth_ = 0;

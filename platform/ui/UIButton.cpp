@@ -1,5 +1,7 @@
 #include "platform/ui/UIButton.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 Ref<UIButton> UIButton::buttonWithType(UIButtonType type)
 {
     bool info = type == UIButtonTypeInfoLight || type == UIButtonTypeInfoDark || type == UIButtonTypeDetailDisclosure;
@@ -61,4 +63,21 @@ std::string UIButton::describeContents() const
 {
     NSString* title = currentTitle();
     return title ? "\"" + title->text() + "\"" : std::string();
+}
+
+void UIButton::drawRect(CGRect rect)
+{
+    if (UIImage* background = backgroundImageForState(state()))
+        background->drawInRect(rect);
+    else if (type_ == UIButtonTypeRoundedRect)
+        UIFlatStyle::stroke(rect, isHighlighted() ? UIFlatStyle::dimText : UIFlatStyle::tint, 1, 6);
+    if (type_ == UIButtonTypeInfoLight || type_ == UIButtonTypeInfoDark || type_ == UIButtonTypeDetailDisclosure) {
+        const CGRect ring = CGRectInset(rect, 2, 2);
+        UIFlatStyle::stroke(ring, UIFlatStyle::tint, 1.5, ring.size.width / 2);
+        UIFlatStyle::text("i", ring, UIFont::boldSystemFontOfSize(13).get(), UIFlatStyle::tint, NSTextAlignmentCenter);
+    }
+    if (UIImage* image = imageForState(state())) {
+        const CGSize size = image->size();
+        image->drawInRect({{CGRectGetMidX(rect) - size.width / 2, CGRectGetMidY(rect) - size.height / 2}, size});
+    }
 }

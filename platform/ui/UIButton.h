@@ -34,6 +34,7 @@ public:
     UILabel* titleLabel() const noexcept { return titleLabel_.get(); }
 
     void layoutSubviews() override;
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/ui/UIGraphics.h"
+
 UIColor::UIColor(double red, double green, double blue, double alpha)
     : red_(std::clamp(red, 0.0, 1.0)), green_(std::clamp(green, 0.0, 1.0)), blue_(std::clamp(blue, 0.0, 1.0)),
       alpha_(std::clamp(alpha, 0.0, 1.0))
@@ -45,4 +47,22 @@ std::string UIColor::description() const
     char text[96];
     std::snprintf(text, sizeof text, "UIColor(%g, %g, %g, %g)", red_, green_, blue_, alpha_);
     return text;
+}
+
+void UIColor::setFill() const
+{
+    if (CGContextRef context = UIGraphicsGetCurrentContext())
+        CGContextSetRGBFillColor(context, red_, green_, blue_, alpha_);
+}
+
+void UIColor::setStroke() const
+{
+    if (CGContextRef context = UIGraphicsGetCurrentContext())
+        CGContextSetRGBStrokeColor(context, red_, green_, blue_, alpha_);
+}
+
+void UIColor::set() const
+{
+    setFill();
+    setStroke();
 }

@@ -24,6 +24,11 @@ public:
 
     Ref<UIColor> colorWithAlphaComponent(double alpha) const;
 
+    // The fill, the stroke or both paints of the current graphics context.
+    void setFill() const;
+    void setStroke() const;
+    void set() const;
+
     bool isEqual(const NSObject* other) const override;
     std::size_t hash() const override;
     std::string description() const override;

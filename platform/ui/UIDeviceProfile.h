@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/UIGeometry.h"
+#include "platform/ui/CGGeometryExtras.h"
 
 enum UIUserInterfaceIdiom : int {
     UIUserInterfaceIdiomPhone = 0,

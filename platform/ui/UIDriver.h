@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIGeometry.h"
+#include "platform/ui/CGGeometryExtras.h"
 
 class UIView;
 class UITableView;

@@ -17,3 +17,14 @@ Ref<UIFont> UIFont::boldSystemFontOfSize(double pointSize)
 {
     return Ref<UIFont>(new UIFont("Helvetica-Bold", pointSize, true));
 }
+
+UIFont::~UIFont() { CTFontRelease(ctFont_); }
+
+CTFontRef UIFont::ctFont() const
+{
+    if (!ctFont_)
+        ctFont_ = CTFontCreateWithName(name_, pointSize_);
+    if (!ctFont_)
+        ctFont_ = CTFontCreateSystemFont(pointSize_, bold_);
+    return ctFont_;
+}

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
-#include "platform/ui/UIGeometry.h"
+#include "platform/ui/CGGeometryExtras.h"
 
 class UIView;
 
@@ -41,6 +41,6 @@ private:
     UIView* view_ = nullptr;
     bool enabled_ = true;
     UIGestureRecognizerState state_ = UIGestureRecognizerStatePossible;
-    CGPoint location_;
+    CGPoint location_{};
     long touches_ = 0;
 };

@@ -3,18 +3,8 @@
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ui/UIStringDrawing.h"
 #include "platform/ui/UIView.h"
-
-enum NSTextAlignment : int {
-    NSTextAlignmentLeft = 0,
-    NSTextAlignmentCenter = 1,
-    NSTextAlignmentRight = 2,
-};
-
-enum NSLineBreakMode : int {
-    NSLineBreakByWordWrapping = 0,
-    NSLineBreakByTruncatingTail = 4,
-};
 
 // A read-only text.
 class UILabel : public UIView {
@@ -34,6 +24,7 @@ public:
     NSLineBreakMode lineBreakMode() const noexcept { return lineBreakMode_; }
     void setLineBreakMode(NSLineBreakMode mode) noexcept { lineBreakMode_ = mode; }
 
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

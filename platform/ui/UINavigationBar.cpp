@@ -1,5 +1,7 @@
 #include "platform/ui/UINavigationBar.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 void UINavigationBar::setBarStyle(UIBarStyle style)
 {
     barStyle_ = style;
@@ -41,4 +43,31 @@ void UINavigationBar::touchEnded(CGPoint point)
         if (UIBarButtonItem* right = topItem_->rightBarButtonItem())
             right->tap();
     }
+}
+
+void UINavigationBar::drawRect(CGRect rect)
+{
+    const bool black = barStyle_ != UIBarStyleDefault;
+    UIFlatStyle::fill(rect, black ? UIFlatStyle::Color{0.1, 0.1, 0.1} : UIFlatStyle::barFill);
+    UIFlatStyle::fill({{rect.origin.x, CGRectGetMaxY(rect) - 0.5}, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    if (!topItem_)
+        return;
+    const double third = rect.size.width / 3;
+    const UIFlatStyle::Color titleColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::ink;
+    const UIFlatStyle::Color buttonColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::tint;
+    Ref<UIFont> buttonFont = UIFont::systemFontOfSize(17);
+    if (topItem_->title())
+        UIFlatStyle::text(topItem_->title()->text(), {{third, 0}, {third, rect.size.height}},
+                          UIFont::boldSystemFontOfSize(17).get(), titleColor, NSTextAlignmentCenter);
+    if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
+        UIFlatStyle::text(left->displayText(), {{8, 0}, {third - 8, rect.size.height}}, buttonFont.get(), buttonColor,
+                          NSTextAlignmentLeft);
+    else if (backItem_ && !topItem_->hidesBackButton()) {
+        UIFlatStyle::chevron({{4, 0}, {12, rect.size.height}}, buttonColor, true);
+        UIFlatStyle::text(backItem_->title() ? backItem_->title()->text() : "Back",
+                          {{18, 0}, {third - 18, rect.size.height}}, buttonFont.get(), buttonColor, NSTextAlignmentLeft);
+    }
+    if (UIBarButtonItem* right = topItem_->rightBarButtonItem())
+        UIFlatStyle::text(right->displayText(), {{2 * third, 0}, {third - 8, rect.size.height}}, buttonFont.get(),
+                          buttonColor, NSTextAlignmentRight);
 }

@@ -28,6 +28,7 @@ public:
 
     // The left third holds the back or left button, the right third the right button.
     void touchEnded(CGPoint point) override;
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

@@ -9,6 +9,7 @@ public:
     float progress() const noexcept { return progress_; }
     void setProgress(float progress);
 
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/ui/UISegmentedControl.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 UISegmentedControl::UISegmentedControl(std::vector<std::string> titles)
     : UIControl(CGRectMake(0, 0, 60.0 * static_cast<double>(titles.size()), 30)), titles_(std::move(titles))
 {
@@ -35,4 +37,23 @@ std::string UISegmentedControl::describeContents() const
         text += (i ? " | " : "") + (i == selected_ ? "*" + title + "*" : title);
     }
     return text;
+}
+
+void UISegmentedControl::drawRect(CGRect rect)
+{
+    if (titles_.empty())
+        return;
+    const double width = rect.size.width / static_cast<double>(titles_.size());
+    Ref<UIFont> font = UIFont::systemFontOfSize(13);
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        const CGRect segment{{rect.origin.x + width * static_cast<double>(i), rect.origin.y}, {width, rect.size.height}};
+        const bool selected = static_cast<long>(i) == selected_;
+        if (selected)
+            UIFlatStyle::fill(segment, UIFlatStyle::tint);
+        else if (i > 0)
+            UIFlatStyle::fill({segment.origin, {1, segment.size.height}}, UIFlatStyle::tint);
+        UIFlatStyle::text(titles_[i], segment, font.get(), selected ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::tint,
+                          NSTextAlignmentCenter);
+    }
+    UIFlatStyle::stroke(rect, UIFlatStyle::tint, 1, 4);
 }

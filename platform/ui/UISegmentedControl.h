@@ -17,6 +17,7 @@ public:
     long selectedSegmentIndex() const noexcept { return selected_; }
     void setSelectedSegmentIndex(long index);
 
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 protected:

@@ -10,6 +10,7 @@ public:
     bool isOn() const noexcept { return on_; }
     void setOn(bool on, bool animated = false);
 
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override { return on_ ? "on" : "off"; }
 
 protected:

@@ -23,6 +23,7 @@ public:
     void setSelectAction(std::function<void(std::size_t)> action) { selectAction_ = std::move(action); }
 
     void touchEnded(CGPoint point) override;
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

@@ -1,5 +1,8 @@
 #include "platform/ui/UITableViewCell.h"
 
+#include "platform/ui/UIFlatStyle.h"
+#include "platform/ui/UIGraphics.h"
+
 namespace {
 
 constexpr CGFloat padding = 10;
@@ -108,4 +111,40 @@ std::string UITableViewCell::describeContents() const
     if (selected_)
         text += text.empty() ? "selected" : " selected";
     return text;
+}
+
+void UITableViewCell::drawRect(CGRect rect)
+{
+    if (selected_ && selectionStyle_ != UITableViewCellSelectionStyleNone)
+        UIFlatStyle::fill(rect, UIFlatStyle::selection);
+    UIFlatStyle::fill({{rect.origin.x + padding, CGRectGetMaxY(rect) - 0.5}, {rect.size.width - padding, 0.5}},
+                      UIFlatStyle::hairline);
+    if (accessoryView_ || accessoryType_ == UITableViewCellAccessoryNone)
+        return;
+    const CGRect slot{{rect.size.width - accessoryWidth - padding, 0}, {accessoryWidth, rect.size.height}};
+    switch (accessoryType_) {
+    case UITableViewCellAccessoryDisclosureIndicator:
+        UIFlatStyle::chevron(slot, UIFlatStyle::hairline);
+        break;
+    case UITableViewCellAccessoryDetailDisclosureButton: {
+        const CGRect ring{{slot.origin.x, CGRectGetMidY(slot) - 10}, {20, 20}};
+        UIFlatStyle::stroke(ring, UIFlatStyle::tint, 1.5, 10);
+        UIFlatStyle::text("i", ring, UIFont::boldSystemFontOfSize(13).get(), UIFlatStyle::tint, NSTextAlignmentCenter);
+        break;
+    }
+    case UITableViewCellAccessoryCheckmark: {
+        CGContextRef context = UIGraphicsGetCurrentContext();
+        const double x = slot.origin.x + 3, y = CGRectGetMidY(slot);
+        CGContextSetRGBStrokeColor(context, UIFlatStyle::tint.r, UIFlatStyle::tint.g, UIFlatStyle::tint.b, 1);
+        CGContextSetLineWidth(context, 2);
+        CGContextBeginPath(context);
+        CGContextMoveToPoint(context, x, y);
+        CGContextAddLineToPoint(context, x + 5, y + 5);
+        CGContextAddLineToPoint(context, x + 14, y - 6);
+        CGContextStrokePath(context);
+        break;
+    }
+    case UITableViewCellAccessoryNone:
+        break;
+    }
 }

@@ -56,6 +56,7 @@ public:
     // The table takes a cell back for reuse.
     virtual void prepareForReuse();
     void layoutSubviews() override;
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

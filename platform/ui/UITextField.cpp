@@ -1,5 +1,7 @@
 #include "platform/ui/UITextField.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 UITextField::UITextField(CGRect frame) : UIControl(frame) { setOpaque(false); }
 
 void UITextField::setText(Ref<NSString> text)
@@ -66,4 +68,26 @@ void UITextField::didResignFirstResponder()
     if (delegate_)
         delegate_->textFieldDidEndEditing(this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
+}
+
+void UITextField::drawRect(CGRect rect)
+{
+    if (borderStyle_ == UITextBorderStyleRoundedRect)
+        UIFlatStyle::stroke(rect, UIFlatStyle::hairline, 1, 5);
+    else if (borderStyle_ != UITextBorderStyleNone)
+        UIFlatStyle::stroke(rect, UIFlatStyle::dimText, 1);
+    const CGRect inner = borderStyle_ == UITextBorderStyleNone ? rect : CGRectInset(rect, 7, 0);
+    if (!text_->text().empty()) {
+        const UIFlatStyle::Color color = textColor_ ? UIFlatStyle::Color{textColor_->red(), textColor_->green(),
+                                                                          textColor_->blue(), textColor_->alpha()}
+                                                    : UIFlatStyle::ink;
+        UIFlatStyle::text(text_->text(), inner, font_.get(), color, alignment_);
+    } else if (placeholder_) {
+        drawPlaceholderInRect(inner);
+    }
+}
+
+void UITextField::drawPlaceholderInRect(CGRect rect)
+{
+    UIFlatStyle::text(placeholder_->text(), rect, font_.get(), UIFlatStyle::dimText, alignment_);
 }

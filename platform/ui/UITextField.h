@@ -56,6 +56,9 @@ public:
     bool canBecomeFirstResponder() const override;
     void insertText(const std::string& text) override;
     void insertNewline() override;
+    void drawRect(CGRect rect) override;
+    // The placeholder of an empty field, in a dim colour.
+    virtual void drawPlaceholderInRect(CGRect rect);
     std::string describeContents() const override;
 
 protected:

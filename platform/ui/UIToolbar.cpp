@@ -1,5 +1,7 @@
 #include "platform/ui/UIToolbar.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 namespace {
 
 constexpr CGFloat margin = 6;
@@ -78,4 +80,26 @@ std::string UIToolbar::describeContents() const
         text += (text.empty() ? "[" : " [") + item->displayText() + "]";
     }
     return text;
+}
+
+void UIToolbar::drawRect(CGRect rect)
+{
+    const bool black = barStyle_ != UIBarStyleDefault;
+    UIFlatStyle::fill(rect, black ? UIFlatStyle::Color{0.1, 0.1, 0.1} : UIFlatStyle::barFill);
+    UIFlatStyle::fill({rect.origin, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    const std::vector<CGRect> frames = itemFrames();
+    Ref<UIFont> font = UIFont::systemFontOfSize(15);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const UIBarButtonItem* item = items_[i].get();
+        if (item->customView() || item->isSpace())
+            continue;
+        if (UIImage* image = item->image()) {
+            const CGSize size = image->size();
+            image->drawInRect({{CGRectGetMidX(frames[i]) - size.width / 2, CGRectGetMidY(frames[i]) - size.height / 2},
+                               size});
+        } else {
+            UIFlatStyle::text(item->displayText(), frames[i], font.get(),
+                              item->isEnabled() ? UIFlatStyle::tint : UIFlatStyle::dimText, NSTextAlignmentCenter);
+        }
+    }
 }

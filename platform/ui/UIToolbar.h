@@ -24,6 +24,7 @@ public:
 
     void layoutSubviews() override;
     void touchEnded(CGPoint point) override;
+    void drawRect(CGRect rect) override;
     std::string describeContents() const override;
 
 private:

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -213,7 +214,12 @@ void UIView::sizeToFit()
 
 void UIView::drawRect(CGRect) {}
 
-void UIView::drawLayerContents(CALayer*) { drawRect(bounds()); }
+void UIView::drawLayerInContext(CALayer*, CGContextRef context)
+{
+    UIGraphicsPushContext(context);
+    drawRect(bounds());
+    UIGraphicsPopContext();
+}
 
 UIView* UIView::hitTest(CGPoint point)
 {

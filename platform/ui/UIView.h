@@ -7,7 +7,7 @@
 #include "platform/foundation/Ref.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/UIGeometry.h"
+#include "platform/ui/CGGeometryExtras.h"
 #include "platform/ui/UIResponder.h"
 
 class UIGestureRecognizer;
@@ -101,7 +101,7 @@ public:
     // Drawing: drawRect paints into the current graphics context, top-left origin.
     void setNeedsDisplay() noexcept { layer_->setNeedsDisplay(); }
     virtual void drawRect(CGRect rect);
-    void drawLayerContents(CALayer* layer) override;
+    void drawLayerInContext(CALayer* layer, CGContextRef context) override;
 
     // Touches: the deepest visible, enabled view under a point (in this view's coordinates).
     virtual UIView* hitTest(CGPoint point);
