@@ -74,6 +74,8 @@ QLX_PLATFORM = [
      "service publication and discovery go through the platform's DNS-SD"),
     ("qlx/files/*", ["platform/foundation/NSStringNormalization.h"],
      "file names are normalised to Unicode form C by the platform"),
+    ("qlx/draw/*", ["platform/graphics/*"],
+     "the drawing primitives draw through the platform's contexts, paths, images and fonts"),
     ("qlx/crypto/NSDataMask.*", ["platform/foundation/NSData.h", "platform/foundation/Ref.h"],
      "the blob masking is a category of the platform's data class"),
 ]

@@ -1,0 +1,151 @@
+#include "qlx/draw/BaseImage.h"
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/draw/DrawTestSupport.h"
+#include "qlx/io/BaseBuffer.h"
+#include "platform/posix/PosixTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class BaseImageTest : public ::testing::Test {
+protected:
+    BaseAutoreleasePool pool_;
+};
+
+TEST_F(BaseImageTest, DrawingBitmapHasPowerOfTwoBufferAndRefusesBadSizes)
+{
+    struct Case {
+        int32_t width, height;
+        bool made;
+        uint32_t bufferWidth, bufferHeight;
+    };
+    const Case cases[] = {
+        {100, 60, true, 128, 64},
+        {1, 1, true, 1, 1},
+        {0, 10, false, 0, 0},
+        {10, -1, false, 0, 0},
+        {40000, 40000, false, 0, 0}, // 65536 × 4 × 65536 passes 32 bits
+        {20000, 20000, false, 0, 0}, // beyond the platform's largest side
+    };
+    for (const Case& c : cases) {
+        auto* image = new BaseImage();
+        EXPECT_EQ(image->createContext(c.width, c.height), c.made) << c.width << "x" << c.height;
+        uint32_t bytesPerRow = 0, bytesPerPixel = 0, bufferWidth = 0, bufferHeight = 0;
+        const uint8_t* pixels = image->pixels(&bytesPerRow, &bytesPerPixel, &bufferWidth, &bufferHeight);
+        if (c.made) {
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(image->width(), static_cast<uint32_t>(c.width));
+            EXPECT_EQ(bufferWidth, c.bufferWidth);
+            EXPECT_EQ(bufferHeight, c.bufferHeight);
+            EXPECT_EQ(bytesPerRow, c.bufferWidth * 4);
+            EXPECT_EQ(bytesPerPixel, 4u);
+            const std::size_t size = std::size_t(bytesPerRow) * bufferHeight;
+            EXPECT_EQ(std::count(pixels, pixels + size, 0), static_cast<long>(size)) << "zeroed";
+        } else {
+            EXPECT_EQ(image->context(), nullptr);
+            EXPECT_EQ(image->width(), 0u);
+        }
+        BaseObject::release(image);
+    }
+}
+
+TEST_F(BaseImageTest, MakingTheImageEndsDrawing)
+{
+    DrawingImage bitmap(100, 60);
+    ASSERT_NE(bitmap.image()->cgImage(), nullptr);
+    EXPECT_EQ(bitmap.context(), nullptr);
+    uint32_t bufferWidth = 7, bufferHeight = 7;
+    EXPECT_EQ(bitmap.image()->pixels(nullptr, nullptr, &bufferWidth, &bufferHeight), nullptr);
+    EXPECT_EQ(bufferWidth, 0u);
+    EXPECT_EQ(bufferHeight, 0u);
+    EXPECT_EQ(bitmap.image()->width(), 100u);
+    EXPECT_EQ(bitmap.image()->height(), 60u);
+}
+
+TEST_F(BaseImageTest, RowsWrittenThroughPixelsShowInTheMadeImage)
+{
+    DrawingImage source(4, 4);
+    uint32_t bytesPerRow = 0;
+    uint8_t* pixels = source.image()->pixels(&bytesPerRow, nullptr, nullptr, nullptr);
+    for (int x = 0; x < 4; ++x) { // the top row red, as a tile decoder writes it
+        pixels[x * 4] = 255;
+        pixels[x * 4 + 3] = 255;
+    }
+    DrawingImage target(4, 4);
+    source.image()->drawIntoImage(target.image(), 0, 1);
+    EXPECT_EQ(target.at(2, 0), kOpaqueRed);
+    EXPECT_EQ(target.at(2, 3), kClear);
+}
+
+TEST_F(BaseImageTest, FlippingTurnsUserSpaceTopDownOnce)
+{
+    DrawingImage bitmap(10, 10);
+    bitmap.image()->setFlipped(1); // already bottom-up: nothing
+    bitmap.image()->setFlipped(0);
+    bitmap.image()->setFlipped(0); // a second time: nothing
+    CGContextSetRGBFillColor(bitmap.context(), 1, 0, 0, 1);
+    CGContextFillRect(bitmap.context(), CGRectMake(0, 0, 10, 2));
+    EXPECT_EQ(bitmap.at(5, 0), kOpaqueRed) << "y 0 is the top row";
+    EXPECT_EQ(bitmap.at(5, 9), kClear);
+}
+
+TEST_F(BaseImageTest, RotatedDrawingScalesIntoANewSquareOnly)
+{
+    DrawingImage source(32, 32);
+    CGContextSetRGBFillColor(source.context(), 1, 0, 0, 1);
+    CGContextFillRect(source.context(), CGRectMake(0, 0, 32, 32));
+    auto* square = new BaseImage();
+    square->drawRotated(0, source.image());
+    EXPECT_EQ(square->width(), 47u);
+    EXPECT_EQ(square->height(), 47u);
+    EXPECT_EQ(square->pixels(nullptr, nullptr, nullptr, nullptr)[(46 * 64 + 46) * 4 + 3], 255)
+        << "the source fills the square to its corner";
+    BaseObject::release(square);
+
+    DrawingImage sameSize(32, 32);
+    sameSize.image()->drawRotated(0, source.image());
+    EXPECT_EQ(sameSize.at(0, 0), kOpaqueRed);
+    EXPECT_EQ(sameSize.at(31, 31), kOpaqueRed);
+}
+
+TEST_F(BaseImageTest, DecodesPngAndRefusesOtherBytes)
+{
+    DrawingImage picture(3, 2);
+    CGImageRef made = picture.image()->cgImage();
+    TemporaryFolder folder;
+    const std::string path = folder.file("picture.png");
+    ASSERT_TRUE(CGImageWritePNG(made, path));
+
+    auto* image = new BaseImage();
+    EXPECT_TRUE(image->loadFromFile(BaseString::stringWithCString(path.c_str())));
+    EXPECT_EQ(image->width(), 3u);
+    EXPECT_EQ(image->height(), 2u);
+    EXPECT_EQ(image->context(), nullptr) << "decoding makes no bitmap";
+
+    auto* text = new BaseBuffer();
+    text->appendBytes("plain text, no picture", 22);
+    EXPECT_FALSE(image->loadFromData(text));
+    EXPECT_EQ(image->width(), 0u);
+    EXPECT_EQ(image->cgImage(), nullptr);
+    EXPECT_FALSE(image->loadFromFile(BaseString::stringWithCString("/nonexistent/none.png")));
+    BaseObject::release(text);
+    BaseObject::release(image);
+}
+
+TEST_F(BaseImageTest, CroppedDrawingTakesPixelsOfTheMadeImage)
+{
+    DrawingImage source(8, 8);
+    CGContextSetRGBFillColor(source.context(), 0, 0, 1, 1);
+    CGContextFillRect(source.context(), CGRectMake(0, 4, 4, 4)); // top-left quarter
+    DrawingImage target(2, 2);
+    source.image()->drawCroppedInto(0, 0, 4, 4, target.image());
+    EXPECT_EQ(target.at(0, 0), kOpaqueBlue);
+    EXPECT_EQ(target.at(1, 1), kOpaqueBlue);
+}
+
+} // namespace
