@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/ui/CAGradientLayer.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIView.h"
 
@@ -148,6 +149,23 @@ TEST_F(LayerCompositorTest, TransformTurnsAboutTheCentre)
     render();
     EXPECT_EQ(at(15, 50), kRed);
     EXPECT_EQ(at(50, 15), kBlue);
+}
+
+TEST_F(LayerCompositorTest, GradientRunsFromTheFirstColourAtTheTopToTheLastAtTheBottom)
+{
+    Ref<CAGradientLayer> gradient = CAGradientLayer::layer();
+    gradient->setFrame(CGRectMake(0, 0, 100, 100));
+    gradient->setColors({UIColor::redColor(), UIColor::blueColor()});
+    root->layer()->addSublayer(gradient);
+    render();
+    EXPECT_TRUE(nearly(at(50, 0), kRed, 6)) << at(50, 0);
+    EXPECT_TRUE(nearly(at(50, 99), kBlue, 6)) << at(50, 99);
+    EXPECT_TRUE(nearly(at(10, 50), Rgba{128, 0, 128, 255}, 6)) << at(10, 50);
+
+    gradient->setLocations({0.8, 1.0});  // red down to 80 %, then the blend
+    render();
+    EXPECT_TRUE(nearly(at(50, 50), kRed, 6)) << at(50, 50);
+    EXPECT_TRUE(nearly(at(50, 99), kBlue, 12)) << at(50, 99);
 }
 
 }  // namespace

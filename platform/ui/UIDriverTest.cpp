@@ -16,6 +16,7 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UITextView.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -301,6 +302,36 @@ TEST_F(UIDriverTest, TypingGoesToTheFocusedFieldAndTheKeyboardComesAndGoes)
     EXPECT_EQ(delegate.events, (std::vector<std::string>{"begin", "end 12,5"}));
     EXPECT_EQ(notifications, (std::vector<std::string>{"shown", "hidden"}));
     EXPECT_TRUE(keyboard->isHidden());
+}
+
+class NoteDelegate : public UITextViewDelegate {
+public:
+    void textViewDidBeginEditing(UITextView*) override { events.push_back("begin"); }
+    void textViewDidChange(UITextView* view) override { events.push_back("change " + view->text()->text()); }
+    void textViewDidEndEditing(UITextView*) override { events.push_back("end"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(UIDriverTest, TextViewTakesSeveralLinesAndOnlyWhenEditable)
+{
+    window->makeKeyAndVisible();
+    NoteDelegate delegate;
+    auto note = makeRef<UITextView>(CGRectMake(10, 50, 300, 100));
+    note->setDelegate(&delegate);
+    window->addSubview(note);
+
+    note->setEditable(false);
+    UIDriver::tap(note.get());
+    EXPECT_FALSE(note->isFirstResponder());
+
+    note->setEditable(true);
+    UIDriver::tap(note.get());
+    EXPECT_TRUE(UIDriver::type("Fuel"));
+    EXPECT_TRUE(UIDriver::pressReturn());
+    EXPECT_TRUE(UIDriver::type("ok"));
+    EXPECT_EQ(note->text()->text(), "Fuel\nok");
+    EXPECT_TRUE(note->resignFirstResponder());
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"begin", "change Fuel", "change Fuel\n", "change Fuel\nok", "end"}));
 }
 
 TEST_F(UIDriverTest, SwipesFireOnlyRecognisersOfTheirDirectionAndFingers)
