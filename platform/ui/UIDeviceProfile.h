@@ -15,6 +15,7 @@ struct UIDeviceProfile {
     double scale = 1;
     bool os7 = true;                // the system of version 7 and later (edges, bar translucency)
     bool brightnessControl = true;  // the screen answers setBrightness:
+    bool screenScale = true;        // the screen answers scale (systems before version 4 do not)
     bool multitasking = true;
     bool canSendMail = true;
 

@@ -31,6 +31,8 @@ CGRect UIScreen::applicationFrame() const
 
 double UIScreen::scale() const { return UIDevice::currentDevice()->profile().scale; }
 
+bool UIScreen::respondsToScale() const { return UIDevice::currentDevice()->profile().screenScale; }
+
 bool UIScreen::respondsToSetBrightness() const { return UIDevice::currentDevice()->profile().brightnessControl; }
 
 void UIScreen::setBrightness(float brightness)

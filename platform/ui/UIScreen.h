@@ -13,6 +13,8 @@ public:
     // The bounds less the status bar when it is shown.
     CGRect applicationFrame() const;
     double scale() const;
+    // The probe for scale, which the oldest systems lack.
+    bool respondsToScale() const;
 
     // The probe for setBrightness:, which only some systems answer.
     bool respondsToSetBrightness() const;

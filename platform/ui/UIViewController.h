@@ -70,6 +70,9 @@ public:
     UIModalPresentationStyle modalPresentationStyle() const noexcept { return modalStyle_; }
     void setModalPresentationStyle(UIModalPresentationStyle style) noexcept { modalStyle_ = style; }
 
+    // Whether the keyboard stays while no text input is active: by default in form sheets only.
+    virtual bool disablesAutomaticKeyboardDismissal() const { return modalStyle_ == UIModalPresentationFormSheet; }
+
     CGSize contentSizeForViewInPopover() const noexcept { return popoverSize_; }
     void setContentSizeForViewInPopover(CGSize size) noexcept { popoverSize_ = size; }
     bool wantsFullScreenLayout() const noexcept { return wantsFullScreenLayout_; }
