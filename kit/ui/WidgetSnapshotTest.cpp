@@ -1,7 +1,7 @@
 // Writes pictures of the shell's widgets into the build folder's "snapshots",
 // for a person to look at: the striped banner, the gradient buttons in both
 // states, the count badge, and a screen under the brightness overlay at
-// several levels.
+// several levels, and a form cell in each of its states.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,11 +9,14 @@
 
 #include "kit/ui/BadgeImage.h"
 #include "kit/ui/GradientButton.h"
+#include "kit/ui/UITextInputCell.h"
 #include "kit/ui/UINoEventView.h"
 #include "kit/ui/VectorStripedView.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/ui/UIDriver.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -86,6 +89,41 @@ TEST_F(WidgetSnapshotTest, BrightnessOverlayLevels)
         UINoEventView::sharedView()->setBrightness(level);
         write(window.get(), "kit-brightness-" + std::to_string(static_cast<int>(level * 100 + 0.5f)) + ".png");
     }
+}
+
+// Empty with its placeholder, filled and valid, invalid, being edited, with
+// a unit and a picture, and with its hint shown.
+TEST_F(WidgetSnapshotTest, FormCellStates)
+{
+    window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setBackgroundColor(UIColor::colorWithRed(0.94, 0.94, 0.96, 1));
+    window->makeKeyAndVisible();
+    const char* captions[] = {"Callsign", "Speed", "Route", "Remarks", "Fuel", "Level"};
+    std::vector<Ref<UITextInputCell>> cells;
+    for (std::size_t i = 0; i < 6; ++i) {
+        auto cell = makeRef<UITextInputCell>("form");
+        cell->setFrame(CGRectMake(0, 20 + 52 * static_cast<double>(i), 320, 44));
+        cell->label()->setText(text(captions[i]));
+        cell->textField()->setPlaceholder(text("required"));
+        window->addSubview(cell);
+        cells.push_back(cell);
+    }
+    cells[1]->setInput(NSNumber::numberWithDouble(1234.5));
+    cells[2]->setInput(text("EDDF DCT"));
+    cells[2]->setBackgroundColor(cells[2]->invalidInputBgColor());
+    cells[2]->textField()->adjustTextColor(false);
+    cells[3]->setInput(text("VFR"));
+    cells[4]->setInput(NSNumber::numberWithDouble(68));
+    cells[4]->postfix()->setText(text("l"));
+    cells[4]->cellImage()->setImage(UIViewSnapshot::imageOfView(makeRef<VectorStripedView>(CGRectMake(0, 0, 30, 30)).get(), 1));
+    cells[5]->setInput(text("FL065"));
+    cells[5]->setHintText(text("Flight level or altitude"));
+    for (const auto& cell : cells)
+        cell->layoutIfNeeded();
+    ASSERT_TRUE(UIDriver::tap(cells[5]->info()));
+    ASSERT_TRUE(UIDriver::tap(cells[3]->textField()));
+    write(window.get(), "kit-form-cells.png");
+    cells[3]->textField()->resignFirstResponder();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/ui/CGGeometryExtras.h"
 
 enum UIUserInterfaceIdiom : int {
@@ -18,6 +20,7 @@ struct UIDeviceProfile {
     bool screenScale = true;        // the screen answers scale (systems before version 4 do not)
     bool multitasking = true;
     bool canSendMail = true;
+    std::string localeIdentifier = "en_US";  // the user's region: number formats
 
     static UIDeviceProfile phone() { return {}; }
     static UIDeviceProfile tallPhone()

@@ -55,10 +55,13 @@ void UITableViewCell::setSelected(bool selected, bool)
     setNeedsDisplay();
 }
 
+// The cell takes its editing layout at once, as the system lays it out in
+// the editing change's own animation.
 void UITableViewCell::setEditing(bool editing, bool)
 {
     editing_ = editing;
     setNeedsLayout();
+    layoutIfNeeded();
 }
 
 void UITableViewCell::prepareForReuse() { setSelected(false); }

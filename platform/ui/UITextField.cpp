@@ -1,6 +1,7 @@
 #include "platform/ui/UITextField.h"
 
 #include "platform/ui/UIFlatStyle.h"
+#include "platform/ui/UIGraphics.h"
 
 UITextField::UITextField(CGRect frame) : UIControl(frame) { setOpaque(false); }
 
@@ -83,11 +84,17 @@ void UITextField::drawRect(CGRect rect)
                                                     : UIFlatStyle::ink;
         UIFlatStyle::text(text_->text(), inner, font_.get(), color, alignment_);
     } else if (placeholder_) {
-        drawPlaceholderInRect(inner);
+        // The placeholder's rectangle is one line high, in the middle.
+        const double line = UIStringDrawing::sizeWithFont(placeholder_->text(), font_.get()).height;
+        drawPlaceholderInRect({{inner.origin.x, CGRectGetMidY(inner) - line / 2}, {inner.size.width, line}});
     }
 }
 
 void UITextField::drawPlaceholderInRect(CGRect rect)
 {
-    UIFlatStyle::text(placeholder_->text(), rect, font_.get(), UIFlatStyle::dimText, alignment_);
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    if (!context || !placeholder_)
+        return;
+    CGContextSetRGBFillColor(context, UIFlatStyle::dimText.r, UIFlatStyle::dimText.g, UIFlatStyle::dimText.b, 1);
+    UIStringDrawing::drawInRect(placeholder_->text(), rect, font_.get(), NSLineBreakByTruncatingTail, alignment_);
 }

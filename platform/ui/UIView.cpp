@@ -296,6 +296,20 @@ void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer)
     recognizers_.erase(it);
 }
 
+NSObject* UIView::associatedObject(const std::string& key) const
+{
+    auto it = associated_.find(key);
+    return it == associated_.end() ? nullptr : it->second.get();
+}
+
+void UIView::setAssociatedObject(const std::string& key, Ref<NSObject> value)
+{
+    if (value)
+        associated_[key] = std::move(value);
+    else
+        associated_.erase(key);
+}
+
 void UIView::animateWithDuration(double, const std::function<void()>& animations,
                                  const std::function<void(bool)>& completion)
 {

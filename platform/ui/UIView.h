@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ public:
     void removeGestureRecognizer(UIGestureRecognizer* recognizer);
     const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const noexcept { return recognizers_; }
 
+    // Objects other code hangs on the view by a key (as the runtime's
+    // associated objects, retained); nil removes one.
+    NSObject* associatedObject(const std::string& key) const;
+    void setAssociatedObject(const std::string& key, Ref<NSObject> value);
+
     // Texts shown by the view, for reading the screen back.
     virtual std::string describeContents() const { return {}; }
 
@@ -134,6 +140,7 @@ private:
     UIView* superview_ = nullptr;
     std::vector<Ref<UIView>> subviews_;
     std::vector<Ref<UIGestureRecognizer>> recognizers_;
+    std::map<std::string, Ref<NSObject>> associated_;
     UIViewContentMode contentMode_ = UIViewContentModeScaleToFill;
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     bool autoresizesSubviews_ = true;
