@@ -1,5 +1,6 @@
 #include "platform/mail/MFMailComposeViewController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,20 @@
 bool MFMailComposeViewController::canSendMail() { return UIDevice::currentDevice()->profile().canSendMail; }
 
 std::string MFMailComposeViewController::outboxPath() { return NSHomeDirectory()->text() + "/Outbox"; }
+
+std::vector<std::string> MFMailComposeViewController::sentMails()
+{
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(outboxPath(), error))
+        if (entry.path().extension() == ".eml")
+            found.emplace_back(entry.last_write_time(error), entry.path().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
 
 void MFMailComposeViewController::setSubject(Ref<NSString> subject)
 {

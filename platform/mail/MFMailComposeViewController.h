@@ -35,6 +35,8 @@ public:
 
     // The outbox folder of the device home.
     static std::string outboxPath();
+    // The mails sent so far: the outbox's ".eml" files, oldest first.
+    static std::vector<std::string> sentMails();
 
 private:
     MailMessage message_;

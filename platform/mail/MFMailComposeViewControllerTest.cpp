@@ -80,6 +80,7 @@ TEST_F(MFMailComposeViewControllerTest, SentMailParsesBackWithItsHeadersBodyAndA
     ASSERT_EQ(recorder.results, std::vector<MFMailComposeResult>{MFMailComposeResultSent});
     ASSERT_FALSE(composer->sentPath().empty());
     EXPECT_EQ(std::filesystem::path(composer->sentPath()).parent_path(), device.home() + "/Outbox");
+    EXPECT_EQ(MFMailComposeViewController::sentMails(), std::vector<std::string>{composer->sentPath()});
     std::string hex;
     for (unsigned char c : binary) {
         char pair[3];
@@ -110,8 +111,7 @@ TEST_F(MFMailComposeViewControllerTest, DeviceWithoutMailWritesNothingAndReports
     EXPECT_EQ(recorder.results,
               (std::vector<MFMailComposeResult>{MFMailComposeResultFailed, MFMailComposeResultCancelled}));
     EXPECT_TRUE(composer->sentPath().empty());
-    EXPECT_TRUE(!std::filesystem::exists(MFMailComposeViewController::outboxPath()) ||
-                std::filesystem::is_empty(MFMailComposeViewController::outboxPath()));
+    EXPECT_TRUE(MFMailComposeViewController::sentMails().empty());
 }
 
 TEST(MailMessageTest, Base64OfEveryTailLength)
