@@ -395,33 +395,22 @@ void CGContextDrawPath(CGContextRef c, CGPathDrawingMode mode)
     }
 }
 
-void CGContextFillRect(CGContextRef c, CGRect rect)
+namespace {
+
+// A fresh path of one rectangle or ellipse, filled or stroked.
+void drawShape(CGContextRef c, CGRect rect, bool ellipse, CGPathDrawingMode mode)
 {
     CGContextBeginPath(c);
-    CGContextAddRect(c, rect);
-    CGContextFillPath(c);
+    ellipse ? CGContextAddEllipseInRect(c, rect) : CGContextAddRect(c, rect);
+    CGContextDrawPath(c, mode);
 }
 
-void CGContextStrokeRect(CGContextRef c, CGRect rect)
-{
-    CGContextBeginPath(c);
-    CGContextAddRect(c, rect);
-    CGContextStrokePath(c);
-}
+} // namespace
 
-void CGContextFillEllipseInRect(CGContextRef c, CGRect rect)
-{
-    CGContextBeginPath(c);
-    CGContextAddEllipseInRect(c, rect);
-    CGContextFillPath(c);
-}
-
-void CGContextStrokeEllipseInRect(CGContextRef c, CGRect rect)
-{
-    CGContextBeginPath(c);
-    CGContextAddEllipseInRect(c, rect);
-    CGContextStrokePath(c);
-}
+void CGContextFillRect(CGContextRef c, CGRect rect) { drawShape(c, rect, false, kCGPathFill); }
+void CGContextStrokeRect(CGContextRef c, CGRect rect) { drawShape(c, rect, false, kCGPathStroke); }
+void CGContextFillEllipseInRect(CGContextRef c, CGRect rect) { drawShape(c, rect, true, kCGPathFill); }
+void CGContextStrokeEllipseInRect(CGContextRef c, CGRect rect) { drawShape(c, rect, true, kCGPathStroke); }
 
 void CGContextClearRect(CGContextRef c, CGRect rect)
 {

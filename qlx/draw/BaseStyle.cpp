@@ -33,21 +33,16 @@ BaseStyle* BaseStyle::styleWithColor(BaseColor* color, float lineWidth, uint8_t 
     return style;
 }
 
-void BaseStyle::setColor(BaseColor* color)
+void BaseStyle::setColor(BaseColor* color) { replacePaint(color, nullptr); }
+void BaseStyle::setPatternImage(BaseImage* image) { replacePaint(nullptr, image); }
+
+void BaseStyle::replacePaint(BaseColor* color, BaseImage* image)
 {
     retain(color);
-    release(color_);
-    release(patternImage_);
-    color_ = color;
-    patternImage_ = nullptr;
-}
-
-void BaseStyle::setPatternImage(BaseImage* image)
-{
     retain(image);
     release(color_);
     release(patternImage_);
-    color_ = nullptr;
+    color_ = color;
     patternImage_ = image;
 }
 

@@ -47,6 +47,9 @@ public:
     const char* className() const override;
 
 private:
+    // Drops the colour and the pattern image, then keeps the one given.
+    void replacePaint(BaseColor* color, BaseImage* image);
+
     int32_t lineJoin_ = 3;
     BaseColor* color_ = nullptr;
     BaseGradientColor* gradient_ = nullptr;
