@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
 
 AlertPresenter* AlertPresenter::sharedPresenter()
@@ -21,6 +22,12 @@ std::vector<Ref<UIAlertView>> AlertPresenter::shownAlerts() const
     return shown_;
 }
 
+std::vector<Ref<UIActionSheet>> AlertPresenter::shownActionSheets() const
+{
+    std::lock_guard lock(mutex_);
+    return shownSheets_;
+}
+
 void AlertPresenter::pushAnswer(long buttonIndex)
 {
     std::lock_guard lock(mutex_);
@@ -32,20 +39,24 @@ void AlertPresenter::reset()
 {
     std::lock_guard lock(mutex_);
     shown_.clear();
+    shownSheets_.clear();
     answers_.clear();
 }
 
-void AlertPresenter::present(UIAlertView* alert)
+void AlertPresenter::present(UIPrompt* prompt)
 {
     std::lock_guard lock(mutex_);
-    shown_.push_back(alert);
-    unanswered_.push_back(alert);
+    if (auto* alert = dynamic_cast<UIAlertView*>(prompt))
+        shown_.push_back(alert);
+    else if (auto* sheet = dynamic_cast<UIActionSheet*>(prompt))
+        shownSheets_.push_back(sheet);
+    unanswered_.push_back(prompt);
     answerWaitingAlerts();
 }
 
-void AlertPresenter::dismiss(UIAlertView* alert)
+void AlertPresenter::dismiss(UIPrompt* prompt)
 {
-    Ref<UIAlertView> leaving(alert);  // let go after the lock
+    Ref<UIPrompt> leaving(prompt);  // let go after the lock
     std::lock_guard lock(mutex_);
     std::erase(unanswered_, leaving);
 }
@@ -53,10 +64,10 @@ void AlertPresenter::dismiss(UIAlertView* alert)
 void AlertPresenter::answerWaitingAlerts()
 {
     while (!unanswered_.empty() && !answers_.empty()) {
-        Ref<UIAlertView> alert = std::move(unanswered_.front());
+        Ref<UIPrompt> prompt = std::move(unanswered_.front());
         unanswered_.pop_front();
         long buttonIndex = answers_.front();
         answers_.pop_front();
-        NSRunLoop::mainRunLoop()->performBlock([alert, buttonIndex] { alert->tapButtonAtIndex(buttonIndex); });
+        NSRunLoop::mainRunLoop()->performBlock([prompt, buttonIndex] { prompt->tapButtonAtIndex(buttonIndex); });
     }
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/foundation/NSNotificationCenter.h"
+
 UIDevice* UIDevice::currentDevice()
 {
     static UIDevice* const device = keptForever(new UIDevice);
@@ -15,4 +17,21 @@ Ref<NSString> UIDevice::name() const
         host[0] = '\0';
     Ref<NSString> name = NSString::stringWithUTF8String(host);
     return name ? name : NSString::stringWithUTF8String("");
+}
+
+void UIDevice::setProfile(const UIDeviceProfile& profile)
+{
+    profile_ = profile;
+    orientation_ = UIDeviceOrientationPortrait;
+}
+
+Ref<NSString> UIDevice::systemVersion() const { return NSString::stringWithUTF8String(profile_.os7 ? "7.0" : "6.1"); }
+
+void UIDevice::setOrientation(UIDeviceOrientation orientation)
+{
+    if (orientation == orientation_)
+        return;
+    orientation_ = orientation;
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(UIDeviceOrientationDidChangeNotification), Ref<NSObject>(this), nullptr);
 }

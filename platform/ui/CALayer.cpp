@@ -1,0 +1,52 @@
+#include "platform/ui/CALayer.h"
+
+#include <algorithm>
+
+#include "platform/ui/LayerCompositor.h"
+#include "platform/ui/UIImage.h"
+
+Ref<CALayer> CALayer::layer() { return Ref<CALayer>(new CALayer); }
+
+CGRect CALayer::frame() const
+{
+    return {{position_.x - anchorPoint_.x * bounds_.size.width, position_.y - anchorPoint_.y * bounds_.size.height},
+            bounds_.size};
+}
+
+void CALayer::setFrame(CGRect frame)
+{
+    bounds_.size = frame.size;
+    position_ = {frame.origin.x + anchorPoint_.x * frame.size.width, frame.origin.y + anchorPoint_.y * frame.size.height};
+}
+
+void CALayer::setContents(Ref<UIImage> image) { contents_ = std::move(image); }
+
+void CALayer::addSublayer(Ref<CALayer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+
+void CALayer::insertSublayer(Ref<CALayer> layer, std::size_t index)
+{
+    if (!layer || layer.get() == this)
+        return;
+    Ref<CALayer> keep = layer;
+    layer->removeFromSuperlayer();
+    layer->superlayer_ = this;
+    sublayers_.insert(sublayers_.begin() + static_cast<long>(std::min(index, sublayers_.size())), std::move(layer));
+}
+
+void CALayer::removeFromSuperlayer()
+{
+    CALayer* parent = std::exchange(superlayer_, nullptr);
+    if (!parent)
+        return;
+    Ref<CALayer> keep(this);  // the parent's reference may be the last one
+    std::erase(parent->sublayers_, keep);
+}
+
+void CALayer::drawInContext(CGContextRef context)
+{
+    needsDisplay_ = false;
+    if (delegate_)
+        delegate_->drawLayerInContext(this, context);
+}
+
+void CALayer::renderInContext(CGContextRef context) { LayerCompositor::renderContents(this, context); }

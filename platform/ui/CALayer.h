@@ -1,0 +1,95 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Ref.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/CGGeometryExtras.h"
+
+class CALayer;
+class UIImage;
+
+// Draws a layer's content; a view is the delegate of its own layer.
+class CALayerDelegate {
+public:
+    virtual ~CALayerDelegate() = default;
+    virtual void drawLayerInContext(CALayer* layer, CGContextRef context) = 0;
+};
+
+// One node of the tree that renders the screen: geometry, look and sublayers.
+// The frame is derived from position, anchor point and bounds; the affine
+// transform turns the layer about its anchor point and is left out of the frame.
+class CALayer : public NSObject {
+public:
+    static Ref<CALayer> layer();
+
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+    CGRect bounds() const noexcept { return bounds_; }
+    void setBounds(CGRect bounds) noexcept { bounds_ = bounds; }
+    CGPoint position() const noexcept { return position_; }
+    void setPosition(CGPoint position) noexcept { position_ = position; }
+    CGPoint anchorPoint() const noexcept { return anchorPoint_; }
+    void setAnchorPoint(CGPoint anchorPoint) noexcept { anchorPoint_ = anchorPoint; }
+    CGAffineTransform affineTransform() const noexcept { return transform_; }
+    void setAffineTransform(CGAffineTransform transform) noexcept { transform_ = transform; }
+
+    UIColor* backgroundColor() const noexcept { return backgroundColor_.get(); }
+    void setBackgroundColor(Ref<UIColor> color) noexcept { backgroundColor_ = std::move(color); }
+    UIColor* borderColor() const noexcept { return borderColor_.get(); }
+    void setBorderColor(Ref<UIColor> color) noexcept { borderColor_ = std::move(color); }
+    double borderWidth() const noexcept { return borderWidth_; }
+    void setBorderWidth(double width) noexcept { borderWidth_ = width; }
+    double cornerRadius() const noexcept { return cornerRadius_; }
+    void setCornerRadius(double radius) noexcept { cornerRadius_ = radius; }
+    bool masksToBounds() const noexcept { return masksToBounds_; }
+    void setMasksToBounds(bool masks) noexcept { masksToBounds_ = masks; }
+    float opacity() const noexcept { return opacity_; }
+    void setOpacity(float opacity) noexcept { opacity_ = opacity; }
+    bool isHidden() const noexcept { return hidden_; }
+    void setHidden(bool hidden) noexcept { hidden_ = hidden; }
+    // A picture stretched over the bounds, drawn under the delegate's drawing.
+    UIImage* contents() const noexcept { return contents_.get(); }
+    void setContents(Ref<UIImage> image);
+
+    CALayer* superlayer() const noexcept { return superlayer_; }
+    const std::vector<Ref<CALayer>>& sublayers() const noexcept { return sublayers_; }
+    void addSublayer(Ref<CALayer> layer);
+    void insertSublayer(Ref<CALayer> layer, std::size_t index);
+    void removeFromSuperlayer();
+
+    CALayerDelegate* delegate() const noexcept { return delegate_; }
+    void setDelegate(CALayerDelegate* delegate) noexcept { delegate_ = delegate; }
+
+    bool needsDisplay() const noexcept { return needsDisplay_; }
+    void setNeedsDisplay() noexcept { needsDisplay_ = true; }
+    // The layer's own content, in its bounds' coordinates (y down); the
+    // delegate paints it, subclasses paint more. Clears needsDisplay.
+    virtual void drawInContext(CGContextRef context);
+    // The layer and its sublayers, composited into the context, whose user
+    // space is the layer's bounds' coordinates.
+    void renderInContext(CGContextRef context);
+
+protected:
+    CALayer() = default;
+
+private:
+    CGPoint position_{};
+    CGRect bounds_{};
+    CGPoint anchorPoint_{0.5, 0.5};
+    CGAffineTransform transform_ = CGAffineTransformIdentity;
+    Ref<UIColor> backgroundColor_;
+    Ref<UIColor> borderColor_ = UIColor::blackColor();
+    double borderWidth_ = 0;
+    double cornerRadius_ = 0;
+    bool masksToBounds_ = false;
+    float opacity_ = 1;
+    bool hidden_ = false;
+    bool needsDisplay_ = false;
+    Ref<UIImage> contents_;
+    CALayer* superlayer_ = nullptr;
+    std::vector<Ref<CALayer>> sublayers_;
+    CALayerDelegate* delegate_ = nullptr;
+};

@@ -1,0 +1,95 @@
+#include "platform/ui/UIApplication.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+void post(const char* name)
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(NSString::stringWithUTF8String(name), nullptr,
+                                                                nullptr);
+}
+
+}  // namespace
+
+UIApplication* UIApplication::sharedApplication()
+{
+    static UIApplication* const application = keptForever(new UIApplication);
+    return application;
+}
+
+std::vector<UIWindow*> UIApplication::windows() const
+{
+    std::vector<UIWindow*> all;
+    for (UIWindow* window : windows_)
+        if (window != keyboardWindow_.get())
+            all.push_back(window);
+    if (keyboardWindow_)
+        all.push_back(keyboardWindow_.get());
+    return all;
+}
+
+void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation)
+{
+    if (orientation == orientation_)
+        return;
+    orientation_ = orientation;
+    for (UIWindow* window : windows())
+        window->screenDidRotate();
+    if (keyboardWindow_) {
+        CGRect screen = UIScreen::mainScreen()->bounds();
+        keyboardWindow_->setFrame(
+            {{0, screen.size.height - keyboardHeight}, {screen.size.width, keyboardHeight}});
+    }
+}
+
+bool UIApplication::openURL(Ref<NSURL> url)
+{
+    if (!url)
+        return false;
+    openedURLs_.push_back(std::move(url));
+    return true;
+}
+
+void UIApplication::reset()
+{
+    openedURLs_.clear();
+    statusBarStyle_ = UIStatusBarStyleDefault;
+    statusBarHidden_ = false;
+    idleTimerDisabled_ = false;
+    networkActivity_ = false;
+    setStatusBarOrientation(UIInterfaceOrientationPortrait);
+    if (keyboardWindow_)
+        keyboardWindow_->setHidden(true);
+}
+
+void UIApplication::registerWindow(UIWindow* window) { windows_.push_back(window); }
+
+void UIApplication::unregisterWindow(UIWindow* window)
+{
+    std::erase(windows_, window);
+    if (keyWindow_ == window)
+        keyWindow_ = nullptr;
+}
+
+void UIApplication::keyboardDidChange(bool shown)
+{
+    if (!keyboardWindow_ && !shown)
+        return;
+    if (!keyboardWindow_) {
+        keyboardWindow_ = makeRef<UIWindow>();
+        keyboardWindow_->setBackgroundColor(UIColor::colorWithWhite(0.82, 1));
+    }
+    if (keyboardWindow_->isHidden() != shown)
+        return;
+    CGRect screen = UIScreen::mainScreen()->bounds();
+    keyboardWindow_->setFrame({{0, screen.size.height - keyboardHeight}, {screen.size.width, keyboardHeight}});
+    post(shown ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification);
+    keyboardWindow_->setHidden(!shown);
+    post(shown ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/Ref.h"
+#include "platform/ui/CGGeometryExtras.h"
+
+class UIWindow;
+
+enum UIInterfaceOrientation : int {
+    UIInterfaceOrientationPortrait = 1,
+    UIInterfaceOrientationPortraitUpsideDown = 2,
+    UIInterfaceOrientationLandscapeLeft = 4,
+    UIInterfaceOrientationLandscapeRight = 3,
+};
+
+inline bool UIInterfaceOrientationIsLandscape(UIInterfaceOrientation orientation)
+{
+    return orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+}
+
+enum UIStatusBarStyle : int {
+    UIStatusBarStyleDefault = 0,
+    UIStatusBarStyleLightContent = 1,
+    UIStatusBarStyleBlackOpaque = 2,
+};
+
+inline constexpr char UIKeyboardWillShowNotification[] = "UIKeyboardWillShowNotification";
+inline constexpr char UIKeyboardDidShowNotification[] = "UIKeyboardDidShowNotification";
+inline constexpr char UIKeyboardWillHideNotification[] = "UIKeyboardWillHideNotification";
+inline constexpr char UIKeyboardDidHideNotification[] = "UIKeyboardDidHideNotification";
+
+// The running application: its windows, status bar and the URLs it asked the
+// system to open. Main thread only.
+class UIApplication : public NSObject {
+public:
+    static constexpr CGFloat statusBarHeight = 20;
+    static constexpr CGFloat keyboardHeight = 216;
+
+    static UIApplication* sharedApplication();
+
+    // Every window from back to front; the keyboard's window, while it exists, is last.
+    std::vector<UIWindow*> windows() const;
+    UIWindow* keyWindow() const noexcept { return keyWindow_; }
+    // The window of the on-screen keyboard; hidden while no text input has the focus.
+    UIWindow* keyboardWindow() const noexcept { return keyboardWindow_.get(); }
+
+    UIStatusBarStyle statusBarStyle() const noexcept { return statusBarStyle_; }
+    void setStatusBarStyle(UIStatusBarStyle style) noexcept { statusBarStyle_ = style; }
+    bool isStatusBarHidden() const noexcept { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden) noexcept { statusBarHidden_ = hidden; }
+    UIInterfaceOrientation statusBarOrientation() const noexcept { return orientation_; }
+    // Turns the interface: the screen's bounds follow and every window lays out again.
+    void setStatusBarOrientation(UIInterfaceOrientation orientation);
+    bool isIdleTimerDisabled() const noexcept { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled) noexcept { idleTimerDisabled_ = disabled; }
+    bool isNetworkActivityIndicatorVisible() const noexcept { return networkActivity_; }
+    void setNetworkActivityIndicatorVisible(bool visible) noexcept { networkActivity_ = visible; }
+
+    // The system would hand the URL to another application; here it is recorded.
+    bool openURL(Ref<NSURL> url);
+    const std::vector<Ref<NSURL>>& openedURLs() const noexcept { return openedURLs_; }
+
+    // Back to the state of a fresh launch, keeping the windows (tests).
+    void reset();
+
+    // For UIWindow and UIResponder.
+    void registerWindow(UIWindow* window);
+    void unregisterWindow(UIWindow* window);
+    void setKeyWindow(UIWindow* window) noexcept { keyWindow_ = window; }
+    void keyboardDidChange(bool shown);
+
+private:
+    UIApplication() = default;
+
+    std::vector<UIWindow*> windows_;
+    UIWindow* keyWindow_ = nullptr;
+    Ref<UIWindow> keyboardWindow_;
+    std::vector<Ref<NSURL>> openedURLs_;
+    UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
+    UIInterfaceOrientation orientation_ = UIInterfaceOrientationPortrait;
+    bool statusBarHidden_ = false;
+    bool idleTimerDisabled_ = false;
+    bool networkActivity_ = false;
+};

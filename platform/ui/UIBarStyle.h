@@ -1,0 +1,6 @@
+#pragma once
+
+enum UIBarStyle : int {
+    UIBarStyleDefault = 0,
+    UIBarStyleBlack = 1,
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/CGGeometryExtras.h"
+
+class UIView;
+class UITableView;
+class UIWindow;
+
+// Acts on the screen as a person would, through the same hit testing, control
+// actions and delegate calls the system uses, and reads the screen back.
+class UIDriver {
+public:
+    // The topmost visible window under the point (screen coordinates), then the deepest view in it.
+    static UIView* tapAt(CGPoint point);
+    // A tap in the middle of the view; NO when another view covers that point.
+    static bool tap(UIView* view);
+    // A swipe over the view in one direction with `touches` fingers: the
+    // matching swipe recognisers of the view and its ancestors fire. NO when none matched.
+    static bool swipe(UIView* view, unsigned direction, long touches);
+    // Typed text for the first responder; NO when no view has the focus.
+    static bool type(const std::string& text);
+    static bool pressReturn();
+    static void selectRow(UITableView* table, long section, long row);
+    static bool moveRow(UITableView* table, long fromSection, long fromRow, long toSection, long toRow);
+    // The next scripted answer for the alert on screen, delivered from the run loop.
+    static void answerAlert(long buttonIndex);
+    // The device turns and the interface follows where the key window's root screen allows it.
+    static void rotate(UIInterfaceOrientation orientation);
+
+    // One line per visible view: indentation by depth, class, frame and what it shows.
+    static std::string viewTree(const UIView* view);
+};

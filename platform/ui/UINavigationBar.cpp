@@ -1,0 +1,73 @@
+#include "platform/ui/UINavigationBar.h"
+
+#include "platform/ui/UIFlatStyle.h"
+
+void UINavigationBar::setBarStyle(UIBarStyle style)
+{
+    barStyle_ = style;
+    setNeedsDisplay();
+}
+
+void UINavigationBar::setItems(Ref<UINavigationItem> top, Ref<UINavigationItem> back)
+{
+    topItem_ = std::move(top);
+    backItem_ = std::move(back);
+    setNeedsDisplay();
+}
+
+std::string UINavigationBar::describeContents() const
+{
+    std::string text;
+    if (backItem_ && topItem_ && !topItem_->hidesBackButton() && !topItem_->leftBarButtonItem())
+        text += "< " + std::string(backItem_->title() ? backItem_->title()->text() : "Back") + " | ";
+    if (topItem_ && topItem_->leftBarButtonItem())
+        text += "[" + topItem_->leftBarButtonItem()->displayText() + "] ";
+    if (topItem_ && topItem_->title())
+        text += topItem_->title()->text();
+    if (topItem_ && topItem_->rightBarButtonItem())
+        text += " [" + topItem_->rightBarButtonItem()->displayText() + "]";
+    return text;
+}
+
+void UINavigationBar::touchEnded(CGPoint point)
+{
+    if (!topItem_)
+        return;
+    CGFloat third = bounds().size.width / 3;
+    if (point.x < third) {
+        if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
+            left->tap();
+        else if (backItem_ && !topItem_->hidesBackButton() && backAction_)
+            backAction_();
+    } else if (point.x >= 2 * third) {
+        if (UIBarButtonItem* right = topItem_->rightBarButtonItem())
+            right->tap();
+    }
+}
+
+void UINavigationBar::drawRect(CGRect rect)
+{
+    const bool black = barStyle_ != UIBarStyleDefault;
+    UIFlatStyle::fill(rect, black ? UIFlatStyle::Color{0.1, 0.1, 0.1} : UIFlatStyle::barFill);
+    UIFlatStyle::fill({{rect.origin.x, CGRectGetMaxY(rect) - 0.5}, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    if (!topItem_)
+        return;
+    const double third = rect.size.width / 3;
+    const UIFlatStyle::Color titleColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::ink;
+    const UIFlatStyle::Color buttonColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::tint;
+    Ref<UIFont> buttonFont = UIFont::systemFontOfSize(17);
+    if (topItem_->title())
+        UIFlatStyle::text(topItem_->title()->text(), {{third, 0}, {third, rect.size.height}},
+                          UIFont::boldSystemFontOfSize(17).get(), titleColor, NSTextAlignmentCenter);
+    if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
+        UIFlatStyle::text(left->displayText(), {{8, 0}, {third - 8, rect.size.height}}, buttonFont.get(), buttonColor,
+                          NSTextAlignmentLeft);
+    else if (backItem_ && !topItem_->hidesBackButton()) {
+        UIFlatStyle::chevron({{4, 0}, {12, rect.size.height}}, buttonColor, true);
+        UIFlatStyle::text(backItem_->title() ? backItem_->title()->text() : "Back",
+                          {{18, 0}, {third - 18, rect.size.height}}, buttonFont.get(), buttonColor, NSTextAlignmentLeft);
+    }
+    if (UIBarButtonItem* right = topItem_->rightBarButtonItem())
+        UIFlatStyle::text(right->displayText(), {{2 * third, 0}, {third - 8, rect.size.height}}, buttonFont.get(),
+                          buttonColor, NSTextAlignmentRight);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/UIBarStyle.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIView.h"
+
+// The bar at the top of a navigation stack: the top screen's title, its bar
+// buttons and a back button when a screen lies underneath.
+class UINavigationBar : public UIView {
+public:
+    static constexpr CGFloat height = 44;
+
+    using UIView::UIView;
+
+    UIBarStyle barStyle() const noexcept { return barStyle_; }
+    void setBarStyle(UIBarStyle style);
+    bool isTranslucent() const noexcept { return translucent_; }
+    void setTranslucent(bool translucent) noexcept { translucent_ = translucent; }
+
+    UINavigationItem* topItem() const noexcept { return topItem_.get(); }
+    UINavigationItem* backItem() const noexcept { return backItem_.get(); }
+    void setItems(Ref<UINavigationItem> top, Ref<UINavigationItem> back);
+
+    // What the back button does; the navigation controller pops its top screen.
+    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
+
+    // The left third holds the back or left button, the right third the right button.
+    void touchEnded(CGPoint point) override;
+    void drawRect(CGRect rect) override;
+    std::string describeContents() const override;
+
+private:
+    std::function<void()> backAction_;
+    UIBarStyle barStyle_ = UIBarStyleDefault;
+    bool translucent_ = true;
+    Ref<UINavigationItem> topItem_;
+    Ref<UINavigationItem> backItem_;
+};

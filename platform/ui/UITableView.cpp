@@ -1,0 +1,285 @@
+#include "platform/ui/UITableView.h"
+
+namespace {
+
+constexpr double plainHeaderHeight = 22;
+constexpr double groupedGap = 10;
+constexpr double groupedHeaderHeight = 36;
+constexpr double groupedInset = 10;
+
+}  // namespace
+
+UITableView::UITableView(CGRect frame, UITableViewStyle style) : UIView(frame), style_(style)
+{
+    setBackgroundColor(style == UITableViewStyleGrouped ? UIColor::colorWithRed(0.94, 0.94, 0.96, 1)
+                                                        : UIColor::whiteColor());
+    setClipsToBounds(true);
+}
+
+void UITableView::reloadData()
+{
+    for (auto& [key, cell] : visible_) {
+        cell->removeFromSuperview();
+        enqueue(std::move(cell));
+    }
+    visible_.clear();
+    sections_.clear();
+    if (dataSource_) {
+        long count = dataSource_->numberOfSectionsInTableView(this);
+        for (long s = 0; s < count; ++s) {
+            Ref<NSString> title = dataSource_->tableView_titleForHeaderInSection(this, s);
+            sections_.push_back({title ? title->text() : std::string(),
+                                 std::max(0L, dataSource_->tableView_numberOfRowsInSection(this, s))});
+        }
+    }
+    if (selected_ && !validIndexPath(selected_.get()))
+        selected_.reset();
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+long UITableView::numberOfRowsInSection(long section) const
+{
+    return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].rows : 0;
+}
+
+std::string UITableView::headerTitleForSection(long section) const
+{
+    return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].header
+                                                        : std::string();
+}
+
+double UITableView::heightOfRow(long section, long row) const
+{
+    if (delegate_) {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(row, section);
+        double height = delegate_->tableView_heightForRowAtIndexPath(const_cast<UITableView*>(this), path.get());
+        if (height >= 0)
+            return height;
+    }
+    return rowHeight_;
+}
+
+double UITableView::headerHeight(long section) const
+{
+    bool titled = !sections_[static_cast<std::size_t>(section)].header.empty();
+    if (style_ == UITableViewStyleGrouped)
+        return titled ? groupedHeaderHeight : groupedGap;
+    return titled ? plainHeaderHeight : 0;
+}
+
+bool UITableView::validIndexPath(const NSIndexPath* indexPath) const
+{
+    return indexPath && indexPath->row() >= 0 && indexPath->row() < numberOfRowsInSection(indexPath->section());
+}
+
+CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
+{
+    if (!validIndexPath(indexPath))
+        return CGRectZero;
+    double y = 0;
+    for (long s = 0; s < indexPath->section(); ++s) {
+        y += headerHeight(s);
+        for (long r = 0; r < sections_[static_cast<std::size_t>(s)].rows; ++r)
+            y += heightOfRow(s, r);
+    }
+    y += headerHeight(indexPath->section());
+    for (long r = 0; r < indexPath->row(); ++r)
+        y += heightOfRow(indexPath->section(), r);
+    double inset = style_ == UITableViewStyleGrouped ? groupedInset : 0;
+    return {{inset, y}, {bounds().size.width - 2 * inset, heightOfRow(indexPath->section(), indexPath->row())}};
+}
+
+Ref<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) const
+{
+    for (long s = 0; s < numberOfSections(); ++s)
+        for (long r = 0; r < numberOfRowsInSection(s); ++r) {
+            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(r, s);
+            if (CGRectContainsPoint(rectForRowAtIndexPath(path.get()), point))
+                return path;
+        }
+    return nullptr;
+}
+
+CGSize UITableView::contentSize() const
+{
+    double height = style_ == UITableViewStyleGrouped ? groupedGap : 0;
+    for (long s = 0; s < numberOfSections(); ++s) {
+        height += headerHeight(s);
+        for (long r = 0; r < numberOfRowsInSection(s); ++r)
+            height += heightOfRow(s, r);
+    }
+    return {bounds().size.width, height};
+}
+
+UITableViewCell* UITableView::cellForRowAtIndexPath(const NSIndexPath* indexPath) const
+{
+    if (!indexPath)
+        return nullptr;
+    auto it = visible_.find({indexPath->section(), indexPath->row()});
+    return it == visible_.end() ? nullptr : it->second.get();
+}
+
+Ref<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) const
+{
+    for (const auto& [key, visible] : visible_)
+        if (visible.get() == cell)
+            return NSIndexPath::indexPathForRow(key.second, key.first);
+    return nullptr;
+}
+
+std::vector<UITableViewCell*> UITableView::visibleCells() const
+{
+    std::vector<UITableViewCell*> cells;
+    for (const auto& [key, cell] : visible_)
+        cells.push_back(cell.get());
+    return cells;
+}
+
+Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
+{
+    auto it = reusable_.find(identifier);
+    if (it == reusable_.end() || it->second.empty())
+        return nullptr;
+    Ref<UITableViewCell> cell = std::move(it->second.back());
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void UITableView::enqueue(Ref<UITableViewCell> cell)
+{
+    if (!cell->reuseIdentifier().empty())
+        reusable_[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+void UITableView::setContentOffset(CGPoint offset)
+{
+    CGRect b = bounds();
+    b.origin = offset;
+    setBounds(b);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void UITableView::scrollToRowAtIndexPath(const NSIndexPath* indexPath)
+{
+    CGRect row = rectForRowAtIndexPath(indexPath);
+    CGRect visible = bounds();
+    if (row.origin.y < visible.origin.y)
+        setContentOffset({0, row.origin.y});
+    else if (CGRectGetMaxY(row) > CGRectGetMaxY(visible))
+        setContentOffset({0, CGRectGetMaxY(row) - visible.size.height});
+}
+
+void UITableView::layoutSubviews()
+{
+    if (!dataSource_)
+        return;
+    CGRect visibleArea = bounds();
+    std::map<std::pair<long, long>, Ref<UITableViewCell>> kept;
+    std::vector<std::pair<long, long>> wanted;
+    for (long s = 0; s < numberOfSections(); ++s)
+        for (long r = 0; r < numberOfRowsInSection(s); ++r) {
+            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(r, s);
+            CGRect row = rectForRowAtIndexPath(path.get());
+            if (CGRectGetMaxY(row) > CGRectGetMinY(visibleArea) && row.origin.y < CGRectGetMaxY(visibleArea))
+                wanted.emplace_back(s, r);
+        }
+    for (auto& [key, cell] : visible_) {
+        if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
+            kept[key] = std::move(cell);
+        } else {
+            cell->removeFromSuperview();
+            enqueue(std::move(cell));
+        }
+    }
+    visible_ = std::move(kept);
+    for (const auto& key : wanted) {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(key.second, key.first);
+        Ref<UITableViewCell> cell = visible_[key];
+        if (!cell) {
+            cell = dataSource_->tableView_cellForRowAtIndexPath(this, path.get());
+            if (!cell)
+                cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "");
+            visible_[key] = cell;
+            cell->setSelected(selected_ && selected_->isEqual(path.get()));
+            cell->setEditing(editing_, false);
+            cell->setShowsReorderControl(editing_ && dataSource_->tableView_canMoveRowAtIndexPath(this, path.get()));
+            if (delegate_)
+                delegate_->tableView_willDisplayCell(this, cell.get(), path.get());
+            addSubview(cell);
+        }
+        cell->setFrame(rectForRowAtIndexPath(path.get()));
+        cell->layoutIfNeeded();
+    }
+}
+
+void UITableView::selectRowAtIndexPath(const NSIndexPath* indexPath, bool animated)
+{
+    if (selected_)
+        deselectRowAtIndexPath(selected_.get(), animated);
+    if (!validIndexPath(indexPath))
+        return;
+    selected_ = NSIndexPath::indexPathForRow(indexPath->row(), indexPath->section());
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath))
+        cell->setSelected(true, animated);
+}
+
+void UITableView::deselectRowAtIndexPath(const NSIndexPath* indexPath, bool animated)
+{
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath))
+        cell->setSelected(false, animated);
+    if (selected_ && indexPath && selected_->isEqual(indexPath))
+        selected_.reset();
+}
+
+void UITableView::userSelectRow(const NSIndexPath* indexPath)
+{
+    if (!allowsSelection_ || editing_ || !validIndexPath(indexPath))
+        return;
+    Ref<UITableView> keep(this);
+    Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(indexPath->row(), indexPath->section());
+    scrollToRowAtIndexPath(path.get());
+    selectRowAtIndexPath(path.get(), false);
+    if (delegate_)
+        delegate_->tableView_didSelectRowAtIndexPath(this, path.get());
+}
+
+void UITableView::setEditing(bool editing, bool animated)
+{
+    editing_ = editing;
+    for (const auto& [key, cell] : visible_) {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(key.second, key.first);
+        cell->setShowsReorderControl(editing && dataSource_ &&
+                                     dataSource_->tableView_canMoveRowAtIndexPath(this, path.get()));
+        cell->setEditing(editing, animated);
+    }
+}
+
+bool UITableView::userMoveRow(const NSIndexPath* from, const NSIndexPath* to)
+{
+    if (!editing_ || !dataSource_ || !validIndexPath(from) || !to || to->section() < 0 ||
+        to->section() >= numberOfSections() || !dataSource_->tableView_canMoveRowAtIndexPath(this, const_cast<NSIndexPath*>(from)))
+        return false;
+    long limit = numberOfRowsInSection(to->section()) - (from->section() == to->section() ? 1 : 0);
+    if (to->row() < 0 || to->row() > limit)
+        return false;
+    Ref<UITableView> keep(this);
+    dataSource_->tableView_moveRowAtIndexPath(this, const_cast<NSIndexPath*>(from), const_cast<NSIndexPath*>(to));
+    reloadData();
+    return true;
+}
+
+bool UITableView::userDeleteRow(const NSIndexPath* indexPath)
+{
+    if (!editing_ || !dataSource_ || !validIndexPath(indexPath))
+        return false;
+    auto* path = const_cast<NSIndexPath*>(indexPath);
+    if (delegate_ && delegate_->tableView_editingStyleForRowAtIndexPath(this, path) != UITableViewCellEditingStyleDelete)
+        return false;
+    Ref<UITableView> keep(this);
+    dataSource_->tableView_commitEditingStyle(this, UITableViewCellEditingStyleDelete, path);
+    reloadData();
+    return true;
+}

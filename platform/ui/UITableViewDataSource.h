@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Ref.h"
+#include "platform/ui/NSIndexPath.h"
+
+class UITableView;
+class UITableViewCell;
+
+enum UITableViewCellEditingStyle : int {
+    UITableViewCellEditingStyleNone = 0,
+    UITableViewCellEditingStyleDelete = 1,
+    UITableViewCellEditingStyleInsert = 2,
+};
+
+// What a table shows, asked row by row.
+class UITableViewDataSource {
+public:
+    virtual ~UITableViewDataSource() = default;
+    virtual long numberOfSectionsInTableView(UITableView*) { return 1; }
+    virtual long tableView_numberOfRowsInSection(UITableView* tableView, long section) = 0;
+    virtual Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) = 0;
+    // None: no header.
+    virtual Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long) { return nullptr; }
+    virtual bool tableView_canMoveRowAtIndexPath(UITableView*, NSIndexPath*) { return false; }
+    virtual void tableView_moveRowAtIndexPath(UITableView*, NSIndexPath*, NSIndexPath*) {}
+    virtual void tableView_commitEditingStyle(UITableView*, UITableViewCellEditingStyle, NSIndexPath*) {}
+};
