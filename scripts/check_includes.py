@@ -74,6 +74,8 @@ QLX_PLATFORM = [
      "service publication and discovery go through the platform's DNS-SD"),
     ("qlx/files/*", ["platform/foundation/NSStringNormalization.h"],
      "file names are normalised to Unicode form C by the platform"),
+    ("qlx/client/*", ["platform/foundation/*", "platform/reachability/*"],
+     "connectivity follows the platform's reachability monitor, started on the main run loop"),
     ("qlx/crypto/NSDataMask.*", ["platform/foundation/NSData.h", "platform/foundation/Ref.h"],
      "the blob masking is a category of the platform's data class"),
 ]
