@@ -69,6 +69,7 @@ BaseCurlDownloadQueue::BaseCurlDownloadQueue() : items_(new BaseArray()), pool_(
 
 BaseCurlDownloadQueue::~BaseCurlDownloadQueue()
 {
+    pool_->detachRequests();
     release(pool_);
     release(items_);
 }

@@ -392,7 +392,9 @@ BaseObject* BaseCurlHttpRequest::didReceiveNotification(BaseString* name, BaseOb
         delegate->requestProgress(item, info->longLongForKey(&kBytesCompletedKey, 0),
                                   info->longLongForKey(&kBytesTotalKey, 0));
     } else if (name->isEqual(&kRequestStateDidChangeNotification)) {
-        const int32_t state = info->intForKey(&kRequestStateKey, 0);
+        // Posts from the transfer thread arrive a tick late: for the item it
+        // still serves, the request's own state is the one that holds.
+        const int32_t state = item && item == item_ ? state_.load() : info->intForKey(&kRequestStateKey, 0);
         if (item)
             item->setState(state);
         delegate->requestStateChanged(item, state);

@@ -29,3 +29,12 @@ BaseCurlHttpRequest* DownloaderPool::idleRequest()
     release(request);
     return request;
 }
+
+void DownloaderPool::detachRequests()
+{
+    for (uint32_t i = 0; i < requests_->count(); ++i) {
+        auto* request = static_cast<BaseCurlHttpRequest*>(requests_->objectAtIndex(i));
+        request->setDelegate(nullptr);
+        request->stop();
+    }
+}

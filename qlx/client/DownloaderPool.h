@@ -21,6 +21,9 @@ public:
     // The first idle request; else a new one while the pool holds fewer than
     // its maximum; else null. Borrowed.
     BaseCurlHttpRequest* idleRequest();
+    // Stops every request and ends its delegate's calls: a request may
+    // outlive the pool on its thread or in posted messages.
+    void detachRequests();
 
 private:
     BaseArray* requests_;
