@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 
@@ -27,6 +28,7 @@ BaseConnectivityManager* BaseConnectivityManager::sharedManager()
 
 BaseConnectivityManager::BaseConnectivityManager()
 {
+    BaseAutoreleasePool pool;
     BaseUserDefaults* defaults = BaseUserDefaults::standardUserDefaults(1);
     mobileDownloadsAllowed_.store(defaults->boolForKey(&kEnable3GDownloadKey));
     defaults->addObserver(this, &kEnable3GDownloadKey);
