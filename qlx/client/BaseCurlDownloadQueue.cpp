@@ -180,9 +180,8 @@ void BaseCurlDownloadQueue::removeItem(RequestedItem* item)
 
 void BaseCurlDownloadQueue::removeItemAtIndex(uint32_t index)
 {
-    std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-    if (index < items_->count())
-        removeItem(static_cast<RequestedItem*>(items_->objectAtIndex(index)));
+    BaseAutoreleasePool pool;
+    removeItem(itemAtIndex(index));
 }
 
 void BaseCurlDownloadQueue::removeAllItems()
@@ -191,12 +190,16 @@ void BaseCurlDownloadQueue::removeAllItems()
         BaseCollectionLocker locker(this);
         downloadOrder()->removeAllObjects();
     }
-    std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-    for (uint32_t i = 0; i < items_->count(); ++i) {
+    // Requests are called without the items' lock: their notifications
+    // come back into the queue.
+    for (uint32_t i = 0; i < count(); ++i) {
         BaseAutoreleasePool pool;
         stopItem(i, true);
     }
-    items_->removeAllObjects();
+    {
+        std::lock_guard<std::recursive_mutex> guard(itemsLock_);
+        items_->removeAllObjects();
+    }
     save();
     postStateChange(-1, 0);
 }
@@ -234,8 +237,7 @@ void BaseCurlDownloadQueue::stopItem(uint32_t index, bool deleteFile)
 
 void BaseCurlDownloadQueue::stopAll()
 {
-    std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-    for (uint32_t i = 0; i < items_->count(); ++i)
+    for (uint32_t i = 0; i < count(); ++i)
         stopItem(i, false);
 }
 
@@ -246,8 +248,7 @@ void BaseCurlDownloadQueue::setPaused(bool paused)
         resumeAll();
         return;
     }
-    std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-    for (uint32_t i = 0; i < items_->count(); ++i)
+    for (uint32_t i = 0; i < count(); ++i)
         pauseItem(i);
 }
 
@@ -267,11 +268,8 @@ void BaseCurlDownloadQueue::resumeItem(uint32_t index)
 
 void BaseCurlDownloadQueue::resumeAll()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-        for (uint32_t i = 0; i < items_->count(); ++i)
-            resumeItem(i);
-    }
+    for (uint32_t i = 0; i < count(); ++i)
+        resumeItem(i);
     startNext();
 }
 
@@ -303,11 +301,8 @@ void BaseCurlDownloadQueue::restartItem(uint32_t index)
 
 void BaseCurlDownloadQueue::restartAll()
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-        for (uint32_t i = 0; i < items_->count(); ++i)
-            restartItem(i);
-    }
+    for (uint32_t i = 0; i < count(); ++i)
+        restartItem(i);
     startNext();
 }
 
