@@ -55,7 +55,14 @@ struct Recorder : BaseCurlHttpRequestDelegate {
 
 class BaseCurlHttpRequestTest : public EventLoopTest {
 protected:
-    ~BaseCurlHttpRequestTest() override { BaseCurlHttpRequest::setCertificateFile(nullptr); }
+    ~BaseCurlHttpRequestTest() override
+    {
+        // No transfer outlives its test.
+        request->stop();
+        server.releaseBody();
+        request->BaseThread::stop();
+        BaseCurlHttpRequest::setCertificateFile(nullptr);
+    }
 
     std::string path(const char* name) const { return device.root() + "/" + name; }
 
@@ -185,12 +192,17 @@ TEST_F(BaseCurlHttpRequestTest, AHeldTransferPausesResumesAndStops)
 
     // Busy: neither a synchronous transfer nor a second item starts.
     EXPECT_EQ(request->performGet(text(server.url("/slow")), nullptr), nullptr);
+    ScriptedHttpServer stalled;
+    stalled.setResource("/x", bodyOf(1000));
+    stalled.holdBodiesAfter(10);
     auto other = BaseRef<RequestedItem>::adopt(
-        new RequestedItem(text("http://127.0.0.1:1/x"), text(path("x")), nullptr, nullptr));
+        new RequestedItem(text(stalled.url("/x")), text(path("x")), nullptr, nullptr));
     auto pool = BaseRef<DownloaderPool>::adopt(new DownloaderPool(1));
     BaseCurlHttpRequest* pooled = pool->idleRequest();
     ASSERT_TRUE(pooled->startItem(other));
     EXPECT_EQ(pool->idleRequest(), nullptr);
+    stalled.releaseBody();
+    pool->detachRequests();
 
     request->pause();
     EXPECT_EQ(request->downloadState(), DownloadStatePaused);
@@ -219,6 +231,7 @@ TEST_F(BaseCurlHttpRequestTest, ProgressReachesTheDelegateOnTheMainThread)
 {
     const std::string body = bodyOf(4 << 20);
     server.setResource("/big", body);
+    server.sendInPiecesOf(16 << 10);
     startDownload(server.url("/big"), path("big.bin"), md5(body).c_str());
     ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
     EXPECT_EQ(recorder.error, RequestErrorNone);

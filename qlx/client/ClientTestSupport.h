@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,13 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         holdAfter_ = bytes;
     }
+    // Bodies go out in pieces of this size with a short pause between them,
+    // so that the client reads many small chunks (0: all at once).
+    void sendInPiecesOf(size_t bytes)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        pieceSize_ = bytes;
+    }
     void releaseBody()
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -186,6 +195,7 @@ private:
         bool known = false;
         bool ignoresRanges = false;
         long holdAfter = -1;
+        size_t pieceSize = 0;
         std::string body = "<html>not here</html>";
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -197,6 +207,7 @@ private:
                 body = found->second;
             ignoresRanges = ignoresRanges_;
             holdAfter = holdAfter_;
+            pieceSize = pieceSize_;
         }
         std::string status = "200 OK";
         std::string extra;
@@ -216,7 +227,7 @@ private:
         size_t first = body.size();
         if (holdAfter >= 0 && static_cast<size_t>(holdAfter) < first)
             first = static_cast<size_t>(holdAfter);
-        if (!connection.send(body.data(), first))
+        if (!sendPaced(connection, body.data(), first, pieceSize))
             return;
         if (first < body.size()) {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -224,7 +235,20 @@ private:
             if (stopping_)
                 return;
         }
-        connection.send(body.data() + first, body.size() - first);
+        sendPaced(connection, body.data() + first, body.size() - first, pieceSize);
+    }
+
+    static bool sendPaced(const Connection& connection, const char* bytes, size_t length, size_t pieceSize)
+    {
+        if (pieceSize == 0)
+            return connection.send(bytes, length);
+        for (size_t sent = 0; sent < length; sent += pieceSize) {
+            if (sent > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!connection.send(bytes + sent, std::min(pieceSize, length - sent)))
+                return false;
+        }
+        return true;
     }
 
     SSL_CTX* ssl_ = nullptr;
@@ -233,6 +257,7 @@ private:
     std::map<std::string, std::string> resources_;
     bool ignoresRanges_ = false;
     long holdAfter_ = -1;
+    size_t pieceSize_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool released_ = false;

@@ -36,5 +36,8 @@ void DownloaderPool::detachRequests()
         auto* request = static_cast<BaseCurlHttpRequest*>(requests_->objectAtIndex(i));
         request->setDelegate(nullptr);
         request->stop();
+        // Joined here: a transfer still running when its owner goes would
+        // outlive the libraries it uses at exit.
+        request->BaseThread::stop();
     }
 }

@@ -21,8 +21,8 @@ public:
     // The first idle request; else a new one while the pool holds fewer than
     // its maximum; else null. Borrowed.
     BaseCurlHttpRequest* idleRequest();
-    // Stops every request and ends its delegate's calls: a request may
-    // outlive the pool on its thread or in posted messages.
+    // Stops every request, ends its delegate's calls and waits for its
+    // thread; a request may still outlive the pool in posted messages.
     void detachRequests();
 
 private:
