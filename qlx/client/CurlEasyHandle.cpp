@@ -1,11 +1,10 @@
 #include "qlx/client/CurlEasyHandle.h"
 
-#include <mutex>
+#include "platform/foundation/CurlLibrary.h"
 
 CurlEasyHandle::CurlEasyHandle()
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_ALL); });
+    CurlLibrary::initialiseOnce();
     handle_ = curl_easy_init();
 }
 

@@ -1,7 +1,6 @@
 // CurlEasyHandle, the owner of one libcurl easy handle and of the header list
 // set on it. Creating the first handle of the process runs libcurl's global
-// initialisation once (it is not safe to run on two threads at once, and
-// running it per transfer only costs time).
+// initialisation, once per process (CurlLibrary).
 #pragma once
 
 #include <curl/curl.h>
