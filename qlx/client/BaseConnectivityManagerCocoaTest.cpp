@@ -1,0 +1,81 @@
+#include "qlx/client/BaseConnectivityManagerCocoa.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "qlx/client/BaseConnectivityManager.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/eventloop/EventLoopTestSupport.h"
+#include "qlx/notification/NotificationCenter.h"
+
+namespace {
+
+// Counts the manager's "base_connectivity_state_changed".
+class ChangeCounter : public BaseObject {
+public:
+    ChangeCounter()
+    {
+        NotificationCenter::defaultCenter()->addObserver(this, &kConnectivityStateChangedNotification);
+    }
+    ~ChangeCounter() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
+    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
+    {
+        ++count;
+        return nullptr;
+    }
+    int count = 0;
+};
+
+class BaseConnectivityManagerCocoaTest : public EventLoopTest {
+protected:
+    ~BaseConnectivityManagerCocoaTest() override
+    {
+        Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
+        BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(false, &kEnable3GDownloadKey);
+        loop->runOnce();
+    }
+    // The monitor starts half a second after the first use, on the main run loop.
+    void startMonitor()
+    {
+        BaseConnectivityManagerCocoa::sharedInstance();
+        clock.advance(1);
+        NSRunLoop::mainRunLoop()->runOnce();
+        loop->runOnce();
+    }
+
+    TemporaryDevice device;
+    BaseConnectivityManager* const manager = BaseConnectivityManager::sharedManager();
+};
+
+TEST_F(BaseConnectivityManagerCocoaTest, TheMonitorAndTheSettingDecideDownloads)
+{
+    startMonitor();
+    ASSERT_TRUE(BaseConnectivityManagerCocoa::sharedInstance()->monitor());
+    struct Case {
+        NetworkStatus status;
+        bool mobileAllowed, internet, broadband, allowed;
+    };
+    for (const Case& c : {Case {ReachableViaWWAN, false, true, false, false},
+                          Case {ReachableViaWWAN, true, true, false, true},
+                          Case {ReachableViaWiFi, false, true, true, true},
+                          Case {NotReachable, true, false, false, false}}) {
+        SCOPED_TRACE(c.status);
+        ChangeCounter changes;
+        BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(c.mobileAllowed, &kEnable3GDownloadKey);
+        Reachability::setDeviceNetworkStatus(c.status);
+        loop->runOnce();
+        EXPECT_EQ(manager->isInternetAvailable(), c.internet);
+        EXPECT_EQ(manager->isBroadbandAvailable(), c.broadband);
+        EXPECT_EQ(manager->isDownloadAllowed(), c.allowed);
+        EXPECT_GE(changes.count, 1);
+
+        // The same report again changes nothing and posts nothing.
+        const int before = changes.count;
+        BaseConnectivityManagerCocoa::sharedInstance()->didReceiveNotification(nullptr, nullptr, nullptr);
+        loop->runOnce();
+        EXPECT_EQ(changes.count, before);
+    }
+}
+
+}  // namespace
