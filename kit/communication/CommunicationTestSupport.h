@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "kit/communication/AsynchronousRemoteDataObject.h"
@@ -25,8 +26,9 @@ inline bool runLoopUntil(const std::function<bool()>& condition)
 
 class CallbackTarget : public NSObject {
 public:
+    // No reference to the request: it holds its target.
     struct Call {
-        Ref<AsynchronousRemoteDataObject> request;
+        std::string url;
         bool valid;
         std::string data;
         bool hadFile;
@@ -37,7 +39,7 @@ public:
     {
         auto* self = static_cast<CallbackTarget*>(target);
         Ref<NSData> data = request->data();
-        self->calls.push_back({Ref<AsynchronousRemoteDataObject>(request), request->valid(),
+        self->calls.push_back({request->URL(), request->valid(),
                                data ? std::string(static_cast<const char*>(data->bytes()), data->length()) : "",
                                request->localFile() != nullptr, request->contextObject()});
     }

@@ -66,7 +66,7 @@ protected:
     {
         std::string urls;
         for (const auto& call : target->calls)
-            urls += call.request->URL().substr(call.request->URL().rfind('/') + 1);
+            urls += call.url.substr(call.url.rfind('/') + 1);
         return urls;
     }
 

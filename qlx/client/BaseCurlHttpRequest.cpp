@@ -1,8 +1,12 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
+#include <string>
 
+#include "platform/foundation/NSBundle.h"
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
 #include "qlx/client/CurlEasyHandle.h"
 #include "qlx/client/RequestedItem.h"
@@ -38,10 +42,22 @@ std::atomic<int> progressCounter {0};
 BaseString* const kDelegateNames[] = {&kRequestProgressDidChangeNotification, &kRequestStateDidChangeNotification,
                                       &kRequestCompleteNotification};
 
+// The file set for the class, else the bundle's "cacert.pem" when it has
+// one; null leaves libcurl with the system's authorities.
 BaseString* copyOfCertificateFile()
 {
-    std::lock_guard<std::mutex> guard(certificateLock);
-    return BaseObject::retain(certificateFile);
+    {
+        std::lock_guard<std::mutex> guard(certificateLock);
+        if (certificateFile)
+            return BaseObject::retain(certificateFile);
+    }
+    Ref<NSString> folder = NSBundle::mainBundle()->resourcePath();
+    if (!folder)
+        return nullptr;
+    const std::string path = folder->text() + "/cacert.pem";
+    if (::access(path.c_str(), R_OK) != 0)
+        return nullptr;
+    return new BaseString(path.c_str());
 }
 
 // Host and path only: a query may carry a token.

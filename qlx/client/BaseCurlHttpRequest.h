@@ -67,7 +67,8 @@ public:
     // The delegate's three notifications; see didReceiveNotification.
     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
 
-    // Class-wide, for every HTTPS transfer: keeps a copy of the path.
+    // Class-wide, for every HTTPS transfer: keeps a copy of the path. Without
+    // one, transfers trust the bundle's "cacert.pem".
     static void setCertificateFile(BaseString* path);
 
     // Seconds for a whole transfer; 0 means no limit.

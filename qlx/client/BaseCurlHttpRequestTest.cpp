@@ -271,4 +271,20 @@ TEST_F(BaseCurlHttpsTest, HttpsVerifiesThePeerAgainstTheTrustFile)
     EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
 }
 
+TEST_F(BaseCurlHttpsTest, WithoutATrustFileTheBundlesCertificatesAreTrusted)
+{
+    ASSERT_TRUE(certificates->ok());
+    ScriptedHttpServer secure(certificates);
+    secure.setResource("/secret", "trusted");
+    const std::string resources = device.useOwnResources();
+
+    // An empty bundle: the system's authorities know nothing of the test CA.
+    EXPECT_EQ(request->performGet(text(secure.url("/secret")), nullptr), nullptr);
+
+    std::filesystem::copy_file(certificates->caFile(), resources + "/cacert.pem");
+    BaseBuffer* response = request->performGet(text(secure.url("/secret")), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
+}
+
 }  // namespace
