@@ -2,30 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "qlx/client/BaseConnectivityManager.h"
+#include "qlx/client/ClientTestSupport.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
-#include "qlx/notification/NotificationCenter.h"
 
 namespace {
-
-// Counts the manager's "base_connectivity_state_changed".
-class ChangeCounter : public BaseObject {
-public:
-    ChangeCounter()
-    {
-        NotificationCenter::defaultCenter()->addObserver(this, &kConnectivityStateChangedNotification);
-    }
-    ~ChangeCounter() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
-    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-    {
-        ++count;
-        return nullptr;
-    }
-    int count = 0;
-};
 
 class BaseConnectivityManagerCocoaTest : public EventLoopTest {
 protected:
@@ -61,7 +44,7 @@ TEST_F(BaseConnectivityManagerCocoaTest, TheMonitorAndTheSettingDecideDownloads)
                           Case {ReachableViaWiFi, false, true, true, true},
                           Case {NotReachable, true, false, false, false}}) {
         SCOPED_TRACE(c.status);
-        ChangeCounter changes;
+        NotificationCounter changes(&kConnectivityStateChangedNotification);
         BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(c.mobileAllowed, &kEnable3GDownloadKey);
         Reachability::setDeviceNetworkStatus(c.status);
         loop->runOnce();

@@ -19,19 +19,6 @@ BaseString* text(const std::string& value)
     return BaseString::stringWithCString(value.c_str());
 }
 
-// Counts "DOWNLOAD_COMPLETE" of one queue.
-class CompletionCounter : public BaseObject {
-public:
-    CompletionCounter() { NotificationCenter::defaultCenter()->addObserver(this, &kDownloadCompleteNotification); }
-    ~CompletionCounter() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
-    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-    {
-        ++count;
-        return nullptr;
-    }
-    int count = 0;
-};
-
 class BaseCurlDownloadQueueTest : public EventLoopTest {
 protected:
     BaseCurlDownloadQueueTest()
@@ -70,7 +57,7 @@ protected:
 
     TemporaryDevice device;
     ScriptedHttpServer server;
-    CompletionCounter completions;
+    NotificationCounter completions {&kDownloadCompleteNotification};
     BaseRef<BaseCurlDownloadQueue> queue = BaseRef<BaseCurlDownloadQueue>::adopt(new BaseCurlDownloadQueue());
 };
 
