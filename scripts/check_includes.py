@@ -76,6 +76,8 @@ QLX_PLATFORM = [
      "file names are normalised to Unicode form C by the platform"),
     ("qlx/draw/*", ["platform/graphics/*"],
      "the drawing primitives draw through the platform's contexts, paths, images and fonts"),
+    ("qlx/client/*", ["platform/foundation/*", "platform/reachability/*"],
+     "connectivity follows the platform's reachability monitor, started on the main run loop"),
     ("qlx/crypto/NSDataMask.*", ["platform/foundation/NSData.h", "platform/foundation/Ref.h"],
      "the blob masking is a category of the platform's data class"),
 ]

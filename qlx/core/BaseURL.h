@@ -17,6 +17,7 @@
 
 #include "qlx/core/BaseObject.h"
 
+class BaseBuffer;
 class BaseDictionary;
 class BaseString;
 template <class T>
@@ -86,6 +87,14 @@ public:
     // The time allowed for loading the contents, in seconds (0: not set).
     void setOption(int seconds);
     int timeout() const { return timeout_; }
+
+    // The whole contents, loaded synchronously on the calling thread: "http"
+    // and "https" through the HTTP client (status 200 only), "file" from the
+    // disk; null for any failure or other scheme. Pool-owned. (Defined with
+    // the HTTP client, in qlx/client.)
+    static BaseBuffer* loadContents(BaseURL* url);
+    // loadContents of the URL parsed from the text without normalisation.
+    static BaseBuffer* loadContentsOfString(BaseString* text);
 
     // The path when it begins with "/", else the base path followed by it.
     static BaseString* mergePaths(const BaseString* path, const BaseString* basePath);

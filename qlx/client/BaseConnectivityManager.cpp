@@ -1,0 +1,68 @@
+#include "qlx/client/BaseConnectivityManager.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/eventloop/BaseEventLoop.h"
+
+BaseString kConnectivityStateChangedNotification("base_connectivity_state_changed"_lit);
+BaseString kEnable3GDownloadKey("enable3GDownload"_lit);
+
+namespace {
+
+std::atomic<BaseConnectivityManager*> sharedInstance {nullptr};
+
+const char* isOrNot(bool value)
+{
+    return value ? "is" : "is NOT";
+}
+
+}  // namespace
+
+BaseConnectivityManager* BaseConnectivityManager::sharedManager()
+{
+    return createSingleton(sharedInstance, [] { return new BaseConnectivityManager(); });
+}
+
+BaseConnectivityManager::BaseConnectivityManager()
+{
+    BaseAutoreleasePool pool;
+    BaseUserDefaults* defaults = BaseUserDefaults::standardUserDefaults(1);
+    mobileDownloadsAllowed_.store(defaults->boolForKey(&kEnable3GDownloadKey));
+    defaults->addObserver(this, &kEnable3GDownloadKey);
+}
+
+const char* BaseConnectivityManager::className() const
+{
+    return "BaseConnectivityManager";
+}
+
+bool BaseConnectivityManager::isDownloadAllowed() const
+{
+    return internet_.load() && (broadband_.load() || mobileDownloadsAllowed_.load());
+}
+
+void BaseConnectivityManager::setState(bool internet, bool broadband, bool mobileDownloadsAllowed)
+{
+    {
+        static std::mutex stateLock;
+        std::lock_guard<std::mutex> guard(stateLock);
+        if (internet_.load() == internet && broadband_.load() == broadband &&
+            mobileDownloadsAllowed_.load() == mobileDownloadsAllowed)
+            return;
+        internet_.store(internet);
+        broadband_.store(broadband);
+        mobileDownloadsAllowed_.store(mobileDownloadsAllowed);
+    }
+    std::printf("***\nInternet %s available\n", isOrNot(internet));
+    std::printf("Broadband %s available\n", isOrNot(broadband));
+    std::printf("Download on GSM %s allowed\n***\n", isOrNot(mobileDownloadsAllowed));
+    BaseEventLoop::mainLoop()->postMessage(&kConnectivityStateChangedNotification, nullptr, this, 0);
+}
+
+void BaseConnectivityManager::didChangeValueForKey(BaseString*, BaseObject* value, int, BaseObject*)
+{
+    setState(internet_.load(), broadband_.load(), intFromObject(value, 0) != 0);
+}

@@ -1,0 +1,154 @@
+#include "qlx/client/BaseCurlDownloadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qlx/client/BaseConnectivityManager.h"
+#include "qlx/client/BaseCurlHttpRequest.h"
+#include "qlx/client/ClientTestSupport.h"
+#include "qlx/client/RequestedItem.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/eventloop/EventLoopTestSupport.h"
+#include "qlx/notification/NotificationCenter.h"
+
+namespace {
+
+BaseString* text(const std::string& value)
+{
+    return BaseString::stringWithCString(value.c_str());
+}
+
+class BaseCurlDownloadQueueTest : public EventLoopTest {
+protected:
+    BaseCurlDownloadQueueTest()
+    {
+        BaseConnectivityManager::sharedManager()->setState(true, true, false);
+        loop->runOnce();
+        queue->setPath(text(device.root() + "/DownloadQueue.json"));
+        server.setResource("/a", std::string(1000, 'a'));
+        server.setResource("/b", std::string(1000, 'b'));
+        server.setResource("/c", std::string(1000, 'c'));
+    }
+    ~BaseCurlDownloadQueueTest() override
+    {
+        queue->stopAll();
+        server.releaseBody();
+    }
+
+    bool tickUntil(const std::function<bool()>& condition)
+    {
+        return eventually([&] {
+            loop->runOnce();
+            return condition();
+        });
+    }
+    // Lets the delayed "QUEUE_DOWNLOAD_NEXT" come due.
+    void nextSecond()
+    {
+        clock.advance(1);
+        loop->runOnce();
+    }
+    void enqueue(BaseCurlDownloadQueue* target, const char* name)
+    {
+        target->enqueue(text(server.url(name)), text(device.root() + name), nullptr, nullptr, false);
+    }
+    int32_t stateAt(uint32_t index) { return queue->itemAtIndex(index)->state(); }
+
+    TemporaryDevice device;
+    ScriptedHttpServer server;
+    NotificationCounter completions {&kDownloadCompleteNotification};
+    BaseRef<BaseCurlDownloadQueue> queue = BaseRef<BaseCurlDownloadQueue>::adopt(new BaseCurlDownloadQueue());
+};
+
+TEST_F(BaseCurlDownloadQueueTest, AnEqualEntryIsQueuedOnce)
+{
+    server.holdBodiesAfter(10);
+    enqueue(queue, "/a");
+    enqueue(queue, "/a");
+    EXPECT_EQ(queue->count(), 1u);
+}
+
+TEST_F(BaseCurlDownloadQueueTest, ItemsDownloadOneAtATimeAndStayDone)
+{
+    server.holdBodiesAfter(10);
+    enqueue(queue, "/a");
+    enqueue(queue, "/b");
+    enqueue(queue, "/c");
+    EXPECT_EQ(stateAt(1), DownloadStateWaiting);
+    EXPECT_EQ(stateAt(2), DownloadStateWaiting);
+    server.holdBodiesAfter(-1);
+    server.releaseBody();
+    for (int done = 1; done <= 3; ++done) {
+        ASSERT_TRUE(tickUntil([&] { return completions.count == done; })) << done;
+        nextSecond();
+    }
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(stateAt(i), DownloadStateDone);
+    EXPECT_EQ(TemporaryDevice::readFile(device.root() + "/c"), std::string(1000, 'c'));
+    const int requests = server.requestCount();
+    queue->startNext();
+    EXPECT_EQ(server.requestCount(), requests);
+}
+
+TEST_F(BaseCurlDownloadQueueTest, AFailedDownloadLeavesTheQueueAndTheFile)
+{
+    enqueue(queue, "/missing");
+    ASSERT_TRUE(tickUntil([&] { return queue->count() == 0; }));
+    auto reloaded = BaseRef<BaseCurlDownloadQueue>::adopt(new BaseCurlDownloadQueue());
+    reloaded->setPath(queue->path());
+    ASSERT_TRUE(reloaded->load());
+    EXPECT_EQ(reloaded->count(), 0u);
+}
+
+TEST_F(BaseCurlDownloadQueueTest, ProgressTextCountsStartedItemsOnly)
+{
+    server.holdBodiesAfter(10);
+    enqueue(queue, "/a");
+    enqueue(queue, "/b");
+    EXPECT_EQ(queue->progressText(), nullptr);
+    queue->itemAtIndex(0)->setProgress(1000, 500);
+    EXPECT_STREQ(queue->progressText()->cString(), "2 (50%)");
+
+    BaseConnectivityManager::sharedManager()->setState(true, false, false);
+    loop->runOnce();
+    EXPECT_STREQ(queue->progressText()->cString(), "no wifi");
+    ASSERT_TRUE(tickUntil([&] { return stateAt(0) == DownloadStateStopped; }));
+    EXPECT_EQ(stateAt(1), DownloadStateStopped);
+}
+
+TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
+{
+    server.holdBodiesAfter(400);
+    enqueue(queue, "/a");
+    ASSERT_TRUE(tickUntil([&] { return queue->itemAtIndex(0)->request()->bytesCompleted() >= 400; }));
+    BaseCurlHttpRequest* request = queue->itemAtIndex(0)->request();
+    queue->stopItem(0, false);
+    ASSERT_TRUE(tickUntil([&] { return stateAt(0) == DownloadStateStopped && request->state() == BaseThread::Finished; }));
+    server.holdBodiesAfter(-1);
+    server.releaseBody();
+
+    auto restarted = BaseRef<BaseCurlDownloadQueue>::adopt(new BaseCurlDownloadQueue());
+    restarted->setPath(queue->path());
+    ASSERT_TRUE(restarted->load());
+    ASSERT_EQ(restarted->count(), 1u);
+    ASSERT_TRUE(tickUntil([&] { return completions.count == 1; }));
+    EXPECT_EQ(server.lastRange(), "400-");
+    EXPECT_EQ(TemporaryDevice::readFile(device.root() + "/a"), std::string(1000, 'a'));
+    restarted->removeAllItems();
+}
+
+TEST(BaseConnectivityManagerTest, DownloadsFollowTheNetworkAndTheSetting)
+{
+    BaseConnectivityManager* manager = BaseConnectivityManager::sharedManager();
+    struct Case {
+        bool internet, broadband, mobile, allowed;
+    };
+    for (const Case& c : {Case {true, false, false, false}, Case {true, false, true, true},
+                          Case {true, true, false, true}, Case {false, false, true, false}}) {
+        manager->setState(c.internet, c.broadband, c.mobile);
+        EXPECT_EQ(manager->isDownloadAllowed(), c.allowed);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+#include "qlx/client/BaseCurlHttpRequest.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/NSBundle.h"
+#include "qlx/client/BaseCurlHttpRequestDelegate.h"
+#include "qlx/client/CurlEasyHandle.h"
+#include "qlx/client/RequestedItem.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseURL.h"
+#include "qlx/eventloop/BaseEventLoop.h"
+#include "qlx/files/BaseFile.h"
+#include "qlx/files/BaseFileDigest.h"
+#include "qlx/io/BaseBuffer.h"
+#include "qlx/notification/NotificationCenter.h"
+
+BaseString kRequestProgressDidChangeNotification("REQUEST_PROGRESS_DID_CHANGE"_lit);
+BaseString kRequestStateDidChangeNotification("REQUEST_STATE_DID_CHANGE"_lit);
+BaseString kRequestCompleteNotification("REQUEST_COMPLETE"_lit);
+BaseString kDownloadStartedNotification("DOWNLOAD_STARTED_NOTIFICATION"_lit);
+BaseString kDownloadFinishedNotification("DOWNLOAD_FINISHED_NOTIFICATION"_lit);
+BaseString kQueueItemKey("QUEUE_ITEM"_lit);
+BaseString kRequestStateKey("REQUEST_STATE"_lit);
+BaseString kRequestErrorKey("REQUEST_ERROR"_lit);
+BaseString kBytesCompletedKey("BYTES_COMPLETED"_lit);
+BaseString kBytesTotalKey("BYTES_TOTAL"_lit);
+
+namespace {
+
+std::mutex certificateLock;
+BaseString* certificateFile = nullptr;
+
+// Shared by every request: one progress post in ten.
+std::atomic<int> progressCounter {0};
+
+BaseString* const kDelegateNames[] = {&kRequestProgressDidChangeNotification, &kRequestStateDidChangeNotification,
+                                      &kRequestCompleteNotification};
+
+// The file set for the class, else the bundle's "cacert.pem" when it has
+// one; null leaves libcurl with the system's authorities.
+BaseString* copyOfCertificateFile()
+{
+    {
+        std::lock_guard<std::mutex> guard(certificateLock);
+        if (certificateFile)
+            return BaseObject::retain(certificateFile);
+    }
+    Ref<NSString> folder = NSBundle::mainBundle()->resourcePath();
+    if (!folder)
+        return nullptr;
+    const std::string path = folder->text() + "/cacert.pem";
+    if (::access(path.c_str(), R_OK) != 0)
+        return nullptr;
+    return new BaseString(path.c_str());
+}
+
+// Host and path only: a query may carry a token.
+BaseString* loggableURL(const BaseString* url)
+{
+    BaseURL* parsed = BaseURL::urlWithString(url, false);
+    return BaseString::stringWithFormat("%s://%s%s", parsed->scheme()->cString(), parsed->host()->cString(),
+                                        parsed->path()->cString());
+}
+
+BaseNumber* number(long long value)
+{
+    return new (0) BaseNumber(value);
+}
+
+}  // namespace
+
+BaseCurlHttpRequest::BaseCurlHttpRequest() : BaseThread(true) {}
+
+BaseCurlHttpRequest::~BaseCurlHttpRequest()
+{
+    release(url_);
+    release(localPath_);
+    release(outputFile_);
+    release(body_);
+    release(response_);
+    release(checksum_);
+    release(information_);
+    release(contentType_);
+    release(item_);
+}
+
+const char* BaseCurlHttpRequest::className() const
+{
+    return "BaseCurlHttpRequest";
+}
+
+BaseObject* BaseCurlHttpRequest::handleRequest(BaseString* name, BaseObject* data, BaseObject* sender)
+{
+    return didReceiveNotification(name, data, sender);
+}
+
+void BaseCurlHttpRequest::setCertificateFile(BaseString* path)
+{
+    BaseString* copy = path ? path->copy(0) : nullptr;
+    std::lock_guard<std::mutex> guard(certificateLock);
+    release(certificateFile);
+    certificateFile = copy;
+}
+
+bool BaseCurlHttpRequest::isIdle() const
+{
+    const int32_t state = state_.load();
+    return state == 0 || state == 4 || state == 5 || state == 6;
+}
+
+BaseBuffer* BaseCurlHttpRequest::performGet(BaseString* url, BaseObject* information)
+{
+    return performPost(url, nullptr, nullptr, information);
+}
+
+BaseBuffer* BaseCurlHttpRequest::performPost(BaseString* url, BaseBuffer* body, BaseString* contentType,
+                                             BaseObject* information)
+{
+    if (!isIdle())
+        return nullptr;
+    queuedMode_.store(false);
+    setRetained(item_, static_cast<RequestedItem*>(nullptr));
+    // A checksum belongs to a queued item's file, never to a memory response.
+    setRetained(checksum_, static_cast<BaseString*>(nullptr));
+    setRetained(url_, url);
+    setRetained(information_, information);
+    setRetained(body_, body);
+    setRetained(contentType_, contentType);
+    perform();
+    setRetained(body_, static_cast<BaseBuffer*>(nullptr));
+    setRetained(contentType_, static_cast<BaseString*>(nullptr));
+    if (error_.load() != RequestErrorNone) {
+        setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+        return nullptr;
+    }
+    return response_;
+}
+
+bool BaseCurlHttpRequest::startItem(RequestedItem* item)
+{
+    if (isStarted())
+        BaseThread::stop();
+    if (!isIdle() || !item || isStarted())
+        return false;
+    queuedMode_.store(true);
+    setRetained(item_, item);
+    setRetained(url_, item->url());
+    setRetained(localPath_, item->localPath());
+    setRetained(checksum_, item->checksum());
+    setRetained(information_, item->information());
+    item->setRequest(this);
+    setState(DownloadStateStarting);
+    return start();
+}
+
+void BaseCurlHttpRequest::pause()
+{
+    int32_t expected = DownloadStateDownloading;
+    if (queuedMode_.load() && state_.load() == expected)
+        setState(DownloadStatePaused);
+}
+
+void BaseCurlHttpRequest::resume()
+{
+    if (queuedMode_.load() && state_.load() == DownloadStatePaused)
+        setState(DownloadStateDownloading);
+}
+
+void BaseCurlHttpRequest::stop()
+{
+    if (queuedMode_.load())
+        setState(DownloadStateStopped);
+}
+
+void BaseCurlHttpRequest::setState(int32_t state)
+{
+    if (state_.exchange(state) == state)
+        return;
+    if (state > DownloadStateDownloading)
+        BaseEventLoop::mainLoop()->postMessage(&kDownloadFinishedNotification, nullptr, this, 0);
+    else if (state == DownloadStateStarting || state == DownloadStateDownloading)
+        BaseEventLoop::mainLoop()->postMessage(&kDownloadStartedNotification, nullptr, this, 0);
+    if (delegate_.load()) {
+        BaseDictionary* data = new (0) BaseDictionary();
+        data->setObjectForKey(number(state), &kRequestStateKey);
+        postWithItem(&kRequestStateDidChangeNotification, data);
+    }
+}
+
+void BaseCurlHttpRequest::setDelegate(BaseCurlHttpRequestDelegate* delegate)
+{
+    NotificationCenter* center = NotificationCenter::defaultCenter();
+    for (BaseString* name : kDelegateNames)
+        center->removeObserver(this, name);
+    delegate_.store(delegate);
+    if (!delegate)
+        return;
+    for (BaseString* name : kDelegateNames)
+        center->addObserver(this, name);
+}
+
+void BaseCurlHttpRequest::postWithItem(BaseString* name, BaseDictionary* data)
+{
+    if (item_)
+        data->setObjectForKey(item_, &kQueueItemKey);
+    BaseEventLoop::mainLoop()->postMessage(name, data, this, 0);
+}
+
+void BaseCurlHttpRequest::perform()
+{
+    BaseAutoreleasePool pool;
+    setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+    resumeOffset_.store(0);
+    error_.store(RequestErrorNone);
+
+    if (prepareOutput()) {
+        if (localPath_)
+            std::printf("Attempting to download %s to %s\n", loggableURL(url_)->cString(), localPath_->cString());
+        setState(DownloadStateDownloading);
+        CURLcode code = runTransfer();
+        if (code == CURLE_RANGE_ERROR && httpStatus_ == 200 && outputFile_ && resumeOffset_.load() > 0) {
+            // The server ignores ranges: start the file again rather than
+            // append the whole answer to its first part.
+            outputFile_->truncate(0);
+            outputFile_->seek(0);
+            resumeOffset_.store(0);
+            code = runTransfer();
+        }
+        recordOutcome(code);
+    } else {
+        error_.store(RequestErrorFile);
+        setState(DownloadStateFailed);
+    }
+    if (outputFile_)
+        outputFile_->closeFile();
+    setRetained(outputFile_, static_cast<BaseFile*>(nullptr));
+    if (checksum_ && localPath_ && error_.load() != RequestErrorStopped)
+        checkChecksum();
+    setRetained(localPath_, static_cast<BaseString*>(nullptr));
+    if (delegate_.load())
+        postComplete();
+}
+
+bool BaseCurlHttpRequest::prepareOutput()
+{
+    if (!localPath_) {
+        response_ = new BaseBuffer();
+        return true;
+    }
+    BaseFile* file = new BaseFile(localPath_, BaseFileModeReadWriteAppend);
+    if (!file->isValid() || !file->isOpen()) {
+        release(file);
+        return false;
+    }
+    outputFile_ = file;
+    resumeOffset_.store(file->size());
+    bytesCompleted_.store(file->size());
+    return true;
+}
+
+CURLcode BaseCurlHttpRequest::runTransfer()
+{
+    CurlEasyHandle easy;
+    CURL* curl = easy.get();
+    if (!curl)
+        return CURLE_FAILED_INIT;
+    httpStatus_ = 0;
+    handle_ = curl;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (int timeout = timeout_.load())
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+    if (contentType_) {
+        BaseString* header = BaseString::stringWithFormat("Content-Type: %s", contentType_->cString());
+        easy.setSingleHeader(header->cString());
+    }
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    if (body_) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_->bytes());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_->length()));
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, url_ ? url_->cString() : "");
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &BaseCurlHttpRequest::progressStep);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &BaseCurlHttpRequest::writeStep);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_.load()));
+    BaseString* certificate = copyOfCertificateFile();
+    if (certificate)
+        curl_easy_setopt(curl, CURLOPT_CAINFO, certificate->cString());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus_);
+    handle_ = nullptr;
+    release(certificate);
+    return code;
+}
+
+bool BaseCurlHttpRequest::isSuccessStatus() const
+{
+    return httpStatus_ == (resumeOffset_.load() > 0 ? 206 : 200);
+}
+
+void BaseCurlHttpRequest::recordOutcome(CURLcode code)
+{
+    int32_t error = RequestErrorTransfer;
+    int32_t state = DownloadStateFailed;
+    switch (code) {
+    case CURLE_OK:
+        state = DownloadStateDone;
+        error = isSuccessStatus() ? RequestErrorNone : RequestErrorHTTPStatus;
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        error = RequestErrorConnection;
+        break;
+    case CURLE_RANGE_ERROR:
+        error = RequestErrorRange;
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        state = DownloadStateStopped;
+        error = RequestErrorStopped;
+        break;
+    default:
+        break;
+    }
+    error_.store(error);
+    setState(state);
+}
+
+void BaseCurlHttpRequest::checkChecksum()
+{
+    BaseFile* file = new BaseFile(localPath_, BaseFileModeExisting);
+    BaseString* digest = file->isValid() ? BaseFileDigest::md5OfFile(file) : nullptr;
+    release(file);
+    if (digest && digest->caseInsensitiveCompare(checksum_) == 0) {
+        error_.store(RequestErrorNone);
+        setState(DownloadStateDone);
+        return;
+    }
+    error_.store(RequestErrorChecksum);
+    setState(DownloadStateFailed);
+    BaseFile::removeItemAtPath(localPath_, 0);
+}
+
+void BaseCurlHttpRequest::postComplete()
+{
+    BaseDictionary* data = new (0) BaseDictionary();
+    data->setObjectForKey(number(error_.load()), &kRequestErrorKey);
+    postWithItem(&kRequestCompleteNotification, data);
+}
+
+size_t BaseCurlHttpRequest::writeStep(char* bytes, size_t size, size_t count, void* object)
+{
+    auto* request = static_cast<BaseCurlHttpRequest*>(object);
+    const size_t length = size * count;
+    if (!request->outputFile_) {
+        request->response_->appendBytes(bytes, static_cast<uint32_t>(length));
+        return length;
+    }
+    curl_easy_getinfo(request->handle_, CURLINFO_RESPONSE_CODE, &request->httpStatus_);
+    // An error page is no part of the file.
+    if (!request->isSuccessStatus())
+        return length;
+    return request->outputFile_->write(bytes, static_cast<uint32_t>(length)) ? length : 0;
+}
+
+int BaseCurlHttpRequest::progressStep(void* object, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
+                                      curl_off_t)
+{
+    auto* request = static_cast<BaseCurlHttpRequest*>(object);
+    const int64_t offset = request->resumeOffset_.load();
+    request->bytesCompleted_.store(downloadNow + offset);
+    request->bytesTotal_.store(downloadTotal + offset);
+    const bool queued = request->queuedMode_.load();
+    if (request->delegate_.load()) {
+        const int counter = (progressCounter.fetch_add(1) + 1) % 10;
+        if (queued && downloadTotal != 0 && counter == 0) {
+            BaseAutoreleasePool pool;
+            BaseDictionary* data = new (0) BaseDictionary();
+            data->setObjectForKey(number(downloadNow + offset), &kBytesCompletedKey);
+            data->setObjectForKey(number(downloadTotal + offset), &kBytesTotalKey);
+            request->postWithItem(&kRequestProgressDidChangeNotification, data);
+        }
+    }
+    // A queued transfer also ends when nobody but its thread holds the request.
+    const bool abandoned = queued && !request->isRunning();
+    return request->state_.load() == DownloadStateStopped || abandoned ? 1 : 0;
+}
+
+BaseObject* BaseCurlHttpRequest::didReceiveNotification(BaseString* name, BaseObject* data, BaseObject* sender)
+{
+    BaseCurlHttpRequestDelegate* delegate = delegate_.load();
+    auto* info = dynamic_cast<BaseDictionary*>(data);
+    if (!delegate || sender != this || !info)
+        return nullptr;
+    auto* item = dynamic_cast<RequestedItem*>(info->objectForKey(&kQueueItemKey));
+    if (name->isEqual(&kRequestProgressDidChangeNotification)) {
+        delegate->requestProgress(item, info->longLongForKey(&kBytesCompletedKey, 0),
+                                  info->longLongForKey(&kBytesTotalKey, 0));
+    } else if (name->isEqual(&kRequestStateDidChangeNotification)) {
+        // Posts from the transfer thread arrive a tick late: for the item it
+        // still serves, the request's own state is the one that holds.
+        const int32_t state = item && item == item_ ? state_.load() : info->intForKey(&kRequestStateKey, 0);
+        if (item)
+            item->setState(state);
+        delegate->requestStateChanged(item, state);
+    } else if (name->isEqual(&kRequestCompleteNotification)) {
+        const int32_t error = info->intForKey(&kRequestErrorKey, 0);
+        if (error != RequestErrorNone)
+            setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+        delegate->requestFinished(item, error, response_);
+    }
+    return nullptr;
+}

@@ -1,0 +1,148 @@
+// BaseCurlHttpRequest, one HTTP or HTTPS transfer through libcurl: a
+// synchronous GET or POST into memory on the caller's thread, or a queued,
+// resumable download into a file on the request's own thread, checked
+// against an MD5 when the item gives one. HTTPS always verifies the peer
+// and the host name against the class-wide certificate file.
+//
+// A queued transfer reports to its delegate on the main thread: the
+// transfer thread posts "REQUEST_PROGRESS_DID_CHANGE",
+// "REQUEST_STATE_DID_CHANGE" and "REQUEST_COMPLETE" through the event loop
+// with the request as sender, and the request, observing them, calls the
+// delegate. Every state change also posts "DOWNLOAD_STARTED_NOTIFICATION"
+// (states 1 and 2) or "DOWNLOAD_FINISHED_NOTIFICATION" (states above 2).
+//
+// A transfer succeeds (error 0) when the server answers 200 to a fresh
+// transfer or 206 to a resumed one, or when the checksum matches. A server
+// that ignores the range of a resumed download restarts the file from its
+// start. Bytes of an answer that is no success never go into the file, so a
+// partial download is never spoilt by an error page.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <curl/curl.h>
+
+#include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/thread/BaseThread.h"
+
+class BaseBuffer;
+class BaseCurlHttpRequestDelegate;
+class BaseFile;
+class RequestedItem;
+
+extern BaseString kRequestProgressDidChangeNotification;  // "REQUEST_PROGRESS_DID_CHANGE"
+extern BaseString kRequestStateDidChangeNotification;     // "REQUEST_STATE_DID_CHANGE"
+extern BaseString kRequestCompleteNotification;           // "REQUEST_COMPLETE"
+extern BaseString kDownloadStartedNotification;           // "DOWNLOAD_STARTED_NOTIFICATION"
+extern BaseString kDownloadFinishedNotification;          // "DOWNLOAD_FINISHED_NOTIFICATION"
+extern BaseString kQueueItemKey;                          // "QUEUE_ITEM"
+extern BaseString kRequestStateKey;                       // "REQUEST_STATE"
+extern BaseString kRequestErrorKey;                       // "REQUEST_ERROR"
+extern BaseString kBytesCompletedKey;                     // "BYTES_COMPLETED"
+extern BaseString kBytesTotalKey;                         // "BYTES_TOTAL"
+
+// Error codes of a transfer.
+enum RequestError : int32_t {
+    RequestErrorNone = 0,        // 200 (206 on resume), or the checksum matched
+    RequestErrorConnection = 1,  // name not resolved, or no connection
+    RequestErrorStopped = 3,     // stopped by the caller
+    RequestErrorRange = 4,       // the server refused to resume
+    RequestErrorChecksum = 5,    // checksum mismatch; the file is deleted
+    RequestErrorFile = 6,        // the local file could not be opened
+    RequestErrorTransfer = 7,    // any other libcurl error
+    RequestErrorHTTPStatus = 8,  // completed with another HTTP status
+};
+
+class BaseCurlHttpRequest : public BaseObject, public BaseThread {
+public:
+    // Every field cleared, state 0.
+    BaseCurlHttpRequest();
+    ~BaseCurlHttpRequest() override;
+
+    BaseCurlHttpRequest(const BaseCurlHttpRequest&) = delete;
+
+    const char* className() const override;
+    // The delegate's three notifications; see didReceiveNotification.
+    BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
+
+    // Class-wide, for every HTTPS transfer: keeps a copy of the path. Without
+    // one, transfers trust the bundle's "cacert.pem".
+    static void setCertificateFile(BaseString* path);
+
+    // Seconds for a whole transfer; 0 means no limit.
+    void setTimeout(int seconds) { timeout_.store(seconds); }
+
+    // Synchronous transfers into memory, on the calling thread, only from an
+    // idle state. The response belongs to the request until its next
+    // transfer; null after any error.
+    BaseBuffer* performGet(BaseString* url, BaseObject* information);
+    BaseBuffer* performPost(BaseString* url, BaseBuffer* body, BaseString* contentType, BaseObject* information);
+
+    // A queued download of the item on the request's own thread. False when
+    // the request is busy or no item is given.
+    bool startItem(RequestedItem* item);
+    // Queued transfers only: 2 -> 3, 3 -> 2, and any state -> 4, which aborts
+    // the transfer at its next progress call.
+    void pause();
+    void resume();
+    void stop();
+
+    // States 0, 4, 5 and 6.
+    bool isIdle() const;
+    void setState(int32_t state);
+    // Null ends the delegate's notifications. Not retained.
+    void setDelegate(BaseCurlHttpRequestDelegate* delegate);
+
+    // Read from any thread while a transfer runs.
+    int32_t downloadState() const { return state_.load(); }
+    int32_t error() const { return error_.load(); }
+    int64_t bytesCompleted() const { return bytesCompleted_.load(); }
+    int64_t bytesTotal() const { return bytesTotal_.load(); }
+    RequestedItem* item() const { return item_; }
+
+    // The transfer (the thread's body for a queued one).
+    virtual void perform();
+    BaseObject* didReceiveNotification(BaseString* name, BaseObject* data, BaseObject* sender);
+
+protected:
+    void run() override { perform(); }
+
+private:
+    // Opens the output file or makes the response buffer; false (error 6)
+    // when the file cannot be opened.
+    bool prepareOutput();
+    // Runs libcurl once and gives its code; the HTTP status is kept.
+    CURLcode runTransfer();
+    // Sets state and error from libcurl's code and the HTTP status.
+    void recordOutcome(CURLcode code);
+    void checkChecksum();
+    void postComplete();
+    bool isSuccessStatus() const;
+    void postWithItem(BaseString* name, BaseDictionary* data);
+
+    static size_t writeStep(char* bytes, size_t size, size_t count, void* request);
+    static int progressStep(void* request, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t);
+
+    BaseString* url_ = nullptr;
+    BaseString* localPath_ = nullptr;
+    BaseFile* outputFile_ = nullptr;
+    std::atomic<int> timeout_ {0};
+    BaseBuffer* body_ = nullptr;
+    BaseBuffer* response_ = nullptr;
+    BaseString* checksum_ = nullptr;
+    BaseObject* information_ = nullptr;
+    BaseString* contentType_ = nullptr;
+    RequestedItem* item_ = nullptr;
+    std::atomic<BaseCurlHttpRequestDelegate*> delegate_ {nullptr};
+    std::atomic<int32_t> state_ {0};
+    std::atomic<int32_t> error_ {0};
+    std::atomic<int64_t> resumeOffset_ {0};
+    std::atomic<int64_t> bytesCompleted_ {0};
+    std::atomic<int64_t> bytesTotal_ {0};
+    std::atomic<bool> queuedMode_ {false};
+    // The handle and the HTTP status of the running transfer (its thread only).
+    CURL* handle_ = nullptr;
+    long httpStatus_ = 0;
+};

@@ -1,0 +1,290 @@
+#include "qlx/client/BaseCurlHttpRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qlx/client/BaseCurlHttpRequestDelegate.h"
+#include "qlx/client/ClientTestSupport.h"
+#include "qlx/client/DownloaderPool.h"
+#include "qlx/client/RequestedItem.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/crypto/BaseMD5.h"
+#include "qlx/eventloop/EventLoopTestSupport.h"
+#include "qlx/io/BaseBuffer.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+BaseString* text(const std::string& value)
+{
+    return BaseString::stringWithCString(value.c_str());
+}
+
+std::string bodyOf(size_t length)
+{
+    std::string body(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        body[i] = static_cast<char>('a' + i * 7 % 26);
+    return body;
+}
+
+std::string md5(const std::string& value)
+{
+    return BaseMD5::md5OfString(text(value))->cString();
+}
+
+struct Recorder : BaseCurlHttpRequestDelegate {
+    void requestProgress(RequestedItem*, int64_t completed, int64_t total) override
+    {
+        progress.emplace_back(completed, total);
+    }
+    void requestStateChanged(RequestedItem*, int32_t state) override { states.push_back(state); }
+    void requestFinished(RequestedItem*, int32_t code, BaseBuffer*) override
+    {
+        error = code;
+        finished = true;
+    }
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    std::vector<int32_t> states;
+    int32_t error = -1;
+    bool finished = false;
+};
+
+class BaseCurlHttpRequestTest : public EventLoopTest {
+protected:
+    ~BaseCurlHttpRequestTest() override
+    {
+        // No transfer outlives its test.
+        request->stop();
+        server.releaseBody();
+        request->BaseThread::stop();
+        BaseCurlHttpRequest::setCertificateFile(nullptr);
+    }
+
+    std::string path(const char* name) const { return device.root() + "/" + name; }
+
+    // Ticks the loop until the condition holds; false when the bound passed.
+    bool tickUntil(const std::function<bool()>& condition)
+    {
+        return eventually([&] {
+            loop->runOnce();
+            return condition();
+        });
+    }
+
+    // A queued download of the URL into the file, reported to the recorder.
+    BaseRef<RequestedItem> startDownload(const std::string& url, const std::string& file, const char* checksum)
+    {
+        auto item = BaseRef<RequestedItem>::adopt(
+            new RequestedItem(text(url), text(file), checksum ? text(checksum) : nullptr, nullptr));
+        request->setDelegate(&recorder);
+        EXPECT_TRUE(request->startItem(item));
+        return item;
+    }
+
+    TemporaryDevice device;
+    ScriptedHttpServer server;
+    Recorder recorder;
+    BaseRef<BaseCurlHttpRequest> request = BaseRef<BaseCurlHttpRequest>::adopt(new BaseCurlHttpRequest());
+};
+
+TEST_F(BaseCurlHttpRequestTest, GetAnswersTheBodyOnlyForStatus200)
+{
+    server.setResource("/ok", "hello\0world"s);
+    BaseBuffer* response = request->performGet(text(server.url("/ok")), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(std::string(response->bytes(), response->length()), "hello\0world"s);
+    EXPECT_EQ(request->error(), RequestErrorNone);
+    EXPECT_EQ(request->downloadState(), DownloadStateDone);
+
+    EXPECT_EQ(request->performGet(text(server.url("/missing")), nullptr), nullptr);
+    EXPECT_EQ(request->error(), RequestErrorHTTPStatus);
+    EXPECT_EQ(request->downloadState(), DownloadStateDone);
+}
+
+TEST_F(BaseCurlHttpRequestTest, ARefusedPortIsAConnectionError)
+{
+    const std::string url = ScriptedHttpServer().url("/gone");  // the server is gone again
+    EXPECT_EQ(request->performGet(text(url), nullptr), nullptr);
+    EXPECT_EQ(request->error(), RequestErrorConnection);
+    EXPECT_EQ(request->downloadState(), DownloadStateFailed);
+}
+
+TEST_F(BaseCurlHttpRequestTest, PostSendsTheBody)
+{
+    server.setResource("/post", "answer");
+    auto body = BaseRef<BaseBuffer>::adopt(new BaseBuffer("{}", 2));
+    BaseBuffer* response = request->performPost(text(server.url("/post")), body, text("application/json"), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(std::string(response->bytes(), response->length()), "answer");
+}
+
+TEST_F(BaseCurlHttpRequestTest, DownloadsResumeFromThePartialFile)
+{
+    const std::string body = bodyOf(1000);
+    server.setResource("/file", body);
+    struct Case {
+        bool ignoresRanges;
+        const char* checksum;
+        const char* expectedRange;
+        int expectedRequests;
+    };
+    const std::string goodSum = md5(body);
+    for (const Case& c : {Case {false, nullptr, "400-", 1}, Case {false, goodSum.c_str(), "400-", 1},
+                          Case {true, nullptr, "", 2}}) {
+        SCOPED_TRACE(c.ignoresRanges ? "ranges ignored" : "ranges honoured");
+        server.setIgnoresRanges(c.ignoresRanges);
+        const int before = server.requestCount();
+        const std::string file = path("resumed.bin");
+        TemporaryDevice::writeFile(file, body.substr(0, 400));
+        recorder = Recorder();
+        startDownload(server.url("/file"), file, c.checksum);
+        ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+        EXPECT_EQ(recorder.error, RequestErrorNone);
+        EXPECT_EQ(TemporaryDevice::readFile(file), body);
+        EXPECT_EQ(server.requestCount() - before, c.expectedRequests);
+        EXPECT_EQ(server.lastRange(), c.expectedRange);
+        EXPECT_EQ(request->bytesCompleted(), 1000);
+    }
+}
+
+TEST_F(BaseCurlHttpRequestTest, AChecksumMismatchDeletesTheFile)
+{
+    server.setResource("/file", bodyOf(300));
+    const std::string file = path("bad.bin");
+    startDownload(server.url("/file"), file, "00000000000000000000000000000000");
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+    EXPECT_EQ(recorder.error, RequestErrorChecksum);
+    EXPECT_EQ(recorder.states.back(), DownloadStateFailed);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(BaseCurlHttpRequestTest, AnErrorPageNeverGoesIntoThePartialFile)
+{
+    const std::string file = path("partial.bin");
+    TemporaryDevice::writeFile(file, "first part");
+    auto item = startDownload(server.url("/missing"), file, nullptr);
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+    EXPECT_EQ(recorder.error, RequestErrorRange);
+    EXPECT_EQ(item->state(), DownloadStateFailed);
+    EXPECT_EQ(TemporaryDevice::readFile(file), "first part");
+}
+
+TEST_F(BaseCurlHttpRequestTest, AnUnwritableFileFailsWithoutATransfer)
+{
+    startDownload(server.url("/file"), path("no/such/folder/file.bin"), nullptr);
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+    EXPECT_EQ(recorder.error, RequestErrorFile);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(BaseCurlHttpRequestTest, AHeldTransferPausesResumesAndStops)
+{
+    server.setResource("/slow", bodyOf(200000));
+    server.holdBodiesAfter(50000);
+    const std::string file = path("slow.bin");
+    auto item = startDownload(server.url("/slow"), file, nullptr);
+    ASSERT_TRUE(tickUntil([&] { return request->bytesCompleted() >= 50000; }));
+    EXPECT_EQ(request->downloadState(), DownloadStateDownloading);
+
+    // Busy: neither a synchronous transfer nor a second item starts.
+    EXPECT_EQ(request->performGet(text(server.url("/slow")), nullptr), nullptr);
+    ScriptedHttpServer stalled;
+    stalled.setResource("/x", bodyOf(1000));
+    stalled.holdBodiesAfter(10);
+    auto other = BaseRef<RequestedItem>::adopt(
+        new RequestedItem(text(stalled.url("/x")), text(path("x")), nullptr, nullptr));
+    auto pool = BaseRef<DownloaderPool>::adopt(new DownloaderPool(1));
+    BaseCurlHttpRequest* pooled = pool->idleRequest();
+    ASSERT_TRUE(pooled->startItem(other));
+    EXPECT_EQ(pool->idleRequest(), nullptr);
+    stalled.releaseBody();
+    pool->detachRequests();
+
+    request->pause();
+    EXPECT_EQ(request->downloadState(), DownloadStatePaused);
+    request->resume();
+    EXPECT_EQ(request->downloadState(), DownloadStateDownloading);
+    request->stop();
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished && request->isIdle(); }));
+    server.releaseBody();
+    EXPECT_EQ(request->error(), RequestErrorStopped);
+    EXPECT_EQ(item->state(), DownloadStateStopped);
+    EXPECT_EQ(TemporaryDevice::readFile(file).size(), 50000u);
+}
+
+TEST_F(BaseCurlHttpRequestTest, ATimeLimitEndsAStalledTransfer)
+{
+    server.setResource("/slow", bodyOf(1000));
+    server.holdBodiesAfter(10);
+    request->setTimeout(1);
+    EXPECT_EQ(request->performGet(text(server.url("/slow")), nullptr), nullptr);
+    EXPECT_EQ(request->error(), RequestErrorTransfer);
+    EXPECT_EQ(request->downloadState(), DownloadStateFailed);
+    server.releaseBody();
+}
+
+TEST_F(BaseCurlHttpRequestTest, ProgressReachesTheDelegateOnTheMainThread)
+{
+    const std::string body = bodyOf(4 << 20);
+    server.setResource("/big", body);
+    server.sendInPiecesOf(16 << 10);
+    startDownload(server.url("/big"), path("big.bin"), md5(body).c_str());
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+    EXPECT_EQ(recorder.error, RequestErrorNone);
+    ASSERT_FALSE(recorder.progress.empty());
+    for (const auto& [completed, total] : recorder.progress) {
+        EXPECT_LE(completed, total);
+        EXPECT_EQ(total, static_cast<int64_t>(body.size()));
+    }
+    EXPECT_EQ(recorder.states.front(), DownloadStateStarting);
+    EXPECT_EQ(recorder.states.back(), DownloadStateDone);
+}
+
+class BaseCurlHttpsTest : public BaseCurlHttpRequestTest {
+protected:
+    static void SetUpTestSuite() { certificates = new TestCertificates(); }
+    static void TearDownTestSuite() { delete certificates; }
+    static TestCertificates* certificates;
+};
+TestCertificates* BaseCurlHttpsTest::certificates = nullptr;
+
+TEST_F(BaseCurlHttpsTest, HttpsVerifiesThePeerAgainstTheTrustFile)
+{
+    ASSERT_TRUE(certificates->ok());
+    ScriptedHttpServer secure(certificates);
+    secure.setResource("/secret", "trusted");
+
+    // Another CA's trust file: the peer is refused.
+    TestCertificates other;
+    ASSERT_TRUE(other.ok());
+    BaseCurlHttpRequest::setCertificateFile(text(other.caFile()));
+    EXPECT_EQ(request->performGet(text(secure.url("/secret")), nullptr), nullptr);
+    EXPECT_EQ(request->error(), RequestErrorTransfer);
+
+    BaseCurlHttpRequest::setCertificateFile(text(certificates->caFile()));
+    BaseBuffer* response = request->performGet(text(secure.url("/secret")), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
+}
+
+TEST_F(BaseCurlHttpsTest, WithoutATrustFileTheBundlesCertificatesAreTrusted)
+{
+    ASSERT_TRUE(certificates->ok());
+    ScriptedHttpServer secure(certificates);
+    secure.setResource("/secret", "trusted");
+    const std::string resources = device.useOwnResources();
+
+    // An empty bundle: the system's authorities know nothing of the test CA.
+    EXPECT_EQ(request->performGet(text(secure.url("/secret")), nullptr), nullptr);
+
+    std::filesystem::copy_file(certificates->caFile(), resources + "/cacert.pem");
+    BaseBuffer* response = request->performGet(text(secure.url("/secret")), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
+}
+
+}  // namespace
