@@ -130,7 +130,9 @@ TEST(CGImageTest, GreyscaleAndCmykJpegsComeOutAsRgb)
 TEST(CGImageTest, TruncatedCorruptOrOversizedJpegsGiveNoImage)
 {
     const std::string bytes = encodeQuadrantsJPEG(48, 40);
-    ASSERT_NE(decodeJpeg(bytes), nullptr) << "the whole file decodes";
+    CGImageRef whole = decodeJpeg(bytes);
+    ASSERT_NE(whole, nullptr) << "the whole file decodes";
+    CGImageRelease(whole);
     for (std::size_t length = 0; length < bytes.size(); ++length)
         EXPECT_EQ(decodeJpeg(bytes.substr(0, length)), nullptr) << "cut at " << length;
 
