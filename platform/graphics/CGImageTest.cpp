@@ -147,7 +147,7 @@ TEST(CGImageTest, TruncatedCorruptOrOversizedJpegsGiveNoImage)
     // height and width; a side beyond the largest image is refused.
     const std::size_t frame = bytes.find("\xff\xc0");
     ASSERT_NE(frame, std::string::npos);
-    for (const auto [high, low] : {std::pair{0x9c, 0x40} /* 40000 */, std::pair{0x80, 0x00} /* 32768 */}) {
+    for (const auto& [high, low] : {std::pair{0x9c, 0x40} /* 40000 */, std::pair{0x80, 0x00} /* 32768 */}) {
         std::string oversized = bytes;
         oversized[frame + 7] = static_cast<char>(high);
         oversized[frame + 8] = static_cast<char>(low);
