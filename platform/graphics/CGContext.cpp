@@ -10,9 +10,6 @@
 
 namespace {
 
-// Cairo's largest image side.
-constexpr std::size_t maxSide = 32767;
-
 cairo_matrix_t toCairo(const CGAffineTransform& t) { return {t.a, t.b, t.c, t.d, t.tx, t.ty}; }
 CGAffineTransform fromCairo(const cairo_matrix_t& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
 
@@ -54,7 +51,8 @@ CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t he
                                    std::size_t bytesPerRow, CGBitmapInfo info)
 {
     const PixelLayout* layout = layoutFor(info);
-    if (!layout || bitsPerComponent != 8 || width == 0 || height == 0 || width > maxSide || height > maxSide)
+    if (!layout || bitsPerComponent != 8 || width == 0 || height == 0 || width > kCGImageMaxSide ||
+        height > kCGImageMaxSide)
         return nullptr;
     if (bytesPerRow == 0)
         bytesPerRow = width * 4;

@@ -54,6 +54,26 @@ CGRect CGRectIntegral(CGRect rect)
     return CGRectMake(x, y, std::ceil(r.origin.x + r.size.width) - x, std::ceil(r.origin.y + r.size.height) - y);
 }
 
+CGFloat CGRectGetMidX(CGRect r) { return r.origin.x + r.size.width / 2; }
+CGFloat CGRectGetMidY(CGRect r) { return r.origin.y + r.size.height / 2; }
+CGFloat CGRectGetWidth(CGRect r) { return CGRectStandardize(r).size.width; }
+CGFloat CGRectGetHeight(CGRect r) { return CGRectStandardize(r).size.height; }
+
+CGRect CGRectOffset(CGRect r, CGFloat dx, CGFloat dy) { return {{r.origin.x + dx, r.origin.y + dy}, r.size}; }
+
+CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy)
+{
+    return {{r.origin.x + dx, r.origin.y + dy}, {r.size.width - 2 * dx, r.size.height - 2 * dy}};
+}
+
+bool CGPointEqualToPoint(CGPoint a, CGPoint b) { return a.x == b.x && a.y == b.y; }
+bool CGSizeEqualToSize(CGSize a, CGSize b) { return a.width == b.width && a.height == b.height; }
+
+bool CGRectEqualToRect(CGRect a, CGRect b)
+{
+    return CGPointEqualToPoint(a.origin, b.origin) && CGSizeEqualToSize(a.size, b.size);
+}
+
 CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx, CGFloat ty)
 {
     return {a, b, c, d, tx, ty};

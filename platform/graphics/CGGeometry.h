@@ -41,6 +41,20 @@ bool CGRectIsEmpty(CGRect rect);
 bool CGRectContainsPoint(CGRect rect, CGPoint point);
 // The smallest rectangle of whole numbers that contains the rectangle.
 CGRect CGRectIntegral(CGRect rect);
+CGFloat CGRectGetMidX(CGRect rect);
+CGFloat CGRectGetMidY(CGRect rect);
+CGFloat CGRectGetWidth(CGRect rect);
+CGFloat CGRectGetHeight(CGRect rect);
+CGRect CGRectOffset(CGRect rect, CGFloat dx, CGFloat dy);
+// Shrinks by dx on the left and the right and by dy at the top and the bottom.
+CGRect CGRectInset(CGRect rect, CGFloat dx, CGFloat dy);
+bool CGPointEqualToPoint(CGPoint a, CGPoint b);
+bool CGSizeEqualToSize(CGSize a, CGSize b);
+bool CGRectEqualToRect(CGRect a, CGRect b);
+
+inline bool operator==(CGPoint a, CGPoint b) { return CGPointEqualToPoint(a, b); }
+inline bool operator==(CGSize a, CGSize b) { return CGSizeEqualToSize(a, b); }
+inline bool operator==(CGRect a, CGRect b) { return CGRectEqualToRect(a, b); }
 
 CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx, CGFloat ty);
 CGAffineTransform CGAffineTransformMakeTranslation(CGFloat tx, CGFloat ty);

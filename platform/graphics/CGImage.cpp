@@ -1,6 +1,7 @@
 #include "platform/graphics/CGImage.h"
 
 #include "platform/graphics/CGObject.h"
+#include "platform/graphics/JPEGDecoding.h"
 
 #include <cairo.h>
 
@@ -46,6 +47,14 @@ CGImage::~CGImage() { cairo_surface_destroy(surface_); }
 
 std::size_t CGImage::width() const { return static_cast<std::size_t>(cairo_image_surface_get_width(surface_)); }
 std::size_t CGImage::height() const { return static_cast<std::size_t>(cairo_image_surface_get_height(surface_)); }
+
+CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef source, const CGFloat*, bool, CGColorRenderingIntent)
+{
+    if (!source)
+        return nullptr;
+    cairo_surface_t* surface = decodeJPEGSurface(static_cast<const unsigned char*>(source->data()), source->size());
+    return surface ? cgCreated(new CGImage(surface)) : nullptr;
+}
 
 CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef source, const CGFloat*, bool, CGColorRenderingIntent)
 {

@@ -11,6 +11,9 @@ typedef struct _cairo_surface cairo_surface_t;
 
 enum CGColorRenderingIntent { kCGRenderingIntentDefault = 0 };
 
+// Cairo's largest image side: no bitmap context or decoded picture is larger.
+constexpr std::size_t kCGImageMaxSide = 32767;
+
 // An immutable picture: a Cairo ARGB32 surface, premultiplied, row 0 at the top.
 class CGImage : public NSObject {
 public:
@@ -27,6 +30,10 @@ private:
 
 using CGImageRef = CGImage*;
 
+// Null when the bytes are no complete JPEG picture or one larger than
+// kCGImageMaxSide; greyscale and CMYK pictures come out as RGB.
+CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef source, const CGFloat* decode, bool shouldInterpolate,
+                                             CGColorRenderingIntent intent);
 // Null when the bytes are no PNG picture.
 CGImageRef CGImageCreateWithPNGDataProvider(CGDataProviderRef source, const CGFloat* decode, bool shouldInterpolate,
                                             CGColorRenderingIntent intent);

@@ -1,23 +1,60 @@
 #include "platform/graphics/CGImage.h"
 
 #include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/graphics/JPEGTestSupport.h"
 #include "platform/posix/PosixTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-CGImageRef decodePng(const std::string& bytes)
+using Decoder = CGImageRef (*)(CGDataProviderRef, const CGFloat*, bool, CGColorRenderingIntent);
+
+CGImageRef decodeWith(Decoder decoder, const std::string& bytes)
 {
     CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
-    CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
+    CGImageRef image = decoder(provider, nullptr, true, kCGRenderingIntentDefault);
     CGDataProviderRelease(provider);
     return image;
 }
+
+CGImageRef decodePng(const std::string& bytes) { return decodeWith(CGImageCreateWithPNGDataProvider, bytes); }
+CGImageRef decodeJpeg(const std::string& bytes) { return decodeWith(CGImageCreateWithJPEGDataProvider, bytes); }
+
+// JPEG is lossy: colours are compared within a few steps.
+::testing::AssertionResult near(Rgba actual, Rgba expected)
+{
+    const int tolerance = 12;
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance && actual.a == expected.a)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is not near " << expected;
+}
+
+// Draws the decoded picture 1:1 into a bitmap for reading back; null gives none.
+class DecodedPicture {
+public:
+    explicit DecodedPicture(CGImageRef image)
+        : bitmap_(static_cast<int>(CGImageGetWidth(image)), static_cast<int>(CGImageGetHeight(image)))
+    {
+        if (image)
+            CGContextDrawImage(bitmap_.context(),
+                               CGRectMake(0, 0, CGImageGetWidth(image), CGImageGetHeight(image)), image);
+        CGImageRelease(image);
+    }
+    Rgba at(int x, int row) const { return bitmap_.at(x, row); }
+
+private:
+    TestBitmap bitmap_;
+};
 
 TEST(CGImageTest, WrittenPngDecodesToTheSamePicture)
 {
@@ -48,6 +85,78 @@ TEST(CGImageTest, BytesThatAreNoPngGiveNoImage)
     for (const std::string& bytes : {std::string(), std::string("not a picture"), std::string("\x89PNG\r\n\x1a\n", 8)})
         EXPECT_EQ(decodePng(bytes), nullptr) << bytes.size();
     EXPECT_FALSE(CGImageWritePNG(nullptr, "/nonexistent/x.png"));
+}
+
+TEST(CGImageTest, JpegDecodesWithItsSizeAndColoursTopRowFirst)
+{
+    CGImageRef image = decodeJpeg(encodeQuadrantsJPEG(32, 16));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CGImageGetWidth(image), 32u);
+    EXPECT_EQ(CGImageGetHeight(image), 16u);
+    EXPECT_EQ(CGImageGetBytesPerRow(image), 128u);
+    const DecodedPicture picture(image);
+    EXPECT_TRUE(near(picture.at(4, 3), kOpaqueRed));
+    EXPECT_TRUE(near(picture.at(27, 3), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(picture.at(4, 12), kOpaqueBlue));
+    EXPECT_TRUE(near(picture.at(27, 12), {255, 255, 255, 255}));
+}
+
+TEST(CGImageTest, GreyscaleAndCmykJpegsComeOutAsRgb)
+{
+    struct Case {
+        const char* name;
+        J_COLOR_SPACE space;
+        std::vector<JSAMPLE> components;
+        Rgba expected;
+    };
+    // Adobe CMYK, which libjpeg writes for CMYK input, is stored inverted:
+    // 255 is no ink.
+    const Case cases[] = {
+        {"grey", JCS_GRAYSCALE, {128}, {128, 128, 128, 255}},
+        {"cmyk red", JCS_CMYK, {255, 0, 0, 255}, kOpaqueRed},
+        {"cmyk dark blue", JCS_CMYK, {0, 0, 255, 128}, {0, 0, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = encodeJPEG(16, 8, c.space, [&c](int, int, JSAMPLE* pixel) {
+            std::copy(c.components.begin(), c.components.end(), pixel);
+        });
+        CGImageRef image = decodeJpeg(bytes);
+        ASSERT_NE(image, nullptr) << c.name;
+        const DecodedPicture picture(image);
+        EXPECT_TRUE(near(picture.at(8, 4), c.expected)) << c.name;
+    }
+}
+
+TEST(CGImageTest, TruncatedCorruptOrOversizedJpegsGiveNoImage)
+{
+    const std::string bytes = encodeQuadrantsJPEG(48, 40);
+    CGImageRef whole = decodeJpeg(bytes);
+    ASSERT_NE(whole, nullptr) << "the whole file decodes";
+    CGImageRelease(whole);
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_EQ(decodeJpeg(bytes.substr(0, length)), nullptr) << "cut at " << length;
+
+    // Damaged bytes may still decode into some picture; they must never crash.
+    for (std::size_t offset = 2; offset < bytes.size(); offset += 3) {
+        std::string damaged = bytes;
+        damaged[offset] = static_cast<char>(damaged[offset] ^ 0x5a);
+        CGImageRelease(decodeJpeg(damaged));
+    }
+
+    // The frame header (after FF C0 and its length and precision) holds the
+    // height and width; a side beyond the largest image is refused.
+    const std::size_t frame = bytes.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    for (const auto& [high, low] : {std::pair{0x9c, 0x40} /* 40000 */, std::pair{0x80, 0x00} /* 32768 */}) {
+        std::string oversized = bytes;
+        oversized[frame + 7] = static_cast<char>(high);
+        oversized[frame + 8] = static_cast<char>(low);
+        EXPECT_EQ(decodeJpeg(oversized), nullptr) << high;
+    }
+
+    for (const std::string& other : {std::string(), std::string("not a picture"), std::string("\xff\xd8\xff", 3)})
+        EXPECT_EQ(decodeJpeg(other), nullptr) << other.size();
+    EXPECT_EQ(CGImageCreateWithJPEGDataProvider(nullptr, nullptr, false, kCGRenderingIntentDefault), nullptr);
 }
 
 TEST(CGImageTest, CropTakesPixelsFromTheTopLeftAndStaysInside)

@@ -6,7 +6,7 @@
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 class CALayer;
 class UIImage;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UIActionSheetDelegate.h"
 #include "platform/ui/UIPrompt.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 enum UIUserInterfaceIdiom : int {
     UIUserInterfaceIdiomPhone = 0,

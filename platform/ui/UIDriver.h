@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 class UIView;
 class UITableView;

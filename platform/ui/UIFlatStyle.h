@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/graphics/CGContext.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIStringDrawing.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graphics/CGContext.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 class UIImage;
 

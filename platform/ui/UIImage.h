@@ -5,7 +5,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGImage.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 // A picture: pixels (a CGImage) and the scale that turns them into points.
 class UIImage : public NSObject {

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UIPopoverControllerDelegate.h"
 
 class UIBarButtonItem;

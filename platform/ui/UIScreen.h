@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSObject.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 // The device's display, sized by the device profile and turned with the
 // interface orientation. Main thread only.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 
 class UIFont;
 

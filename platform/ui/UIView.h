@@ -8,7 +8,7 @@
 #include "platform/foundation/Ref.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/CGGeometryExtras.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UIResponder.h"
 
 class UIGestureRecognizer;

@@ -61,7 +61,9 @@ bool BaseImage::loadFromData(const BaseBuffer* buffer)
     CGImageRef decoded = nullptr;
     if (buffer && buffer->length() > 0) {
         CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, buffer->bytes(), buffer->length(), nullptr);
-        decoded = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
+        decoded = CGImageCreateWithJPEGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
+        if (!decoded)
+            decoded = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
         CGDataProviderRelease(provider);
     }
     if (!decoded) {

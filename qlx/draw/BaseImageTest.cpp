@@ -4,6 +4,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/DrawTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
+#include "platform/graphics/JPEGTestSupport.h"
 #include "platform/posix/PosixTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +114,23 @@ TEST_F(BaseImageTest, RotatedDrawingScalesIntoANewSquareOnly)
     EXPECT_EQ(sameSize.at(31, 31), kOpaqueRed);
 }
 
-TEST_F(BaseImageTest, DecodesPngAndRefusesOtherBytes)
+TEST_F(BaseImageTest, DecodesJpegAndPngAndRefusesOtherBytes)
 {
+    const std::string jpeg = encodeQuadrantsJPEG(20, 10);
+    auto* jpegBytes = new BaseBuffer();
+    jpegBytes->appendBytes(jpeg.data(), static_cast<uint32_t>(jpeg.size()));
+    auto* fromJpeg = new BaseImage();
+    EXPECT_TRUE(fromJpeg->loadFromData(jpegBytes));
+    EXPECT_EQ(fromJpeg->width(), 20u);
+    EXPECT_EQ(fromJpeg->height(), 10u);
+    EXPECT_NE(fromJpeg->cgImage(), nullptr);
+    DrawingImage copy(20, 10);
+    fromJpeg->drawIntoImage(copy.image(), 0, 1);
+    EXPECT_GT(copy.at(2, 2).r, 200) << "red stays at the top left";
+    EXPECT_LT(copy.at(2, 2).b, 50);
+    BaseObject::release(fromJpeg);
+    BaseObject::release(jpegBytes);
+
     DrawingImage picture(3, 2);
     CGImageRef made = picture.image()->cgImage();
     TemporaryFolder folder;
