@@ -28,7 +28,7 @@ public:
     bool isToolbarHidden() const noexcept { return toolbarHidden_; }
     void setToolbarHidden(bool hidden, bool animated = false);
     // Forms let the keyboard go away on its own only where this answers NO.
-    virtual bool disablesAutomaticKeyboardDismissal() const;
+    bool disablesAutomaticKeyboardDismissal() const override;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
