@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,18 +113,6 @@ void writeMessage(BaseString* message, const std::string& text)
         message->setBytes(text.data(), int(text.size()));
 }
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatted(const char* format, ...)
-{
-    char text[160];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
-}
-
 BaseString* componentAt(const BaseArray* components, uint32_t index)
 {
     return dynamic_cast<BaseString*>(components->objectAtIndex(index));
@@ -142,6 +129,11 @@ char firstCharacter(const BaseString* text)
     return text ? text->cString()[0] : 0;
 }
 
+std::string hemisphereMessage(char letter, const char* letters)
+{
+    return std::string("hemisphere letter (") + letter + ") must be " + letters;
+}
+
 // The hemisphere letter applied to a value: 0, or the field at fault with
 // the value made not-a-number.
 int applyHemisphere(char letter, double& value, bool latitude, int field, std::string* message)
@@ -153,8 +145,7 @@ int applyHemisphere(char letter, double& value, bool latitude, int field, std::s
         return 0;
     }
     value = NAN;
-    *message = latitude ? formatted("hemisphere letter (%c) must be N or S", letter)
-                        : formatted("hemisphere letter (%c) must be W or E", letter);
+    *message = hemisphereMessage(letter, latitude ? "N or S" : "W or E");
     return field;
 }
 
@@ -467,7 +458,7 @@ int CoordinatesManager::parseGeographic(const BaseString* latitudeText, const Ba
             complete = complete && text.literal("'") && text.number(seconds);
         if (!complete) {
             const char* form = mode == 0 ? "like `N 12°34'56''`" : "like `N 12°34.567'`";
-            *message = formatted("%s must be %s", isLatitude ? "latitude" : "longitude", form);
+            *message = std::string(isLatitude ? "latitude" : "longitude") + " must be " + form;
             return field;
         }
         *outputs[i] = degrees + minutes / 60 + seconds / 3600;
@@ -506,7 +497,7 @@ int CoordinatesManager::parseGrid(const BaseArray* components, double& latitude,
                 return 1;
             }
             if (letter != 'N' && letter != 'S') {
-                *message = formatted("hemisphere letter (%c) must be N or S", letter);
+                *message = hemisphereMessage(letter, "N or S");
                 return 1;
             }
             letter = letter == 'N' ? 'X' : 'C';
@@ -563,7 +554,8 @@ int CoordinatesManager::parseComponents(const BaseArray* components, double& lat
     const uint32_t count = fieldCount();
     const uint32_t given = components ? components->count() : 0;
     if (given != count) {
-        writeMessage(message, formatted("coordinates must have %u compments, %u provided", count, given));
+        writeMessage(message, "coordinates must have " + std::to_string(count) + " compments, " + std::to_string(given)
+            + " provided");
         return 1;
     }
     // Every component must be text; the first is read in upper case.

@@ -50,6 +50,7 @@ TEST(GeoUtilitiesGeodesyTest, DestinationPointFollowsTheGeodesicWithinTheSpheres
 
 TEST(GeoUtilitiesGeodesyTest, SphericalFunctions)
 {
+    BaseAutoreleasePool pool;
     EXPECT_EQ(GeoUtilities::distanceBetween(46.9, 7.4, 46.9, 7.4), 0);
     EXPECT_NEAR(GeoUtilities::distanceBetween(0, 0, 0, 180), M_PI * GeoUtilities::kEarthRadius, 1e-6);
     EXPECT_NEAR(GeoUtilities::distanceBetween(0, 0, 1, 0), GeoUtilities::kEarthRadius * M_PI / 180, 1e-6);

@@ -113,7 +113,7 @@ int GridConversions::checkRange(double value, double min, double max, const char
 bool GridConversions::utmFromLatLon(double latitude, double longitude, bool bands, int& zone, char& letter,
     double& easting, double& northing)
 {
-    if (!(latitude <= 84 && latitude >= -80))
+    if (!(latitude <= 84 && latitude >= -80) || !std::isfinite(longitude))
         return false;
     longitude = normalisedLongitude(longitude);
     zone = int(std::floor(longitude / 6)) + 31;
@@ -199,6 +199,8 @@ int GridConversions::latLonFromUps(char letter, double easting, double northing,
 
 std::string GridConversions::mgrsFromLatLon(double latitude, double longitude, int precision)
 {
+    if (!(std::fabs(latitude) <= 90) || !std::isfinite(longitude))
+        return {};
     char s[48];
     char letter = 0, column = 0, row = 0;
     int zone = 0;
@@ -308,15 +310,41 @@ void shiftedInverse(const DatumShift& shift, const TransverseMercator& grid, dou
     shift.reverse(lat, lon, latitude, longitude);
 }
 
-// Easting and northing within a 100 km square, as written with its letters.
-void splitSquare(double& easting, double& northing, int& column, int& row)
+// The typed full values tested against the grid's fields (1 and 2, from 0
+// to their maximum), then the grid's inverse and the shift back to WGS 84.
+int checkedShiftedInverse(const DatumShift& shift, const TransverseMercator& grid, double easting, double northing,
+    double maxEasting, double maxNorthing, double& latitude, double& longitude, std::string* message)
+{
+    if (int field = GridConversions::checkRange(easting, 0, maxEasting, "Eastings", 1, message))
+        return field;
+    if (int field = GridConversions::checkRange(northing, 0, maxNorthing, "Northings", 2, message))
+        return field;
+    shiftedInverse(shift, grid, easting, northing, latitude, longitude);
+    return 0;
+}
+
+// The values typed within a 100 km square, fields 2 and 3.
+int checkSquareValues(double easting, double northing, std::string* message)
+{
+    if (int field = GridConversions::checkRange(easting, 0, 99999, "Eastings", 2, message))
+        return field;
+    return GridConversions::checkRange(northing, 0, 99999, "Northings", 3, message);
+}
+
+// Easting and northing within a 100 km square, as written with its letters;
+// false outside the columns and rows of the letter table.
+bool splitSquare(double& easting, double& northing, int columns, int rows, int& column, int& row)
 {
     easting += 0.5;
     northing += 0.5;
-    column = int(std::floor(easting / 100000));
-    row = int(std::floor(northing / 100000));
+    const double x = std::floor(easting / 100000), y = std::floor(northing / 100000);
+    if (!(x >= 0 && x < columns && y >= 0 && y < rows))
+        return false;
+    column = int(x);
+    row = int(y);
     easting = std::floor(std::fmod(easting, 100000));
     northing = std::floor(std::fmod(northing, 100000));
+    return true;
 }
 
 }  // namespace
@@ -329,12 +357,8 @@ void GridConversions::irishFromLatLon(double latitude, double longitude, double&
 int GridConversions::latLonFromIrish(double easting, double northing, double& latitude, double& longitude,
     std::string* message)
 {
-    if (int field = checkRange(easting, 0, 499999, "Eastings", 1, message))
-        return field;
-    if (int field = checkRange(northing, 0, 499999, "Northings", 2, message))
-        return field;
-    shiftedInverse(kWGS84ToAiryModified, irishGrid(), easting, northing, latitude, longitude);
-    return 0;
+    return checkedShiftedInverse(kWGS84ToAiryModified, irishGrid(), easting, northing, 499999, 499999, latitude,
+        longitude, message);
 }
 
 bool GridConversions::irishSquareFromLatLon(double latitude, double longitude, char& letter, double& easting,
@@ -342,8 +366,7 @@ bool GridConversions::irishSquareFromLatLon(double latitude, double longitude, c
 {
     irishFromLatLon(latitude, longitude, easting, northing);
     int column = 0, row = 0;
-    splitSquare(easting, northing, column, row);
-    if (column < 0 || column > 4 || row < 0 || row > 4)
+    if (!splitSquare(easting, northing, 5, 5, column, row))
         return false;
     letter = kIrishSquares[column + 5 * row];
     return true;
@@ -352,9 +375,7 @@ bool GridConversions::irishSquareFromLatLon(double latitude, double longitude, c
 int GridConversions::latLonFromIrishSquare(char letter, double easting, double northing, double& latitude,
     double& longitude, std::string* message)
 {
-    if (int field = checkRange(easting, 0, 99999, "Eastings", 2, message))
-        return field;
-    if (int field = checkRange(northing, 0, 99999, "Northings", 3, message))
+    if (int field = checkSquareValues(easting, northing, message))
         return field;
     const int index = indexIn(kIrishSquares, letter);
     if (index < 0)
@@ -370,12 +391,8 @@ void GridConversions::britishFromLatLon(double latitude, double longitude, doubl
 int GridConversions::latLonFromBritish(double easting, double northing, double& latitude, double& longitude,
     std::string* message)
 {
-    if (int field = checkRange(easting, 0, 699999, "Eastings", 1, message))
-        return field;
-    if (int field = checkRange(northing, 0, 1299999, "Northings", 2, message))
-        return field;
-    shiftedInverse(kWGS84ToAiry1830, britishGrid(), easting, northing, latitude, longitude);
-    return 0;
+    return checkedShiftedInverse(kWGS84ToAiry1830, britishGrid(), easting, northing, 699999, 1299999, latitude,
+        longitude, message);
 }
 
 bool GridConversions::britishSquareFromLatLon(double latitude, double longitude, std::string& letters,
@@ -383,8 +400,7 @@ bool GridConversions::britishSquareFromLatLon(double latitude, double longitude,
 {
     britishFromLatLon(latitude, longitude, easting, northing);
     int column = 0, row = 0;
-    splitSquare(easting, northing, column, row);
-    if (column < 0 || column > 6 || row < 0 || row > 12)
+    if (!splitSquare(easting, northing, 7, 13, column, row))
         return false;
     letters.assign(kBritishSquares + 2 * (7 * row + column), 2);
     return true;
@@ -393,9 +409,7 @@ bool GridConversions::britishSquareFromLatLon(double latitude, double longitude,
 int GridConversions::latLonFromBritishSquare(const std::string& letters, double easting, double northing,
     double& latitude, double& longitude, std::string* message)
 {
-    if (int field = checkRange(easting, 0, 99999, "Eastings", 2, message))
-        return field;
-    if (int field = checkRange(northing, 0, 99999, "Northings", 3, message))
+    if (int field = checkSquareValues(easting, northing, message))
         return field;
     int index = -1;
     if (letters.size() == 2) {

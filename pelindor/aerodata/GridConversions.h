@@ -10,7 +10,7 @@
 class GridConversions {
 public:
     // ---- UTM and UPS ----------------------------------------------------------
-    // False outside latitudes −80..84. With bands the letter is the latitude
+    // False outside latitudes −80..84 (or for a longitude that is not finite). With bands the letter is the latitude
     // band and the Norway and Svalbard zones apply; otherwise it is "N" or "S".
     // The northing is cut toward zero to whole metres.
     static bool utmFromLatLon(double latitude, double longitude, bool bands, int& zone, char& letter,
@@ -22,6 +22,7 @@ public:
         std::string* message);
 
     // ---- MGRS, with `precision` 3, 4 or 5 digits per coordinate ---------------------
+    // Empty for a position off the earth.
     static std::string mgrsFromLatLon(double latitude, double longitude, int precision);
     // `text` is the whole reference, without blanks, upper case.
     static int latLonFromMgrs(const std::string& text, int precision, double& latitude, double& longitude,

@@ -95,6 +95,10 @@ TEST(GridConversionsTest, UtmBandsAndExceptionalZones)
     EXPECT_FALSE(GridConversions::utmFromLatLon(84.0001, 0, true, zone, letter, easting, northing));
     EXPECT_FALSE(GridConversions::utmFromLatLon(-80.0001, 0, false, zone, letter, easting, northing));
     EXPECT_FALSE(GridConversions::utmFromLatLon(NAN, 0, false, zone, letter, easting, northing));
+    EXPECT_FALSE(GridConversions::utmFromLatLon(10, INFINITY, true, zone, letter, easting, northing));
+    EXPECT_EQ(GridConversions::mgrsFromLatLon(NAN, 0, 5), "");
+    EXPECT_EQ(GridConversions::mgrsFromLatLon(91, 0, 5), "");
+    EXPECT_EQ(GridConversions::mgrsFromLatLon(0, NAN, 5), "");
 }
 
 TEST(GridConversionsTest, UtmReverseRefusals)
@@ -440,6 +444,9 @@ TEST(GridConversionsTest, SquareLettersAndRefusals)
     EXPECT_EQ(letter, 'O');
     // France lies outside the British squares.
     EXPECT_FALSE(GridConversions::britishSquareFromLatLon(43.6, 1.44, letters, easting, northing));
+    EXPECT_FALSE(GridConversions::britishSquareFromLatLon(NAN, 0, letters, easting, northing));
+    EXPECT_FALSE(GridConversions::irishSquareFromLatLon(48.0, -8.0, letter, easting, northing));
+    EXPECT_FALSE(GridConversions::irishSquareFromLatLon(53.0, NAN, letter, easting, northing));
 
     double latitude = 0, longitude = 0;
     std::string message;
