@@ -11,6 +11,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/crypto/Base64.h"
+#include "qlx/draw/BaseGeometry.h"
 #include "qlx/io/BaseBuffer.h"
 
 namespace {
@@ -124,17 +125,7 @@ void BasePolygon::close()
         addPoint(xAt(0), yAt(0));
 }
 
-bool BasePolygon::containsPoint(double x, double y) const
-{
-    const int count = pointCount();
-    bool inside = false;
-    for (int i = 0, j = count - 1; i < count; j = i++) {
-        const double xi = xAt(i), yi = yAt(i), xj = xAt(j), yj = yAt(j);
-        if (((y >= yi && y < yj) || (y >= yj && y < yi)) && x < xi + (xj - xi) * (y - yi) / (yj - yi))
-            inside = !inside;
-    }
-    return inside;
-}
+bool BasePolygon::containsPoint(double x, double y) const { return pointInPolygon(points(), pointCount(), x, y); }
 
 BasePolygonBox BasePolygon::boundingBox() const
 {
