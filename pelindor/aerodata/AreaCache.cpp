@@ -1,6 +1,7 @@
 #include "pelindor/aerodata/AreaCache.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
@@ -16,6 +17,14 @@ namespace {
 constexpr double kNauticalMilesPerHalfDegreeSide = 84.8528137423857;
 
 std::atomic<BaseOperationQueue*> sharedLoaderQueue {nullptr};
+
+// The loader thread is stopped and joined at exit (after the load it may be
+// running), before the statics that loads use are destroyed.
+void stopLoaderQueue()
+{
+    if (BaseOperationQueue* queue = sharedLoaderQueue.load())
+        queue->stop();
+}
 
 } // namespace
 
@@ -34,7 +43,10 @@ const char* AreaCache::className() const { return "AreaCache"; }
 
 BaseOperationQueue* AreaCache::loaderQueue()
 {
-    return createSingleton(sharedLoaderQueue, [] { return new BaseOperationQueue(0); });
+    return createSingleton(sharedLoaderQueue, [] {
+        std::atexit(stopLoaderQueue);
+        return new BaseOperationQueue(0);
+    });
 }
 
 void AreaCache::enqueueLoad(BaseOperation* operation) { loaderQueue()->addOperation(operation, 0); }
