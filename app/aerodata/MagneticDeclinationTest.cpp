@@ -1,0 +1,33 @@
+#include "app/aerodata/MagneticDeclination.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pelindor/aerodata/MagneticDeclinationManager.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDate.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+TEST(MagneticDeclinationTest, SharedObjectAnswersForNow)
+{
+    BaseAutoreleasePool pool;
+    // The model reads the bundle's "WMM.COF" when the shared object is made.
+    StoragePaths::setResourcesPath(BaseString::stringWithCString("../resources"));
+    Ref<MagneticDeclination> shared = MagneticDeclination::sharedDeclination();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared.get(), MagneticDeclination::sharedDeclination().get());
+    ASSERT_TRUE(MagneticDeclinationManager::sharedManager()->isLoaded());
+
+    BaseRef<BaseDate> now = adoptRef(new BaseDate());
+    const double expected = MagneticDeclinationManager::sharedManager()->declinationAt(6.6, 46.5, now.get());
+    ASSERT_FALSE(std::isnan(expected));
+    EXPECT_NEAR(shared->declinationAtLon(6.6, 46.5), expected, 0.01); // a day may turn in between
+    EXPECT_TRUE(std::isnan(shared->declinationAtLon(0, 90)));
+}
+
+} // namespace
