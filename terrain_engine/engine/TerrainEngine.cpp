@@ -97,13 +97,10 @@ int TerrainEngine::DelSampler(int id)
 
 int TerrainEngine::PopReleasedBuffer(unsigned* name)
 {
-    *name = 0;
-    CQRList::Iterator head = m_releaseList.GetHead();
-    if (!head)
-        return 0;
-    *name = static_cast<unsigned>(head->value);
-    m_releaseList.Remove(&head);
-    return 1;
+    uint32_t value = 0;
+    bool popped = m_releaseList.Pop(&value);
+    *name = value;
+    return popped ? 1 : 0;
 }
 
 int TerrainEngine::FindPoolTex(int width, int height, int format, int* texture, bool take)

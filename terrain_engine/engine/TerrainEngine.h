@@ -6,9 +6,9 @@
 #include "terrain_engine/engine/EngineTables.h"
 #include "terrain_engine/engine/SlotTable.h"
 #include "terrain_engine/loader/CzrLoadStack.h"
+#include "terrain_engine/mesh/BufferReleaseList.h"
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/storage/TileFileCache.h"
-#include "terrain_engine/support/CQRList.h"
 #include "terrain_engine/texture/CZRList.h"
 
 // One engine instance: its numbered spaces and samplers, its loader thread,
@@ -26,7 +26,7 @@ public:
     TileFileCache& FileCaches() { return m_fileCaches; }
     const EngineTables& Tables() const { return m_tables; }
     CZRList& TexturePool() { return m_texturePool; }
-    CQRList& ReleaseList() { return m_releaseList; }
+    BufferReleaseList& ReleaseList() { return m_releaseList; }
 
     // Spaces
     TerrainSpace* GetSpace(int id) const { return m_spaces.Get(id); }
@@ -52,7 +52,7 @@ private:
     TileFileCache m_fileCaches;
     CzrLoadStack m_loader;
     CZRList m_texturePool;
-    CQRList m_releaseList;
+    BufferReleaseList m_releaseList;
     EngineTables m_tables;
     SlotTable<TerrainSpace> m_spaces;
     SlotTable<TileSampler> m_samplers;

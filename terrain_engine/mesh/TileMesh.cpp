@@ -1,0 +1,199 @@
+#include "terrain_engine/mesh/TileMesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "terrain_engine/geometry/SphereGeometry.h"
+#include "terrain_engine/geometry/TileProjection.h"
+#include "terrain_engine/space/TileGrid.h"
+
+void TileMesh::Reset()
+{
+    source = level = x = y = -1;
+    dataLevel = dataX = dataY = -1;
+    parentLevel = parentX = parentY = -1;
+    resolution = 0;
+    needsGrid = usesParent = flat = false;
+    gridOriginLon = gridOriginLat = gridStepLon = gridStepLat = 0;
+    eastCount = southCount = northCount = westCount = 0;
+    baseHeight = maxHeightInt = 0;
+    minHeight = midHeight = maxHeight = 0;
+    std::fill(&boxCorners[0][0], &boxCorners[0][0] + 24, 0.0f);
+    frame = TileFrame{};
+    borderCount = triangleCount = skirtCount = 0;
+    gridPositions = {};
+    vertices.Clear();
+    indices.Clear();
+    wantLocalNormals = wantTileNormals = tileNormals = localNormals = buffersStale = false;
+    buffers.Release();
+}
+
+void TileMesh::UseParentMesh(int parentTileLevel, int parentTileX, int parentTileY)
+{
+    if (source != -1 || needsGrid || usesParent || vertices.Count() != 0)
+        return;
+    parentLevel = parentTileLevel;
+    parentX = parentTileX;
+    parentY = parentTileY;
+    usesParent = true;
+}
+
+void TileMesh::DropParentMesh()
+{
+    if (source != -1 || needsGrid || !usesParent || vertices.Count() != 0)
+        return;
+    parentLevel = parentX = parentY = -1;
+    usesParent = false;
+    flat = true;
+}
+
+bool TileMesh::SetLocalFrame()
+{
+    double bounds[4];
+    if (!TileBounds(level, x, y, bounds))
+        return false;
+    frame.Set(bounds, baseHeight);
+    const double rMin = kEarthRadius + minHeight;
+    const double rMax = kEarthRadius + maxHeight;
+    const double corners[4][2] = {{bounds[0], bounds[1]}, {bounds[2], bounds[1]}, {bounds[2], bounds[3]},
+                                  {bounds[0], bounds[3]}};
+    for (int i = 0; i < 4; ++i) {
+        double lon = corners[i][0] * kDegreesToRadians;
+        double lat = corners[i][1] * kDegreesToRadians;
+        frame.GeoToTile(std::cos(lon), std::sin(lon), std::cos(lat), std::sin(lat), rMin, boxCorners[i]);
+        frame.GeoToTile(std::cos(lon), std::sin(lon), std::cos(lat), std::sin(lat), rMax, boxCorners[i + 4]);
+    }
+    return true;
+}
+
+int TileMesh::AddSideStrip(int firstTriangle, int firstPair, int pairs, int closingPair)
+{
+    int t = firstTriangle;
+    for (int k = 0; k < pairs; ++k) {
+        auto a = static_cast<uint32_t>(firstPair + 2 * k);
+        indices.PutTriangle(t++, a, a + 1, a + 3);
+        indices.PutTriangle(t++, a + 3, a + 2, a);
+    }
+    auto last = static_cast<uint32_t>(firstPair + 2 * pairs);
+    auto c = static_cast<uint32_t>(closingPair);
+    indices.PutTriangle(t++, last, last + 1, c + 1);
+    indices.PutTriangle(t++, c + 1, c, last);
+    return 2 * pairs + 2;
+}
+
+bool TileMesh::NormalsLocked(bool toLocal) const
+{
+    return (toLocal ? localNormals : tileNormals) || (needsGrid && !gridPositions.empty())
+           || (usesParent && source == -1) || (flat && vertices.Empty());
+}
+
+void TileMesh::ToTileNormals()
+{
+    if (NormalsLocked(false))
+        return;
+    wantLocalNormals = wantTileNormals = false;
+    tileNormals = true;
+    localNormals = false;
+    for (int v = 0; v < vertices.Count(); ++v) {
+        float* normal = vertices.At(v, VertexArray::kNormal);
+        const float* geo = vertices.At(v, VertexArray::kGeographic);
+        if (flat) {
+            double lon = (frame.centreLon + geo[0]) * kDegreesToRadians;
+            double lat = (frame.centreLat + geo[1]) * kDegreesToRadians;
+            frame.RadialToTile(std::cos(lon), std::sin(lon), std::cos(lat), std::sin(lat), normal);
+        } else {
+            const float n[3] = {normal[0], normal[1], normal[2]};
+            frame.LocalToTile(n, geo[0], geo[1], normal);
+        }
+    }
+}
+
+void TileMesh::ToLocalNormals()
+{
+    if (NormalsLocked(true))
+        return;
+    wantLocalNormals = wantTileNormals = false;
+    localNormals = true;
+    tileNormals = false;
+    for (int v = 0; v < vertices.Count(); ++v) {
+        float* normal = vertices.At(v, VertexArray::kNormal);
+        if (flat) {
+            normal[0] = normal[1] = 0.0f;
+            normal[2] = 1.0f;
+        } else {
+            const float* geo = vertices.At(v, VertexArray::kGeographic);
+            const float n[3] = {normal[0], normal[1], normal[2]};
+            frame.TileToLocal(n, geo[0], geo[1], normal);
+        }
+    }
+}
+
+void TileMesh::SetNormalMode(bool local)
+{
+    if (local ? localNormals : tileNormals)
+        return;
+    if (local)
+        ToLocalNormals();
+    else
+        ToTileNormals();
+    buffersStale = true;
+}
+
+bool TileMesh::HeightAt(double lon, double lat, float* height) const
+{
+    if (!height)
+        return false;
+    const auto dx = static_cast<float>(lon - frame.centreLon);
+    const auto dy = static_cast<float>(lat - frame.centreLat);
+    for (int t = 0; t < triangleCount - skirtCount; ++t) {
+        const float* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = vertices.At(static_cast<int>(indices.At(3 * static_cast<size_t>(t) + k)),
+                               VertexArray::kGeographic);
+        if (dx < std::min({p[0][0], p[1][0], p[2][0]}) || dx > std::max({p[0][0], p[1][0], p[2][0]})
+            || dy < std::min({p[0][1], p[1][1], p[2][1]}) || dy > std::max({p[0][1], p[1][1], p[2][1]}))
+            continue;
+        const float ring[8] = {p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[0][0], p[0][1]};
+        if (!PointInPolygon(dx, dy, 4, ring, 2))
+            continue;
+        *height = PlaneInterpolate(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0], p[2][1], p[2][2],
+                                   dx, dy);
+        return true;
+    }
+    return false;
+}
+
+bool TileMesh::IsBoxVisible(const float projection[16], const float modelView[16]) const
+{
+    return AreCornersVisible(projection, modelView, boxCorners, 8);
+}
+
+bool TileMesh::IsRectVisible(const float projection[16], const float modelView[16]) const
+{
+    return IsFlatRectVisible(projection, modelView, frame.halfLonExtent, frame.halfLatExtent);
+}
+
+void TileMesh::FillDrawRecord(const TileCamera& camera, szrMeshDraw* draw, float localModelView[16], double sideCos,
+                              double sideSin)
+{
+    *draw = szrMeshDraw{};
+    draw->flat = flat;
+    draw->interleaved = vertices.Interleaved();
+    draw->localNormals = localNormals;
+    draw->vertexCount = vertices.Count();
+    draw->positions = vertices.GroupStart(VertexArray::kPosition);
+    draw->normals = vertices.GroupStart(VertexArray::kNormal);
+    draw->geographic = vertices.GroupStart(VertexArray::kGeographic);
+    draw->triangleCount = triangleCount;
+    draw->skirtCount = skirtCount;
+    draw->indices8 = indices.Bytes();
+    draw->indices16 = indices.Shorts();
+    draw->indices32 = indices.Words();
+    if (buffersStale) {
+        buffers.Release();
+        buffersStale = false;
+    }
+    draw->vertexBufferId = &buffers.vertexBufferId;
+    draw->indexBufferId = &buffers.indexBufferId;
+    TileModelView(camera, frame, sideCos, sideSin, localModelView);
+}
