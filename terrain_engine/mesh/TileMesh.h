@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,8 @@
 // normals in the tile frame or in each vertex's local frame, geographic groups
 // (offsets from the centre and heights, also the texture coordinates), and the
 // skirt triangles that hang from the border last.
+class ElevationGrid;
+
 class TileMesh
 {
 public:
@@ -53,6 +56,17 @@ public:
     bool IsRectVisible(const float projection[16], const float modelView[16]) const;
     void FillDrawRecord(const TileCamera& camera, szrMeshDraw* draw, float localModelView[16], double sideCos,
                         double sideSin);
+    // Completes a grid-referenced mesh whose grid positions are pending from
+    // the grid's heights. False (and the mesh reset) when a position lies
+    // outside the grid or the stop flag is set; true with nothing to do.
+    bool ApplyGridHeights(const ElevationGrid* grid, const std::atomic<bool>* stop);
+    // Grid column and row (with fractions) and height of each vertex into out
+    // (3 floats per vertex); false when an interior position lies outside the grid.
+    bool SampleGridHeights(const ElevationGrid& grid, int borderVertices, int interiorVertices,
+                           std::vector<float>& out, float skirtDepth) const;
+    void ComputeInteriorNormals();
+    // Interleaves when asked and puts the normals into the wanted frame.
+    void FinishNormals();
 
     int32_t source;
     int32_t level;
@@ -91,6 +105,7 @@ public:
     bool tileNormals;
     bool localNormals;
     bool buffersStale;
+    bool interleaveWhenBuilt;
     GpuBuffers buffers;
     int32_t triangleCount;
     int32_t skirtCount;
