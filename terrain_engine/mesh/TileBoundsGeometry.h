@@ -15,10 +15,7 @@
 class TileBoundsGeometry
 {
 public:
-    static constexpr int kVertices = 17;
     static constexpr int kRing = 16;
-    static constexpr int kTriangles = 24;
-    static constexpr int kBorderTriangles = 16;
 
     TileBoundsGeometry() { Reset(); }
     ~TileBoundsGeometry() { Reset(); }

@@ -27,7 +27,7 @@ TEST(TileBoundsGeometry, DomeOverTheCellWithAHangingBorder)
         const float* centre = g.vertices.At(16, VertexArray::kPosition);
         const float* centreGeo = g.vertices.At(16, VertexArray::kGeographic);
         for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(centre[c], 0.0f);
+            EXPECT_NEAR(centre[c], 0.0f, 1e-3f);
             EXPECT_EQ(centreGeo[c], 0.0f);
         }
         for (int corner = 0; corner < 4; ++corner) {

@@ -65,6 +65,12 @@ public:
     bool SampleGridHeights(const ElevationGrid& grid, int borderVertices, int interiorVertices,
                            std::vector<float>& out, float skirtDepth) const;
     void ComputeInteriorNormals();
+    // The bare sphere over the tile's cell (its identity set).
+    void BuildSphereMesh();
+    // The part of an ancestor's mesh inside this tile, with skirts.
+    void ClipFromParent(const TileMesh& parent, const std::atomic<bool>* stop);
+    // Skirts under the border edges of a mesh that has none.
+    void AddSkirts();
     // Interleaves when asked and puts the normals into the wanted frame.
     void FinishNormals();
 
