@@ -4,8 +4,8 @@
 
 #include "terrain_engine/support/EngineStrings.h"
 
-TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity)
-    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity)
+TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity)
+    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity), m_views(viewCapacity)
 {
 }
 
@@ -15,6 +15,7 @@ TerrainEngine::~TerrainEngine()
     m_loader.Pause();
     m_loader.Cancel(-1, -1, -1, -1);
     m_loader.Stop();
+    m_views.Clear();
     m_samplers.Clear();
     m_spaces.Clear();
     // The GL names still listed are forgotten: the client deletes its GL objects first.
@@ -47,7 +48,34 @@ int TerrainEngine::DelSpace(int id)
         if (TileSampler* sampler = m_samplers.Get(s))
             sampler->RemoveSpace(id);
     }
+    // Views stop drawing from the space before it goes.
+    for (int v = 0; v < m_views.Capacity(); ++v) {
+        if (TerrainView* view = m_views.Get(v))
+            while (view->UnuseSpace(id)) {
+            }
+    }
     m_spaces.Remove(id);
+    return 1;
+}
+
+int TerrainEngine::NewView()
+{
+    const int id = m_views.FreeSlot();
+    if (id < 0)
+        return -1;
+    m_views.Put(id, std::make_unique<TerrainView>(*this, id));
+    return id;
+}
+
+int TerrainEngine::DelView(int id)
+{
+    if (!m_views.Get(id))
+        return 0;
+    // The view's queued tiles go first, with no pass able to start meanwhile.
+    m_loader.Pause();
+    m_loader.Cancel(id, -1, -1, -1);
+    m_views.Remove(id);
+    m_loader.Resume();
     return 1;
 }
 

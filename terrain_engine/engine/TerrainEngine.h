@@ -9,15 +9,16 @@
 #include "terrain_engine/mesh/BufferReleaseList.h"
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/storage/TileFileCache.h"
+#include "terrain_engine/terrain/TerrainView.h"
 #include "terrain_engine/texture/CZRList.h"
 
-// One engine instance: its numbered spaces and samplers, its loader thread,
+// One engine instance: its numbered spaces, views and samplers, its loader thread,
 // tables, file caches, texture pool and the list of GL buffers to delete.
 // Its client serialises the calls; only the loader thread runs beside them.
 class TerrainEngine
 {
 public:
-    TerrainEngine(int spaceCapacity, int samplerCapacity);
+    TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity = 0);
     ~TerrainEngine();
     TerrainEngine(const TerrainEngine&) = delete;
     TerrainEngine& operator=(const TerrainEngine&) = delete;
@@ -36,6 +37,11 @@ public:
     // Writes the id of the loaded space of that short name, or -1; always 1.
     int FindSpaceByName(const char* shortName, int* id) const;
     const SlotTable<TerrainSpace>& Spaces() const { return m_spaces; }
+
+    // Views
+    TerrainView* GetView(int id) const { return m_views.Get(id); }
+    int NewView();
+    int DelView(int id);
 
     // Samplers
     TileSampler* GetSampler(int id) const { return m_samplers.Get(id); }
@@ -56,4 +62,5 @@ private:
     EngineTables m_tables;
     SlotTable<TerrainSpace> m_spaces;
     SlotTable<TileSampler> m_samplers;
+    SlotTable<TerrainView> m_views;
 };

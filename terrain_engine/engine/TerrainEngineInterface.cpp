@@ -12,9 +12,8 @@ TerrainEngine* Engine(ZR3Handle handle)
 
 ZR3Handle ZR3NewEngine(int spaceCapacity, int viewCapacity, int samplerCapacity, int topoSetCapacity)
 {
-    (void)viewCapacity;
     (void)topoSetCapacity;
-    return new TerrainEngine(spaceCapacity, samplerCapacity);
+    return new TerrainEngine(spaceCapacity, samplerCapacity, viewCapacity);
 }
 
 void ZR3DelEngine(ZR3Handle engine)
@@ -132,4 +131,83 @@ int ZR3GeoDestination(double longitude, double latitude, double bearing, double 
                       double* latitudeOut)
 {
     return GeoDestination(longitude, latitude, bearing, distance, longitudeOut, latitudeOut) ? 1 : 0;
+}
+
+namespace {
+TerrainView* View(ZR3Handle engine, int view)
+{
+    return engine ? Engine(engine)->GetView(view) : nullptr;
+}
+}  // namespace
+
+int ZR3NewView(ZR3Handle engine)
+{
+    return engine ? Engine(engine)->NewView() : -1;
+}
+
+int ZR3DelView(ZR3Handle engine, int view)
+{
+    return engine ? Engine(engine)->DelView(view) : 0;
+}
+
+int ZR3SetParam(ZR3Handle engine, int view, const szrViewCfg* config)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetParam(config) : 0;
+}
+
+int ZR3SetView(ZR3Handle engine, int view, const szrViewPrmIn* input)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetView(input) : 0;
+}
+
+int ZR3UseSpace(ZR3Handle engine, int view, int space)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UseSpace(space) : 0;
+}
+
+int ZR3SetSpaceUse(ZR3Handle engine, int view, int space, unsigned change, unsigned values)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetSpaceUse(space, change, values) : 0;
+}
+
+int ZR3FindSpaceUse(ZR3Handle engine, int view, int space, unsigned* mask)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->FindSpaceUse(space, mask) : 0;
+}
+
+int ZR3UnuseSpace(ZR3Handle engine, int view, int space)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UnuseSpace(space) : 0;
+}
+
+int ZR3UnuseAllSpaces(ZR3Handle engine, int view)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UnuseAllSpaces() : 0;
+}
+
+int ZR3PreRender(ZR3Handle engine, int view, int pushMode)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->PreRender(pushMode) : 0;
+}
+
+int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor, const float* projection,
+                   int flag2D, int side)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->GetDrawList(record, cursor, projection, flag2D != 0, side) : 0;
+}
+
+int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
+                      double* farOut)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->ComputeNearFar(nearLimit, farLimit, nearOut, farOut) : 0;
 }
