@@ -4,8 +4,9 @@
 
 #include "terrain_engine/support/EngineStrings.h"
 
-TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity)
-    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity), m_views(viewCapacity)
+TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity, int topoSetCapacity)
+    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity), m_views(viewCapacity),
+      m_topoSets(topoSetCapacity)
 {
 }
 
@@ -16,6 +17,7 @@ TerrainEngine::~TerrainEngine()
     m_loader.Cancel(-1, -1, -1, -1);
     m_loader.Stop();
     m_views.Clear();
+    m_topoSets.Clear();
     m_samplers.Clear();
     m_spaces.Clear();
     // The GL names still listed are forgotten: the client deletes its GL objects first.
@@ -77,6 +79,20 @@ int TerrainEngine::DelView(int id)
     m_views.Remove(id);
     m_loader.Resume();
     return 1;
+}
+
+int TerrainEngine::NewTopoSet(int capacity)
+{
+    const int id = m_topoSets.FreeSlot();
+    if (id < 0 || capacity < 1 || capacity > TopoSet::kMaxMarkers)
+        return -1;
+    m_topoSets.Put(id, std::make_unique<TopoSet>(capacity, &m_texturePool));
+    return id;
+}
+
+int TerrainEngine::DelTopoSet(int id)
+{
+    return m_topoSets.Remove(id) ? 1 : 0;
 }
 
 int TerrainEngine::NextSpace(int* cursor, int* space) const

@@ -6,19 +6,20 @@
 #include "terrain_engine/engine/EngineTables.h"
 #include "terrain_engine/engine/SlotTable.h"
 #include "terrain_engine/loader/CzrLoadStack.h"
+#include "terrain_engine/markers/TopoSet.h"
 #include "terrain_engine/mesh/BufferReleaseList.h"
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/storage/TileFileCache.h"
 #include "terrain_engine/terrain/TerrainView.h"
 #include "terrain_engine/texture/CZRList.h"
 
-// One engine instance: its numbered spaces, views and samplers, its loader thread,
+// One engine instance: its numbered spaces, views, samplers and marker sets, its loader thread,
 // tables, file caches, texture pool and the list of GL buffers to delete.
 // Its client serialises the calls; only the loader thread runs beside them.
 class TerrainEngine
 {
 public:
-    TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity = 0);
+    TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity = 0, int topoSetCapacity = 0);
     ~TerrainEngine();
     TerrainEngine(const TerrainEngine&) = delete;
     TerrainEngine& operator=(const TerrainEngine&) = delete;
@@ -43,6 +44,11 @@ public:
     int NewView();
     int DelView(int id);
 
+    // Marker sets
+    TopoSet* GetTopoSet(int id) const { return m_topoSets.Get(id); }
+    int NewTopoSet(int capacity);
+    int DelTopoSet(int id);
+
     // Samplers
     TileSampler* GetSampler(int id) const { return m_samplers.Get(id); }
     int NewSampler();
@@ -63,4 +69,5 @@ private:
     SlotTable<TerrainSpace> m_spaces;
     SlotTable<TileSampler> m_samplers;
     SlotTable<TerrainView> m_views;
+    SlotTable<TopoSet> m_topoSets;
 };

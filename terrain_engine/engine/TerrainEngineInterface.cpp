@@ -12,8 +12,7 @@ TerrainEngine* Engine(ZR3Handle handle)
 
 ZR3Handle ZR3NewEngine(int spaceCapacity, int viewCapacity, int samplerCapacity, int topoSetCapacity)
 {
-    (void)topoSetCapacity;
-    return new TerrainEngine(spaceCapacity, samplerCapacity, viewCapacity);
+    return new TerrainEngine(spaceCapacity, samplerCapacity, viewCapacity, topoSetCapacity);
 }
 
 void ZR3DelEngine(ZR3Handle engine)
@@ -210,4 +209,53 @@ int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLi
 {
     TerrainView* v = View(engine, view);
     return v ? v->ComputeNearFar(nearLimit, farLimit, nearOut, farOut) : 0;
+}
+
+namespace {
+TopoSet* Set(ZR3Handle engine, int set)
+{
+    return engine ? Engine(engine)->GetTopoSet(set) : nullptr;
+}
+}  // namespace
+
+int ZR3NewTopoSet(ZR3Handle engine, int capacity)
+{
+    return engine ? Engine(engine)->NewTopoSet(capacity) : -1;
+}
+
+int ZR3DelTopoSet(ZR3Handle engine, int set)
+{
+    return engine ? Engine(engine)->DelTopoSet(set) : 0;
+}
+
+int ZR3NewTopo(ZR3Handle engine, int set, double lon, double lat, double alt, int priority)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->NewTopo(lon, lat, alt, priority) : -1;
+}
+
+int ZR3DefTopo(ZR3Handle engine, int set, int id, int texW, int texH, int format, const unsigned char* pixels,
+               int imgW, int imgH)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->DefTopo(id, texW, texH, format, pixels, imgW, imgH) : 0;
+}
+
+int ZR3DelTopo(ZR3Handle engine, int set, int id)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->DelTopo(id) : 0;
+}
+
+int ZR3ComputeTopo(ZR3Handle engine, int set, double lon, double lat, double alt, double heading, double pitch,
+                   double roll, int width, int height, const float* projection, const int* margins)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->Compute({lon, lat, alt, heading, pitch, roll, width, height, projection, margins}) : 0;
+}
+
+int ZR3GetTopoList(ZR3Handle engine, int set, szrTopo* record, int* cursor)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->GetList(record, cursor) : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terrain_engine/markers/TopoSet.h"
 #include "terrain_engine/space/SpaceRecords.h"
 #include "terrain_engine/terrain/ViewRecords.h"
 
@@ -10,8 +11,7 @@
 
 using ZR3Handle = void*;
 
-// Engine. The marker-set capacity sizes a table that a later family of the
-// interface fills.
+// Engine
 ZR3Handle ZR3NewEngine(int spaceCapacity, int viewCapacity, int samplerCapacity, int topoSetCapacity);
 void ZR3DelEngine(ZR3Handle engine);
 
@@ -40,6 +40,17 @@ int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor,
                    int flag2D, int side);
 int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
                       double* farOut);
+
+// Marker sets of 1 to 250 labelled markers; the list runs back to front (cursor -1 to start).
+int ZR3NewTopoSet(ZR3Handle engine, int capacity);
+int ZR3DelTopoSet(ZR3Handle engine, int set);
+int ZR3NewTopo(ZR3Handle engine, int set, double lon, double lat, double alt, int priority);
+int ZR3DefTopo(ZR3Handle engine, int set, int id, int texW, int texH, int format, const unsigned char* pixels,
+               int imgW, int imgH);
+int ZR3DelTopo(ZR3Handle engine, int set, int id);
+int ZR3ComputeTopo(ZR3Handle engine, int set, double lon, double lat, double alt, double heading, double pitch,
+                   double roll, int width, int height, const float* projection, const int* margins);
+int ZR3GetTopoList(ZR3Handle engine, int set, szrTopo* record, int* cursor);
 
 // Texture pool and release list
 int ZR3PopReleasedBuffer(ZR3Handle engine, unsigned* name);
