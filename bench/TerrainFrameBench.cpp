@@ -136,19 +136,13 @@ void MeshDecode(benchmark::State& state)
     double b[4];
     TileBounds(level, x, y, b);
     const double step = (b[2] - b[0]) / (k - 1);
-    GridMesh spec;
-    spec.grid = {k, k, step, step, b[0], b[1]};
+    const GridGeometry geometry{k, k, step, step, b[0], b[1]};
+    std::vector<double> metres;
     for (int j = 0; j < k; ++j) {
         for (int i = 0; i < k; ++i)
-            spec.metres.push_back(500 + 300 * std::sin(i * 0.2) * std::cos(j * 0.15));
+            metres.push_back(500 + 300 * std::sin(i * 0.2) * std::cos(j * 0.15));
     }
-    EncodedMesh mesh = EncodeGridMesh(spec);
-    TileBlock block;
-    block.grid = spec.grid;
-    block.elevation = EncodeElevationPayload(5, k, spec.metres);
-    block.meshHeader = mesh.header;
-    block.mesh = mesh.payload;
-    const std::vector<uint8_t> bytes = EncodeTileBlock(block);
+    const std::vector<uint8_t> bytes = EncodeLatticeBlock(geometry, metres, 1, EncodeElevationPayload(5, k, metres));
     ElevationGrid grid;
     DecodeElevationTile(grid, 0, level, x, y, bytes.data(), bytes.size());
     TileMesh built;
@@ -157,7 +151,7 @@ void MeshDecode(benchmark::State& state)
                       nullptr, nullptr);
         benchmark::DoNotOptimize(built.vertices.Count());
     }
-    state.SetItemsProcessed(state.iterations() * mesh.vertexCount);
+    state.SetItemsProcessed(state.iterations() * built.vertices.Count());
 }
 BENCHMARK(MeshDecode);
 

@@ -19,11 +19,12 @@ using Bytes = std::vector<uint8_t>;
 // mesh over it, in one block or in two.
 struct TileData {
     int level = 9, x = 8616, y = 6226;  // near 9.3 E, 46.8 N
+    int stride;
     GridGeometry grid{};
     std::vector<double> metres;
     EncodedMesh mesh;
 
-    TileData(int k, int stride, const std::function<double(double, double)>& surface)
+    TileData(int k, int latticeStride, const std::function<double(double, double)>& surface) : stride(latticeStride)
     {
         double b[4];
         TileBounds(level, x, y, b);
@@ -42,13 +43,16 @@ struct TileData {
 
     Bytes Block(int encoding, bool withGrid) const
     {
-        TileBlock block;
-        block.grid = grid;
-        if (withGrid)
-            block.elevation = EncodeElevationPayload(encoding, grid.width, metres);
-        block.meshHeader = mesh.header;
-        block.mesh = mesh.payload;
-        return EncodeTileBlock(block);
+        return EncodeLatticeBlock(grid, metres, stride, withGrid ? EncodeElevationPayload(encoding, grid.width, metres)
+                                                                 : Bytes());
+    }
+
+    // The elevation grid of a block that holds one.
+    ElevationGrid Grid(const Bytes& block) const
+    {
+        ElevationGrid decoded;
+        DecodeElevationTile(decoded, 1, level, x, y, block.data(), block.size());
+        return decoded;
     }
 };
 
@@ -73,8 +77,7 @@ TEST(MeshTile, LatticeOverTheGridFollowsTheSurface)
         SCOPED_TRACE(c.k * 100 + c.stride);
         TileData data(c.k, c.stride, Plane);
         Bytes block = data.Block(c.encoding, true);
-        ElevationGrid grid;
-        DecodeElevationTile(grid, 1, data.level, data.x, data.y, block.data(), block.size());
+        ElevationGrid grid = data.Grid(block);
         ASSERT_TRUE(grid.HasSamples());
         TileMesh mesh;
         Build(mesh, data, block, &grid);
@@ -128,9 +131,7 @@ TEST(MeshTile, AMeshWithoutItsGridWaitsForOne)
     mesh.SetNormalMode(true);  // nothing to convert yet
     EXPECT_FALSE(mesh.localNormals);
 
-    Bytes withGrid = data.Block(5, true);
-    ElevationGrid grid;
-    DecodeElevationTile(grid, 1, data.level, data.x, data.y, withGrid.data(), withGrid.size());
+    ElevationGrid grid = data.Grid(data.Block(5, true));
     EXPECT_TRUE(mesh.ApplyGridHeights(&grid, nullptr));
     EXPECT_TRUE(mesh.gridPositions.empty());
     float height = 0;
@@ -152,8 +153,7 @@ TEST(MeshTile, LargeMeshesUseWideIndicesAndStopResets)
 {
     TileData data(183, 1, Plane);
     Bytes block = data.Block(5, true);
-    ElevationGrid grid;
-    DecodeElevationTile(grid, 1, data.level, data.x, data.y, block.data(), block.size());
+    ElevationGrid grid = data.Grid(block);
     TileMesh mesh;
     Build(mesh, data, block, &grid);
     ASSERT_GT(mesh.vertices.Count(), 32768);
@@ -169,8 +169,7 @@ TEST(MeshTile, MalformedBlocksLeaveNoMesh)
 {
     TileData data(9, 2, Plane);
     Bytes block = data.Block(5, true);
-    ElevationGrid grid;
-    DecodeElevationTile(grid, 1, data.level, data.x, data.y, block.data(), block.size());
+    ElevationGrid grid = data.Grid(block);
     for (size_t cut = 0; cut < block.size(); ++cut) {
         Bytes part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
         TileMesh mesh;

@@ -82,23 +82,8 @@ void TileBoundsGeometry::SetNormalMode(bool local)
 void TileBoundsGeometry::FillDrawRecord(const TileCamera& camera, szrMeshDraw* draw, float localModelView[16],
                                         double sideCos, double sideSin)
 {
-    *draw = szrMeshDraw{};
-    draw->interleaved = vertices.Interleaved();
-    draw->localNormals = localNormals;
-    draw->vertexCount = vertices.Count();
-    draw->positions = vertices.GroupStart(VertexArray::kPosition);
-    draw->normals = vertices.GroupStart(VertexArray::kNormal);
-    draw->geographic = vertices.GroupStart(VertexArray::kGeographic);
-    draw->triangleCount = triangleCount;
-    draw->skirtCount = borderCount;
-    draw->indices8 = indices.Bytes();
+    FillMeshDraw(vertices, indices, localNormals, triangleCount, borderCount, buffers, buffersStale, draw);
     TileModelView(camera, frame, sideCos, sideSin, localModelView);
-    if (buffersStale) {
-        buffers.Release();
-        buffersStale = false;
-    }
-    draw->vertexBufferId = &buffers.vertexBufferId;
-    draw->indexBufferId = &buffers.indexBufferId;
 }
 
 bool TileBoundsGeometry::IsBoxVisible(const float projection[16], const float modelView[16]) const

@@ -177,25 +177,8 @@ bool TileMesh::IsRectVisible(const float projection[16], const float modelView[1
 void TileMesh::FillDrawRecord(const TileCamera& camera, szrMeshDraw* draw, float localModelView[16], double sideCos,
                               double sideSin)
 {
-    *draw = szrMeshDraw{};
+    FillMeshDraw(vertices, indices, localNormals, triangleCount, skirtCount, buffers, buffersStale, draw);
     draw->flat = flat;
-    draw->interleaved = vertices.Interleaved();
-    draw->localNormals = localNormals;
-    draw->vertexCount = vertices.Count();
-    draw->positions = vertices.GroupStart(VertexArray::kPosition);
-    draw->normals = vertices.GroupStart(VertexArray::kNormal);
-    draw->geographic = vertices.GroupStart(VertexArray::kGeographic);
-    draw->triangleCount = triangleCount;
-    draw->skirtCount = skirtCount;
-    draw->indices8 = indices.Bytes();
-    draw->indices16 = indices.Shorts();
-    draw->indices32 = indices.Words();
-    if (buffersStale) {
-        buffers.Release();
-        buffersStale = false;
-    }
-    draw->vertexBufferId = &buffers.vertexBufferId;
-    draw->indexBufferId = &buffers.indexBufferId;
     TileModelView(camera, frame, sideCos, sideSin, localModelView);
 }
 

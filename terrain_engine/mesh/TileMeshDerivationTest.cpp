@@ -23,19 +23,13 @@ void BuildParent(TileMesh& mesh)
     double b[4];
     TileBounds(level, x, y, b);
     const double step = (b[2] - b[0]) / (k - 1);
-    GridMesh spec;
-    spec.grid = {k, k, step, step, b[0], b[1]};
+    const GridGeometry geometry{k, k, step, step, b[0], b[1]};
+    std::vector<double> metres;
     for (int j = 0; j < k; ++j) {
         for (int i = 0; i < k; ++i)
-            spec.metres.push_back(Plane(b[0] + i * step, b[1] + j * step));
+            metres.push_back(Plane(b[0] + i * step, b[1] + j * step));
     }
-    EncodedMesh encoded = EncodeGridMesh(spec);
-    TileBlock block;
-    block.grid = spec.grid;
-    block.elevation = EncodeElevationPayload(5, k, spec.metres);
-    block.meshHeader = encoded.header;
-    block.mesh = encoded.payload;
-    std::vector<uint8_t> bytes = EncodeTileBlock(block);
+    std::vector<uint8_t> bytes = EncodeLatticeBlock(geometry, metres, 1, EncodeElevationPayload(5, k, metres));
     ElevationGrid grid;
     DecodeElevationTile(grid, 1, level, x, y, bytes.data(), bytes.size());
     BuildTileMesh(mesh, 1, level, x, y, bytes.data(), bytes.size(), level, x, y, &grid, 2.0f, true, false, nullptr,

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+struct GpuBuffers;
+class TriangleIndices;
+class VertexArray;
+
 // What the renderer needs to draw a tile's mesh or its bounding geometry:
 // vertex groups (stride 36 bytes when interleaved, 12 when planar), the one
 // index array in use (the other two null), the triangle counts (skirts or
@@ -22,3 +26,8 @@ struct szrMeshDraw {
     uint32_t* vertexBufferId;
     uint32_t* indexBufferId;
 };
+
+// Fills a draw block from a mesh's parts. Stale buffers are handed back for
+// deletion first, so that the renderer uploads the vertices again.
+void FillMeshDraw(const VertexArray& vertices, const TriangleIndices& indices, bool localNormals, int triangleCount,
+                  int skirtCount, GpuBuffers& buffers, bool& buffersStale, szrMeshDraw* draw);

@@ -150,3 +150,20 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
     out.payload = p.bytes;
     return out;
 }
+
+std::vector<uint8_t> EncodeLatticeBlock(const GridGeometry& grid, const std::vector<double>& metres, int stride,
+                                        const std::vector<uint8_t>& elevation, const std::vector<uint8_t>& normalMap)
+{
+    GridMesh spec;
+    spec.grid = grid;
+    spec.metres = metres;
+    spec.stride = stride;
+    EncodedMesh mesh = EncodeGridMesh(spec);
+    TileBlock block;
+    block.grid = grid;
+    block.elevation = elevation;
+    block.normalMap = normalMap;
+    block.meshHeader = mesh.header;
+    block.mesh = mesh.payload;
+    return EncodeTileBlock(block);
+}

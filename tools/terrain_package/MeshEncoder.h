@@ -25,3 +25,9 @@ struct EncodedMesh {
 };
 
 EncodedMesh EncodeGridMesh(const GridMesh& mesh);
+
+// A tile data block of the grid's elevation payload (empty: none), a
+// normal-map payload (empty: none) and a lattice mesh over the grid.
+std::vector<uint8_t> EncodeLatticeBlock(const GridGeometry& grid, const std::vector<double>& metres, int stride,
+                                        const std::vector<uint8_t>& elevation,
+                                        const std::vector<uint8_t>& normalMap = {});

@@ -146,21 +146,10 @@ namespace {
 std::vector<uint8_t> ThreeDBlock(const GridGeometry& grid, const std::vector<double>& metres,
                                  const std::vector<uint8_t>& elevation, int stride)
 {
-    GridMesh mesh;
-    mesh.grid = grid;
-    mesh.metres = metres;
-    mesh.stride = stride;
-    EncodedMesh encoded = EncodeGridMesh(mesh);
     std::vector<float> up;
     for (size_t i = 0; i < metres.size(); ++i)
         up.insert(up.end(), {0.0f, 0.0f, 1.0f});
-    TileBlock block;
-    block.grid = grid;
-    block.elevation = elevation;
-    block.normalMap = EncodeNormalMapPayload(2, up);
-    block.meshHeader = encoded.header;
-    block.mesh = encoded.payload;
-    return EncodeTileBlock(block);
+    return EncodeLatticeBlock(grid, metres, stride, elevation, EncodeNormalMapPayload(2, up));
 }
 
 // A raw RGB checkerboard covering the tile exactly, its colours alternating by level.
