@@ -135,13 +135,10 @@ void MeshDecode(benchmark::State& state)
     const int k = 65, level = 9, x = 8616, y = 6226;
     double b[4];
     TileBounds(level, x, y, b);
-    const double step = (b[2] - b[0]) / (k - 1);
+    double step;
+    const std::vector<double> metres = SampleCell(
+        [](double lon, double lat) { return 500 + 300 * std::sin(lon * 1000) * std::cos(lat * 800); }, b, k, &step);
     const GridGeometry geometry{k, k, step, step, b[0], b[1]};
-    std::vector<double> metres;
-    for (int j = 0; j < k; ++j) {
-        for (int i = 0; i < k; ++i)
-            metres.push_back(500 + 300 * std::sin(i * 0.2) * std::cos(j * 0.15));
-    }
     const std::vector<uint8_t> bytes = EncodeLatticeBlock(geometry, metres, 1, EncodeElevationPayload(5, k, metres));
     ElevationGrid grid;
     DecodeElevationTile(grid, 0, level, x, y, bytes.data(), bytes.size());

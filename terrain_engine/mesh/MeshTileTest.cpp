@@ -10,6 +10,7 @@
 #include "terrain_engine/mesh/TileMesh.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "tools/terrain_package/MeshEncoder.h"
+#include "tools/terrain_package/Surfaces.h"
 
 namespace {
 
@@ -28,12 +29,9 @@ struct TileData {
     {
         double b[4];
         TileBounds(level, x, y, b);
-        double step = (b[2] - b[0]) / (k - 1);
+        double step;
+        metres = SampleCell(surface, b, k, &step);
         grid = {k, k, step, step, b[0], b[1]};
-        for (int j = 0; j < k; ++j) {
-            for (int i = 0; i < k; ++i)
-                metres.push_back(surface(b[0] + i * step, b[1] + j * step));
-        }
         GridMesh spec;
         spec.grid = grid;
         spec.metres = metres;

@@ -8,6 +8,7 @@
 #include "terrain_engine/mesh/TileMesh.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "tools/terrain_package/MeshEncoder.h"
+#include "tools/terrain_package/Surfaces.h"
 
 namespace {
 
@@ -22,13 +23,9 @@ void BuildParent(TileMesh& mesh)
     const int level = 9, x = 8616, y = 6226, k = 9;
     double b[4];
     TileBounds(level, x, y, b);
-    const double step = (b[2] - b[0]) / (k - 1);
+    double step;
+    const std::vector<double> metres = SampleCell(Plane, b, k, &step);
     const GridGeometry geometry{k, k, step, step, b[0], b[1]};
-    std::vector<double> metres;
-    for (int j = 0; j < k; ++j) {
-        for (int i = 0; i < k; ++i)
-            metres.push_back(Plane(b[0] + i * step, b[1] + j * step));
-    }
     std::vector<uint8_t> bytes = EncodeLatticeBlock(geometry, metres, 1, EncodeElevationPayload(5, k, metres));
     ElevationGrid grid;
     DecodeElevationTile(grid, 1, level, x, y, bytes.data(), bytes.size());
