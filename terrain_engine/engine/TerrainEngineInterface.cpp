@@ -211,6 +211,34 @@ int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLi
     return v ? v->ComputeNearFar(nearLimit, farLimit, nearOut, farOut) : 0;
 }
 
+int ZR3FreeTileTexPixels(ZR3Handle engine, szrViewTile* record, int level, int layer)
+{
+    return engine && record && View(engine, record->view) ? FreeTileTexPixels(record, level, layer) : 0;
+}
+
+int ZR3ProjectHeadings(ZR3Handle engine, int view, double fieldOfView, const double* headings, int count,
+                       double* positions, unsigned char* visible)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->ProjectHeadings(fieldOfView, headings, count, positions, visible) : 0;
+}
+
+int ZR3GetLocalMV(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                  double a2, double a3, double* outDouble, float* outFloat)
+{
+    TerrainView* v = View(engine, view);
+    const double angles[3] = {a1, a2, a3};
+    return v ? v->GetLocalMV(longitude, latitude, height, angles, false, outDouble, outFloat) : 0;
+}
+
+int ZR3GetLocalMV2(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                   double a2, double a3, double* outDouble, float* outFloat)
+{
+    TerrainView* v = View(engine, view);
+    const double angles[3] = {a1, a2, a3};
+    return v ? v->GetLocalMV(longitude, latitude, height, angles, true, outDouble, outFloat) : 0;
+}
+
 namespace {
 TopoSet* Set(ZR3Handle engine, int set)
 {

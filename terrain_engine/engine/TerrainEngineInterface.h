@@ -40,6 +40,13 @@ int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor,
                    int flag2D, int side);
 int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
                       double* farOut);
+int ZR3FreeTileTexPixels(ZR3Handle engine, szrViewTile* record, int level, int layer);
+int ZR3ProjectHeadings(ZR3Handle engine, int view, double fieldOfView, const double* headings, int count,
+                       double* positions, unsigned char* visible);
+int ZR3GetLocalMV(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                  double a2, double a3, double* outDouble, float* outFloat);
+int ZR3GetLocalMV2(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                   double a2, double a3, double* outDouble, float* outFloat);
 
 // Marker sets of 1 to 250 labelled markers; the list runs back to front (cursor -1 to start).
 int ZR3NewTopoSet(ZR3Handle engine, int capacity);

@@ -102,6 +102,12 @@ public:
     int PreRender(int pushMode);
     int GetDrawList(szrViewTile* record, int* cursor, const float* projection, bool flag2D, int side);
     int ComputeNearFar(double nearLimit, double farLimit, double* nearOut, double* farOut) const;
+    // Where headings land across the screen, as fractions of its width from the left.
+    int ProjectHeadings(double fieldOfView, const double* headings, int count, double* positions, uint8_t* visible);
+    // The model-view of an object at a place, turned by three angles (degrees);
+    // the second form turns it about y, x, z instead of z, x, y after standing it up.
+    int GetLocalMV(double longitude, double latitude, double height, const double angles[3], bool second,
+                   double* outDouble, float* outFloat) const;
     bool GroundHeight(double longitude, double latitude, bool useMeshes, double* height);
 
     const TerrainViewOptions& AppliedOptions() const { return m_appliedOptions; }
@@ -154,4 +160,9 @@ private:
     int m_counts[16] = {};
     int m_inUse = 0;
     CzrTile* m_lastAnswer[16] = {};
+    float m_headingFieldOfView = 0;
+    float m_headingTangent = 0;
 };
+
+// Frees the pixels of a texture layer the renderer has uploaded.
+int FreeTileTexPixels(szrViewTile* record, int level, int layer);

@@ -209,4 +209,53 @@ TEST(TerrainView, ParametersAndCameraAreCheckedAndWrapped)
     EXPECT_EQ(farPlane, 1.2 * 5000 * 1000 < 200000 ? 1.2 * 5000 * 1000 : 200000);
 }
 
+TEST(TerrainView, CameraQueries)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    ZR3PreRender(scene.engine, scene.view, 0);
+    const double headings[4] = {45, 46, 100, -10};
+    double positions[4];
+    unsigned char visible[4];
+    ASSERT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90, headings, 4, positions, visible), 1);
+    EXPECT_NEAR(positions[0], 1.0, 1e-6);
+    EXPECT_EQ(visible[0], 1);
+    EXPECT_EQ(visible[1], 0);
+    EXPECT_EQ(positions[2], 2);
+    EXPECT_EQ(visible[2], 0);
+    EXPECT_NEAR(positions[3], 0.5 - 0.5 * std::tan(10 * M_PI / 180), 1e-6);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 180, headings, 4, positions, visible), 0);
+
+    // An object at the camera sits at the eye; one on the sphere below it, altitude metres down.
+    double at[16];
+    ASSERT_EQ(ZR3GetLocalMV(scene.engine, scene.view, 7.05, 46.05, 1500, 0, 0, 0, at, nullptr), 1);
+    EXPECT_NEAR(at[12], 0, 1e-6);
+    EXPECT_NEAR(at[13], 0, 1e-6);
+    EXPECT_NEAR(at[14], 0, 1e-6);
+    float below[16];
+    ASSERT_EQ(ZR3GetLocalMV2(scene.engine, scene.view, 7.05, 46.05, 0, 0, 0, 0, nullptr, below), 1);
+    const double pitch = -30 * M_PI / 180;  // the eye looks down: the point below lies ahead and down
+    EXPECT_NEAR(below[13], -1500 * std::cos(pitch), 0.01);
+    EXPECT_NEAR(below[14], 1500 * std::sin(pitch), 0.01);
+    EXPECT_EQ(ZR3GetLocalMV(scene.engine, scene.view, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 0);
+}
+
+TEST(TerrainView, UploadedTexturesGiveBackTheirPixels)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    std::vector<szrViewTile> records;
+    DrawList(scene, &records);
+    for (szrViewTile& r : records) {
+        if (!r.texFound[r.level])
+            continue;
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 4), 0);
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 0), 1);
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 0), 0);  // already gone
+        return;
+    }
+    ADD_FAILURE() << "no textured tile drawn";
+}
+
 }  // namespace
