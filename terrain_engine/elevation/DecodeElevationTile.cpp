@@ -7,50 +7,9 @@
 #include "terrain_engine/support/CQRTreeH.h"
 #include "terrain_engine/support/EngineStrings.h"
 #include "terrain_engine/support/LittleEndian.h"
+#include "terrain_engine/support/PayloadReader.h"
 
 namespace {
-
-// A bounded cursor over the payload: a read past the end fails the tile.
-struct PayloadReader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool ok = true;
-
-    const uint8_t* Take(size_t n)
-    {
-        if (!ok || n > size - at) {
-            ok = false;
-            return nullptr;
-        }
-        const uint8_t* p = data + at;
-        at += n;
-        return p;
-    }
-    uint8_t U8()
-    {
-        const uint8_t* p = Take(1);
-        return p ? *p : 0;
-    }
-    uint16_t U16()
-    {
-        const uint8_t* p = Take(2);
-        return p ? ReadU16(p) : 0;
-    }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    int32_t I32()
-    {
-        const uint8_t* p = Take(4);
-        return p ? ReadI32(p) : 0;
-    }
-    float F32()
-    {
-        const uint8_t* p = Take(4);
-        return p ? ReadF32(p) : 0.0f;
-    }
-    const uint8_t* Rest() const { return data + at; }
-    size_t Left() const { return size - at; }
-};
 
 class Decoder
 {

@@ -34,7 +34,7 @@ public:
     std::vector<int16_t> halfMetres;
     std::vector<float> metres;
 
-private:
+    // The sample at (column, row) in metres; both must lie inside the grid.
     float At(int column, int row) const;
 };
 

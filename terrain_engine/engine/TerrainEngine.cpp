@@ -4,8 +4,9 @@
 
 #include "terrain_engine/support/EngineStrings.h"
 
-TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity)
-    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity)
+TerrainEngine::TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity, int topoSetCapacity)
+    : m_spaces(spaceCapacity < 1 ? 1 : spaceCapacity), m_samplers(samplerCapacity), m_views(viewCapacity),
+      m_topoSets(topoSetCapacity)
 {
 }
 
@@ -15,6 +16,8 @@ TerrainEngine::~TerrainEngine()
     m_loader.Pause();
     m_loader.Cancel(-1, -1, -1, -1);
     m_loader.Stop();
+    m_views.Clear();
+    m_topoSets.Clear();
     m_samplers.Clear();
     m_spaces.Clear();
     // The GL names still listed are forgotten: the client deletes its GL objects first.
@@ -47,8 +50,49 @@ int TerrainEngine::DelSpace(int id)
         if (TileSampler* sampler = m_samplers.Get(s))
             sampler->RemoveSpace(id);
     }
+    // Views stop drawing from the space before it goes.
+    for (int v = 0; v < m_views.Capacity(); ++v) {
+        if (TerrainView* view = m_views.Get(v))
+            while (view->UnuseSpace(id)) {
+            }
+    }
     m_spaces.Remove(id);
     return 1;
+}
+
+int TerrainEngine::NewView()
+{
+    const int id = m_views.FreeSlot();
+    if (id < 0)
+        return -1;
+    m_views.Put(id, std::make_unique<TerrainView>(*this, id));
+    return id;
+}
+
+int TerrainEngine::DelView(int id)
+{
+    if (!m_views.Get(id))
+        return 0;
+    // The view's queued tiles go first, with no pass able to start meanwhile.
+    m_loader.Pause();
+    m_loader.Cancel(id, -1, -1, -1);
+    m_views.Remove(id);
+    m_loader.Resume();
+    return 1;
+}
+
+int TerrainEngine::NewTopoSet(int capacity)
+{
+    const int id = m_topoSets.FreeSlot();
+    if (id < 0 || capacity < 1 || capacity > TopoSet::kMaxMarkers)
+        return -1;
+    m_topoSets.Put(id, std::make_unique<TopoSet>(capacity, &m_texturePool));
+    return id;
+}
+
+int TerrainEngine::DelTopoSet(int id)
+{
+    return m_topoSets.Remove(id) ? 1 : 0;
 }
 
 int TerrainEngine::NextSpace(int* cursor, int* space) const
@@ -97,13 +141,10 @@ int TerrainEngine::DelSampler(int id)
 
 int TerrainEngine::PopReleasedBuffer(unsigned* name)
 {
-    *name = 0;
-    CQRList::Iterator head = m_releaseList.GetHead();
-    if (!head)
-        return 0;
-    *name = static_cast<unsigned>(head->value);
-    m_releaseList.Remove(&head);
-    return 1;
+    uint32_t value = 0;
+    bool popped = m_releaseList.Pop(&value);
+    *name = value;
+    return popped ? 1 : 0;
 }
 
 int TerrainEngine::FindPoolTex(int width, int height, int format, int* texture, bool take)

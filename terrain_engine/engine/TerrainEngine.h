@@ -6,18 +6,20 @@
 #include "terrain_engine/engine/EngineTables.h"
 #include "terrain_engine/engine/SlotTable.h"
 #include "terrain_engine/loader/CzrLoadStack.h"
+#include "terrain_engine/markers/TopoSet.h"
+#include "terrain_engine/mesh/BufferReleaseList.h"
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/storage/TileFileCache.h"
-#include "terrain_engine/support/CQRList.h"
+#include "terrain_engine/terrain/TerrainView.h"
 #include "terrain_engine/texture/CZRList.h"
 
-// One engine instance: its numbered spaces and samplers, its loader thread,
+// One engine instance: its numbered spaces, views, samplers and marker sets, its loader thread,
 // tables, file caches, texture pool and the list of GL buffers to delete.
 // Its client serialises the calls; only the loader thread runs beside them.
 class TerrainEngine
 {
 public:
-    TerrainEngine(int spaceCapacity, int samplerCapacity);
+    TerrainEngine(int spaceCapacity, int samplerCapacity, int viewCapacity = 0, int topoSetCapacity = 0);
     ~TerrainEngine();
     TerrainEngine(const TerrainEngine&) = delete;
     TerrainEngine& operator=(const TerrainEngine&) = delete;
@@ -26,7 +28,7 @@ public:
     TileFileCache& FileCaches() { return m_fileCaches; }
     const EngineTables& Tables() const { return m_tables; }
     CZRList& TexturePool() { return m_texturePool; }
-    CQRList& ReleaseList() { return m_releaseList; }
+    BufferReleaseList& ReleaseList() { return m_releaseList; }
 
     // Spaces
     TerrainSpace* GetSpace(int id) const { return m_spaces.Get(id); }
@@ -36,6 +38,16 @@ public:
     // Writes the id of the loaded space of that short name, or -1; always 1.
     int FindSpaceByName(const char* shortName, int* id) const;
     const SlotTable<TerrainSpace>& Spaces() const { return m_spaces; }
+
+    // Views
+    TerrainView* GetView(int id) const { return m_views.Get(id); }
+    int NewView();
+    int DelView(int id);
+
+    // Marker sets
+    TopoSet* GetTopoSet(int id) const { return m_topoSets.Get(id); }
+    int NewTopoSet(int capacity);
+    int DelTopoSet(int id);
 
     // Samplers
     TileSampler* GetSampler(int id) const { return m_samplers.Get(id); }
@@ -52,8 +64,10 @@ private:
     TileFileCache m_fileCaches;
     CzrLoadStack m_loader;
     CZRList m_texturePool;
-    CQRList m_releaseList;
+    BufferReleaseList m_releaseList;
     EngineTables m_tables;
     SlotTable<TerrainSpace> m_spaces;
     SlotTable<TileSampler> m_samplers;
+    SlotTable<TerrainView> m_views;
+    SlotTable<TopoSet> m_topoSets;
 };

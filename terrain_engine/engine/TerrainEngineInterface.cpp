@@ -12,9 +12,7 @@ TerrainEngine* Engine(ZR3Handle handle)
 
 ZR3Handle ZR3NewEngine(int spaceCapacity, int viewCapacity, int samplerCapacity, int topoSetCapacity)
 {
-    (void)viewCapacity;
-    (void)topoSetCapacity;
-    return new TerrainEngine(spaceCapacity, samplerCapacity);
+    return new TerrainEngine(spaceCapacity, samplerCapacity, viewCapacity, topoSetCapacity);
 }
 
 void ZR3DelEngine(ZR3Handle engine)
@@ -132,4 +130,160 @@ int ZR3GeoDestination(double longitude, double latitude, double bearing, double 
                       double* latitudeOut)
 {
     return GeoDestination(longitude, latitude, bearing, distance, longitudeOut, latitudeOut) ? 1 : 0;
+}
+
+namespace {
+TerrainView* View(ZR3Handle engine, int view)
+{
+    return engine ? Engine(engine)->GetView(view) : nullptr;
+}
+}  // namespace
+
+int ZR3NewView(ZR3Handle engine)
+{
+    return engine ? Engine(engine)->NewView() : -1;
+}
+
+int ZR3DelView(ZR3Handle engine, int view)
+{
+    return engine ? Engine(engine)->DelView(view) : 0;
+}
+
+int ZR3SetParam(ZR3Handle engine, int view, const szrViewCfg* config)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetParam(config) : 0;
+}
+
+int ZR3SetView(ZR3Handle engine, int view, const szrViewPrmIn* input)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetView(input) : 0;
+}
+
+int ZR3UseSpace(ZR3Handle engine, int view, int space)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UseSpace(space) : 0;
+}
+
+int ZR3SetSpaceUse(ZR3Handle engine, int view, int space, unsigned change, unsigned values)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->SetSpaceUse(space, change, values) : 0;
+}
+
+int ZR3FindSpaceUse(ZR3Handle engine, int view, int space, unsigned* mask)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->FindSpaceUse(space, mask) : 0;
+}
+
+int ZR3UnuseSpace(ZR3Handle engine, int view, int space)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UnuseSpace(space) : 0;
+}
+
+int ZR3UnuseAllSpaces(ZR3Handle engine, int view)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->UnuseAllSpaces() : 0;
+}
+
+int ZR3PreRender(ZR3Handle engine, int view, int pushMode)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->PreRender(pushMode) : 0;
+}
+
+int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor, const float* projection,
+                   int flag2D, int side)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->GetDrawList(record, cursor, projection, flag2D != 0, side) : 0;
+}
+
+int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
+                      double* farOut)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->ComputeNearFar(nearLimit, farLimit, nearOut, farOut) : 0;
+}
+
+int ZR3FreeTileTexPixels(ZR3Handle engine, szrViewTile* record, int level, int layer)
+{
+    return engine && record && View(engine, record->view) ? FreeTileTexPixels(record, level, layer) : 0;
+}
+
+int ZR3ProjectHeadings(ZR3Handle engine, int view, double fieldOfView, const double* headings, int count,
+                       double* positions, unsigned char* visible)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->ProjectHeadings(fieldOfView, headings, count, positions, visible) : 0;
+}
+
+int ZR3GetLocalMV(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                  double a2, double a3, double* outDouble, float* outFloat)
+{
+    TerrainView* v = View(engine, view);
+    const double angles[3] = {a1, a2, a3};
+    return v ? v->GetLocalMV(longitude, latitude, height, angles, false, outDouble, outFloat) : 0;
+}
+
+int ZR3GetLocalMV2(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
+                   double a2, double a3, double* outDouble, float* outFloat)
+{
+    TerrainView* v = View(engine, view);
+    const double angles[3] = {a1, a2, a3};
+    return v ? v->GetLocalMV(longitude, latitude, height, angles, true, outDouble, outFloat) : 0;
+}
+
+namespace {
+TopoSet* Set(ZR3Handle engine, int set)
+{
+    return engine ? Engine(engine)->GetTopoSet(set) : nullptr;
+}
+}  // namespace
+
+int ZR3NewTopoSet(ZR3Handle engine, int capacity)
+{
+    return engine ? Engine(engine)->NewTopoSet(capacity) : -1;
+}
+
+int ZR3DelTopoSet(ZR3Handle engine, int set)
+{
+    return engine ? Engine(engine)->DelTopoSet(set) : 0;
+}
+
+int ZR3NewTopo(ZR3Handle engine, int set, double lon, double lat, double alt, int priority)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->NewTopo(lon, lat, alt, priority) : -1;
+}
+
+int ZR3DefTopo(ZR3Handle engine, int set, int id, int texW, int texH, int format, const unsigned char* pixels,
+               int imgW, int imgH)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->DefTopo(id, texW, texH, format, pixels, imgW, imgH) : 0;
+}
+
+int ZR3DelTopo(ZR3Handle engine, int set, int id)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->DelTopo(id) : 0;
+}
+
+int ZR3ComputeTopo(ZR3Handle engine, int set, double lon, double lat, double alt, double heading, double pitch,
+                   double roll, int width, int height, const float* projection, const int* margins)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->Compute({lon, lat, alt, heading, pitch, roll, width, height, projection, margins}) : 0;
+}
+
+int ZR3GetTopoList(ZR3Handle engine, int set, szrTopo* record, int* cursor)
+{
+    TopoSet* s = Set(engine, set);
+    return s ? s->GetList(record, cursor) : 0;
 }

@@ -146,8 +146,8 @@ TEST(TerrainEngineInterface, TexturePoolAndReleaseList)
     unsigned name = 9;
     EXPECT_EQ(ZR3PopReleasedBuffer(engine.handle, &name), 0);
     EXPECT_EQ(name, 0u);
-    engine->ReleaseList().PushBack(11);
-    engine->ReleaseList().PushBack(12);
+    engine->ReleaseList().Push(11);
+    engine->ReleaseList().Push(12);
     EXPECT_EQ(ZR3PopReleasedBuffer(engine.handle, &name), 1);
     EXPECT_EQ(name, 11u);
 

@@ -41,6 +41,11 @@ public:
     bool AbortRequested() const { return abortRequested.load(); }
     TileFileCache* FileCaches() const { return fileCaches; }
 
+protected:
+    CQRMutex& StateLock() { return stateLock; }
+    // The loader drops an entry whose task no longer counts as queued.
+    void ClearQueued() { queued.store(false); }
+
 private:
     friend class CzrLoadStack;
 

@@ -205,30 +205,53 @@ std::vector<uint8_t> EncodeElevationPayload(int encoding, int width, const std::
     return out.bytes;
 }
 
-std::vector<uint8_t> EncodeElevationBlock(const GridGeometry& grid, const std::vector<uint8_t>& payload,
-                                          uint8_t contentFlags)
+std::vector<uint8_t> EncodeTileBlock(const TileBlock& block)
 {
-    int entries = std::popcount(static_cast<unsigned>(contentFlags));
-    size_t payloadAt = 4 + 8 * static_cast<size_t>(entries) + 36;
+    const std::vector<uint8_t>* payloads[3] = {&block.elevation, &block.normalMap, &block.mesh};
+    uint8_t flags = block.extraFlags;
+    for (int bit = 0; bit < 3; ++bit) {
+        if (!payloads[bit]->empty())
+            flags |= static_cast<uint8_t>(1 << bit);
+    }
+    const int entries = std::popcount(static_cast<unsigned>(flags));
+    size_t at = 4 + 8 * static_cast<size_t>(entries) + ((flags & 0x3) ? 36 : 0) + block.meshHeader.size();
     ByteWriter out;
     out.U8('Z');
     out.U8('R');
     out.U8(0);
-    out.U8(contentFlags);
+    out.U8(flags);
     for (int bit = 0; bit < 8; ++bit) {
-        if (!(contentFlags & (1 << bit)))
+        if (!(flags & (1 << bit)))
             continue;
-        out.U32(static_cast<uint32_t>(bit == 0 ? payloadAt : payloadAt + payload.size()));
+        // Entries of the bits without a payload point past the block's end.
+        bool present = bit < 3 && !payloads[bit]->empty();
+        out.U32(static_cast<uint32_t>(present ? at : 0x7FFFFFF0));
         out.U32(0x12345678);  // not read
+        if (present)
+            at += payloads[bit]->size();
     }
-    out.U16(static_cast<uint32_t>(grid.width));
-    out.U16(static_cast<uint32_t>(grid.height));
-    out.F64(grid.lonStep);
-    out.F64(grid.latStep);
-    out.F64(grid.originLon);
-    out.F64(grid.originLat);
-    out.Append(payload);
+    if (flags & 0x3) {
+        out.U16(static_cast<uint32_t>(block.grid.width));
+        out.U16(static_cast<uint32_t>(block.grid.height));
+        out.F64(block.grid.lonStep);
+        out.F64(block.grid.latStep);
+        out.F64(block.grid.originLon);
+        out.F64(block.grid.originLat);
+    }
+    out.Append(block.meshHeader);
+    for (const auto* payload : payloads)
+        out.Append(*payload);
     return out.bytes;
+}
+
+std::vector<uint8_t> EncodeElevationBlock(const GridGeometry& grid, const std::vector<uint8_t>& payload,
+                                          uint8_t contentFlags)
+{
+    TileBlock block;
+    block.grid = grid;
+    block.elevation = payload;
+    block.extraFlags = static_cast<uint8_t>(contentFlags & ~1u);
+    return EncodeTileBlock(block);
 }
 
 double ElevationPrecision(int encoding, const std::vector<double>& metres)

@@ -9,6 +9,9 @@
 #include "terrain_engine/space/SpaceIntegrity.h"
 #include "tools/terrain_package/ByteWriter.h"
 #include "tools/terrain_package/ElevationEncoder.h"
+#include "tools/terrain_package/MeshEncoder.h"
+#include "tools/terrain_package/NormalMapEncoder.h"
+#include "tools/terrain_package/TextureEncoder.h"
 
 namespace {
 
@@ -137,6 +140,31 @@ std::string PackageTileName(int level, int x, int y)
     return name;
 }
 
+namespace {
+
+// Elevation, up normals and a lattice mesh over the grid, in one block.
+std::vector<uint8_t> ThreeDBlock(const GridGeometry& grid, const std::vector<double>& metres,
+                                 const std::vector<uint8_t>& elevation, int stride)
+{
+    std::vector<float> up;
+    for (size_t i = 0; i < metres.size(); ++i)
+        up.insert(up.end(), {0.0f, 0.0f, 1.0f});
+    return EncodeLatticeBlock(grid, metres, stride, elevation, EncodeNormalMapPayload(2, up));
+}
+
+// A raw RGB checkerboard covering the tile exactly, its colours alternating by level.
+std::vector<uint8_t> CheckerTile(int size, double edge, int level)
+{
+    const uint8_t light[3] = {static_cast<uint8_t>(150 + 5 * level), 110, 140};
+    const uint8_t dark[3] = {60, 140, static_cast<uint8_t>(100 + 5 * level)};
+    TexturePlacement place;
+    place.cx = place.cy = size / 2;
+    place.texelWidth = place.texelHeight = static_cast<float>(edge / size);
+    return EncodeRawTexture(place, CheckerTexture(size, size, size / 4, light, dark));
+}
+
+}  // namespace
+
 std::string WritePackage(const std::string& folder, const PackageSpec& spec)
 {
     int deepest = 13;
@@ -161,12 +189,17 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
         int y0 = static_cast<int>(std::floor((spec.south + 90.0) / e));
         int y1 = static_cast<int>(std::ceil((spec.north + 90.0) / e)) - 1;
         LayerSpec layer;
-        layer.flags[static_cast<size_t>(level)] = 0x1;
+        const size_t at = static_cast<size_t>(level);
+        layer.flags[at] = spec.threeD ? 0x1 | 0x2 | 0x4 | 0x8 : 0x1;
+        if (spec.threeD) {
+            layer.sourceLevel[at] = static_cast<int8_t>(level);
+            layer.meshParameter[at] = 2.0f;
+            layer.texelSize[at] = e / spec.textureSize;
+        }
         int shift = deepest - level;
         layer.rects.push_back({x0 << shift, (x1 + 1) << shift, y0 << shift, (y1 + 1) << shift});
         layer.overall = layer.rects.back();
         header.layers.push_back(layer);
-        size_t at = static_cast<size_t>(level);
         header.allLevelsFlags[at] = plan.storage == TileStorage::AllLevelsContainer;
         header.levelFlags[at] = plan.storage == TileStorage::LevelContainer;
         header.tileFlags[at] = plan.storage == TileStorage::TileContainer;
@@ -182,7 +215,9 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
                 }
                 int encoding = plan.encoding >= 0 ? plan.encoding : tileIndex % kElevationEncodings;
                 bool wide = (tileIndex / kElevationEncodings) % 2 == 1;
-                std::vector<uint8_t> block = EncodeElevationBlock(grid, EncodeElevationPayload(encoding, k, metres, wide));
+                std::vector<uint8_t> payload = EncodeElevationPayload(encoding, k, metres, wide);
+                std::vector<uint8_t> block = spec.threeD ? ThreeDBlock(grid, metres, payload, spec.meshStride)
+                                                         : EncodeElevationBlock(grid, payload);
 
                 std::string dir = folder + "/";
                 std::string lastDirectory;
@@ -193,22 +228,27 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
                 }
                 const std::string name = PackageTileName(level, x, y);
                 const std::string& sn = spec.shortName;
-                switch (plan.storage) {
-                case TileStorage::Loose:
-                    files[dir + sn + "_" + name + ".zrz"] = std::move(block);
-                    break;
-                case TileStorage::TileContainer:
-                    containers[dir + sn + "_" + name + ".zrl"].emplace_back(name + ".zrz", std::move(block));
-                    break;
-                case TileStorage::LevelContainer:
-                    containers[dir + sn + "_LOD_" + static_cast<char>('A' + level) + "_" + lastDirectory + ".zrl"]
-                        .emplace_back(name + ".zrz", std::move(block));
-                    break;
-                case TileStorage::AllLevelsContainer:
-                    containers[dir + sn + "_LODS_" + lastDirectory + ".zrl"].emplace_back(name + ".zrz",
-                                                                                         std::move(block));
-                    break;
-                }
+                auto store = [&](const std::string& extension, std::vector<uint8_t> bytes) {
+                    switch (plan.storage) {
+                    case TileStorage::Loose:
+                        files[dir + sn + "_" + name + extension] = std::move(bytes);
+                        break;
+                    case TileStorage::TileContainer:
+                        containers[dir + sn + "_" + name + ".zrl"].emplace_back(name + extension, std::move(bytes));
+                        break;
+                    case TileStorage::LevelContainer:
+                        containers[dir + sn + "_LOD_" + static_cast<char>('A' + level) + "_" + lastDirectory + ".zrl"]
+                            .emplace_back(name + extension, std::move(bytes));
+                        break;
+                    case TileStorage::AllLevelsContainer:
+                        containers[dir + sn + "_LODS_" + lastDirectory + ".zrl"].emplace_back(name + extension,
+                                                                                             std::move(bytes));
+                        break;
+                    }
+                };
+                store(".zrz", std::move(block));
+                if (spec.threeD)
+                    store(".zrt", CheckerTile(spec.textureSize, e, level));
             }
         }
     }

@@ -58,6 +58,12 @@ struct PackageSpec {
     int directoryLevel = -1;  // tiles at and below this level lie in their ancestor's folder
     std::vector<LevelPlan> levels;
     Surface surface;
+    // A 3D package: each tile also holds up normals and a lattice mesh over its
+    // grid (every meshStride-th sample), with a checkerboard texture of
+    // textureSize texels a side covering it.
+    bool threeD = false;
+    int meshStride = 2;
+    int textureSize = 16;
 };
 
 // The area must keep inside latitudes -56.25 to 56.25, where no columns merge.

@@ -26,3 +26,14 @@ Surface GaussianSurface(double base, std::vector<Bump> bumps)
         return h;
     };
 }
+
+std::vector<double> SampleCell(const Surface& surface, const double bounds[4], int k, double* step)
+{
+    *step = (bounds[2] - bounds[0]) / (k - 1);
+    std::vector<double> metres;
+    for (int j = 0; j < k; ++j) {
+        for (int i = 0; i < k; ++i)
+            metres.push_back(surface(bounds[0] + i * *step, bounds[1] + j * *step));
+    }
+    return metres;
+}

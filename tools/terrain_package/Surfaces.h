@@ -19,3 +19,7 @@ struct Bump {
     double sigma;
 };
 Surface GaussianSurface(double base, std::vector<Bump> bumps);
+
+// The heights of a k x k grid covering a cell (west, south, east, north) edge to
+// edge, row after row from the south; its step into *step.
+std::vector<double> SampleCell(const Surface& surface, const double bounds[4], int k, double* step);

@@ -1,7 +1,7 @@
 // terrain_package: writes a small synthetic terrain package.
 //   terrain_package <folder> [--surface cone|gaussians|ramp] [--levels 6,7,8]
 //                   [--encoding 0-11|all] [--grid N] [--name S] [--area W,S,E,N]
-//                   [--storage loose|tile|level|all] [--directory LEVEL]
+//                   [--storage loose|tile|level|all] [--directory LEVEL] [--3d yes]
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -16,7 +16,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: terrain_package <folder> [--surface cone|gaussians|ramp] [--levels 6,7,8]\n"
                  "       [--encoding 0-11|all] [--grid N] [--name S] [--area W,S,E,N]\n"
-                 "       [--storage loose|tile|level|all] [--directory LEVEL]\n");
+                 "       [--storage loose|tile|level|all] [--directory LEVEL] [--3d yes]\n");
     return 2;
 }
 
@@ -54,6 +54,8 @@ int main(int argc, char** argv)
             spec.gridSize = std::atoi(value.c_str());
         } else if (option == "--name") {
             spec.shortName = value;
+        } else if (option == "--3d") {
+            spec.threeD = value == "yes";
         } else if (option == "--directory") {
             spec.directoryLevel = std::atoi(value.c_str());
         } else if (option == "--area") {

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+
+#include "terrain_engine/elevation/ElevationGrid.h"
+#include "terrain_engine/geometry/SphereGeometry.h"
+#include "terrain_engine/mesh/MeshTile.h"
+#include "terrain_engine/mesh/TileMesh.h"
+#include "terrain_engine/space/TileGrid.h"
+#include "tools/terrain_package/MeshEncoder.h"
+#include "tools/terrain_package/Surfaces.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One tile's elevation grid (k x k samples, edges included) and a lattice
+// mesh over it, in one block or in two.
+struct TileData {
+    int level = 9, x = 8616, y = 6226;  // near 9.3 E, 46.8 N
+    int stride;
+    GridGeometry grid{};
+    std::vector<double> metres;
+    EncodedMesh mesh;
+
+    TileData(int k, int latticeStride, const std::function<double(double, double)>& surface) : stride(latticeStride)
+    {
+        double b[4];
+        TileBounds(level, x, y, b);
+        double step;
+        metres = SampleCell(surface, b, k, &step);
+        grid = {k, k, step, step, b[0], b[1]};
+        GridMesh spec;
+        spec.grid = grid;
+        spec.metres = metres;
+        spec.stride = stride;
+        mesh = EncodeGridMesh(spec);
+    }
+
+    Bytes Block(int encoding, bool withGrid) const
+    {
+        return EncodeLatticeBlock(grid, metres, stride, withGrid ? EncodeElevationPayload(encoding, grid.width, metres)
+                                                                 : Bytes());
+    }
+
+    // The elevation grid of a block that holds one.
+    ElevationGrid Grid(const Bytes& block) const
+    {
+        ElevationGrid decoded;
+        DecodeElevationTile(decoded, 1, level, x, y, block.data(), block.size());
+        return decoded;
+    }
+};
+
+double Plane(double lon, double lat)
+{
+    return 800 + 3000 * (lon - 9.3) - 2000 * (lat - 46.8);
+}
+
+void Build(TileMesh& mesh, const TileData& data, const Bytes& block, const ElevationGrid* grid,
+           float resolution = 2.0f, const std::atomic<bool>* stop = nullptr)
+{
+    BuildTileMesh(mesh, 1, data.level, data.x, data.y, block.data(), block.size(), data.level, data.x, data.y, grid,
+                  resolution, true, false, nullptr, stop);
+}
+
+TEST(MeshTile, LatticeOverTheGridFollowsTheSurface)
+{
+    struct Case {
+        int k, stride, encoding;
+    } cases[] = {{9, 1, 5}, {17, 2, 5}, {9, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k * 100 + c.stride);
+        TileData data(c.k, c.stride, Plane);
+        Bytes block = data.Block(c.encoding, true);
+        ElevationGrid grid = data.Grid(block);
+        ASSERT_TRUE(grid.HasSamples());
+        TileMesh mesh;
+        Build(mesh, data, block, &grid);
+        ASSERT_TRUE(mesh.IsValid());
+        EXPECT_EQ(mesh.vertices.Count(), data.mesh.vertexCount);
+        EXPECT_EQ(mesh.triangleCount, data.mesh.triangleCount);
+        EXPECT_EQ(mesh.skirtCount, data.mesh.borderCount);
+        EXPECT_TRUE(mesh.gridPositions.empty());
+        EXPECT_TRUE(mesh.tileNormals);
+        EXPECT_TRUE(mesh.vertices.Interleaved());
+        for (int v = 0; v < mesh.vertices.Count(); v += v < mesh.borderCount ? 2 : 1) {
+            EXPECT_LE(mesh.minHeight, mesh.vertices.At(v, VertexArray::kGeographic)[2]);
+            EXPECT_GE(mesh.maxHeight, mesh.vertices.At(v, VertexArray::kGeographic)[2]);
+        }
+        // The plane comes back at any point of the tile, through the triangles.
+        for (double fx : {0.03, 0.31, 0.5, 0.77, 0.97}) {
+            for (double fy : {0.05, 0.5, 0.93}) {
+                double b[4];
+                TileBounds(data.level, data.x, data.y, b);
+                double lon = b[0] + fx * (b[2] - b[0]), lat = b[1] + fy * (b[3] - b[1]);
+                float height = 0;
+                ASSERT_TRUE(mesh.HeightAt(lon, lat, &height)) << fx << " " << fy;
+                EXPECT_NEAR(height, Plane(lon, lat), c.encoding == 3 ? 0.6 : 0.05);
+            }
+        }
+        // Vertex 0 is the south-west corner; its skirt hangs outside and 4 x 2 + 2 m lower.
+        const float* corner = mesh.vertices.At(0, VertexArray::kGeographic);
+        const float* skirt = mesh.vertices.At(1, VertexArray::kGeographic);
+        EXPECT_NEAR(corner[0], -mesh.frame.halfLonExtent, 1e-6);
+        EXPECT_NEAR(corner[1], -mesh.frame.halfLatExtent, 1e-6);
+        EXPECT_FLOAT_EQ(skirt[0], corner[0]);  // clamped to the grid it hangs from
+        EXPECT_NEAR(corner[2] - skirt[2], c.encoding == 3 ? 5.0 : 10.0, 0.6);
+        // A slope rising to the east tilts the interior normals west.
+        const float* normal = mesh.vertices.At(mesh.borderCount, VertexArray::kNormal);
+        EXPECT_LT(normal[0], -0.01f);
+        EXPECT_GT(normal[1], 0.0f);
+        EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1.0f, 1e-5);
+    }
+}
+
+TEST(MeshTile, AMeshWithoutItsGridWaitsForOne)
+{
+    TileData data(9, 2, [](double, double) { return 300.0; });
+    Bytes meshOnly = data.Block(5, false);
+    ASSERT_EQ(meshOnly[3], 0x04);
+    TileMesh mesh;
+    Build(mesh, data, meshOnly, nullptr);
+    EXPECT_TRUE(mesh.needsGrid);
+    EXPECT_FALSE(mesh.gridPositions.empty());
+    EXPECT_EQ(mesh.baseHeight, 300);
+    mesh.SetNormalMode(true);  // nothing to convert yet
+    EXPECT_FALSE(mesh.localNormals);
+
+    ElevationGrid grid = data.Grid(data.Block(5, true));
+    EXPECT_TRUE(mesh.ApplyGridHeights(&grid, nullptr));
+    EXPECT_TRUE(mesh.gridPositions.empty());
+    float height = 0;
+    ASSERT_TRUE(mesh.HeightAt(mesh.frame.centreLon + 0.001, mesh.frame.centreLat, &height));
+    EXPECT_NEAR(height, 300.0f, 1e-3);
+
+    // A grid too small for the interior positions: the mesh draws nothing.
+    TileMesh other;
+    Build(other, data, meshOnly, nullptr);
+    ElevationGrid small = grid;
+    small.width = small.height = 3;
+    small.metres.resize(9);
+    EXPECT_FALSE(other.ApplyGridHeights(&small, nullptr));
+    EXPECT_FALSE(other.IsValid());
+    EXPECT_EQ(other.vertices.Count(), 0);
+}
+
+TEST(MeshTile, LargeMeshesUseWideIndicesAndStopResets)
+{
+    TileData data(183, 1, Plane);
+    Bytes block = data.Block(5, true);
+    ElevationGrid grid = data.Grid(block);
+    TileMesh mesh;
+    Build(mesh, data, block, &grid);
+    ASSERT_GT(mesh.vertices.Count(), 32768);
+    EXPECT_EQ(mesh.indices.Width(), 32);
+
+    std::atomic<bool> stop{true};
+    Build(mesh, data, block, &grid, 2.0f, &stop);
+    EXPECT_FALSE(mesh.IsValid());
+    EXPECT_EQ(mesh.vertices.Count(), 0);
+}
+
+TEST(MeshTile, MalformedBlocksLeaveNoMesh)
+{
+    TileData data(9, 2, Plane);
+    Bytes block = data.Block(5, true);
+    ElevationGrid grid = data.Grid(block);
+    for (size_t cut = 0; cut < block.size(); ++cut) {
+        Bytes part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
+        TileMesh mesh;
+        Build(mesh, data, part, &grid);
+        EXPECT_EQ(mesh.vertices.Count(), 0) << cut;
+    }
+    // An index beyond the vertices, and an unknown kind.
+    const size_t payload = block.size() - data.mesh.payload.size();
+    Bytes bad = block;
+    bad[payload + 25] = 0xFF;  // first index byte: all bits set
+    TileMesh mesh;
+    Build(mesh, data, bad, &grid);
+    EXPECT_EQ(mesh.vertices.Count(), 0);
+    bad = block;
+    bad[payload] = 2;
+    Build(mesh, data, bad, &grid);
+    EXPECT_FALSE(mesh.IsValid());
+    // A block without the mesh bit keeps the identity but builds nothing.
+    bad = block;
+    bad[3] = 0x01;
+    Build(mesh, data, bad, &grid);
+    EXPECT_TRUE(mesh.IsValid());
+    EXPECT_EQ(mesh.vertices.Count(), 0);
+}
+
+TEST(MeshTile, UnreferencedInteriorVertexPointsUp)
+{
+    TileMesh mesh;
+    mesh.vertices.Allocate(4, true);
+    const float positions[4][3] = {{0, 0, 0}, {10, 0, 5}, {0, 10, 0}, {3, 3, 40}};
+    for (int v = 0; v < 4; ++v)
+        std::copy(positions[v], positions[v] + 3, mesh.vertices.At(v, VertexArray::kPosition));
+    mesh.indices.Allocate(1, 4, 32768);
+    mesh.indices.PutTriangle(0, 0, 1, 2);
+    mesh.triangleCount = 1;
+    mesh.ComputeInteriorNormals();
+    const float* unused = mesh.vertices.At(3, VertexArray::kNormal);
+    EXPECT_EQ(unused[0], 0.0f);
+    EXPECT_EQ(unused[1], 0.0f);
+    EXPECT_EQ(unused[2], 1.0f);
+    const float* used = mesh.vertices.At(0, VertexArray::kNormal);
+    EXPECT_LT(used[0], 0.0f);  // the triangle rises to the east
+    EXPECT_GT(used[2], 0.0f);
+}
+
+}  // namespace

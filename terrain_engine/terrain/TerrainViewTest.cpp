@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "terrain_engine/engine/TerrainEngine.h"
+#include "terrain_engine/engine/TerrainEngineInterface.h"
+#include "terrain_engine/space/TileGrid.h"
+#include "terrain_engine/testing/TemporaryFolder.h"
+#include "tools/terrain_package/PackageWriter.h"
+
+namespace {
+
+constexpr uint32_t kDataUse = TILE_NORMALS | TILE_MESH | TILE_TEXTURE;
+
+// A 3D package over a plane (which the meshes reproduce exactly) at levels 6 to 8.
+struct Scene {
+    TemporaryFolder folder;
+    Surface surface = RampSurface(500, 7.0, 46.0, 4000, -3000);
+    ZR3Handle engine = nullptr;
+    int view = -1;
+
+    Scene()
+    {
+        PackageSpec spec;
+        spec.threeD = true;
+        spec.surface = surface;
+        spec.west = 6.95;
+        spec.south = 45.95;
+        spec.east = 7.15;
+        spec.north = 46.15;
+        for (int level : {6, 7, 8})
+            spec.levels.push_back({level, TileStorage::Loose, 5});
+        std::string header = WritePackage(folder.Path(), spec);
+        engine = ZR3NewEngine(4, 1, 0, 0);
+        int space = ZR3NewSpace(engine, header.c_str(), 1);
+        view = ZR3NewView(engine);
+        szrViewCfg config{1, 0, 5000.0, 1, 0, 0, 0, 0, 15, 0, 0, 50.0f, 1, 3};
+        ZR3SetParam(engine, view, &config);
+        ZR3UseSpace(engine, view, space);
+        ZR3SetSpaceUse(engine, view, space, 0xFF, kDataUse);
+    }
+    ~Scene() { ZR3DelEngine(engine); }
+
+    TerrainView& View() { return *static_cast<TerrainEngine*>(engine)->GetView(view); }
+
+    void Camera(double lon, double lat, double altitude)
+    {
+        szrViewPrmIn in{};
+        in.m_dG = lon;
+        in.m_dL = lat;
+        in.m_dInA = altitude;
+        in.m_dP = -30;
+        in.m_dRes2D = 1;
+        in.m_uiDataUse = kDataUse;
+        ZR3SetView(engine, view, &in);
+    }
+};
+
+using Drawn = std::vector<std::tuple<int, int, int, uint32_t>>;
+
+// The tiles the draw list says to draw: identity and what they carry.
+Drawn DrawList(Scene& scene, std::vector<szrViewTile>* records = nullptr)
+{
+    Drawn drawn;
+    int cursor = -1;
+    static szrViewTile record;
+    while (ZR3GetDrawList(scene.engine, scene.view, &record, &cursor, nullptr, 0, 0)) {
+        if (!record.draw)
+            continue;
+        drawn.emplace_back(record.level, record.x, record.y, record.flags & (TILE_MESH | TILE_TEXTURE | TILE_NORMALS));
+        if (records)
+            records->push_back(record);
+    }
+    return drawn;
+}
+
+// Frames until the draw list stops changing.
+Drawn Settle(Scene& scene, int pushMode)
+{
+    Drawn last;
+    for (int frame = 0; frame < 40; ++frame) {
+        ZR3PreRender(scene.engine, scene.view, pushMode);
+        scene.View().WaitIdle();
+        Drawn now = DrawList(scene);
+        if (frame > 2 && now == last)
+            return now;
+        last = now;
+    }
+    ADD_FAILURE() << "the draw list did not settle";
+    return last;
+}
+
+TEST(TerrainView, SynchronousFramesGiveADeterministicDrawList)
+{
+    Scene first, second;
+    first.Camera(7.05, 46.05, 1500);
+    second.Camera(7.05, 46.05, 1500);
+    Drawn a = Settle(first, 0);
+    Drawn b = Settle(second, 0);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    const TerrainViewOptions& options = first.View().AppliedOptions();
+    EXPECT_EQ(options.lastLevel, 8);
+
+    // The cell under the camera is drawn at the finest level, with mesh, texture and normal map of its own.
+    int x, y;
+    ASSERT_TRUE(TileFromLonLat(7.05, 46.05, 8, &x, &y));
+    std::vector<szrViewTile> records;
+    DrawList(first, &records);
+    const szrViewTile* under = nullptr;
+    for (const szrViewTile& r : records) {
+        if (r.level == 8 && r.x == x && r.y == y)
+            under = &r;
+    }
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->flags & kDataUse, kDataUse);
+    EXPECT_EQ(under->texFound[8], 1);
+    EXPECT_EQ(under->normalFound[8], 1);
+    EXPECT_NE(under->tex[32].pixels, nullptr);
+    EXPECT_EQ(under->tex[32].width, 16);
+    EXPECT_GT(under->mesh.vertexCount, 0);
+    EXPECT_GT(under->mesh.triangleCount, under->mesh.skirtCount);
+    // Every drawn tile has a mesh; no cell is drawn twice over, and no drawn tile's ancestor is drawn.
+    for (const auto& [level, tx, ty, flags] : a) {
+        EXPECT_TRUE(flags & TILE_MESH) << level << " " << tx << " " << ty;
+        for (int l = level - 1; l >= options.firstLevel; --l) {
+            int px, py;
+            ParentTile(l, &px, &py, level, tx, ty);
+            EXPECT_EQ(std::count_if(a.begin(), a.end(),
+                                    [&](const auto& t) {
+                                        return std::get<0>(t) == l && std::get<1>(t) == px && std::get<2>(t) == py;
+                                    }),
+                      0);
+        }
+    }
+
+    // The ground under the camera is the plane's height there.
+    const TerrainViewState& state = first.View().AppliedState();
+    ASSERT_TRUE(state.groundFound);
+    EXPECT_NEAR(state.groundHeight, first.surface(7.05, 46.05), 0.5);
+    double height = 0;
+    ASSERT_TRUE(first.View().GroundHeight(7.02, 46.11, true, &height));
+    EXPECT_NEAR(height, first.surface(7.02, 46.11), 0.5);
+}
+
+TEST(TerrainView, MovingTheCameraDropsTheTilesLeftBehind)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    int x, y;
+    ASSERT_TRUE(TileFromLonLat(7.05, 46.05, 8, &x, &y));
+    TileDesc under;
+    under.level = 8;
+    under.x = x;
+    under.y = y;
+    ASSERT_NE(scene.View().FindTile(under), nullptr);
+
+    scene.Camera(9.5, 46.05, 1500);
+    ZR3PreRender(scene.engine, scene.view, 0);
+    EXPECT_EQ(scene.View().FindTile(under), nullptr);
+    // Away from the package the tiles have bare meshes: the ground is the sphere.
+    Drawn away = Settle(scene, 0);
+    EXPECT_FALSE(away.empty());
+    EXPECT_EQ(scene.View().AppliedState().groundHeight, 0.0);
+    for (const auto& [level, tx, ty, flags] : away)
+        EXPECT_FALSE(flags & TILE_TEXTURE) << level << " " << tx << " " << ty;
+
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    EXPECT_NE(scene.View().FindTile(under), nullptr);
+}
+
+TEST(TerrainView, TheLoaderThreadConvergesToTheSameDrawList)
+{
+    Scene synchronous, threaded;
+    synchronous.Camera(7.05, 46.05, 1500);
+    threaded.Camera(7.05, 46.05, 1500);
+    Drawn expected = Settle(synchronous, 0);
+    Drawn got = Settle(threaded, 1);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(TerrainView, ParametersAndCameraAreCheckedAndWrapped)
+{
+    Scene scene;
+    szrViewCfg bad{1, 0, 100.0, 0, 0, 0, 0, 0, 15, 1, 0, 50.0f, 3, 3};
+    EXPECT_EQ(ZR3SetParam(scene.engine, scene.view, &bad), 0);
+    EXPECT_FALSE(scene.View().AppliedOptions().meshLod2D);
+    szrViewCfg inverted{1, 0, 100.0, 0, 0, 1, 1, 7, 6, 0, 0, 50.0f, 1, 3};
+    EXPECT_EQ(ZR3SetParam(scene.engine, scene.view, &inverted), 0);
+
+    struct Case {
+        double lon, expected;
+    } cases[] = {{-190, 170}, {540, -180}, {-540, -180}, {190, -170}};
+    for (const Case& c : cases) {
+        scene.Camera(c.lon, 95, -30000);
+        ZR3PreRender(scene.engine, scene.view, 0);
+        const TerrainViewState& s = scene.View().AppliedState();
+        EXPECT_DOUBLE_EQ(s.longitude, c.expected) << c.lon;
+        EXPECT_EQ(s.latitude, 90);
+        EXPECT_EQ(s.requestedAltitude, -20000);
+    }
+    double nearPlane = 0, farPlane = 0;
+    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 10, 5, &nearPlane, &farPlane), 0);
+    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 1000, 200000, &nearPlane, &farPlane), 1);
+    EXPECT_EQ(farPlane, 1.2 * 5000 * 1000 < 200000 ? 1.2 * 5000 * 1000 : 200000);
+}
+
+TEST(TerrainView, CameraQueries)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    ZR3PreRender(scene.engine, scene.view, 0);
+    const double headings[4] = {45, 46, 100, -10};
+    double positions[4];
+    unsigned char visible[4];
+    ASSERT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90, headings, 4, positions, visible), 1);
+    EXPECT_NEAR(positions[0], 1.0, 1e-6);
+    EXPECT_EQ(visible[0], 1);
+    EXPECT_EQ(visible[1], 0);
+    EXPECT_EQ(positions[2], 2);
+    EXPECT_EQ(visible[2], 0);
+    EXPECT_NEAR(positions[3], 0.5 - 0.5 * std::tan(10 * M_PI / 180), 1e-6);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 180, headings, 4, positions, visible), 0);
+
+    // An object at the camera sits at the eye; one on the sphere below it, altitude metres down.
+    double at[16];
+    ASSERT_EQ(ZR3GetLocalMV(scene.engine, scene.view, 7.05, 46.05, 1500, 0, 0, 0, at, nullptr), 1);
+    EXPECT_NEAR(at[12], 0, 1e-6);
+    EXPECT_NEAR(at[13], 0, 1e-6);
+    EXPECT_NEAR(at[14], 0, 1e-6);
+    float below[16];
+    ASSERT_EQ(ZR3GetLocalMV2(scene.engine, scene.view, 7.05, 46.05, 0, 0, 0, 0, nullptr, below), 1);
+    const double pitch = -30 * M_PI / 180;  // the eye looks down: the point below lies ahead and down
+    EXPECT_NEAR(below[13], -1500 * std::cos(pitch), 0.01);
+    EXPECT_NEAR(below[14], 1500 * std::sin(pitch), 0.01);
+    EXPECT_EQ(ZR3GetLocalMV(scene.engine, scene.view, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 0);
+}
+
+TEST(TerrainView, UploadedTexturesGiveBackTheirPixels)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    std::vector<szrViewTile> records;
+    DrawList(scene, &records);
+    for (szrViewTile& r : records) {
+        if (!r.texFound[r.level])
+            continue;
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 4), 0);
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 0), 1);
+        EXPECT_EQ(ZR3FreeTileTexPixels(scene.engine, &r, r.level, 0), 0);  // already gone
+        return;
+    }
+    ADD_FAILURE() << "no textured tile drawn";
+}
+
+}  // namespace
