@@ -24,19 +24,22 @@ ConcurrentTransactionsCenter::ConcurrentTransactionsCenter(DistantObjectsCenter*
 ConcurrentTransactionsCenter::~ConcurrentTransactionsCenter()
 {
     stop();
-    // Its receive thread calls this object: it ends before anything goes.
-    center_->setDelegate(nullptr);
-    center_->close();
     std::vector<DistantObjectTransaction*> transactions;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         delegate_ = nullptr;
         transactions.swap(transactions_);
     }
+    // Cancelled first: a receive thread waiting to feed one of them gives up.
     for (DistantObjectTransaction* transaction : transactions) {
         transaction->setDelegate(nullptr);
-        release(transaction);
+        transaction->cancel();
     }
+    // Its receive thread calls this object: it ends before anything goes.
+    center_->setDelegate(nullptr);
+    center_->close();
+    for (DistantObjectTransaction* transaction : transactions)
+        release(transaction);
     release(center_);
 }
 

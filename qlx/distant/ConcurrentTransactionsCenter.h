@@ -18,7 +18,8 @@
 // The sender thread runs from the first addTransaction until `stop` or until
 // it alone holds the multiplexer; "ConcurrentCenterDidClose" (no data, the
 // multiplexer as sender) follows 2 seconds later through the event loop, when
-// there is one. Destruction closes the connection.
+// there is one. Destruction cancels the transactions left and closes the
+// connection.
 #pragma once
 
 #include <cstdint>

@@ -253,7 +253,9 @@ void DistantObjectTransaction::markWaiting()
 
 void DistantObjectTransaction::cancel()
 {
-    setState(Cancelled);
+    // Its end is told once.
+    if (state_.exchange(Cancelled) == Cancelled)
+        return;
     outgoingProducer_->close();
     incomingProducer_->close();
     if (DistantObjectDelegate* delegate = this->delegate())

@@ -104,7 +104,7 @@ public:
     virtual void begin();
     virtual void markWaiting();
     // Cancelled: both streams closed, the delegate told it ended, removable
-    // 5 seconds later.
+    // 5 seconds later (queued packets are dropped). Again: nothing.
     virtual void cancel();
     // Records the id under "cmd_id" and the start time; tells the delegate.
     virtual void markStarted();

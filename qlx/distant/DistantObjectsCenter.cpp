@@ -124,10 +124,10 @@ uint16_t DistantObjectsCenter::port() const
     return socket_->isListening() ? socket_->localPort() : port_;
 }
 
-BaseArray* DistantObjectsCenter::acceptedCenters() const
+uint32_t DistantObjectsCenter::acceptedCenterCount() const
 {
     std::lock_guard<std::mutex> guard(serverLock_);
-    return acceptedCenters_;
+    return acceptedCenters_ ? acceptedCenters_->count() : 0;
 }
 
 // ---- sending -------------------------------------------------------------------

@@ -86,8 +86,8 @@ public:
     // The serializer of the connection (its receive folder is where files
     // sent as objects land; a server's is copied to its endpoints).
     BaseSerializer* serializer() const { return serializer_; }
-    // The endpoints a server without delegate keeps; null until the first.
-    BaseArray* acceptedCenters() const;
+    // The number of endpoints a server without delegate keeps.
+    uint32_t acceptedCenterCount() const;
 
     const char* className() const override;
     // "NEW_CLIENT_CONNECTED_NOTIFICATION" of the listening socket.

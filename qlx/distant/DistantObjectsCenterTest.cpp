@@ -210,10 +210,10 @@ TEST_F(DistantObjectsCenterTest, AServerWithoutDelegateKeepsItsEndpointsUntilItC
     EXPECT_EQ(TestLogin::login(other.get()), 0);
     // An empty device name is not reported.
     EXPECT_EQ(other->peerDeviceName(), nullptr);
-    ASSERT_TRUE(awaitCondition([&] { return plain->acceptedCenters() && plain->acceptedCenters()->count() == 1; }));
+    ASSERT_TRUE(awaitCondition([&] { return plain->acceptedCenterCount() == 1; }));
     other->sendObject(text("dropped"));
     plain->close();
-    EXPECT_EQ(plain->acceptedCenters(), nullptr);
+    EXPECT_EQ(plain->acceptedCenterCount(), 0u);
     EXPECT_EQ(other->serializer()->readObject(), nullptr);
 }
 
