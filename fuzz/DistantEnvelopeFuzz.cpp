@@ -14,42 +14,21 @@
 #include "qlx/distant/DistantEnvelope.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOGzipFilter.h"
+#include "qlx/io/IOPacketProducer.h"
 #include "qlx/serializer/BaseSerializer.h"
 
-namespace {
-
-// A stream over the input that cannot tell its position or size, as a socket.
-class UnsizedStream : public IOAbstract {
-public:
-    UnsizedStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool read(void* destination, uint32_t& count) override
-    {
-        if (count == 0)
-            return true;
-        const size_t n = std::min<size_t>(count, size_ - position_);
-        if (n == 0) {
-            count = 0;
-            return false;
-        }
-        std::copy(data_ + position_, data_ + position_ + n, static_cast<uint8_t*>(destination));
-        position_ += n;
-        count = static_cast<uint32_t>(n);
-        return true;
-    }
-    bool write(const void*, uint32_t) override { return false; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     BaseAutoreleasePool pool;
-    auto stream = BaseRef<UnsizedStream>::adopt(new UnsizedStream(data, size));
+    // Queued as packets, as a socket's bytes arrive: the reader cannot tell
+    // how many are left.
+    auto stream = BaseRef<IOPacketProducer>::adopt(new IOPacketProducer(16384, 0));
+    for (size_t offset = 0; offset < size; offset += 16384) {
+        const size_t length = std::min<size_t>(16384, size - offset);
+        stream->pushPacket(new (0) BaseBuffer(data + offset, static_cast<uint32_t>(length)));
+    }
+    stream->close();
     auto reader = BaseRef<BaseSerializer>::adopt(new BaseSerializer(stream.get(), nullptr));
     auto packets = BaseRef<BaseBuffer>::adopt(new BaseBuffer());
     // A connection carries at most what the input holds: the loop ends with it.

@@ -76,15 +76,8 @@ TEST_F(SynchroListingTest, AFolderListingReportsTheIdentityOfEachSynchronisedSub
     createDatabase(serverRoot.file("maps"), "AAAABBBBCCCCDDDDEEEEFFFF00001111");
     auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("/")));
     ASSERT_TRUE(run(listing.get()));
-    auto* list = dynamic_cast<BaseArray*>(listing->objectForCStringKey("pathsList"));
-    ASSERT_NE(list, nullptr);
-    std::map<std::string, std::string> identities;
-    for (BaseArray::ConstIterator it(list); it; it.next()) {
-        auto* attributes = static_cast<BaseDictionary*>(it.object());
-        BaseString* identity = attributes->stringForCStringKey("sync_uuid", nullptr);
-        identities[std::string(attributes->stringForCStringKey("fa_name", nullptr)->view())] =
-            identity ? std::string(identity->view()) : "-";
-    }
+    ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
+    const std::map<std::string, std::string> identities = listedEntries(listing.get(), "sync_uuid");
     EXPECT_EQ(identities,
               (std::map<std::string, std::string>{{"maps", "AAAABBBBCCCCDDDDEEEEFFFF00001111"}, {"routes", "-"}}));
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,21 @@ constexpr const char* kTestPassword = "5f4dcc3b5aa765d61d8327deb882cf99";
 inline BaseString* text(const char* value)
 {
     return BaseString::stringWithCString(value);
+}
+
+// Each entry of a listing's "pathsList": its name and its value for the key
+// ("-" when it has none).
+inline std::map<std::string, std::string> listedEntries(DistantObjectTransaction* listing, const char* key)
+{
+    std::map<std::string, std::string> entries;
+    auto* list = dynamic_cast<BaseArray*>(listing->objectForCStringKey("pathsList"));
+    for (BaseArray::ConstIterator it(list); list && it; it.next()) {
+        auto* attributes = static_cast<BaseDictionary*>(it.object());
+        BaseString* value = attributes->stringForCStringKey(key, nullptr);
+        entries[std::string(attributes->stringForCStringKey("fa_name", nullptr)->view())] =
+            value ? std::string(value->view()) : "-";
+    }
+    return entries;
 }
 
 // The threads of this process.

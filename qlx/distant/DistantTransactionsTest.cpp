@@ -256,15 +256,8 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
     auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("tree")));
     ASSERT_TRUE(run(listing.get()));
     EXPECT_EQ(listing->state(), DistantObjectTransaction::Complete);
-    auto* list = dynamic_cast<BaseArray*>(listing->objectForCStringKey("pathsList"));
-    ASSERT_NE(list, nullptr);
-    std::map<std::string, std::string> entries;
-    for (BaseArray::ConstIterator it(list); it; it.next()) {
-        auto* attributes = static_cast<BaseDictionary*>(it.object());
-        BaseString* uuid = attributes->stringForCStringKey("sync_uuid", nullptr);
-        entries[std::string(attributes->stringForCStringKey("fa_name", nullptr)->view())] =
-            uuid ? std::string(uuid->view()) : "-";
-    }
+    ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
+    const std::map<std::string, std::string> entries = listedEntries(listing.get(), "sync_uuid");
     EXPECT_EQ(entries, (std::map<std::string, std::string>{{"a.txt", "-"}, {"plain", "-"}, {"synced", "uuid-1"}}));
 
     // A file, a way up and a link out are no folders to list: the requester
