@@ -196,6 +196,11 @@ public:
             release(multiplexer);
         }
     }
+    BaseRef<ConcurrentTransactionsCenter> multiplexer(size_t index)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return index < multiplexers_.size() ? BaseRef<ConcurrentTransactionsCenter>::retain(multiplexers_[index]) : nullptr;
+    }
     size_t connectionCount()
     {
         std::lock_guard<std::mutex> guard(lock_);

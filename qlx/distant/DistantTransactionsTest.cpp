@@ -349,6 +349,41 @@ TEST_F(DistantTransactionsTest, EnvelopesOfTransactionsTakeTurnsOnTheConnection)
     plain->close();
 }
 
+TEST_F(DistantTransactionsTest, BothSidesStartTransactionsWithTheSameIdWithoutMixingThem)
+{
+    std::vector<BaseRef<TestTransaction>> clientTwins;
+    clientEvents.makeTwin = [&](int32_t type) -> DistantObjectTransaction* {
+        if (type != kTestTransfer)
+            return nullptr;
+        auto* twin = new TestTransaction();
+        clientTwins.push_back(BaseRef<TestTransaction>::retain(twin));
+        return twin;
+    };
+    auto* fromClient = new (0) BaseDictionary();
+    fromClient->setCStringForCStringKey("client", "sender");
+    auto* fromServer = new (0) BaseDictionary();
+    fromServer->setCStringForCStringKey("server", "sender");
+    auto ours = BaseRef<TestTransaction>::adopt(new TestTransaction(fromClient));
+    auto theirs = BaseRef<TestTransaction>::adopt(new TestTransaction(fromServer));
+    theirs->setTransactionId(ours->transactionId());
+    BaseRef<ConcurrentTransactionsCenter> serverSide = vault->multiplexer(0);
+    ASSERT_TRUE(serverSide);
+    serverSide->addTransaction(theirs.get(), true);
+    ASSERT_TRUE(run(ours.get()));
+    ASSERT_TRUE(awaitCondition([&] { return theirs->state() < 0; }));
+    EXPECT_EQ(ours->state(), DistantObjectTransaction::Complete);
+    EXPECT_EQ(theirs->state(), DistantObjectTransaction::Complete);
+    // Each request reached the other side's twin.
+    ASSERT_TRUE(twin(0));
+    EXPECT_EQ(std::string(twin(0)->received()->stringForCStringKey("sender", nullptr)->view()), "client");
+    ASSERT_EQ(clientTwins.size(), 1u);
+    EXPECT_EQ(std::string(clientTwins[0]->received()->stringForCStringKey("sender", nullptr)->view()), "server");
+    serverSide = nullptr;
+    // The client's twin goes before the multiplexer that made it.
+    disconnect();
+    clientTwins.clear();
+}
+
 TEST_F(DistantTransactionsTest, ACancelledTransferIsRemovedFiveSecondsLater)
 {
     ManualTransactionClock clock;
