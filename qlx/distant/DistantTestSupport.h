@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -55,16 +56,20 @@ inline std::map<std::string, std::string> listedEntries(DistantObjectTransaction
     return entries;
 }
 
-// The threads of this process.
-inline int processThreadCount()
+// The threads of this process that the transport makes (named after their
+// objects' classes: endpoints, multiplexers, transactions and their readers,
+// listening sockets); the sanitizers' own threads do not count.
+inline int transportThreadCount()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        for (const char* prefix : {"Distant", "Concurrent", "BaseSerializer", "IODriver"})
+            count += name.rfind(prefix, 0) == 0;
     }
-    return -1;
+    return count;
 }
 
 // While it lives, transactions read the time from it (starting at the
@@ -244,7 +249,7 @@ class DistantPair : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        baseline_ = processThreadCount();
+        baseline_ = transportThreadCount();
         vault = BaseRef<TestVault>::adopt(new TestVault());
         vault->twins.makeTwin = [this](int32_t type) -> DistantObjectTransaction* {
             DistantObjectTransaction* twin = nullptr;
@@ -270,7 +275,7 @@ protected:
         server = nullptr;
         vault = nullptr;
         // Every thread of the test has ended.
-        EXPECT_TRUE(awaitCondition([&] { return processThreadCount() <= baseline_; }));
+        EXPECT_TRUE(awaitCondition([&] { return transportThreadCount() <= baseline_; }));
     }
 
     void connect()
