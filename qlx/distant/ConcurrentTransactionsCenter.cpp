@@ -38,8 +38,10 @@ ConcurrentTransactionsCenter::~ConcurrentTransactionsCenter()
     // Its receive thread calls this object: it ends before anything goes.
     center_->setDelegate(nullptr);
     center_->close();
-    for (DistantObjectTransaction* transaction : transactions)
+    for (DistantObjectTransaction* transaction : transactions) {
+        transaction->closeStreams();
         release(transaction);
+    }
     release(center_);
 }
 
@@ -134,6 +136,7 @@ bool ConcurrentTransactionsCenter::sendPass()
     }
     for (DistantObjectTransaction* transaction : removed) {
         transaction->setDelegate(nullptr);
+        transaction->closeStreams();
         release(transaction);
     }
     return !envelopes.empty();
@@ -209,6 +212,7 @@ void ConcurrentTransactionsCenter::centerDidClose(DistantObjectsCenter* center)
     for (DistantObjectTransaction* transaction : transactions) {
         transaction->cancel();
         transaction->setDelegate(nullptr);
+        transaction->closeStreams();
         release(transaction);
     }
     if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())

@@ -97,9 +97,7 @@ DistantObjectTransaction::DistantObjectTransaction(int32_t type)
 DistantObjectTransaction::~DistantObjectTransaction()
 {
     // The reader goes first: it calls into this object.
-    incomingProducer_->close();
-    incomingSerializer_->stop();
-    outgoingProducer_->close();
+    closeStreams();
     stop();
     NotificationCenter::defaultCenter()->removeObserverFromAllNames(this);
     release(incomingSerializer_);
@@ -227,6 +225,13 @@ BaseBuffer* DistantObjectTransaction::nextOutgoingPacket()
 bool DistantObjectTransaction::feedIncomingPacket(BaseBuffer* packet)
 {
     return incomingProducer_->pushPacket(packet);
+}
+
+void DistantObjectTransaction::closeStreams()
+{
+    incomingProducer_->close();
+    outgoingProducer_->close();
+    incomingSerializer_->stop();
 }
 
 // ---- life ----------------------------------------------------------------------

@@ -98,6 +98,11 @@ public:
     BaseBuffer* nextOutgoingPacket();
     // Queues a packet of the peer's stream, waiting while 10 are queued.
     bool feedIncomingPacket(BaseBuffer* packet);
+    // Closes both streams and waits for the reading thread to end (except on
+    // that thread). Whoever feeds packets calls it before letting the
+    // transaction go, so that no reading thread is inside a subclass's
+    // operation while that subclass is being destroyed.
+    void closeStreams();
 
     // ---- the operations subclasses replace --------------------------------------
     // Tells the delegate the transaction started (when idle), then running.

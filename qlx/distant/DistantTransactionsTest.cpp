@@ -429,10 +429,12 @@ TEST_F(DistantTransactionsTest, ACutTransferResumesFromItsPartialFile)
     disconnect();
     proceed.raise();
     const std::string partial = serverRoot.file(".large.bin.partial");
-    ASSERT_TRUE(awaitCondition([&] { return twinState(0) == DistantObjectTransaction::Cancelled; }));
+    // The server has cancelled the twin and ended its reader: the partial
+    // file is final.
+    ASSERT_TRUE(awaitCondition([&] { return vault->twins.closed.load() == 1; }));
+    EXPECT_EQ(twinState(0), DistantObjectTransaction::Cancelled);
     EXPECT_EQ(first->state(), DistantObjectTransaction::Cancelled);
     first = nullptr;
-    // The cancelled twin's reader ends with it: the partial file is final.
     releaseTwins();
     ASSERT_TRUE(pathExists(partial));
     EXPECT_FALSE(pathExists(serverRoot.file("large.bin")));
