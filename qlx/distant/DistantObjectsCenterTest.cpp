@@ -235,3 +235,25 @@ TEST(DistantLoginSettingsTest, TheCredentialsAreSettingsWithTheEarlierValuesAsDe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DistantObjectsCenterPublication, AServerWithANameAndATypeIsAnnounced)
+{
+    BaseAutoreleasePool pool;
+    TemporaryRegistry registry;
+    auto server = BaseRef<DistantObjectsCenter>::retain(
+        DistantObjectsCenter::createServer(0, text("Test iPad"), text("pelin_sync"), "127.0.0.1"));
+    std::vector<DNSSDEntry> entries = DNSSDRegistry::liveEntries(registry.folder());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Test iPad");
+    EXPECT_EQ(entries[0].type, "_pelin_sync._tcp");
+    EXPECT_EQ(entries[0].port, server->port());
+    const std::string txt = entries[0].txt;
+    EXPECT_NE(txt.find("priority=30"), std::string::npos);
+    EXPECT_NE(txt.find("qtotal=1"), std::string::npos);
+    EXPECT_NE(txt.find("txtvers=1"), std::string::npos);
+    server->close();
+}
+
+}  // namespace
