@@ -66,9 +66,9 @@ ConcurrentTransactionsCenterDelegate* ConcurrentTransactionsCenter::delegate() c
 
 void ConcurrentTransactionsCenter::addTransaction(DistantObjectTransaction* transaction, bool start)
 {
-    if (!isStarted())
-        BaseThread::start();
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!isStarted() && !stopped_.load())
+        BaseThread::start();
     transaction->setDelegate(this);
     transactions_.push_back(retain(transaction));
     if (start)
@@ -104,6 +104,16 @@ void ConcurrentTransactionsCenter::run()
         static_cast<BaseEventLoop*>(loop)->postMessageAfterDelay(
             BaseString::constantString("ConcurrentCenterDidClose"), nullptr, this, 2);
     }
+}
+
+bool ConcurrentTransactionsCenter::stop()
+{
+    {
+        // Under the lock: an addTransaction in progress starts it before.
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        stopped_.store(true);
+    }
+    return BaseThread::stop();
 }
 
 bool ConcurrentTransactionsCenter::sendPass()

@@ -15,13 +15,15 @@
 // deadline has passed (at once, 20 s for one that lingers, 5 s after a
 // cancel). When the connection closes every transaction is cancelled.
 //
-// The sender thread runs from the first addTransaction until `stop` or until
-// it alone holds the multiplexer; "ConcurrentCenterDidClose" (no data, the
+// The sender thread runs from the first addTransaction until `stop` (after
+// which it is not started again, so an owner that stops and releases the
+// multiplexer destroys it there) or until it alone holds the multiplexer; "ConcurrentCenterDidClose" (no data, the
 // multiplexer as sender) follows 2 seconds later through the event loop, when
 // there is one. Destruction cancels the transactions left and closes the
 // connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -55,6 +57,10 @@ public:
     void transactionDidFail(DistantObjectTransaction* transaction, BaseString* error) override;
     void centerDidClose(DistantObjectsCenter* center) override;
 
+    // Stops the sender thread (BaseThread::stop), which from then on is not
+    // started again, even when it had not started yet.
+    bool stop();
+
 protected:
     void run() override;
 
@@ -69,4 +75,5 @@ private:
     std::vector<DistantObjectTransaction*> transactions_;
     DistantObjectsCenter* center_;
     ConcurrentTransactionsCenterDelegate* delegate_;
+    std::atomic<bool> stopped_ {false};
 };

@@ -197,6 +197,7 @@ public:
             multiplexers.swap(multiplexers_);
         }
         for (ConcurrentTransactionsCenter* multiplexer : multiplexers) {
+            multiplexer->setDelegate(nullptr);
             multiplexer->stop();
             release(multiplexer);
         }
