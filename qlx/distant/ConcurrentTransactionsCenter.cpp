@@ -56,10 +56,13 @@ void ConcurrentTransactionsCenter::setDelegate(ConcurrentTransactionsCenterDeleg
     delegate_ = delegate;
 }
 
-ConcurrentTransactionsCenterDelegate* ConcurrentTransactionsCenter::delegate() const
+template <class Call>
+void ConcurrentTransactionsCenter::tellDelegate(Call call)
 {
+    // Under the lock: once setDelegate(nullptr) returns, no call is in progress.
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    return delegate_;
+    if (delegate_)
+        call(delegate_);
 }
 
 // ---- the transaction list --------------------------------------------------------
@@ -191,24 +194,18 @@ void ConcurrentTransactionsCenter::scheduleRemoval(DistantObjectTransaction* tra
 
 void ConcurrentTransactionsCenter::transactionDidStart(DistantObjectTransaction* transaction)
 {
-    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
-        delegate->transactionDidStart(transaction);
+    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidStart(transaction); });
 }
 
 void ConcurrentTransactionsCenter::transactionDidEnd(DistantObjectTransaction* transaction)
 {
-    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
-        delegate->transactionDidEnd(transaction);
+    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidEnd(transaction); });
     scheduleRemoval(transaction);
 }
 
 void ConcurrentTransactionsCenter::transactionDidFail(DistantObjectTransaction* transaction, BaseString* error)
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        if (delegate_)
-            delegate_->transactionDidFail(transaction, error);
-    }
+    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidFail(transaction, error); });
     scheduleRemoval(transaction);
 }
 
@@ -225,6 +222,5 @@ void ConcurrentTransactionsCenter::centerDidClose(DistantObjectsCenter* center)
         transaction->closeStreams();
         release(transaction);
     }
-    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
-        delegate->centerDidClose(center);
+    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->centerDidClose(center); });
 }

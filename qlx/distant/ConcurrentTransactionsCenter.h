@@ -9,9 +9,10 @@
 // identifier spaces: a twin's envelopes are marked (DistantEnvelope), and an
 // envelope so marked only ever reaches a transaction started here.
 //
-// The lock guards the transaction list only: envelopes are sent after it is
-// released, so a send that waits on a slow peer never holds up the receive
-// thread. An ended transaction is removed once its packets are sent and its
+// The lock guards the transaction list and the delegate (every call to it is
+// made under the lock, so once setDelegate(nullptr) returns none is in
+// progress). Envelopes are sent after it is released, so a send that waits
+// on a slow peer never holds up the receive thread. An ended transaction is removed once its packets are sent and its
 // deadline has passed (at once, 20 s for one that lingers, 5 s after a
 // cancel). When the connection closes every transaction is cancelled.
 //
@@ -69,7 +70,9 @@ private:
     bool sendPass();
     // Removal deadline of an ended transaction.
     static void scheduleRemoval(DistantObjectTransaction* transaction);
-    ConcurrentTransactionsCenterDelegate* delegate() const;
+    // Calls the delegate, when there is one, under the lock.
+    template <class Call>
+    void tellDelegate(Call call);
 
     mutable std::recursive_mutex lock_;
     std::vector<DistantObjectTransaction*> transactions_;
