@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "platform/dnssd/DNSSDRegistry.h"
 #include "platform/posix/FileDescriptor.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -47,6 +49,19 @@ private:
     TemporaryFolder root_ {"pelindor-dnssd-test"};
     const std::string folder_ = root_.path() + "/registry";
 };
+
+// Whether a forked child may start threads of its own here. ThreadSanitizer
+// loses track of such a child when the parent already has threads ("dup thread
+// with used id"), which earlier tests leave behind in a run of many; a run of
+// one test (as under ctest) forks before any.
+inline bool forkedChildMayStartThreads()
+{
+#if defined(__SANITIZE_THREAD__)
+    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+#else
+    return true;
+#endif
+}
 
 // A forked child that runs `body` and ends with _exit (no destructors, no
 // exit handlers: leaving without cleaning up is how a test plays a crash).

@@ -103,6 +103,8 @@ protected:
 
 TEST_F(ServicesDetectorTest, FindsAServerOfAnotherProcessAndSeesItLeave)
 {
+    if (!forkedChildMayStartThreads())
+        GTEST_SKIP() << "ThreadSanitizer cannot follow a child that starts threads in a process that has some; run alone";
     // Forked before any thread of this test starts.
     auto publisher = publishingProcess("pelin_sync", "Desk");
     const std::optional<std::string> port = publisher->receive();
