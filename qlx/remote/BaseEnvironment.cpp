@@ -1,6 +1,7 @@
 #include "qlx/remote/BaseEnvironment.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/core/BaseArray.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+constexpr std::string_view kPublicMetaSchemaId = "http://json-schema.org/draft-03/schema";
 // Outside content quoted in a report is cut to this many bytes: an answer
 // can hold session keys and passwords.
 constexpr uint32_t kExcerptLength = 64;
@@ -160,6 +162,12 @@ BaseObject* BaseEnvironment::loadSchema(BaseString* url, int validate, Report* r
     BaseString* key = BaseURL::urlWithString(url, true)->absoluteString();
     if (BaseObject* known = registryLookup(key))
         return known;
+    // The public id of draft-03 is served by the bundled copy, which
+    // registers itself under that id.
+    if (BaseURL::urlWithString(key, false)->stringWithoutFragment()->view() == kPublicMetaSchemaId) {
+        loadSchema(BaseString::stringWithCString(BaseValidator::kDefaultMetaSchemaId), 0, report);
+        return registryLookup(key);
+    }
     auto* schema = dynamic_cast<BaseDictionary*>(fetchJSON(key, nullptr));
     if (validate == 1 && !validator_->validateSchema(schema, report)) {
         addEnvironmentError("The schema failed it's own validation", report, details("invalidSchema", schema));

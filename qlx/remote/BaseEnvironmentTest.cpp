@@ -156,6 +156,13 @@ TEST_F(BaseEnvironmentTest, SchemasAreCheckedAgainstTheBundledMetaSchema)
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "The schema cannot be validated with the providen schema schema");
 
+    // The public draft-03 id is the bundled copy too, and it passes its own check.
+    auto fresh = adoptRef(new BaseEnvironment());
+    auto named = json(R"({"$schema":"http://json-schema.org/draft-03/schema#","type":"string"})");
+    EXPECT_TRUE(fresh->validator()->validateSchema(named.get(), nullptr));
+    auto* metaSchema = fresh->loadSchema(BaseString::fromLiteral("http://json-schema.org/draft-03/schema#"), 0, nullptr);
+    EXPECT_TRUE(fresh->validator()->validateSchema(metaSchema, nullptr));
+
     auto notText = json(R"({"$schema":3})");
     auto second = adoptRef(new Report());
     EXPECT_FALSE(environment_->validator()->validateSchema(notText.get(), second.get()));
