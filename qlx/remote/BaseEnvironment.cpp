@@ -81,7 +81,7 @@ BaseSchemaUnarchiver* BaseEnvironment::unarchiver()
 {
     if (!unarchiver_) {
         unarchiver_ = new BaseSchemaUnarchiver();
-        unarchiver_->setEnvironment(this);
+        unarchiver_->setEnvironment(this, false);
     }
     return unarchiver_;
 }

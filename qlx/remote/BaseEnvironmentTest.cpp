@@ -68,6 +68,7 @@ protected:
         server_->setResource("/e/level3", R"({"data":{"report":{"log":[{"level":3},{"level":7}]},"result":5}})");
         server_->setResource("/e/null", R"({"data":{"result":null}})");
         server_->setResource("/e/absent", R"({"data":{}})");
+        server_->setResource("/schemas/name", R"({"type":"string"})");
         server_->setResource("/refers-outside", R"({"properties":{"a":{"$ref":"https://other.test/x"}}})");
     }
 
@@ -169,6 +170,19 @@ TEST_F(BaseEnvironmentTest, SchemasAreCheckedAgainstTheBundledMetaSchema)
     EXPECT_EQ(descriptions(second.get()), std::vector<std::string>({"The providen $schema URI is not a string"}));
 }
 
+TEST_F(BaseEnvironmentTest, AReferenceLoadedMidwayKeepsThePathsOfTheValidation)
+{
+    // Loading the referenced schema checks it against the meta-schema, a
+    // validation inside this one.
+    auto schema = json(R"({"properties":{"a":{"properties":{"b":{"$ref":")" + url("/schemas/name") + R"("}}}}})");
+    auto value = json(R"({"a":{"b":5}})");
+    auto report = adoptRef(new Report());
+    EXPECT_FALSE(environment_->validator()->validate(value.get(), schema.get(), report.get()));
+    ASSERT_EQ(descriptions(report.get()).size(), 1u);
+    EXPECT_EQ(jsonText(entryAt(report.get(), 0)->data()),
+              jsonText(json(R"({"contentPath":"a/b","schemaPath":"properties/a/properties/b/type"})").get()));
+}
+
 TEST_F(BaseEnvironmentTest, SchemaWithoutIdOrURLGetsARandomId)
 {
     auto schema = json(R"({"type":"string"})");
@@ -252,6 +266,8 @@ TEST_F(BaseEnvironmentTest, RootInstanceGivesServicesThatPostToTheirOwnURL)
                                         "Wrong providen arguments"}));
     EXPECT_EQ(thrown([&] { BaseInstance::callMethodNamed(auth, "logout", nullptr, nullptr, 1); }),
               std::vector<std::string>({"Unable to find any method / return schema"}));
+    // The root holds the environment that holds it: the global is let go.
+    environment_->setValueForKey(nullptr, BaseString::fromLiteral("root"));
 }
 
 TEST_F(BaseEnvironmentTest, ReportLevelsAndResultsOfAnswers)

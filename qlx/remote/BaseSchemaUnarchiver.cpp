@@ -47,19 +47,27 @@ BaseSchemaUnarchiver::BaseSchemaUnarchiver() : prototypes_(new BaseDictionary())
 
 BaseSchemaUnarchiver::~BaseSchemaUnarchiver()
 {
-    release(environment_);
+    if (environmentRetained_)
+        release(environment_);
     release(prototypes_);
 }
 
-void BaseSchemaUnarchiver::setEnvironment(BaseEnvironment* environment)
+void BaseSchemaUnarchiver::setEnvironment(BaseEnvironment* environment, bool retained)
 {
-    setRetained(environment_, environment);
+    if (retained)
+        retain(environment);
+    if (environmentRetained_)
+        release(environment_);
+    environment_ = environment;
+    environmentRetained_ = retained;
 }
 
 BaseEnvironment* BaseSchemaUnarchiver::environment()
 {
-    if (!environment_)
+    if (!environment_) {
         environment_ = new BaseEnvironment();
+        environmentRetained_ = true;
+    }
     return environment_;
 }
 

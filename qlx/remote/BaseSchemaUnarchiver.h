@@ -22,7 +22,9 @@ public:
     BaseSchemaUnarchiver(const BaseSchemaUnarchiver&) = delete;
     BaseSchemaUnarchiver& operator=(const BaseSchemaUnarchiver&) = delete;
 
-    void setEnvironment(BaseEnvironment* environment);
+    // Retained unless the environment is the unarchiver's owner (which would
+    // make a cycle that is never freed).
+    void setEnvironment(BaseEnvironment* environment, bool retained = true);
     // Creates an environment of its own on first use when none was set.
     BaseEnvironment* environment();
     BaseDictionary* prototypes() const { return prototypes_; }
@@ -49,6 +51,7 @@ public:
 
 private:
     BaseEnvironment* environment_ = nullptr;
+    bool environmentRetained_ = false;
     BaseDictionary* prototypes_;
     int depth_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <regex>
 #include <unordered_map>
+#include <utility>
 
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseArray.h"
@@ -163,9 +164,26 @@ bool BaseValidator::typeMatches(BaseObject* value, BaseObject* type)
 
 bool BaseValidator::validate(BaseObject* value, BaseObject* schema, Report* report)
 {
-    schemaPath_.clear();
-    contentPath_.clear();
-    depth_ = 0;
+    // A validation may start inside another one (a "$ref" loads a schema,
+    // which is checked against its meta-schema): the outer one's paths are
+    // put back afterwards.
+    std::vector<std::string> outerSchemaPath;
+    std::vector<std::string> outerContentPath;
+    outerSchemaPath.swap(schemaPath_);
+    outerContentPath.swap(contentPath_);
+    const int outerDepth = std::exchange(depth_, 0);
+    struct Restore {
+        BaseValidator& validator;
+        std::vector<std::string>& schemaPath;
+        std::vector<std::string>& contentPath;
+        int depth;
+        ~Restore()
+        {
+            validator.schemaPath_.swap(schemaPath);
+            validator.contentPath_.swap(contentPath);
+            validator.depth_ = depth;
+        }
+    } restore {*this, outerSchemaPath, outerContentPath, outerDepth};
     return validateNode(value, schema, report);
 }
 
