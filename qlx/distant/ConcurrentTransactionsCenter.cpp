@@ -1,0 +1,216 @@
+#include "qlx/distant/ConcurrentTransactionsCenter.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/distant/ConcurrentTransactionsCenterDelegate.h"
+#include "qlx/distant/DistantEnvelope.h"
+#include "qlx/distant/DistantObjectTransaction.h"
+#include "qlx/distant/DistantObjectsCenter.h"
+#include "qlx/eventloop/BaseEventLoop.h"
+#include "qlx/io/BaseBuffer.h"
+#include "qlx/notification/NotificationCenter.h"
+
+ConcurrentTransactionsCenter::ConcurrentTransactionsCenter(DistantObjectsCenter* center,
+                                                           ConcurrentTransactionsCenterDelegate* delegate)
+    : BaseThread(true), center_(retain(center)), delegate_(delegate)
+{
+    center_->setDelegate(this);
+}
+
+ConcurrentTransactionsCenter::~ConcurrentTransactionsCenter()
+{
+    stop();
+    std::vector<DistantObjectTransaction*> transactions;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        delegate_ = nullptr;
+        transactions.swap(transactions_);
+    }
+    // Cancelled first: a receive thread waiting to feed one of them gives up.
+    for (DistantObjectTransaction* transaction : transactions) {
+        transaction->setDelegate(nullptr);
+        transaction->cancel();
+    }
+    // Its receive thread calls this object: it ends before anything goes.
+    center_->setDelegate(nullptr);
+    center_->close();
+    for (DistantObjectTransaction* transaction : transactions)
+        release(transaction);
+    release(center_);
+}
+
+const char* ConcurrentTransactionsCenter::className() const
+{
+    return "ConcurrentTransactionsCenter";
+}
+
+void ConcurrentTransactionsCenter::setDelegate(ConcurrentTransactionsCenterDelegate* delegate)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    delegate_ = delegate;
+}
+
+ConcurrentTransactionsCenterDelegate* ConcurrentTransactionsCenter::delegate() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return delegate_;
+}
+
+// ---- the transaction list --------------------------------------------------------
+
+void ConcurrentTransactionsCenter::addTransaction(DistantObjectTransaction* transaction, bool start)
+{
+    if (!isStarted())
+        BaseThread::start();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    transaction->setDelegate(this);
+    transactions_.push_back(retain(transaction));
+    if (start)
+        transaction->BaseThread::start();
+}
+
+DistantObjectTransaction* ConcurrentTransactionsCenter::transactionWithId(int32_t transactionId, bool responder)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (DistantObjectTransaction* transaction : transactions_) {
+        if (transaction->transactionId() == transactionId && transaction->isResponder() == responder)
+            return transaction;
+    }
+    return nullptr;
+}
+
+uint32_t ConcurrentTransactionsCenter::transactionCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return static_cast<uint32_t>(transactions_.size());
+}
+
+// ---- the sender thread ---------------------------------------------------------
+
+void ConcurrentTransactionsCenter::run()
+{
+    while (isRunning()) {
+        BaseAutoreleasePool pool;
+        if (!sendPass())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (BaseObject* loop = NotificationCenter::defaultCenter()->eventLoop()) {
+        static_cast<BaseEventLoop*>(loop)->postMessageAfterDelay(
+            BaseString::constantString("ConcurrentCenterDidClose"), nullptr, this, 2);
+    }
+}
+
+bool ConcurrentTransactionsCenter::sendPass()
+{
+    // The envelopes of the pass, in list order, and the transactions it
+    // removed; both are sent or released once the lock is given back.
+    std::vector<BaseObject*> envelopes;
+    std::vector<DistantObjectTransaction*> removed;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        for (DistantObjectTransaction* transaction : transactions_) {
+            BaseAutoreleasePool pool;
+            if (BaseBuffer* packet = transaction->nextOutgoingPacket()) {
+                envelopes.push_back(retain(DistantEnvelope::newEnvelope(
+                    transaction->transactionId(), transaction->type(), packet, transaction->isResponder())));
+            }
+        }
+        auto kept = transactions_.begin();
+        for (DistantObjectTransaction* transaction : transactions_) {
+            if (transaction->canBeRemoved())
+                removed.push_back(transaction);
+            else
+                *kept++ = transaction;
+        }
+        transactions_.erase(kept, transactions_.end());
+    }
+    for (BaseObject* envelope : envelopes) {
+        center_->sendObject(envelope);
+        release(envelope);
+    }
+    for (DistantObjectTransaction* transaction : removed) {
+        transaction->setDelegate(nullptr);
+        release(transaction);
+    }
+    return !envelopes.empty();
+}
+
+// ---- routing -------------------------------------------------------------------
+
+void ConcurrentTransactionsCenter::didReceiveObject(BaseObject* object, DistantObjectsCenter*)
+{
+    DistantEnvelope envelope;
+    if (!DistantEnvelope::read(object, envelope))
+        return;
+    // Found under the lock and held while its packet is fed, which may wait.
+    DistantObjectTransaction* transaction = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        // An envelope of a peer's answering twin belongs to a transaction
+        // started here; any other to a twin here, made when it is new.
+        transaction = retain(transactionWithId(envelope.transactionId, !envelope.fromResponder));
+        if (!transaction && !envelope.fromResponder && delegate_) {
+            transaction = delegate_->transactionForCode(envelope.type, envelope.transactionId);
+            if (transaction) {
+                transaction->setTransactionId(envelope.transactionId);
+                transaction->setResponder(true);
+                // The twin answers from its reading thread, not its own.
+                addTransaction(transaction, false);
+            }
+        }
+    }
+    if (!transaction)
+        return;
+    transaction->feedIncomingPacket(envelope.packet);
+    release(transaction);
+}
+
+// ---- transaction events --------------------------------------------------------
+
+void ConcurrentTransactionsCenter::scheduleRemoval(DistantObjectTransaction* transaction)
+{
+    transaction->setDeadlineIn(transaction->lingersAfterEnd() ? 20 : 0);
+}
+
+void ConcurrentTransactionsCenter::transactionDidStart(DistantObjectTransaction* transaction)
+{
+    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
+        delegate->transactionDidStart(transaction);
+}
+
+void ConcurrentTransactionsCenter::transactionDidEnd(DistantObjectTransaction* transaction)
+{
+    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
+        delegate->transactionDidEnd(transaction);
+    scheduleRemoval(transaction);
+}
+
+void ConcurrentTransactionsCenter::transactionDidFail(DistantObjectTransaction* transaction, BaseString* error)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        if (delegate_)
+            delegate_->transactionDidFail(transaction, error);
+    }
+    scheduleRemoval(transaction);
+}
+
+void ConcurrentTransactionsCenter::centerDidClose(DistantObjectsCenter* center)
+{
+    std::vector<DistantObjectTransaction*> transactions;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        transactions.swap(transactions_);
+    }
+    for (DistantObjectTransaction* transaction : transactions) {
+        transaction->cancel();
+        transaction->setDelegate(nullptr);
+        release(transaction);
+    }
+    if (ConcurrentTransactionsCenterDelegate* delegate = this->delegate())
+        delegate->centerDidClose(center);
+}

@@ -1,0 +1,72 @@
+// ConcurrentTransactionsCenter, the multiplexer of the transactions of one
+// distant-object connection. Its sender thread walks the live transactions in
+// turn and sends at most one packet of each per pass, as the envelope {"i",
+// "t", "d"}, so a large file does not hold up a small listing; the
+// connection's receive thread routes each envelope to its transaction,
+// asking the delegate for the answering twin of a request not seen yet.
+//
+// Transactions this side started and twins answering the peer live in two
+// identifier spaces: a twin's envelopes are marked (DistantEnvelope), and an
+// envelope so marked only ever reaches a transaction started here.
+//
+// The lock guards the transaction list only: envelopes are sent after it is
+// released, so a send that waits on a slow peer never holds up the receive
+// thread. An ended transaction is removed once its packets are sent and its
+// deadline has passed (at once, 20 s for one that lingers, 5 s after a
+// cancel). When the connection closes every transaction is cancelled.
+//
+// The sender thread runs from the first addTransaction until `stop` or until
+// it alone holds the multiplexer; "ConcurrentCenterDidClose" (no data, the
+// multiplexer as sender) follows 2 seconds later through the event loop, when
+// there is one. Destruction cancels the transactions left and closes the
+// connection.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "qlx/distant/DistantObjectDelegate.h"
+#include "qlx/thread/BaseThread.h"
+
+class ConcurrentTransactionsCenterDelegate;
+
+class ConcurrentTransactionsCenter : public DistantObjectDelegate, public BaseThread {
+public:
+    // Retains the centre and becomes its delegate (which starts its receive
+    // thread); the delegate (may be null) is not retained.
+    ConcurrentTransactionsCenter(DistantObjectsCenter* center, ConcurrentTransactionsCenterDelegate* delegate);
+    ~ConcurrentTransactionsCenter() override;
+
+    // Adopts the transaction (retained) and, with `start`, starts its thread.
+    void addTransaction(DistantObjectTransaction* transaction, bool start);
+    // The live transaction started here (or, with `responder`, answering
+    // the peer) with that id; borrowed, or null.
+    DistantObjectTransaction* transactionWithId(int32_t transactionId, bool responder);
+    bool isOnCenter(DistantObjectsCenter* center) const { return center == center_; }
+    uint32_t transactionCount();
+    void setDelegate(ConcurrentTransactionsCenterDelegate* delegate);
+
+    const char* className() const override;
+
+    void didReceiveObject(BaseObject* object, DistantObjectsCenter* center) override;
+    void transactionDidStart(DistantObjectTransaction* transaction) override;
+    void transactionDidEnd(DistantObjectTransaction* transaction) override;
+    void transactionDidFail(DistantObjectTransaction* transaction, BaseString* error) override;
+    void centerDidClose(DistantObjectsCenter* center) override;
+
+protected:
+    void run() override;
+
+private:
+    // One pass of the sender thread; true when it sent something.
+    bool sendPass();
+    // Removal deadline of an ended transaction.
+    static void scheduleRemoval(DistantObjectTransaction* transaction);
+    ConcurrentTransactionsCenterDelegate* delegate() const;
+
+    mutable std::recursive_mutex lock_;
+    std::vector<DistantObjectTransaction*> transactions_;
+    DistantObjectsCenter* center_;
+    ConcurrentTransactionsCenterDelegate* delegate_;
+};

@@ -1,0 +1,346 @@
+#include "qlx/distant/DistantObjectTransaction.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/distant/DistantCodes.h"
+#include "qlx/distant/DistantEnvelope.h"
+#include "qlx/distant/DistantObjectDelegate.h"
+#include "qlx/io/BaseBuffer.h"
+#include "qlx/io/IOGzipFilter.h"
+#include "qlx/io/IOPacketProducer.h"
+#include "qlx/notification/NotificationCenter.h"
+#include "qlx/serializer/BaseSerializer.h"
+
+namespace {
+
+std::atomic<int32_t> transactionCounter {0};
+
+int32_t systemNow()
+{
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+std::atomic<DistantObjectTransaction::Clock> currentClock {systemNow};
+
+BaseString* codeText(int32_t code)
+{
+    return BaseString::stringWithFormat("%d", code);
+}
+
+int32_t codeOf(BaseDictionary* message, const char* key)
+{
+    int32_t code = 0;
+    return DistantEnvelope::readCode(message->objectForCStringKey(key), code) ? code : 0;
+}
+
+// The real path of an existing entry, or of its nearest existing parent.
+std::string realPathOfNearest(std::string path)
+{
+    for (;;) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            std::string result(resolved);
+            ::free(resolved);
+            return result;
+        }
+        const auto slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return "/";
+        path.resize(slash);
+    }
+}
+
+bool isInside(const std::string& root, const std::string& path)
+{
+    if (root == "/")
+        return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+}  // namespace
+
+void DistantObjectTransaction::setClock(Clock clock)
+{
+    currentClock.store(clock ? clock : systemNow);
+}
+
+int32_t DistantObjectTransaction::now()
+{
+    return currentClock.load()();
+}
+
+DistantObjectTransaction::DistantObjectTransaction(int32_t type)
+    // Locked: its entries are read and written from its threads and its owner's.
+    : BaseDictionary(1),
+      BaseThread(true),
+      transactionId_(transactionCounter.fetch_add(1) + 1),
+      type_(type),
+      rootPath_(new BaseString("")),
+      outgoingProducer_(new IOPacketProducer(kPacketSize, kQueuedPackets)),
+      incomingProducer_(new IOPacketProducer(kPacketSize, kQueuedPackets)),
+      outgoingFilter_(new IOGzipFilter(outgoingProducer_, false, false, 1, 10, 1024)),
+      incomingFilter_(new IOGzipFilter(incomingProducer_, false, false, 0, 1024, 10)),
+      outgoingSerializer_(new BaseSerializer(outgoingFilter_, this)),
+      incomingSerializer_(new BaseSerializer(incomingFilter_, this))
+{
+    // It waits for the first packet of the peer.
+    incomingSerializer_->startReading();
+}
+
+DistantObjectTransaction::~DistantObjectTransaction()
+{
+    // The reader goes first: it calls into this object.
+    incomingProducer_->close();
+    incomingSerializer_->stop();
+    outgoingProducer_->close();
+    stop();
+    NotificationCenter::defaultCenter()->removeObserverFromAllNames(this);
+    release(incomingSerializer_);
+    release(outgoingSerializer_);
+    release(incomingFilter_);
+    release(outgoingFilter_);
+    release(incomingProducer_);
+    release(outgoingProducer_);
+    release(rootPath_);
+}
+
+const char* DistantObjectTransaction::className() const
+{
+    return "DistantObjectTransaction";
+}
+
+uint32_t DistantObjectTransaction::hash() const
+{
+    // Transactions are told apart by identity, not by their entries.
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+}
+
+BaseString* DistantObjectTransaction::toString(uint32_t) const
+{
+    return BaseString::stringWithFormat("DOTransaction id %i type %i", transactionId_, type_);
+}
+
+// ---- messages ------------------------------------------------------------------
+
+BaseDictionary* DistantObjectTransaction::newRequestMessage()
+{
+    auto* message = new (0) BaseDictionary();
+    message->setObjectForCStringKey(codeText(kDistantRequest), "type");
+    return message;
+}
+
+BaseDictionary* DistantObjectTransaction::newResponseMessage(bool success)
+{
+    auto* message = new (0) BaseDictionary();
+    message->setObjectForCStringKey(codeText(kDistantResponse), "type");
+    message->setObjectForCStringKey(codeText(success ? kDistantResultOK : kDistantResultFail), "rslt");
+    return message;
+}
+
+bool DistantObjectTransaction::sendMessage(BaseDictionary* message)
+{
+    std::lock_guard<std::mutex> guard(writeLock_);
+    return outgoingSerializer_->writeObject(message);
+}
+
+bool DistantObjectTransaction::sendSuccessResponse(bool end)
+{
+    BaseDictionary* message = newResponseMessage(true);
+    if (end)
+        message->setObjectForCStringKey(codeText(kDistantFlagEnd), "flag");
+    return sendMessage(message);
+}
+
+bool DistantObjectTransaction::sendFailureResponse(BaseString* error, bool end)
+{
+    BaseDictionary* message = newResponseMessage(false);
+    if (error)
+        message->setObjectForCStringKey(error, "errt");
+    if (end)
+        message->setObjectForCStringKey(codeText(kDistantFlagEnd), "flag");
+    return sendMessage(message);
+}
+
+// ---- settings ------------------------------------------------------------------
+
+void DistantObjectTransaction::setDelegate(DistantObjectDelegate* delegate)
+{
+    delegate_.store(delegate, std::memory_order_release);
+}
+
+void DistantObjectTransaction::setRootPath(BaseString* path)
+{
+    BaseString* copy = path ? path->copy(0) : new BaseString("");
+    release(rootPath_);
+    rootPath_ = copy;
+    // Files the peer sends land under the root.
+    if (!copy->isEmpty())
+        incomingSerializer_->setReceiveFolder(copy);
+}
+
+BaseString* DistantObjectTransaction::absolutePath(const BaseString* relative) const
+{
+    if (!relative)
+        return nullptr;
+    for (BaseArray::ConstIterator it(relative->componentsSeparatedByString("/")); it; it.next()) {
+        if (static_cast<BaseString*>(it.object())->view() == "..")
+            return nullptr;
+    }
+    BaseString* path = BaseString::stringWithFormat("%S%P", rootPath_, relative);
+    const std::string root = realPathOfNearest(rootPath_->isEmpty() ? "/" : std::string(rootPath_->view()));
+    return isInside(root, realPathOfNearest(std::string(path->view()))) ? path : nullptr;
+}
+
+// ---- packets -------------------------------------------------------------------
+
+void DistantObjectTransaction::waitUntilSent()
+{
+    while (outgoingProducer_->packetsTaken() < outgoingProducer_->packetsPushed() && state() != Cancelled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void DistantObjectTransaction::setDeadlineIn(int32_t seconds)
+{
+    deadline_.store(now() + seconds);
+    ended_.store(true);
+}
+
+bool DistantObjectTransaction::canBeRemoved() const
+{
+    const bool allTaken =
+        outgoingProducer_->packetsTaken() >= outgoingProducer_->packetsPushed() || state() == Cancelled;
+    return allTaken && ended_.load() && deadline_.load() < now();
+}
+
+BaseBuffer* DistantObjectTransaction::nextOutgoingPacket()
+{
+    return outgoingProducer_->nextPacket();
+}
+
+bool DistantObjectTransaction::feedIncomingPacket(BaseBuffer* packet)
+{
+    return incomingProducer_->pushPacket(packet);
+}
+
+// ---- life ----------------------------------------------------------------------
+
+void DistantObjectTransaction::run()
+{
+    BaseAutoreleasePool pool;
+    begin();
+}
+
+void DistantObjectTransaction::begin()
+{
+    if (state() == Idle) {
+        if (DistantObjectDelegate* delegate = this->delegate())
+            delegate->transactionDidStart(this);
+    }
+    setState(Running);
+}
+
+void DistantObjectTransaction::markWaiting()
+{
+    setState(Waiting);
+}
+
+void DistantObjectTransaction::cancel()
+{
+    // Its end is told once.
+    if (state_.exchange(Cancelled) == Cancelled)
+        return;
+    outgoingProducer_->close();
+    incomingProducer_->close();
+    if (DistantObjectDelegate* delegate = this->delegate())
+        delegate->transactionDidEnd(this);
+    setDeadlineIn(5);
+}
+
+void DistantObjectTransaction::markStarted()
+{
+    setObjectForCStringKey(codeText(transactionId_), "cmd_id");
+    startTime_.store(now());
+    if (DistantObjectDelegate* delegate = this->delegate())
+        delegate->transactionDidStart(this);
+}
+
+void DistantObjectTransaction::finish()
+{
+    waitUntilSent();
+    progress_.store(1.0f);
+    setState(Complete);
+    endTime_.store(now());
+    if (DistantObjectDelegate* delegate = this->delegate())
+        delegate->transactionDidEnd(this);
+}
+
+void DistantObjectTransaction::didReceiveMessage(BaseObject* message)
+{
+    if (!hasClassName(message, "BaseDictionary"))
+        return;
+    auto* dictionary = static_cast<BaseDictionary*>(message);
+    if (codeOf(dictionary, "type") == kDistantRequest)
+        handleRequest(dictionary);
+    else
+        handleResponse(dictionary);
+}
+
+void DistantObjectTransaction::handleRequest(BaseDictionary*) {}
+
+void DistantObjectTransaction::handleResponse(BaseDictionary* message)
+{
+    if (codeOf(message, "rslt") == kDistantResultOK) {
+        BaseObject* flag = message->objectForCStringKey("flag");
+        if (!flag || codeOf(message, "flag") == kDistantFlagEnd)
+            finish();
+        return;
+    }
+    BaseString* error = message->stringForCStringKey("errt", nullptr);
+    if (!error)
+        error = BaseString::stringWithCString("Unknown error");
+    setState(Failed);
+    if (DistantObjectDelegate* delegate = this->delegate())
+        delegate->transactionDidFail(this, error);
+}
+
+void DistantObjectTransaction::updateProgress(int64_t bytes)
+{
+    const int32_t current = now();
+    int32_t expected = 0;
+    startTime_.compare_exchange_strong(expected, current);
+    bytesDone_.store(bytes);
+    const int64_t elapsed = current - startTime_.load();
+    transferRate_.store(static_cast<int32_t>(elapsed < 2 ? bytes : (bytes + elapsed / 2) / elapsed));
+    const int64_t total = totalBytes_.load();
+    if (total > 0)
+        progress_.store(std::min(1.0f, static_cast<float>(bytes) / static_cast<float>(total)));
+}
+
+BaseString* DistantObjectTransaction::statusText()
+{
+    return BaseString::stringWithCString("");
+}
+
+bool DistantObjectTransaction::lingersAfterEnd()
+{
+    return false;
+}
+
+// ---- serializer delegate -------------------------------------------------------
+
+void DistantObjectTransaction::serializerDidReadObject(BaseObject* object)
+{
+    didReceiveMessage(object);
+}
+
+void DistantObjectTransaction::serializerProgress(int64_t, int64_t, int64_t bytes)
+{
+    updateProgress(bytes);
+}
