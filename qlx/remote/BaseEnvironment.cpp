@@ -373,6 +373,9 @@ BaseObject* BaseEnvironment::handleRequest(BaseString* name, BaseObject* object,
     auto* instance = path ? dynamic_cast<BaseInstance*>(valueForKeyPath(path)) : nullptr;
     if (!instance || !method)
         return nullptr;
+    // A peer's arguments are checked against the method's parameters.
+    if (!validator_->validateMethodCall(method, arguments, instance->schema(), nullptr))
+        return nullptr;
     BaseInstance* result = BaseInstance::callMethod(instance, method, arguments, nullptr, 0);
     return result ? jsonCopy(result->content()) : nullptr;
 }

@@ -9,7 +9,7 @@
 // reach other hosts.
 #pragma once
 
-#include "qlx/core/BaseObject.h"
+#include "qlx/remote/BaseServiceServer.h"
 
 class BaseArray;
 class BaseBuffer;
@@ -22,7 +22,7 @@ class BaseSession;
 class BaseValidator;
 class Report;
 
-class BaseEnvironment : public BaseObject {
+class BaseEnvironment : public BaseServiceServer {
 public:
     // The services' host when none is set.
     static constexpr const char* kDefaultServicesHost = "services.pelindor.aero";
@@ -65,7 +65,8 @@ public:
     // "//" and eight letters or digits.
     static BaseString* randomText();
 
-    // "getGlobal" and "call" of a service-server peer.
+    // "getGlobal" and "call" of a service-server peer; the arguments of a
+    // call are checked against the method's parameters.
     BaseObject* handleRequest(BaseString* name, BaseObject* object, BaseObject* info) override;
     int setValueForKey(BaseObject* value, BaseString* key) override;
     BaseObject* valueForKey(BaseString* key) override;
