@@ -143,6 +143,12 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         return lastRange_;
     }
+    // The body of the last request ("" without one).
+    std::string lastBody()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return lastBody_;
+    }
     int requestCount()
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -202,6 +208,15 @@ private:
                 return;
             request.append(chunk, static_cast<size_t>(got));
         }
+        const size_t headEnd = request.find("\r\n\r\n") + 4;
+        const size_t lengthAt = request.find("\r\nContent-Length: ");
+        const size_t bodyLength = lengthAt < headEnd ? std::stoul(request.substr(lengthAt + 18)) : 0;
+        while (request.size() < headEnd + bodyLength) {
+            const long got = connection.receive(chunk, sizeof chunk);
+            if (got <= 0)
+                return;
+            request.append(chunk, static_cast<size_t>(got));
+        }
         const size_t pathStart = request.find(' ') + 1;
         const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
         std::string range;
@@ -216,6 +231,7 @@ private:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             lastRange_ = range;
+            lastBody_ = request.substr(headEnd, bodyLength);
             ++requests_;
             auto found = resources_.find(path);
             known = found != resources_.end();
@@ -279,6 +295,7 @@ private:
     bool released_ = false;
     bool stopping_ = false;
     std::string lastRange_;
+    std::string lastBody_;
     int requests_ = 0;
     std::thread thread_;
 };

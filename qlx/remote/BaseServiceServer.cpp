@@ -1,0 +1,103 @@
+#include "qlx/remote/BaseServiceServer.h"
+
+#include <cstdio>
+
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseException.h"
+#include "qlx/core/BaseNull.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/distant/DistantObjectsCenter.h"
+#include "qlx/remote/Message.h"
+
+BaseServiceServer::BaseServiceServer() : handler_(this) {}
+
+BaseServiceServer::~BaseServiceServer()
+{
+    DistantObjectsCenter* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(connectionLock_);
+        std::swap(connection, connection_);
+    }
+    if (connection) {
+        connection->setDelegate(nullptr);
+        connection->close();
+        release(connection);
+    }
+    if (handler_ != this)
+        release(handler_);
+}
+
+void BaseServiceServer::setHandler(BaseObject* handler)
+{
+    if (handler && handler != this)
+        retain(handler);
+    if (handler_ != this)
+        release(handler_);
+    handler_ = handler ? handler : this;
+}
+
+bool BaseServiceServer::hasConnection()
+{
+    std::lock_guard<std::mutex> guard(connectionLock_);
+    return connection_ != nullptr;
+}
+
+void BaseServiceServer::didReceiveObject(BaseObject* object, DistantObjectsCenter* center)
+{
+    auto* request = dynamic_cast<BaseDictionary*>(object);
+    if (!request)
+        return;
+    auto* method = dynamic_cast<BaseString*>(request->objectForCStringKey("method"));
+    BaseObject* result = nullptr;
+    try {
+        result = handler_->handleRequest(method, request->objectForCStringKey("args"), center);
+    } catch (BaseException* exception) {
+        // A refused call (invalid arguments, a failed call) is answered
+        // with null: an exception must not end the connection's thread.
+        release(exception->handleCaught());
+        result = nullptr;
+    }
+    BaseObject* source = request->objectForCStringKey("source");
+    if (!source)
+        return;
+    auto answer = adoptRef(new Message());
+    answer->setObject(source);
+    answer->setResult(result ? result : BaseNull::null());
+    center->sendObject(answer.get());
+}
+
+bool BaseServiceServer::acceptConnection(DistantObjectsCenter*)
+{
+    return true;
+}
+
+void BaseServiceServer::didConnect(DistantObjectsCenter* center)
+{
+    {
+        std::lock_guard<std::mutex> guard(connectionLock_);
+        if (!connection_) {
+            connection_ = retain(center);
+            center->setDelegate(this);
+            return;
+        }
+    }
+    center->close();
+    std::printf("DistantObjectDelegateCocoa : user is already connected, can handle only 1 connection at a time, "
+                "bailing\n");
+}
+
+void BaseServiceServer::centerDidClose(DistantObjectsCenter* center)
+{
+    DistantObjectsCenter* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(connectionLock_);
+        // Only the held connection: a refused second peer changes nothing.
+        if (connection_ != center)
+            return;
+        std::swap(connection, connection_);
+    }
+    connection->setDelegate(nullptr);
+    connection->close();
+    release(connection);
+}

@@ -1,0 +1,38 @@
+// BaseServiceServer, the server side of remote method calls over a
+// distant-object connection: request dictionaries {"method", "args",
+// "source"} from one logged-in peer at a time are answered through a handler
+// (the server itself unless another is set); a request with a "source" gets
+// the answer {"object": source, "result": result or null} back.
+//
+// The connection comes only from a distant-object server, whose handshake
+// runs the login manager: a peer reaches the handler only once logged in.
+#pragma once
+
+#include <mutex>
+
+#include "qlx/distant/DistantObjectDelegate.h"
+
+class BaseServiceServer : public DistantObjectDelegate {
+public:
+    BaseServiceServer();
+    ~BaseServiceServer() override;
+
+    BaseServiceServer(const BaseServiceServer&) = delete;
+    BaseServiceServer& operator=(const BaseServiceServer&) = delete;
+
+    // Retained; null makes the server its own handler again.
+    void setHandler(BaseObject* handler);
+    BaseObject* handler() const { return handler_; }
+    // Whether a peer is connected.
+    bool hasConnection();
+
+    void didReceiveObject(BaseObject* object, DistantObjectsCenter* center) override;
+    bool acceptConnection(DistantObjectsCenter* center) override;
+    void didConnect(DistantObjectsCenter* center) override;
+    void centerDidClose(DistantObjectsCenter* center) override;
+
+private:
+    BaseObject* handler_;
+    std::mutex connectionLock_;
+    DistantObjectsCenter* connection_ = nullptr;
+};
