@@ -116,8 +116,10 @@ const char* DistantObjectTransaction::className() const
 
 uint32_t DistantObjectTransaction::hash() const
 {
-    // Transactions are told apart by identity, not by their entries.
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+    // Transactions are told apart by identity, not by their entries: the
+    // address hash, which folds the high half in (heap addresses can share
+    // their low 32 bits).
+    return BaseObject::hash();
 }
 
 BaseString* DistantObjectTransaction::toString(uint32_t) const
