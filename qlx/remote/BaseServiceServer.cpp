@@ -14,6 +14,13 @@ BaseServiceServer::BaseServiceServer() : handler_(this) {}
 
 BaseServiceServer::~BaseServiceServer()
 {
+    closeConnection();
+    if (handler_ != this)
+        release(handler_);
+}
+
+void BaseServiceServer::closeConnection()
+{
     DistantObjectsCenter* connection = nullptr;
     {
         std::lock_guard<std::mutex> guard(connectionLock_);
@@ -24,8 +31,6 @@ BaseServiceServer::~BaseServiceServer()
         connection->close();
         release(connection);
     }
-    if (handler_ != this)
-        release(handler_);
 }
 
 void BaseServiceServer::setHandler(BaseObject* handler)

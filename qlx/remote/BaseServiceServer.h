@@ -25,6 +25,10 @@ public:
     BaseObject* handler() const { return handler_; }
     // Whether a peer is connected.
     bool hasConnection();
+    // Closes the peer's connection and waits for its thread, which calls
+    // this server. The owner calls it before letting the server go: a
+    // destructor cannot hold off a call that arrives while it runs.
+    void closeConnection();
 
     void didReceiveObject(BaseObject* object, DistantObjectsCenter* center) override;
     bool acceptConnection(DistantObjectsCenter* center) override;

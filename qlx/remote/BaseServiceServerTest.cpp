@@ -46,6 +46,7 @@ protected:
         if (client_)
             client_->close();
         server_->close();
+        environment_->closeConnection();
         environment_->setValueForKey(nullptr, BaseString::fromLiteral("echo"));
         environment_ = nullptr;
     }
