@@ -61,13 +61,15 @@ public:
     // Stops the sender thread (BaseThread::stop), which from then on is not
     // started again, even when it had not started yet.
     bool stop();
+    // One pass of the sender thread: the next packet of each live
+    // transaction, in list order; true when it sent something. Also callable
+    // on a stopped multiplexer, to drive the order pass by pass.
+    bool sendPass();
 
 protected:
     void run() override;
 
 private:
-    // One pass of the sender thread; true when it sent something.
-    bool sendPass();
     // Removal deadline of an ended transaction.
     static void scheduleRemoval(DistantObjectTransaction* transaction);
     // Calls the delegate, when there is one, under the lock.

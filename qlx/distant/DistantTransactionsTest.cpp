@@ -273,12 +273,6 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
 
 TEST_F(DistantTransactionsTest, EnvelopesOfTransactionsTakeTurnsOnTheConnection)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The order asserted needs the second transaction added before the sender
-    // thread sent the first one whole; ThreadSanitizer's slowdown of the
-    // adding thread can lose that race. Races are what that build looks for.
-    GTEST_SKIP() << "send order depends on timing that ThreadSanitizer changes";
-#endif
     // Envelopes are recorded where the server would route them.
     struct Recorder : public DistantObjectDelegate {
         void didReceiveObject(BaseObject* object, DistantObjectsCenter*) override
@@ -318,11 +312,15 @@ TEST_F(DistantTransactionsTest, EnvelopesOfTransactionsTakeTurnsOnTheConnection)
     blob->setObjectForCStringKey(bufferOf(randomBytes(40000, 3)), "blob");
     auto large = BaseRef<TestTransaction>::adopt(new TestTransaction(blob));
     auto small = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("x")));
-    // Both streams are queued before the multiplexer takes them.
+    // The passes are driven here, not by the sender thread, so that both
+    // transactions are live from the first pass whatever the timing.
+    multiplexer->stop();
     large->begin();
     small->begin();
     multiplexer->addTransaction(large.get(), false);
     multiplexer->addTransaction(small.get(), false);
+    while (multiplexer->sendPass()) {
+    }
     ASSERT_TRUE(awaitCondition([&] { return recorder->count() == 4; }));
     {
         std::lock_guard<std::mutex> guard(recorder->lock);
