@@ -24,16 +24,16 @@ class Package
 public:
     Package()
     {
-        PackageSpec spec;
-        spec.shortName = "BENCH";
-        spec.west = 7.0;
-        spec.south = 46.0;
-        spec.east = 7.5;
-        spec.north = 46.5;
-        spec.gridSize = 65;
-        spec.levels = {{8, TileStorage::LevelContainer, 3}};
-        spec.surface = GaussianSurface(400, {{7.25, 46.25, 2500, 0.08}, {7.1, 46.4, 900, 0.03}});
-        header = WritePackage(folder.Path(), spec);
+        PackageSpec layout;
+        layout.shortName = "BENCH";
+        layout.west = 7.0;
+        layout.south = 46.0;
+        layout.east = 7.5;
+        layout.north = 46.5;
+        layout.gridSize = 65;
+        layout.levels = {{8, TileStorage::LevelContainer, 3}};
+        layout.surface = GaussianSurface(400, {{7.25, 46.25, 2500, 0.08}, {7.1, 46.4, 900, 0.03}});
+        header = WritePackage(folder.Path(), layout);
         engine = ZR3NewEngine(1, 0, 6, 0);
         ZR3NewSpace(engine, header.c_str(), 1);
         sampler = ZR3NewSampler(engine, 2);

@@ -26,19 +26,19 @@ constexpr int kPathFrames = 64;
 struct Package {
     Package()
     {
-        PackageSpec spec;
-        spec.shortName = "FLY";
-        spec.threeD = true;
-        spec.west = 7.0;
-        spec.south = 46.0;
-        spec.east = 7.35;
-        spec.north = 46.35;
-        spec.gridSize = 33;
-        spec.textureSize = 64;
+        PackageSpec layout;
+        layout.shortName = "FLY";
+        layout.threeD = true;
+        layout.west = 7.0;
+        layout.south = 46.0;
+        layout.east = 7.35;
+        layout.north = 46.35;
+        layout.gridSize = 33;
+        layout.textureSize = 64;
         for (int level : {6, 7, 8, 9})
-            spec.levels.push_back({level, TileStorage::LevelContainer, 5});
-        spec.surface = GaussianSurface(400, {{7.2, 46.2, 2500, 0.08}, {7.1, 46.3, 900, 0.03}});
-        header = WritePackage(folder.Path(), spec);
+            layout.levels.push_back({level, TileStorage::LevelContainer, 5});
+        layout.surface = GaussianSurface(400, {{7.2, 46.2, 2500, 0.08}, {7.1, 46.3, 900, 0.03}});
+        header = WritePackage(folder.Path(), layout);
     }
     TemporaryFolder folder;
     std::string header;

@@ -19,11 +19,11 @@ protected:
     TileSamplerTest() : handle(ZR3NewEngine(8, 0, 6, 0)) { sampler = ZR3NewSampler(handle, 2); }
     ~TileSamplerTest() override { ZR3DelEngine(handle); }
 
-    int AddPackage(PackageSpec spec)
+    int AddPackage(PackageSpec layout)
     {
-        std::string folderPath = folder.File(spec.shortName);
+        std::string folderPath = folder.File(layout.shortName);
         std::filesystem::create_directories(folderPath);
-        std::string header = WritePackage(folderPath, spec);
+        std::string header = WritePackage(folderPath, layout);
         EXPECT_FALSE(header.empty());
         int space = ZR3NewSpace(handle, header.c_str(), 1);
         EXPECT_GE(space, 0);
@@ -32,11 +32,11 @@ protected:
     }
     static PackageSpec Ramp(const std::string& name, double base, std::vector<LevelPlan> levels)
     {
-        PackageSpec spec;
-        spec.shortName = name;
-        spec.levels = std::move(levels);
-        spec.surface = RampSurface(base, 7.0, 46.0, 2000, 1000);
-        return spec;
+        PackageSpec layout;
+        layout.shortName = name;
+        layout.levels = std::move(levels);
+        layout.surface = RampSurface(base, 7.0, 46.0, 2000, 1000);
+        return layout;
     }
     float Height(double lon, double lat, int interpolate = 1)
     {
@@ -76,11 +76,11 @@ TEST_F(TileSamplerTest, HeightsMatchTheSurfaceAtEveryLevelInEveryEncoding)
     std::uniform_real_distribution<double> lon(7.0, 7.1);
     std::uniform_real_distribution<double> lat(46.0, 46.1);
     for (int encoding = 0; encoding < kElevationEncodings; ++encoding) {
-        PackageSpec spec = Ramp("E" + std::to_string(encoding), 500, {});
+        PackageSpec layout = Ramp("E" + std::to_string(encoding), 500, {});
         for (int level = 6; level <= 8; ++level)
-            spec.levels.push_back({level, storages[static_cast<size_t>(level + encoding) % storages.size()], encoding});
-        spec.directoryLevel = encoding % 2 ? 7 : -1;
-        int space = AddPackage(spec);
+            layout.levels.push_back({level, storages[static_cast<size_t>(level + encoding) % storages.size()], encoding});
+        layout.directoryLevel = encoding % 2 ? 7 : -1;
+        int space = AddPackage(layout);
         // The widest tile range decides the precision of the scaled encodings.
         double tolerance = ElevationPrecision(encoding, {500, 500 + 3000 * 0.176}) + 1e-3;
         for (int level = 6; level <= 8; ++level) {
@@ -88,7 +88,7 @@ TEST_F(TileSamplerTest, HeightsMatchTheSurfaceAtEveryLevelInEveryEncoding)
             for (int i = 0; i < 40; ++i) {
                 double x = lon(random);
                 double y = lat(random);
-                EXPECT_NEAR(Height(x, y), spec.surface(x, y), tolerance)
+                EXPECT_NEAR(Height(x, y), layout.surface(x, y), tolerance)
                     << "encoding " << encoding << " level " << level << " at " << x << "," << y;
             }
         }

@@ -23,11 +23,11 @@ struct EngineHandle {
 
 std::string Header(const TemporaryFolder& folder, const std::string& name, std::vector<LayerSpec> layers = {})
 {
-    HeaderSpec spec;
-    spec.shortName = name;
-    spec.layers = std::move(layers);
+    HeaderSpec layout;
+    layout.shortName = name;
+    layout.layers = std::move(layers);
     std::string path = folder.File(name + ".zr3");
-    EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(spec)));
+    EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
     return path;
 }
 

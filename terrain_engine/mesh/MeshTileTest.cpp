@@ -32,11 +32,11 @@ struct TileData {
         double step;
         metres = SampleCell(surface, b, k, &step);
         grid = {k, k, step, step, b[0], b[1]};
-        GridMesh spec;
-        spec.grid = grid;
-        spec.metres = metres;
-        spec.stride = stride;
-        mesh = EncodeGridMesh(spec);
+        GridMesh layout;
+        layout.grid = grid;
+        layout.metres = metres;
+        layout.stride = stride;
+        mesh = EncodeGridMesh(layout);
     }
 
     Bytes Block(int encoding, bool withGrid) const

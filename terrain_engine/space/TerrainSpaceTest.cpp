@@ -21,8 +21,8 @@ protected:
 
 TEST_F(TerrainSpaceTest, MinimumSizeAndVersions)
 {
-    HeaderSpec spec;
-    std::vector<uint8_t> bytes = WriteSpaceHeader(spec);
+    HeaderSpec layout;
+    std::vector<uint8_t> bytes = WriteSpaceHeader(layout);
     ASSERT_EQ(bytes.size(), 6044u);
     TerrainSpace space;
     ASSERT_TRUE(space.Load(Write(bytes).c_str(), true));
@@ -34,21 +34,21 @@ TEST_F(TerrainSpaceTest, MinimumSizeAndVersions)
     bytes.pop_back();
     EXPECT_FALSE(space.Load(Write(bytes).c_str(), false));  // 6043 bytes
 
-    spec.version = 1;
-    spec.directoryFlags[15] = 1;
-    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(spec)).c_str(), true));
+    layout.version = 1;
+    layout.directoryFlags[15] = 1;
+    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(layout)).c_str(), true));
     EXPECT_EQ(space.LevelCount(), 16);
     EXPECT_TRUE(space.IsDirectoryLevel(15));
-    spec.version = 2;
-    EXPECT_FALSE(space.Load(Write(WriteSpaceHeader(spec)).c_str(), false));
+    layout.version = 2;
+    EXPECT_FALSE(space.Load(Write(WriteSpaceHeader(layout)).c_str(), false));
     EXPECT_FALSE(space.Load(folder.File("missing.zr3").c_str(), false));
 }
 
 TEST_F(TerrainSpaceTest, IntegrityWordIsCheckedOnlyWhenAsked)
 {
-    HeaderSpec spec;
-    spec.firstText = "Alps";
-    std::vector<uint8_t> bytes = WriteSpaceHeader(spec);
+    HeaderSpec layout;
+    layout.firstText = "Alps";
+    std::vector<uint8_t> bytes = WriteSpaceHeader(layout);
     TerrainSpace space;
     // The word the writer put last is the engine's check value.
     uint32_t last = bytes[6040] | bytes[6041] << 8 | bytes[6042] << 16 | static_cast<uint32_t>(bytes[6043]) << 24;
@@ -64,8 +64,8 @@ TEST_F(TerrainSpaceTest, IntegrityWordIsCheckedOnlyWhenAsked)
 
 TEST_F(TerrainSpaceTest, LayersAreReadScaledAndDescribed)
 {
-    HeaderSpec spec;
-    spec.shortName = "ALPS";
+    HeaderSpec layout;
+    layout.shortName = "ALPS";
     LayerSpec skipped;
     skipped.firstWord = 7;
     skipped.flags[2] = 0x4;
@@ -76,9 +76,9 @@ TEST_F(TerrainSpaceTest, LayersAreReadScaledAndDescribed)
     layer.sourceLevel[2] = 1;
     layer.meshParameter[2] = 0.5f;
     layer.rects = {{1, 2, 3, 4}, {10, 20, 30, 40}};
-    spec.layers = {skipped, layer};
+    layout.layers = {skipped, layer};
     TerrainSpace space;
-    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(spec)).c_str(), true));
+    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(layout)).c_str(), true));
     ASSERT_EQ(space.LayerCount(), 2);
     EXPECT_EQ(space.Layer(0)->RectCount(), 0);  // kept at its reset values
     EXPECT_EQ(space.Layer(0)->flags[2], 0);
@@ -107,11 +107,11 @@ TEST_F(TerrainSpaceTest, LayersAreReadScaledAndDescribed)
 
 TEST_F(TerrainSpaceTest, TextsFillingTheirFieldAreCutWhenHandedOut)
 {
-    HeaderSpec spec;
-    spec.shortName = std::string(16, 'N');
-    spec.firstText = std::string(300, 'F');
+    HeaderSpec layout;
+    layout.shortName = std::string(16, 'N');
+    layout.firstText = std::string(300, 'F');
     TerrainSpace space;
-    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(spec)).c_str(), true));
+    ASSERT_TRUE(space.Load(Write(WriteSpaceHeader(layout)).c_str(), true));
     szrSpaceInfo info;
     space.Describe(&info);
     EXPECT_EQ(std::string(info.shortName), std::string(15, 'N'));
@@ -122,11 +122,11 @@ TEST_F(TerrainSpaceTest, TextsFillingTheirFieldAreCutWhenHandedOut)
 // Counts and lengths from the file are checked against it before use.
 TEST_F(TerrainSpaceTest, MalformedTablesAreRefused)
 {
-    HeaderSpec spec;
+    HeaderSpec layout;
     LayerSpec layer;
     layer.rects = {{0, 1, 0, 1}};
-    spec.layers = {layer};
-    std::vector<uint8_t> good = WriteSpaceHeader(spec);
+    layout.layers = {layer};
+    std::vector<uint8_t> good = WriteSpaceHeader(layout);
     TerrainSpace space;
     ASSERT_TRUE(space.Parse(good.data(), good.size(), false));
 
@@ -152,8 +152,8 @@ TEST_F(TerrainSpaceTest, MalformedTablesAreRefused)
         EXPECT_FALSE(space.Parse(bytes.data(), bytes.size(), false)) << c.what;
         EXPECT_EQ(space.LayerCount(), 0) << c.what;
     }
-    spec.shortName = "../up";
-    std::vector<uint8_t> escaping = WriteSpaceHeader(spec);
+    layout.shortName = "../up";
+    std::vector<uint8_t> escaping = WriteSpaceHeader(layout);
     EXPECT_FALSE(space.Parse(escaping.data(), escaping.size(), false));
 }
 

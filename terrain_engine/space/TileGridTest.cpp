@@ -110,10 +110,10 @@ TEST(TileGrid, ParentsChildrenAndNames)
 class TileFileNamesTest : public ::testing::Test
 {
 protected:
-    TerrainSpace Load(const HeaderSpec& spec)
+    TerrainSpace Load(const HeaderSpec& layout)
     {
         std::string path = folder.File("S.zr3");
-        EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(spec)));
+        EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
         TerrainSpace space;
         EXPECT_TRUE(space.Load(path.c_str(), true));
         return space;
@@ -123,14 +123,14 @@ protected:
 
 TEST_F(TileFileNamesTest, DirectoriesAndContainers)
 {
-    HeaderSpec spec;
-    spec.shortName = "S";
-    spec.directoryFlags[1] = 1;
+    HeaderSpec layout;
+    layout.shortName = "S";
+    layout.directoryFlags[1] = 1;
     std::string path;
     std::string entry;
     const std::string dir = folder.Path() + "/";
     {
-        TerrainSpace space = Load(spec);
+        TerrainSpace space = Load(layout);
         ASSERT_TRUE(BuildTileFileNames(space, 2, 70, 30, &path, &entry, false));
         EXPECT_EQ(path, dir + "B_0F_23/S_C_1E_46.zrz");
         EXPECT_EQ(entry, "");
@@ -140,10 +140,10 @@ TEST_F(TileFileNamesTest, DirectoriesAndContainers)
         EXPECT_EQ(path, "");
         EXPECT_EQ(entry, "");
     }
-    spec.levelFlags[2] = 1;
-    spec.tileFlags[3] = 1;
+    layout.levelFlags[2] = 1;
+    layout.tileFlags[3] = 1;
     {
-        TerrainSpace space = Load(spec);
+        TerrainSpace space = Load(layout);
         ASSERT_TRUE(BuildTileFileNames(space, 2, 70, 30, &path, &entry, false));
         EXPECT_EQ(path, dir + "B_0F_23/S_LOD_C_B_0F_23.zrl");
         EXPECT_EQ(entry, "C_1E_46.zrz");
@@ -151,10 +151,10 @@ TEST_F(TileFileNamesTest, DirectoriesAndContainers)
         EXPECT_EQ(path, dir + "B_0F_23/S_D_3C_8C.zrl");
         EXPECT_EQ(entry, "D_3C_8C.zrt");
     }
-    spec.directoryFlags[1] = 0;
-    spec.allLevelsFlags[2] = 1;  // wins over the level container
+    layout.directoryFlags[1] = 0;
+    layout.allLevelsFlags[2] = 1;  // wins over the level container
     {
-        TerrainSpace space = Load(spec);
+        TerrainSpace space = Load(layout);
         ASSERT_TRUE(BuildTileFileNames(space, 2, 70, 30, &path, &entry, false));
         EXPECT_EQ(path, dir + "S_LODS_.zrl");
         EXPECT_EQ(entry, "C_1E_46.zrz");

@@ -16,16 +16,16 @@ protected:
     // A space whose only layer holds the given types at level 2 over tile (70, 30).
     TerrainSpace* Space(const std::string& name, int32_t types)
     {
-        HeaderSpec spec;
-        spec.shortName = name;
+        HeaderSpec layout;
+        layout.shortName = name;
         LayerSpec layer;
         layer.flags[2] = types;
         layer.sourceLevel[2] = 1;
         layer.meshParameter[2] = 2.5f;
         layer.rects = {{70 << 11, 71 << 11, 30 << 11, 31 << 11}};
-        spec.layers = {layer};
+        layout.layers = {layer};
         std::string path = folder.File(name + ".zr3");
-        EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(spec)));
+        EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
         auto space = std::make_unique<TerrainSpace>();
         EXPECT_TRUE(space->Load(path.c_str(), true));
         space->SetId(static_cast<int>(spaces.size()));

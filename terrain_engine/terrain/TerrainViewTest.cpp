@@ -23,16 +23,16 @@ struct Scene {
 
     Scene()
     {
-        PackageSpec spec;
-        spec.threeD = true;
-        spec.surface = surface;
-        spec.west = 6.95;
-        spec.south = 45.95;
-        spec.east = 7.15;
-        spec.north = 46.15;
+        PackageSpec layout;
+        layout.threeD = true;
+        layout.surface = surface;
+        layout.west = 6.95;
+        layout.south = 45.95;
+        layout.east = 7.15;
+        layout.north = 46.15;
         for (int level : {6, 7, 8})
-            spec.levels.push_back({level, TileStorage::Loose, 5});
-        std::string header = WritePackage(folder.Path(), spec);
+            layout.levels.push_back({level, TileStorage::Loose, 5});
+        std::string header = WritePackage(folder.Path(), layout);
         engine = ZR3NewEngine(4, 1, 0, 0);
         int space = ZR3NewSpace(engine, header.c_str(), 1);
         view = ZR3NewView(engine);

@@ -19,10 +19,10 @@ int BitCount(uint64_t v)
 
 }  // namespace
 
-EncodedMesh EncodeGridMesh(const GridMesh& spec)
+EncodedMesh EncodeGridMesh(const GridMesh& layout)
 {
-    const int kx = (spec.grid.width - 1) / spec.stride + 1;  // lattice points per row
-    const int ky = (spec.grid.height - 1) / spec.stride + 1;
+    const int kx = (layout.grid.width - 1) / layout.stride + 1;  // lattice points per row
+    const int ky = (layout.grid.height - 1) / layout.stride + 1;
     const int S = kx - 2, E = ky - 2, N = kx - 2, W = ky - 2;
     EncodedMesh out;
     out.borderCount = 2 * (S + E + N + W + 4);
@@ -49,8 +49,8 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
     const int surface = 2 * (kx - 1) * (ky - 1);
     out.triangleCount = surface + out.borderCount;
 
-    const double lo = *std::min_element(spec.metres.begin(), spec.metres.end());
-    const double hi = *std::max_element(spec.metres.begin(), spec.metres.end());
+    const double lo = *std::min_element(layout.metres.begin(), layout.metres.end());
+    const double hi = *std::max_element(layout.metres.begin(), layout.metres.end());
     const int mid = static_cast<int>(std::lround((lo + hi) / 2));
     const int top = std::max(static_cast<int>(std::ceil(hi)), 2 * mid - static_cast<int>(std::floor(lo)));
     BitWriter header;
@@ -70,13 +70,13 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
 
     ByteWriter p;
     p.U8(1);
-    p.F64(spec.grid.originLon);
-    p.F64(spec.grid.originLat);
-    if (spec.grid.lonStep == spec.grid.latStep) {
-        p.F64(-spec.grid.lonStep);
+    p.F64(layout.grid.originLon);
+    p.F64(layout.grid.originLat);
+    if (layout.grid.lonStep == layout.grid.latStep) {
+        p.F64(-layout.grid.lonStep);
     } else {
-        p.F64(spec.grid.lonStep);
-        p.F64(spec.grid.latStep);
+        p.F64(layout.grid.lonStep);
+        p.F64(layout.grid.latStep);
     }
     BitWriter indices;
     const int w = BitCount(static_cast<uint64_t>(out.vertexCount - 1));
@@ -89,7 +89,7 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
         }
     }
     p.Append(indices.bytes);
-    for (uint16_t margin : spec.margins)
+    for (uint16_t margin : layout.margins)
         p.U16(margin);
 
     BitWriter rest;
@@ -97,11 +97,11 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
     rest.Bits(static_cast<uint32_t>(c), 4);
     for (int count : {W, S, E, N})
         rest.Bits(static_cast<uint32_t>(count), c);
-    const int xBits = BitCount(static_cast<uint64_t>(spec.grid.width - 1));
-    const int yBits = BitCount(static_cast<uint64_t>(spec.grid.height - 1));
+    const int xBits = BitCount(static_cast<uint64_t>(layout.grid.width - 1));
+    const int yBits = BitCount(static_cast<uint64_t>(layout.grid.height - 1));
     rest.Bits(static_cast<uint32_t>(xBits), 4);
     rest.Bits(static_cast<uint32_t>(yBits), 4);
-    const bool xStep = spec.stride == 1;
+    const bool xStep = layout.stride == 1;
     rest.Bit(xStep);
     rest.Bit(1);  // yStep
     // Side intermediates in border order: south x, east y, north x, west y.
@@ -110,13 +110,13 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
         if (corner)
             continue;
         bool horizontal = j == 0 || j == ky - 1;
-        rest.Bits(static_cast<uint32_t>((horizontal ? i : j) * spec.stride), horizontal ? xBits : yBits);
+        rest.Bits(static_cast<uint32_t>((horizontal ? i : j) * layout.stride), horizontal ? xBits : yBits);
     }
     bool first = true;
     int previousX = 0, previousY = 0;
     for (int j = 1; j < ky - 1; ++j) {
         for (int i = 1; i < kx - 1; ++i) {
-            const int x = i * spec.stride, y = j * spec.stride;
+            const int x = i * layout.stride, y = j * layout.stride;
             if (first) {
                 rest.Bits(static_cast<uint32_t>(x), xBits);
                 rest.Bits(static_cast<uint32_t>(y), yBits);
@@ -154,11 +154,11 @@ EncodedMesh EncodeGridMesh(const GridMesh& spec)
 std::vector<uint8_t> EncodeLatticeBlock(const GridGeometry& grid, const std::vector<double>& metres, int stride,
                                         const std::vector<uint8_t>& elevation, const std::vector<uint8_t>& normalMap)
 {
-    GridMesh spec;
-    spec.grid = grid;
-    spec.metres = metres;
-    spec.stride = stride;
-    EncodedMesh mesh = EncodeGridMesh(spec);
+    GridMesh layout;
+    layout.grid = grid;
+    layout.metres = metres;
+    layout.stride = stride;
+    EncodedMesh mesh = EncodeGridMesh(layout);
     TileBlock block;
     block.grid = grid;
     block.elevation = elevation;

@@ -58,30 +58,30 @@ uint32_t Word(const std::vector<uint8_t>& b, size_t at)
 
 }  // namespace
 
-std::vector<uint8_t> WriteSpaceHeader(const HeaderSpec& spec)
+std::vector<uint8_t> WriteSpaceHeader(const HeaderSpec& layout)
 {
-    const int L = spec.version == 1 ? 16 : 14;
+    const int L = layout.version == 1 ? 16 : 14;
     ByteWriter out;
-    out.bytes.resize(1948 + 8 * spec.layers.size());
+    out.bytes.resize(1948 + 8 * layout.layers.size());
     FillPattern(out.bytes, 0);
     std::memcpy(out.bytes.data(), "ZR3", 4);
-    out.PutU32(4, spec.version);
-    out.PutText(520, spec.shortName, 16);
-    out.PutText(536, spec.firstText, 256);
-    out.PutText(792, spec.secondText, 1024);
-    const std::array<uint8_t, 16>* blocks[] = {&spec.directoryFlags, &spec.allLevelsFlags, &spec.levelFlags,
-                                               &spec.tileFlags};
+    out.PutU32(4, layout.version);
+    out.PutText(520, layout.shortName, 16);
+    out.PutText(536, layout.firstText, 256);
+    out.PutText(792, layout.secondText, 1024);
+    const std::array<uint8_t, 16>* blocks[] = {&layout.directoryFlags, &layout.allLevelsFlags, &layout.levelFlags,
+                                               &layout.tileFlags};
     for (size_t b = 0; b < 4; ++b) {
         for (size_t i = 0; i < static_cast<size_t>(L); ++i)
             out.bytes[1816 + 32 * b + i] = (*blocks[b])[i];
     }
-    out.PutU32(1944, static_cast<uint32_t>(spec.layers.size()));
-    for (size_t i = 0; i < spec.layers.size(); ++i) {
-        std::vector<uint8_t> record = LayerRecord(spec.layers[i], L);
+    out.PutU32(1944, static_cast<uint32_t>(layout.layers.size()));
+    for (size_t i = 0; i < layout.layers.size(); ++i) {
+        std::vector<uint8_t> record = LayerRecord(layout.layers[i], L);
         out.PutU32(1948 + 8 * i + 4, static_cast<uint32_t>(record.size()));
         out.Append(record);
     }
-    size_t body = std::max(out.bytes.size(), spec.minimumSize - 4);
+    size_t body = std::max(out.bytes.size(), layout.minimumSize - 4);
     body = (body + 3) & ~static_cast<size_t>(3);
     size_t from = out.bytes.size();
     out.bytes.resize(body);
@@ -165,36 +165,36 @@ std::vector<uint8_t> CheckerTile(int size, double edge, int level)
 
 }  // namespace
 
-std::string WritePackage(const std::string& folder, const PackageSpec& spec)
+std::string WritePackage(const std::string& folder, const PackageSpec& layout)
 {
     int deepest = 13;
-    for (const LevelPlan& plan : spec.levels)
+    for (const LevelPlan& plan : layout.levels)
         deepest = std::max(deepest, plan.level);
     HeaderSpec header;
     header.version = deepest > 13 ? 1 : 0;
     deepest = header.version == 1 ? 15 : 13;
-    header.shortName = spec.shortName;
-    if (spec.directoryLevel >= 0)
-        header.directoryFlags[static_cast<size_t>(spec.directoryLevel)] = 1;
+    header.shortName = layout.shortName;
+    if (layout.directoryLevel >= 0)
+        header.directoryFlags[static_cast<size_t>(layout.directoryLevel)] = 1;
 
     using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
     std::map<std::string, Entries> containers;
     std::map<std::string, std::vector<uint8_t>> files;
     int tileIndex = 0;
-    for (const LevelPlan& plan : spec.levels) {
+    for (const LevelPlan& plan : layout.levels) {
         const int level = plan.level;
         const double e = 11.25 / std::ldexp(1.0, level);
-        int x0 = static_cast<int>(std::floor((spec.west + 180.0) / e));
-        int x1 = static_cast<int>(std::ceil((spec.east + 180.0) / e)) - 1;
-        int y0 = static_cast<int>(std::floor((spec.south + 90.0) / e));
-        int y1 = static_cast<int>(std::ceil((spec.north + 90.0) / e)) - 1;
+        int x0 = static_cast<int>(std::floor((layout.west + 180.0) / e));
+        int x1 = static_cast<int>(std::ceil((layout.east + 180.0) / e)) - 1;
+        int y0 = static_cast<int>(std::floor((layout.south + 90.0) / e));
+        int y1 = static_cast<int>(std::ceil((layout.north + 90.0) / e)) - 1;
         LayerSpec layer;
         const size_t at = static_cast<size_t>(level);
-        layer.flags[at] = spec.threeD ? 0x1 | 0x2 | 0x4 | 0x8 : 0x1;
-        if (spec.threeD) {
+        layer.flags[at] = layout.threeD ? 0x1 | 0x2 | 0x4 | 0x8 : 0x1;
+        if (layout.threeD) {
             layer.sourceLevel[at] = static_cast<int8_t>(level);
             layer.meshParameter[at] = 2.0f;
-            layer.texelSize[at] = e / spec.textureSize;
+            layer.texelSize[at] = e / layout.textureSize;
         }
         int shift = deepest - level;
         layer.rects.push_back({x0 << shift, (x1 + 1) << shift, y0 << shift, (y1 + 1) << shift});
@@ -206,28 +206,28 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
 
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x, ++tileIndex) {
-                const int k = spec.gridSize;
+                const int k = layout.gridSize;
                 GridGeometry grid{k, k, e / (k - 1), e / (k - 1), x * e - 180.0, y * e - 90.0};
                 std::vector<double> metres;
                 for (int j = 0; j < k; ++j) {
                     for (int i = 0; i < k; ++i)
-                        metres.push_back(spec.surface(grid.originLon + i * grid.lonStep, grid.originLat + j * grid.latStep));
+                        metres.push_back(layout.surface(grid.originLon + i * grid.lonStep, grid.originLat + j * grid.latStep));
                 }
                 int encoding = plan.encoding >= 0 ? plan.encoding : tileIndex % kElevationEncodings;
                 bool wide = (tileIndex / kElevationEncodings) % 2 == 1;
                 std::vector<uint8_t> payload = EncodeElevationPayload(encoding, k, metres, wide);
-                std::vector<uint8_t> block = spec.threeD ? ThreeDBlock(grid, metres, payload, spec.meshStride)
+                std::vector<uint8_t> block = layout.threeD ? ThreeDBlock(grid, metres, payload, layout.meshStride)
                                                          : EncodeElevationBlock(grid, payload);
 
                 std::string dir = folder + "/";
                 std::string lastDirectory;
-                if (spec.directoryLevel >= 0 && level >= spec.directoryLevel) {
-                    int s = level - spec.directoryLevel;
-                    lastDirectory = PackageTileName(spec.directoryLevel, x >> s, y >> s);
+                if (layout.directoryLevel >= 0 && level >= layout.directoryLevel) {
+                    int s = level - layout.directoryLevel;
+                    lastDirectory = PackageTileName(layout.directoryLevel, x >> s, y >> s);
                     dir += lastDirectory + "/";
                 }
                 const std::string name = PackageTileName(level, x, y);
-                const std::string& sn = spec.shortName;
+                const std::string& sn = layout.shortName;
                 auto store = [&](const std::string& extension, std::vector<uint8_t> bytes) {
                     switch (plan.storage) {
                     case TileStorage::Loose:
@@ -247,8 +247,8 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
                     }
                 };
                 store(".zrz", std::move(block));
-                if (spec.threeD)
-                    store(".zrt", CheckerTile(spec.textureSize, e, level));
+                if (layout.threeD)
+                    store(".zrt", CheckerTile(layout.textureSize, e, level));
             }
         }
     }
@@ -260,6 +260,6 @@ std::string WritePackage(const std::string& folder, const PackageSpec& spec)
         if (!WriteFile(path, bytes))
             return {};
     }
-    const std::string headerPath = folder + "/" + spec.shortName + ".zr3";
+    const std::string headerPath = folder + "/" + layout.shortName + ".zr3";
     return WriteFile(headerPath, WriteSpaceHeader(header)) ? headerPath : std::string();
 }

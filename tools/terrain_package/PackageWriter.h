@@ -35,7 +35,7 @@ struct HeaderSpec {
 };
 
 // The header bytes, integrity word last.
-std::vector<uint8_t> WriteSpaceHeader(const HeaderSpec& spec);
+std::vector<uint8_t> WriteSpaceHeader(const HeaderSpec& layout);
 // A block container of named entries (sorted on writing); W is the name width.
 std::vector<uint8_t> WriteContainer(std::vector<std::pair<std::string, std::vector<uint8_t>>> entries,
                                     int nameWidth = 32);
@@ -69,7 +69,7 @@ struct PackageSpec {
 // The area must keep inside latitudes -56.25 to 56.25, where no columns merge.
 // Writes the header "<shortName>.zr3" and the tiles into folder; gives the
 // header's path, or an empty text when a file could not be written.
-std::string WritePackage(const std::string& folder, const PackageSpec& spec);
+std::string WritePackage(const std::string& folder, const PackageSpec& layout);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // The name of a tile, row before column.
 std::string PackageTileName(int level, int x, int y);

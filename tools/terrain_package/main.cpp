@@ -36,7 +36,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
-    PackageSpec spec;
+    PackageSpec layout;
     std::string surface = "gaussians";
     std::vector<double> levels = {6, 7, 8};
     int encoding = -1;
@@ -51,21 +51,21 @@ int main(int argc, char** argv)
         } else if (option == "--encoding") {
             encoding = value == "all" ? -1 : std::atoi(value.c_str());
         } else if (option == "--grid") {
-            spec.gridSize = std::atoi(value.c_str());
+            layout.gridSize = std::atoi(value.c_str());
         } else if (option == "--name") {
-            spec.shortName = value;
+            layout.shortName = value;
         } else if (option == "--3d") {
-            spec.threeD = value == "yes";
+            layout.threeD = value == "yes";
         } else if (option == "--directory") {
-            spec.directoryLevel = std::atoi(value.c_str());
+            layout.directoryLevel = std::atoi(value.c_str());
         } else if (option == "--area") {
             std::vector<double> area = Numbers(value);
             if (area.size() != 4)
                 return Usage();
-            spec.west = area[0];
-            spec.south = area[1];
-            spec.east = area[2];
-            spec.north = area[3];
+            layout.west = area[0];
+            layout.south = area[1];
+            layout.east = area[2];
+            layout.north = area[3];
         } else if (option == "--storage") {
             storage = value == "tile" ? TileStorage::TileContainer
                       : value == "level" ? TileStorage::LevelContainer
@@ -75,19 +75,19 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    double midLon = (spec.west + spec.east) / 2;
-    double midLat = (spec.south + spec.north) / 2;
+    double midLon = (layout.west + layout.east) / 2;
+    double midLat = (layout.south + layout.north) / 2;
     if (surface == "cone")
-        spec.surface = ConeSurface(200, midLon, midLat, 1500, (spec.east - spec.west) / 2);
+        layout.surface = ConeSurface(200, midLon, midLat, 1500, (layout.east - layout.west) / 2);
     else if (surface == "ramp")
-        spec.surface = RampSurface(500, spec.west, spec.south, 2000, 1000);
+        layout.surface = RampSurface(500, layout.west, layout.south, 2000, 1000);
     else
-        spec.surface = GaussianSurface(300, {{midLon, midLat, 1200, 0.02}, {spec.west, spec.north, 800, 0.03}});
+        layout.surface = GaussianSurface(300, {{midLon, midLat, 1200, 0.02}, {layout.west, layout.north, 800, 0.03}});
     for (double level : levels)
-        spec.levels.push_back({static_cast<int>(level), storage, encoding});
-    if (spec.gridSize < 2 || spec.levels.empty())
+        layout.levels.push_back({static_cast<int>(level), storage, encoding});
+    if (layout.gridSize < 2 || layout.levels.empty())
         return Usage();
-    std::string header = WritePackage(argv[1], spec);
+    std::string header = WritePackage(argv[1], layout);
     if (header.empty()) {
         std::fprintf(stderr, "terrain_package: could not write the package into %s\n", argv[1]);
         return 1;
