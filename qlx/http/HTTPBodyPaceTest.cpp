@@ -6,6 +6,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/http/HTTPBodyReader.h"
 #include "qlx/http/HTTPResponseAbstract.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/http/WebServer.h"
@@ -121,6 +122,46 @@ TEST_F(HTTPBodyPaceTest, ABodyBehindThePaceIsRefusedWith408)
         } else {
             EXPECT_EQ(response->body() != nullptr, c.read) << c.what;
         }
+    }
+}
+
+// A handler that reads a multipart body itself, as an upload form does.
+class MultipartReadingResponse : public HTTPResponseAbstract {
+public:
+    using HTTPResponseAbstract::HTTPResponseAbstract;
+    void readMultipartBody() override
+    {
+        char block[512];
+        for (uint32_t count = sizeof block; bodyReader()->read(block, count); count = sizeof block)
+            bytesRead += count;
+    }
+    uint64_t bytesRead = 0;
+};
+
+TEST_F(HTTPBodyPaceTest, AMultipartBodyBehindThePaceIsRefusedWith408)
+{
+    BaseAutoreleasePool pool;
+    const std::string request = "POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                                "Content-Length: 4000\r\n\r\n" +
+                                std::string(4000, 'm');
+    const struct {
+        const char* what;
+        uint32_t piece;
+        int32_t error;
+    } cases[] = {
+        {"steady", 100, 0},
+        {"a byte at a time", 1, 408},
+    };
+    for (const auto& c : cases) {
+        auto server = adoptRef(new WebServer());
+        server->setConnectionTimeLimit(2);
+        server->setMinimumBodyRate(512);
+        auto connection = adoptRef(new TricklingConnection(request, c.piece, 0.1));
+        auto response = adoptRef(new MultipartReadingResponse(server, connection));
+        response->readMessage();
+        EXPECT_EQ(response->readError(), c.error) << c.what;
+        EXPECT_EQ(response->bytesRead == 4000, c.error == 0) << c.what;
+        EXPECT_EQ(response->isBodyPending(), c.error != 0) << c.what;
     }
 }
 

@@ -316,6 +316,10 @@ void HTTPTransactionAbstract::readBody()
     const BaseString* type = headerValue("content-type");
     if (type && HTTPText::hasPrefixIgnoringCase(type->view(), "multipart/form-data")) {
         readMultipartBody();
+        // A handler cut off by a trickling peer has not read the body whole:
+        // the answer says why.
+        if (bodyReader_->timedOut())
+            readError_ = 408;
         bodyPending_ = bodyReader_->remaining() != 0;
         return;
     }
