@@ -8,6 +8,7 @@
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/geometry/EngineMatrix.h"
 #include "terrain_engine/geometry/SphereGeometry.h"
+#include "terrain_engine/sky/SkyDome.h"
 #include "terrain_engine/space/TileGrid.h"
 
 namespace {
@@ -119,7 +120,47 @@ int TerrainView::SetView(const szrViewPrmIn* in)
     s.sunMode = in->m_iSunMode;
     s.sunHeading = in->m_dSunHeading;
     s.sunPitch = in->m_dSunPitch;
+    s.lighting.sunValid = false;
     s.dawn = in->m_bDawn;
+    return 1;
+}
+
+int TerrainView::GetView(szrViewPrmOut* out) const
+{
+    if (!out)
+        return 0;
+    const TerrainViewState& s = m_appliedState;
+    out->m_iCfgVMode = s.mode;
+    out->m_bCfgNormalAdapt = s.normalAdapt;
+    out->m_bCfgSideViews = s.sideViews;
+    out->m_fCfgAngSide = s.sideAngle;
+    out->m_dG = s.longitude;
+    out->m_dL = s.latitude;
+    out->m_dA = s.altitude;
+    out->m_dInA = s.requestedAltitude;
+    out->m_dH = s.heading;
+    out->m_dP = s.pitch;
+    out->m_dR = s.roll;
+    out->m_iWidth2D = s.width;
+    out->m_iHeight2D = s.height;
+    out->m_dRes2D = s.metresPerPixel;
+    out->m_bOverGnd = s.keepAbove;
+    out->m_dOverGnd = s.clearance;
+    out->m_bAGnd = s.groundFound;
+    out->m_dAGnd = s.groundHeight;
+    out->m_uiDataUse = s.dataUse;
+    out->m_iSunMode = s.sunMode;
+    out->m_dSunHeading = s.sunHeading;
+    out->m_dSunPitch = s.sunPitch;
+    out->m_bSunMat = s.lighting.sunValid;
+    const size_t matrices = s.sideViews ? 3 : 1;
+    std::memcpy(out->m_fSunMat, s.lighting.sun, matrices * sizeof s.lighting.sun[0]);
+    std::memcpy(out->m_fSkyMat, s.lighting.sky, matrices * sizeof s.lighting.sky[0]);
+    out->m_iNbSkyV = SkyDome::kVertexCount;
+    out->mp_fSkyVtx3fCol3f = s.dawn ? SkyDome::DawnVertices() : SkyDome::DayVertices();
+    out->m_iNbSkyT = SkyDome::kTriangleCount;
+    out->mp_wSkyT = SkyDome::Triangles();
+    out->m_bDawn = s.dawn;
     return 1;
 }
 
@@ -367,6 +408,8 @@ void TerrainView::CompleteState(bool found, double ground)
         s.ground[i] = kEarthRadius * axes[2][i];
     }
     s.valid = true;
+    s.lighting.Compute({Is3D(s.mode), s.heading, s.pitch, s.roll, s.sideViews, s.sideCos, s.sideSin, s.sunMode,
+                        s.sunHeading, s.sunPitch});
 }
 
 void TerrainView::ComputeRanges()

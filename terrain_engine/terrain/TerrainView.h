@@ -6,6 +6,7 @@
 #include "terrain_engine/geometry/TileCamera.h"
 #include "terrain_engine/storage/SpaceUseList.h"
 #include "terrain_engine/terrain/CzrTile.h"
+#include "terrain_engine/terrain/SunSkyMatrices.h"
 #include "terrain_engine/terrain/TileContext.h"
 #include "terrain_engine/terrain/ViewRecords.h"
 
@@ -76,6 +77,7 @@ struct TerrainViewState {
     bool valid = false;
     TileCamera camera;  // position, axes and angles in radians
     double ground[3] = {};
+    SunSkyMatrices lighting;
 };
 
 // One rendering context of an engine: the spaces it draws from, its options
@@ -94,6 +96,8 @@ public:
     int Id() const { return m_id; }
     int SetParam(const szrViewCfg* config);
     int SetView(const szrViewPrmIn* input);
+    // The camera and options of the last frame.
+    int GetView(szrViewPrmOut* output) const;
     int UseSpace(int space);
     int SetSpaceUse(int space, uint32_t change, uint32_t values);
     int FindSpaceUse(int space, uint32_t* mask);

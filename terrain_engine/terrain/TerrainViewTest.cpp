@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
+#include "terrain_engine/sky/SkyDome.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "terrain_engine/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
@@ -207,6 +209,64 @@ TEST(TerrainView, ParametersAndCameraAreCheckedAndWrapped)
     EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 10, 5, &nearPlane, &farPlane), 0);
     EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 1000, 200000, &nearPlane, &farPlane), 1);
     EXPECT_EQ(farPlane, 1.2 * 5000 * 1000 < 200000 ? 1.2 * 5000 * 1000 : 200000);
+}
+
+// What the last frame applied: a camera kept above the ground, the ground
+// under it, the matrices of its sun and the sky dome of its palette.
+TEST(TerrainView, GetViewReportsTheLastFrame)
+{
+    Scene scene;
+    szrViewPrmOut out{};
+    EXPECT_EQ(ZR3GetView(scene.engine, scene.view, nullptr), 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_iCfgVMode, 3);  // nothing applied yet
+    EXPECT_EQ(ZR3GetView(scene.engine, scene.view + 1, &out), 0);
+
+    const double lon = 7.05, lat = 46.05;
+    szrViewPrmIn in{};
+    in.m_dG = lon;
+    in.m_dL = lat;
+    in.m_dInA = 0;
+    in.m_dH = 400;
+    in.m_dP = -30;
+    in.m_dRes2D = 1;
+    in.m_bOverGnd = 1;
+    in.m_dOverGnd = 300;
+    in.m_uiDataUse = kDataUse;
+    in.m_iSunMode = 3;
+    in.m_bDawn = 1;
+    ZR3SetView(scene.engine, scene.view, &in);
+    Settle(scene, 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_iCfgVMode, 1);
+    EXPECT_EQ(out.m_dG, lon);
+    EXPECT_EQ(out.m_dH, 40);
+    EXPECT_EQ(out.m_dInA, 0);
+    ASSERT_EQ(out.m_bAGnd, 1);
+    EXPECT_NEAR(out.m_dAGnd, scene.surface(lon, lat), 0.5);
+    EXPECT_DOUBLE_EQ(out.m_dA, out.m_dAGnd + 300);
+    EXPECT_EQ(out.m_uiDataUse, kDataUse);
+    EXPECT_EQ(out.m_bSunMat, 1);
+    const SunSkyMatrices& lighting = scene.View().AppliedState().lighting;
+    EXPECT_EQ(std::memcmp(out.m_fSunMat, lighting.sun[0], sizeof lighting.sun[0]), 0);
+    EXPECT_EQ(std::memcmp(out.m_fSkyMat, lighting.sky[0], sizeof lighting.sky[0]), 0);
+    EXPECT_EQ(out.m_iNbSkyV, 3034u);
+    EXPECT_EQ(out.m_iNbSkyT, 5840);
+    EXPECT_EQ(out.mp_fSkyVtx3fCol3f, SkyDome::DawnVertices());
+    EXPECT_EQ(out.mp_wSkyT, SkyDome::Triangles());
+
+    // A camera set but not yet prepared is not reported; without a sun the matrices are not valid.
+    in.m_dG = 7.1;
+    in.m_iSunMode = 0;
+    in.m_bDawn = 0;
+    ZR3SetView(scene.engine, scene.view, &in);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_dG, lon);
+    ZR3PreRender(scene.engine, scene.view, 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_dG, 7.1);
+    EXPECT_EQ(out.m_bSunMat, 0);
+    EXPECT_EQ(out.mp_fSkyVtx3fCol3f, SkyDome::DayVertices());
 }
 
 TEST(TerrainView, CameraQueries)
