@@ -210,12 +210,9 @@ int TerrainView::SetSpaceUse(int space, uint32_t change, uint32_t values)
     if ((values | old) == 0)
         return 1;
     m_levelsDirty = true;
-    // What the tiles hold of these kinds may come from another space now: they fetch it again.
     m_engine.Loader().Pause();
-    for (CzrTile& tile : m_pool) {
-        if (!tile.IsFree() && !tile.IsRunning())
-            tile.TrimRequests(tile.present.load() & ~(values | old) & 0xFF);
-    }
+    for (CzrTile& tile : m_pool)
+        tile.Revalidate(values | old);
     m_engine.Loader().Resume();
     return 1;
 }
@@ -233,12 +230,9 @@ int TerrainView::UnuseSpace(int space)
         removed = end != m_uses.uses.end();
         m_uses.uses.erase(end, m_uses.uses.end());
     }
-    // Data taken from the space goes; the tiles fetch what still covers them.
-    if (removed) {
-        for (CzrTile& tile : m_pool) {
-            if (!tile.IsFree() && !tile.IsRunning())
-                tile.DropAll();
-        }
+    if (removed && found) {
+        for (CzrTile& tile : m_pool)
+            tile.DropSpace(found->Id());
     }
     m_engine.Loader().Resume();
     return removed ? 1 : 0;
@@ -829,6 +823,10 @@ void TerrainView::RequestTile(CzrTile* tile)
         if (tile->Has(TILE_BOUNDS) && tile->bounds && !tile->PendingOrServing(TILE_BOUNDS_MODE)
             && tile->bounds->localNormals != local)
             f |= TILE_BOUNDS_MODE;
+    }
+    if (settled && tile->Has(TILE_TEXTURE) && !tile->PendingOrServing(TILE_TEXTURE_RELOAD)) {
+        if (std::any_of(std::begin(tile->reload), std::end(tile->reload), [](uint8_t mark) { return mark != 0; }))
+            f |= TILE_TEXTURE_RELOAD;
     }
     if (f == 0)
         return;
