@@ -87,12 +87,8 @@ void CzrTile::CopyGeometry(const TileDesc& from)
     desc.minHeight = from.minHeight;
     desc.midHeight = from.midHeight;
     desc.maxHeight = from.maxHeight;
-    for (int c = 0; c < 3; ++c) {
-        desc.centre[c] = from.centre[c];
-        desc.minPoint[c] = from.minPoint[c];
-        desc.midPoint[c] = from.midPoint[c];
-        desc.maxPoint[c] = from.maxPoint[c];
-    }
+    desc.points64 = from.points64;
+    desc.points32 = from.points32;
 }
 
 void CzrTile::MarkSeen()

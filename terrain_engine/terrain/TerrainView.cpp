@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 #include "terrain_engine/engine/TerrainEngine.h"
@@ -27,7 +28,8 @@ double Square(double v)
     return v * v;
 }
 
-double Distance2(const double a[3], const double b[3])
+template <typename T>
+T Distance2(const T a[3], const T b[3])
 {
     return Square(a[0] - b[0]) + Square(a[1] - b[1]) + Square(a[2] - b[2]);
 }
@@ -400,7 +402,10 @@ void TerrainView::CompleteState(bool found, double ground)
         c.up[i] = axes[2][i];
         c.position[i] = (kEarthRadius + altitude) * axes[2][i];
         s.ground[i] = kEarthRadius * axes[2][i];
+        s.position32[i] = static_cast<float>(c.position[i]);
+        s.ground32[i] = static_cast<float>(s.ground[i]);
     }
+    s.altitude32 = static_cast<float>(altitude);
     s.valid = true;
     s.lighting.Compute({Is3D(s.mode), s.heading, s.pitch, s.roll, s.sideViews, s.sideCos, s.sideSin, s.sunMode,
                         s.sunHeading, s.sunPitch});
@@ -485,29 +490,51 @@ void TerrainView::ComputeRanges()
             o.visRadius[i] = f + o.edge[i];
         }
         o.keepRadius[i] = 1.1 * o.visRadius[i];
+        o.visRadius32[i] = static_cast<float>(o.visRadius[i]);
+        o.keepRadius32[i] = static_cast<float>(o.keepRadius[i]);
     }
     o.rangesComputed = true;
 }
 
 bool TerrainView::Inside(TileDesc& desc, bool keep) const
 {
+    // Cells down to level 10 are large enough to be measured in single precision.
+    return desc.level > 10 ? InsideIn<double>(desc, keep) : InsideIn<float>(desc, keep);
+}
+
+template <typename T>
+bool TerrainView::InsideIn(TileDesc& desc, bool keep) const
+{
     const TerrainViewOptions& o = m_options;
     const TerrainViewState& s = m_state;
     const int L = desc.level;
-    const double r = keep ? o.keepRadius[L] : o.visRadius[L];
-    if (Is3D(o.mode) && L > 3 && (desc.flags & TileDesc::kRangeKnown)) {
-        desc.ComputePoints();
-        const double q = Distance2(s.camera.position, desc.midPoint);
-        if (L <= 5 || q >= 6.4e9)
-            return q <= r * r;
-        if (s.altitude > desc.maxHeight)
-            return Distance2(s.camera.position, desc.maxPoint) <= r * r;
-        if (s.altitude < desc.minHeight)
-            return Distance2(s.camera.position, desc.minPoint) <= r * r;
-        return Distance2(s.ground, desc.Centre()) <= r * r;
+    const T* position;
+    const T* ground;
+    T altitude, r;
+    if constexpr (std::is_same_v<T, double>) {
+        position = s.camera.position;
+        ground = s.ground;
+        altitude = s.altitude;
+        r = keep ? o.keepRadius[L] : o.visRadius[L];
+    } else {
+        position = s.position32;
+        ground = s.ground32;
+        altitude = s.altitude32;
+        r = keep ? o.keepRadius32[L] : o.visRadius32[L];
     }
-    const double* centre = desc.Centre();
-    const double* reference = Is3D(o.mode) ? s.camera.position : s.ground;
+    if (Is3D(o.mode) && L > 3 && (desc.flags & TileDesc::kRangeKnown)) {
+        const CellPoints<T>& p = desc.Points<T>(true);
+        const T q = Distance2(position, p.mid);
+        if (L <= 5 || q >= static_cast<T>(6.4e9))
+            return q <= r * r;
+        if (altitude > static_cast<T>(desc.maxHeight))
+            return Distance2(position, p.max) <= r * r;
+        if (altitude < static_cast<T>(desc.minHeight))
+            return Distance2(position, p.min) <= r * r;
+        return Distance2(ground, p.centre) <= r * r;
+    }
+    const T* centre = desc.Points<T>(false).centre;
+    const T* reference = Is3D(o.mode) ? position : ground;
     for (int c = 0; c < 3; ++c) {
         if (std::fabs(centre[c] - reference[c]) > r)
             return false;
@@ -678,7 +705,7 @@ void TerrainView::ReleaseTiles()
 
 void TerrainView::WalkTiles()
 {
-    const float r0 = static_cast<float>(m_options.visRadius[0]);
+    const float r0 = m_options.visRadius32[0];
     const double d = (m_state.latitude + 90.0) / 11.25;
     const int c = std::min(31, static_cast<int>((m_state.longitude + 180.0) / 11.25));
     const int first = std::max(0, static_cast<int>(d - r0 / 1250353.875));

@@ -38,6 +38,8 @@ struct TerrainViewOptions {
     double detail[16] = {};
     double visRadius[16] = {};
     double keepRadius[16] = {};
+    float visRadius32[16] = {};
+    float keepRadius32[16] = {};
     double cachedAltitude = 0;
     int cachedMin = -1;
     int cachedMax = -1;
@@ -74,9 +76,12 @@ struct TerrainViewState {
     bool groundFound = false;
     double groundHeight = 0;
     double altitude = 0;  // effective
+    float altitude32 = 0;
     bool valid = false;
     TileCamera camera;  // position, axes and angles in radians
+    float position32[3] = {};
     double ground[3] = {};
+    float ground32[3] = {};
     SunSkyMatrices lighting;
 };
 
@@ -127,6 +132,8 @@ private:
     void CompleteState(bool found, double ground);
     void ComputeRanges();
     bool Inside(TileDesc& desc, bool keep) const;
+    template <typename T>
+    bool InsideIn(TileDesc& desc, bool keep) const;
     void ReleaseTiles();
     void WalkTiles();
     void VisitCell(const TileDesc& desc);
