@@ -161,6 +161,12 @@ int ZR3SetView(ZR3Handle engine, int view, const szrViewPrmIn* input)
     return v ? v->SetView(input) : 0;
 }
 
+int ZR3GetView(ZR3Handle engine, int view, szrViewPrmOut* output)
+{
+    TerrainView* v = View(engine, view);
+    return v ? v->GetView(output) : 0;
+}
+
 int ZR3UseSpace(ZR3Handle engine, int view, int space)
 {
     TerrainView* v = View(engine, view);

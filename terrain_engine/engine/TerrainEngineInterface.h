@@ -30,6 +30,7 @@ int ZR3NewView(ZR3Handle engine);
 int ZR3DelView(ZR3Handle engine, int view);
 int ZR3SetParam(ZR3Handle engine, int view, const szrViewCfg* config);
 int ZR3SetView(ZR3Handle engine, int view, const szrViewPrmIn* input);
+int ZR3GetView(ZR3Handle engine, int view, szrViewPrmOut* output);
 int ZR3UseSpace(ZR3Handle engine, int view, int space);
 int ZR3SetSpaceUse(ZR3Handle engine, int view, int space, unsigned change, unsigned values);
 int ZR3FindSpaceUse(ZR3Handle engine, int view, int space, unsigned* mask);

@@ -38,6 +38,7 @@ TEST(TerrainEngineInterface, NullHandleGivesTheFailureResults)
     float height = 5;
     szrSpaceInfo info;
     szrLayerInfo layer;
+    szrViewPrmOut out;
     EXPECT_EQ(ZR3NewSpace(nullptr, "x.zr3", 0), -1);
     EXPECT_EQ(ZR3NewSampler(nullptr, 2), -1);
     const int zeros[] = {
@@ -46,7 +47,7 @@ TEST(TerrainEngineInterface, NullHandleGivesTheFailureResults)
         ZR3PopReleasedBuffer(nullptr, &name), ZR3FindPoolTex(nullptr, 1, 1, 1, &value, 1),
         ZR3AddPoolTex(nullptr, 1, 1, 1, 1), ZR3PickPoolTexToDelete(nullptr, &value, 1, 1, 1, 1),
         ZR3DelSampler(nullptr, 0), ZR3SetSamplerLevel(nullptr, 0, 8), ZR3AddSamplerSpace(nullptr, 0, 0),
-        ZR3SampleHeight(nullptr, 0, 7, 46, 1, &height)};
+        ZR3SampleHeight(nullptr, 0, 7, 46, 1, &height), ZR3GetView(nullptr, 0, &out)};
     for (size_t i = 0; i < std::size(zeros); ++i)
         EXPECT_EQ(zeros[i], 0) << i;
     EXPECT_EQ(value, 5);

@@ -9,6 +9,7 @@
 #include "terrain_engine/mesh/MeshTile.h"
 #include "terrain_engine/mesh/TileMesh.h"
 #include "terrain_engine/space/TileGrid.h"
+#include "terrain_engine/support/EngineStrings.h"
 #include "tools/terrain_package/MeshEncoder.h"
 #include "tools/terrain_package/Surfaces.h"
 
@@ -21,11 +22,14 @@ using Bytes = std::vector<uint8_t>;
 struct TileData {
     int level = 9, x = 8616, y = 6226;  // near 9.3 E, 46.8 N
     int stride;
+    MeshKind kind;
     GridGeometry grid{};
     std::vector<double> metres;
     EncodedMesh mesh;
 
-    TileData(int k, int latticeStride, const std::function<double(double, double)>& surface) : stride(latticeStride)
+    TileData(int k, int latticeStride, const std::function<double(double, double)>& surface,
+             MeshKind meshKind = MeshKind::GridReferenced)
+        : stride(latticeStride), kind(meshKind)
     {
         double b[4];
         TileBounds(level, x, y, b);
@@ -36,13 +40,14 @@ struct TileData {
         layout.grid = grid;
         layout.metres = metres;
         layout.stride = stride;
-        mesh = EncodeGridMesh(layout);
+        layout.kind = kind;
+        mesh = EncodeLatticeMesh(layout);
     }
 
     Bytes Block(int encoding, bool withGrid) const
     {
-        return EncodeLatticeBlock(grid, metres, stride, withGrid ? EncodeElevationPayload(encoding, grid.width, metres)
-                                                                 : Bytes());
+        return EncodeLatticeBlock(grid, metres, stride,
+                                  withGrid ? EncodeElevationPayload(encoding, grid.width, metres) : Bytes(), {}, kind);
     }
 
     // The elevation grid of a block that holds one.
@@ -165,32 +170,117 @@ TEST(MeshTile, LargeMeshesUseWideIndicesAndStopResets)
 
 TEST(MeshTile, MalformedBlocksLeaveNoMesh)
 {
-    TileData data(9, 2, Plane);
-    Bytes block = data.Block(5, true);
-    ElevationGrid grid = data.Grid(block);
-    for (size_t cut = 0; cut < block.size(); ++cut) {
-        Bytes part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (MeshKind kind : {MeshKind::GridReferenced, MeshKind::Explicit}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TileData data(9, 2, Plane, kind);
+        Bytes block = data.Block(5, true);
+        ElevationGrid grid = data.Grid(block);
+        for (size_t cut = 0; cut < block.size(); ++cut) {
+            Bytes part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
+            TileMesh mesh;
+            Build(mesh, data, part, &grid);
+            EXPECT_EQ(mesh.vertices.Count(), 0) << cut;
+        }
+        // An index beyond the vertices, and an unknown kind.
+        const size_t payload = block.size() - data.mesh.payload.size();
+        Bytes bad = block;
+        bad[payload + 25] = 0xFF;  // first index byte: all bits set
         TileMesh mesh;
-        Build(mesh, data, part, &grid);
-        EXPECT_EQ(mesh.vertices.Count(), 0) << cut;
+        Build(mesh, data, bad, &grid);
+        EXPECT_EQ(mesh.vertices.Count(), 0);
+        bad = block;
+        bad[payload] = 2;
+        Build(mesh, data, bad, &grid);
+        EXPECT_FALSE(mesh.IsValid());
+        // A block without the mesh bit keeps the identity but builds nothing.
+        bad = block;
+        bad[3] = 0x01;
+        Build(mesh, data, bad, &grid);
+        EXPECT_TRUE(mesh.IsValid());
+        EXPECT_EQ(mesh.vertices.Count(), 0);
     }
-    // An index beyond the vertices, and an unknown kind.
+}
+
+// The lattice both kinds write, read back: the explicit kind's own positions,
+// heights and places agree with what the grid-referenced kind samples.
+TEST(MeshTile, ExplicitLatticeAgreesWithTheGridReferencedOne)
+{
+    struct Case {
+        int k, stride;
+    } cases[] = {{9, 1}, {17, 2}, {9, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k * 100 + c.stride);
+        TileData explicitData(c.k, c.stride, Plane, MeshKind::Explicit);
+        TileData gridData(c.k, c.stride, Plane);
+        const Bytes gridBlock = gridData.Block(5, true);
+        ElevationGrid grid = gridData.Grid(gridBlock);
+        TileMesh fromGrid, explicitMesh;
+        Build(fromGrid, gridData, gridBlock, &grid);
+        Build(explicitMesh, explicitData, explicitData.Block(5, false), nullptr);
+        ASSERT_TRUE(explicitMesh.IsValid());
+        ASSERT_EQ(explicitMesh.vertices.Count(), fromGrid.vertices.Count());
+        EXPECT_FALSE(explicitMesh.needsGrid);
+        EXPECT_TRUE(explicitMesh.tileNormals);
+        EXPECT_TRUE(explicitMesh.vertices.Interleaved());
+        EXPECT_EQ(explicitMesh.triangleCount, fromGrid.triangleCount);
+        for (int i = 0; i < 3 * explicitMesh.triangleCount; ++i)
+            ASSERT_EQ(explicitMesh.indices.At(static_cast<size_t>(i)), fromGrid.indices.At(static_cast<size_t>(i)));
+        for (int v = 0; v < explicitMesh.vertices.Count(); ++v) {
+            SCOPED_TRACE(v);
+            const bool skirt = v < explicitMesh.borderCount && v % 2 == 1;
+            const float* e = explicitMesh.vertices.At(v, VertexArray::kGeographic);
+            const float* g = fromGrid.vertices.At(v, VertexArray::kGeographic);
+            if (!skirt) {
+                EXPECT_NEAR(e[0], g[0], 1e-6);
+                EXPECT_NEAR(e[1], g[1], 1e-6);
+                EXPECT_NEAR(e[2], Plane(explicitMesh.frame.centreLon + e[0], explicitMesh.frame.centreLat + e[1]),
+                            0.3);
+                const float* ep = explicitMesh.vertices.At(v, VertexArray::kPosition);
+                const float* gp = fromGrid.vertices.At(v, VertexArray::kPosition);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(ep[k], gp[k], 0.05);
+                continue;
+            }
+            // Skirts hang outside the tile (a quarter grid step) and the writer's 10 m down.
+            const float* top = explicitMesh.vertices.At(v - 1, VertexArray::kGeographic);
+            EXPECT_NEAR(top[2] - e[2], 10.0, 0.3);
+            const double outside = 0.25 * explicitData.grid.lonStep;
+            EXPECT_GE(std::max(std::fabs(e[0]), std::fabs(e[1])),
+                      std::max(std::fabs(top[0]), std::fabs(top[1])) + outside - 1e-6);
+        }
+        // The heights come back through the triangles, and the slope tilts the normals west.
+        double b[4];
+        TileBounds(explicitData.level, explicitData.x, explicitData.y, b);
+        for (double f : {0.07, 0.5, 0.93}) {
+            const double lon = b[0] + f * (b[2] - b[0]), lat = b[1] + (1 - f) * (b[3] - b[1]);
+            float height = 0;
+            ASSERT_TRUE(explicitMesh.HeightAt(lon, lat, &height));
+            EXPECT_NEAR(height, Plane(lon, lat), 0.3);
+        }
+        const float* normal = explicitMesh.vertices.At(explicitMesh.borderCount, VertexArray::kNormal);
+        EXPECT_LT(normal[0], -0.01f);
+        EXPECT_GT(normal[1], 0.0f);
+    }
+}
+
+TEST(MeshTile, ExplicitSideCountsMustMakeUpTheBorder)
+{
+    TileData data(9, 2, Plane, MeshKind::Explicit);
+    const Bytes block = data.Block(5, false);
     const size_t payload = block.size() - data.mesh.payload.size();
-    Bytes bad = block;
-    bad[payload + 25] = 0xFF;  // first index byte: all bits set
-    TileMesh mesh;
-    Build(mesh, data, bad, &grid);
-    EXPECT_EQ(mesh.vertices.Count(), 0);
-    bad = block;
-    bad[payload] = 2;
-    Build(mesh, data, bad, &grid);
-    EXPECT_FALSE(mesh.IsValid());
-    // A block without the mesh bit keeps the identity but builds nothing.
-    bad = block;
-    bad[3] = 0x01;
-    Build(mesh, data, bad, &grid);
-    EXPECT_TRUE(mesh.IsValid());
-    EXPECT_EQ(mesh.vertices.Count(), 0);
+    const int surfaceIndices = 3 * (data.mesh.triangleCount - data.mesh.borderCount);
+    const size_t sides = payload + 25 + (static_cast<size_t>(surfaceIndices) * BitWidth(data.mesh.vertexCount - 1) + 7) / 8;
+    // c = 3 in the low four bits; s1 follows in three bits. A side without its
+    // corner pair, or no side counts at all, leaves no border.
+    ASSERT_EQ(block[sides] & 0xF, 3);
+    for (uint8_t field : {uint8_t{0x0F}, uint8_t{0x70}}) {
+        SCOPED_TRACE(field);
+        Bytes bad = block;
+        bad[sides] &= static_cast<uint8_t>(~field);
+        TileMesh mesh;
+        Build(mesh, data, bad, nullptr);
+        EXPECT_EQ(mesh.vertices.Count(), 0);
+    }
 }
 
 TEST(MeshTile, UnreferencedInteriorVertexPointsUp)

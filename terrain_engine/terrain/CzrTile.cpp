@@ -1,9 +1,11 @@
 #include "terrain_engine/terrain/CzrTile.h"
 
+#include <utility>
 #include <vector>
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/mesh/MeshTile.h"
+#include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "terrain_engine/storage/TileFetch.h"
 
@@ -85,12 +87,8 @@ void CzrTile::CopyGeometry(const TileDesc& from)
     desc.minHeight = from.minHeight;
     desc.midHeight = from.midHeight;
     desc.maxHeight = from.maxHeight;
-    for (int c = 0; c < 3; ++c) {
-        desc.centre[c] = from.centre[c];
-        desc.minPoint[c] = from.minPoint[c];
-        desc.midPoint[c] = from.midPoint[c];
-        desc.maxPoint[c] = from.maxPoint[c];
-    }
+    desc.points64 = from.points64;
+    desc.points32 = from.points32;
 }
 
 void CzrTile::MarkSeen()
@@ -293,12 +291,25 @@ int CzrTile::Run(const std::atomic<bool>* stop)
         Serve(TILE_TEXTURE, [&] { LoadTextures(stop, caches); });
     if (stopped())
         return 0;
+    Serve(TILE_TEXTURE_RELOAD, [&] { ReloadTextures(stop, caches); });
+    if (stopped())
+        return 0;
     return AbortRequested() ? 0 : 1;
+}
+
+std::unique_ptr<TextureTile> CzrTile::LoadLayer(const TileSource& source, const std::vector<uint8_t>& data,
+                                                const std::atomic<bool>* stop)
+{
+    TerrainEngine& engine = *context->engine;
+    auto layer = std::make_unique<TextureTile>();
+    layer->Assign(source.spaceId, desc.level, desc.x, desc.y);
+    layer->SetPool(&engine.TexturePool());
+    layer->Load(data.data(), data.size(), engine.Tables(), stop, nullptr);
+    return layer;
 }
 
 void CzrTile::LoadTextures(const std::atomic<bool>* stop, TileFileCache* caches)
 {
-    TerrainEngine& engine = *context->engine;
     std::vector<uint8_t> data;
     int cursor = -1;
     bool opaque = false;
@@ -306,18 +317,54 @@ void CzrTile::LoadTextures(const std::atomic<bool>* stop, TileFileCache* caches)
         TileSource source;
         if (!FetchTileData(*context->uses, desc.level, desc.x, desc.y, kDataTexture, &source, &data, &cursor, caches))
             break;
-        if (!layers[i]) {
-            auto layer = std::make_unique<TextureTile>();
-            layer->Assign(source.spaceId, desc.level, desc.x, desc.y);
-            layer->SetPool(&engine.TexturePool());
-            layer->Load(data.data(), data.size(), engine.Tables(), stop, nullptr);
-            layers[i] = std::move(layer);
-        }
+        if (!layers[i])
+            layers[i] = LoadLayer(source, data, stop);
         opaque = layers[i]->IsLoaded() && layers[i]->format == TileImage::kRGB;
     }
     textureNeedsParent = !opaque;
     for (uint8_t& mark : reload)
         mark = 0;
+}
+
+void CzrTile::ReloadTextures(const std::atomic<bool>* stop, TileFileCache* caches)
+{
+    std::vector<uint8_t> data;
+    int cursor = -1;
+    bool loadedOpaque = false;
+    for (int i = 0; i < kLayers && !(stop && stop->load()); ++i) {
+        const bool covered = FindCoveringSpace(*context->uses, desc.level, desc.x, desc.y, kDataTexture, nullptr,
+                                               &cursor) != nullptr;
+        if (covered && reload[i] && !layers[i] && !loadedOpaque) {
+            // The same space again: the search starts one use before it.
+            int at = cursor - 1;
+            TileSource source;
+            if (FetchTileData(*context->uses, desc.level, desc.x, desc.y, kDataTexture, &source, &data, &at, caches)) {
+                layers[i] = LoadLayer(source, data, stop);
+                loadedOpaque = layers[i]->IsLoaded() && layers[i]->format == TileImage::kRGB;
+            }
+        }
+        reload[i] = 0;
+    }
+    textureNeedsParent = !HasOpaqueLayer();
+}
+
+void CzrTile::Forget(uint32_t bits)
+{
+    present.fetch_and(~bits);
+    pending.fetch_and(~bits);
+}
+
+void CzrTile::DeleteElevation()
+{
+    elevation.reset();
+    Forget(TILE_ELEVATION);
+}
+
+void CzrTile::DeleteNormalMap()
+{
+    normalMap.reset();
+    Link(normalParent, nullptr);
+    Forget(TILE_NORMALS);
 }
 
 void CzrTile::DeleteMesh()
@@ -326,12 +373,30 @@ void CzrTile::DeleteMesh()
     meshElevation.reset();
     Link(elevationSource, nullptr);
     Link(meshSource, nullptr);
+    Forget(TILE_MESH | kMeshFollowUps);
 }
 
 void CzrTile::DeleteLayers()
 {
-    for (auto& layer : layers)
-        layer.reset();
+    for (int slot = 0; slot < kLayers; ++slot)
+        DeleteLayer(slot);
+}
+
+void CzrTile::DeleteLayer(int slot)
+{
+    layers[slot].reset();
+    reload[slot] = 0;
+}
+
+void CzrTile::SettleLayers()
+{
+    Link(textureParent, nullptr);
+    bool any = false;
+    for (const auto& layer : layers)
+        any = any || layer;
+    if (any)
+        return;
+    Forget(TILE_TEXTURE | TILE_TEXTURE_RELOAD);
     for (uint8_t& mark : reload)
         mark = 0;
 }
@@ -355,10 +420,9 @@ void CzrTile::TrimRequests(uint32_t dataUse)
         return;
     const uint32_t drop = present.load() & ~keep;
     if (drop & TILE_ELEVATION)
-        elevation.reset();
+        DeleteElevation();
     if (drop & TILE_NORMALS) {
-        normalMap.reset();
-        Link(normalParent, nullptr);
+        DeleteNormalMap();
         normalNeedsParent = false;
     }
     if (drop & TILE_MESH)
@@ -382,9 +446,8 @@ void CzrTile::DropAll()
 {
     if (IsFree())
         return;
-    elevation.reset();
-    normalMap.reset();
-    Link(normalParent, nullptr);
+    DeleteElevation();
+    DeleteNormalMap();
     image.reset();
     Link(imageParent, nullptr);
     DeleteMesh();
@@ -394,4 +457,100 @@ void CzrTile::DropAll()
     textureNeedsParent = false;
     present = 0;
     pending = 0;
+}
+
+void CzrTile::DropSpace(int space)
+{
+    if (IsFree())
+        return;
+    if (elevation && elevation->source == space)
+        DeleteElevation();
+    if (normalMap && normalMap->GetSource() == space)
+        DeleteNormalMap();
+    if (mesh && mesh->GetSource() == space)
+        DeleteMesh();
+    int kept = 0;
+    for (int slot = 0; slot < kLayers; ++slot) {
+        if (!layers[slot] || layers[slot]->source == space) {
+            DeleteLayer(slot);
+            continue;
+        }
+        if (kept != slot) {
+            layers[kept] = std::move(layers[slot]);
+            reload[kept] = reload[slot];
+            reload[slot] = 0;
+        }
+        ++kept;
+    }
+    // The opaque layer may have been the one that went.
+    textureNeedsParent = kept > 0 && !HasOpaqueLayer();
+    SettleLayers();
+}
+
+int CzrTile::CoveringSpace(uint32_t type) const
+{
+    int cursor = -1;
+    const TerrainSpace* space = FindCoveringSpace(*context->uses, desc.level, desc.x, desc.y, type, nullptr, &cursor);
+    return space ? space->Id() : -1;
+}
+
+void CzrTile::Revalidate(uint32_t kinds)
+{
+    if (IsFree() || !context)
+        return;
+    // Data from another space than the one covering now, or none where one covers now, goes.
+    auto stale = [&](uint32_t type, int source, bool empty) {
+        const int covering = CoveringSpace(type);
+        return covering != source || (empty && covering != -1);
+    };
+    if ((kinds & TILE_ELEVATION) && Has(TILE_ELEVATION)
+        && stale(kDataElevation, elevation ? elevation->source : -1, !elevation || !elevation->HasSamples()))
+        DeleteElevation();
+    if ((kinds & TILE_NORMALS) && Has(TILE_NORMALS)
+        && stale(kDataNormalMap, normalMap ? normalMap->GetSource() : -1, !normalMap || !normalMap->IsLoaded()))
+        DeleteNormalMap();
+    // A mesh derived from an ancestor's has no data of its own: it goes only
+    // when mesh data of the tile's own now covers it.
+    const bool derived = mesh && mesh->parentLevel != -1;
+    if ((kinds & TILE_MESH) && Has(TILE_MESH)
+        && stale(kDataMesh, mesh && !derived ? mesh->GetSource() : -1, !mesh || mesh->vertices.Empty()))
+        DeleteMesh();
+    if ((kinds & TILE_TEXTURE) && Has(TILE_TEXTURE))
+        RevalidateLayers();
+}
+
+void CzrTile::RevalidateLayers()
+{
+    int cursor = -1;
+    int slot = 0;
+    while (slot < kLayers) {
+        const TerrainSpace* space =
+            FindCoveringSpace(*context->uses, desc.level, desc.x, desc.y, kDataTexture, nullptr, &cursor);
+        if (!space)
+            break;
+        int held = slot;
+        while (held < kLayers && !(layers[held] && layers[held]->source == space->Id()))
+            ++held;
+        if (held < kLayers) {
+            std::swap(layers[slot], layers[held]);
+            std::swap(reload[slot], reload[held]);
+            reload[slot] = 0;
+            const bool opaque = layers[slot]->IsLoaded() && layers[slot]->format == TileImage::kRGB;
+            ++slot;
+            if (opaque)
+                break;
+            continue;
+        }
+        // A space whose layer is not held: its slot opens for a reload.
+        for (int k = kLayers - 1; k > slot; --k) {
+            layers[k] = std::move(layers[k - 1]);
+            reload[k] = reload[k - 1];
+        }
+        layers[slot].reset();
+        reload[slot] = 1;
+        ++slot;
+    }
+    for (int k = slot; k < kLayers; ++k)
+        DeleteLayer(k);
+    SettleLayers();
 }

@@ -8,6 +8,7 @@
 #include "terrain_engine/loader/CzrTask.h"
 #include "terrain_engine/mesh/TileBoundsGeometry.h"
 #include "terrain_engine/mesh/TileMesh.h"
+#include "terrain_engine/storage/TileFetch.h"
 #include "terrain_engine/terrain/TileContext.h"
 #include "terrain_engine/terrain/TileDesc.h"
 #include "terrain_engine/texture/NormalMapTile.h"
@@ -68,6 +69,15 @@ public:
     void TrimRequests(uint32_t dataUse);
     // Deletes every data object, for a view whose spaces all went.
     void DropAll();
+    // Deletes the data taken from a space the view no longer uses; the
+    // remaining texture layers close up in order with their reload marks.
+    void DropSpace(int space);
+    // Checks the data of the given kinds against the spaces that cover the
+    // tile now. Elevation, normal map and mesh from a space that no longer
+    // covers it go (as does an empty one where a space now covers it); the
+    // texture layers are put in the order of the covering spaces, keeping
+    // what is held and marking the slots to reload, down to the first opaque one.
+    void Revalidate(uint32_t kinds);
 
     bool Has(uint32_t bits) const { return (present.load() & bits) == bits; }
     bool PendingOrServing(uint32_t bits) const { return (pending.load() | serving.load()) & bits; }
@@ -109,7 +119,20 @@ public:
 private:
     template <typename Step>
     void Serve(uint32_t bit, Step step);
+    // No longer holding nor asking for these kinds.
+    void Forget(uint32_t bits);
+    void DeleteElevation();
+    void DeleteNormalMap();
     void DeleteMesh();
     void DeleteLayers();
+    void DeleteLayer(int slot);
+    // After the layers went: fetched again in full when none is left.
+    void SettleLayers();
+    // The space covering the tile first for a data type, -1 for none.
+    int CoveringSpace(uint32_t type) const;
+    void RevalidateLayers();
+    std::unique_ptr<TextureTile> LoadLayer(const TileSource& source, const std::vector<uint8_t>& data,
+                                           const std::atomic<bool>* stop);
     void LoadTextures(const std::atomic<bool>* stop, TileFileCache* caches);
+    void ReloadTextures(const std::atomic<bool>* stop, TileFileCache* caches);
 };

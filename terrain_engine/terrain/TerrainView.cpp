@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/geometry/EngineMatrix.h"
 #include "terrain_engine/geometry/SphereGeometry.h"
+#include "terrain_engine/sky/SkyDome.h"
 #include "terrain_engine/space/TileGrid.h"
 
 namespace {
@@ -26,7 +28,8 @@ double Square(double v)
     return v * v;
 }
 
-double Distance2(const double a[3], const double b[3])
+template <typename T>
+T Distance2(const T a[3], const T b[3])
 {
     return Square(a[0] - b[0]) + Square(a[1] - b[1]) + Square(a[2] - b[2]);
 }
@@ -119,7 +122,47 @@ int TerrainView::SetView(const szrViewPrmIn* in)
     s.sunMode = in->m_iSunMode;
     s.sunHeading = in->m_dSunHeading;
     s.sunPitch = in->m_dSunPitch;
+    s.lighting.sunValid = false;
     s.dawn = in->m_bDawn;
+    return 1;
+}
+
+int TerrainView::GetView(szrViewPrmOut* out) const
+{
+    if (!out)
+        return 0;
+    const TerrainViewState& s = m_appliedState;
+    out->m_iCfgVMode = s.mode;
+    out->m_bCfgNormalAdapt = s.normalAdapt;
+    out->m_bCfgSideViews = s.sideViews;
+    out->m_fCfgAngSide = s.sideAngle;
+    out->m_dG = s.longitude;
+    out->m_dL = s.latitude;
+    out->m_dA = s.altitude;
+    out->m_dInA = s.requestedAltitude;
+    out->m_dH = s.heading;
+    out->m_dP = s.pitch;
+    out->m_dR = s.roll;
+    out->m_iWidth2D = s.width;
+    out->m_iHeight2D = s.height;
+    out->m_dRes2D = s.metresPerPixel;
+    out->m_bOverGnd = s.keepAbove;
+    out->m_dOverGnd = s.clearance;
+    out->m_bAGnd = s.groundFound;
+    out->m_dAGnd = s.groundHeight;
+    out->m_uiDataUse = s.dataUse;
+    out->m_iSunMode = s.sunMode;
+    out->m_dSunHeading = s.sunHeading;
+    out->m_dSunPitch = s.sunPitch;
+    out->m_bSunMat = s.lighting.sunValid;
+    const size_t matrices = s.sideViews ? 3 : 1;
+    std::memcpy(out->m_fSunMat, s.lighting.sun, matrices * sizeof s.lighting.sun[0]);
+    std::memcpy(out->m_fSkyMat, s.lighting.sky, matrices * sizeof s.lighting.sky[0]);
+    out->m_iNbSkyV = SkyDome::kVertexCount;
+    out->mp_fSkyVtx3fCol3f = s.dawn ? SkyDome::DawnVertices() : SkyDome::DayVertices();
+    out->m_iNbSkyT = SkyDome::kTriangleCount;
+    out->mp_wSkyT = SkyDome::Triangles();
+    out->m_bDawn = s.dawn;
     return 1;
 }
 
@@ -169,12 +212,9 @@ int TerrainView::SetSpaceUse(int space, uint32_t change, uint32_t values)
     if ((values | old) == 0)
         return 1;
     m_levelsDirty = true;
-    // What the tiles hold of these kinds may come from another space now: they fetch it again.
     m_engine.Loader().Pause();
-    for (CzrTile& tile : m_pool) {
-        if (!tile.IsFree() && !tile.IsRunning())
-            tile.TrimRequests(tile.present.load() & ~(values | old) & 0xFF);
-    }
+    for (CzrTile& tile : m_pool)
+        tile.Revalidate(values | old);
     m_engine.Loader().Resume();
     return 1;
 }
@@ -192,12 +232,9 @@ int TerrainView::UnuseSpace(int space)
         removed = end != m_uses.uses.end();
         m_uses.uses.erase(end, m_uses.uses.end());
     }
-    // Data taken from the space goes; the tiles fetch what still covers them.
-    if (removed) {
-        for (CzrTile& tile : m_pool) {
-            if (!tile.IsFree() && !tile.IsRunning())
-                tile.DropAll();
-        }
+    if (removed && found) {
+        for (CzrTile& tile : m_pool)
+            tile.DropSpace(found->Id());
     }
     m_engine.Loader().Resume();
     return removed ? 1 : 0;
@@ -365,8 +402,13 @@ void TerrainView::CompleteState(bool found, double ground)
         c.up[i] = axes[2][i];
         c.position[i] = (kEarthRadius + altitude) * axes[2][i];
         s.ground[i] = kEarthRadius * axes[2][i];
+        s.position32[i] = static_cast<float>(c.position[i]);
+        s.ground32[i] = static_cast<float>(s.ground[i]);
     }
+    s.altitude32 = static_cast<float>(altitude);
     s.valid = true;
+    s.lighting.Compute({Is3D(s.mode), s.heading, s.pitch, s.roll, s.sideViews, s.sideCos, s.sideSin, s.sunMode,
+                        s.sunHeading, s.sunPitch});
 }
 
 void TerrainView::ComputeRanges()
@@ -448,29 +490,51 @@ void TerrainView::ComputeRanges()
             o.visRadius[i] = f + o.edge[i];
         }
         o.keepRadius[i] = 1.1 * o.visRadius[i];
+        o.visRadius32[i] = static_cast<float>(o.visRadius[i]);
+        o.keepRadius32[i] = static_cast<float>(o.keepRadius[i]);
     }
     o.rangesComputed = true;
 }
 
 bool TerrainView::Inside(TileDesc& desc, bool keep) const
 {
+    // Cells down to level 10 are large enough to be measured in single precision.
+    return desc.level > 10 ? InsideIn<double>(desc, keep) : InsideIn<float>(desc, keep);
+}
+
+template <typename T>
+bool TerrainView::InsideIn(TileDesc& desc, bool keep) const
+{
     const TerrainViewOptions& o = m_options;
     const TerrainViewState& s = m_state;
     const int L = desc.level;
-    const double r = keep ? o.keepRadius[L] : o.visRadius[L];
-    if (Is3D(o.mode) && L > 3 && (desc.flags & TileDesc::kRangeKnown)) {
-        desc.ComputePoints();
-        const double q = Distance2(s.camera.position, desc.midPoint);
-        if (L <= 5 || q >= 6.4e9)
-            return q <= r * r;
-        if (s.altitude > desc.maxHeight)
-            return Distance2(s.camera.position, desc.maxPoint) <= r * r;
-        if (s.altitude < desc.minHeight)
-            return Distance2(s.camera.position, desc.minPoint) <= r * r;
-        return Distance2(s.ground, desc.Centre()) <= r * r;
+    const T* position;
+    const T* ground;
+    T altitude, r;
+    if constexpr (std::is_same_v<T, double>) {
+        position = s.camera.position;
+        ground = s.ground;
+        altitude = s.altitude;
+        r = keep ? o.keepRadius[L] : o.visRadius[L];
+    } else {
+        position = s.position32;
+        ground = s.ground32;
+        altitude = s.altitude32;
+        r = keep ? o.keepRadius32[L] : o.visRadius32[L];
     }
-    const double* centre = desc.Centre();
-    const double* reference = Is3D(o.mode) ? s.camera.position : s.ground;
+    if (Is3D(o.mode) && L > 3 && (desc.flags & TileDesc::kRangeKnown)) {
+        const CellPoints<T>& p = desc.Points<T>(true);
+        const T q = Distance2(position, p.mid);
+        if (L <= 5 || q >= static_cast<T>(6.4e9))
+            return q <= r * r;
+        if (altitude > static_cast<T>(desc.maxHeight))
+            return Distance2(position, p.max) <= r * r;
+        if (altitude < static_cast<T>(desc.minHeight))
+            return Distance2(position, p.min) <= r * r;
+        return Distance2(ground, p.centre) <= r * r;
+    }
+    const T* centre = desc.Points<T>(false).centre;
+    const T* reference = Is3D(o.mode) ? position : ground;
     for (int c = 0; c < 3; ++c) {
         if (std::fabs(centre[c] - reference[c]) > r)
             return false;
@@ -641,7 +705,7 @@ void TerrainView::ReleaseTiles()
 
 void TerrainView::WalkTiles()
 {
-    const float r0 = static_cast<float>(m_options.visRadius[0]);
+    const float r0 = m_options.visRadius32[0];
     const double d = (m_state.latitude + 90.0) / 11.25;
     const int c = std::min(31, static_cast<int>((m_state.longitude + 180.0) / 11.25));
     const int first = std::max(0, static_cast<int>(d - r0 / 1250353.875));
@@ -786,6 +850,10 @@ void TerrainView::RequestTile(CzrTile* tile)
         if (tile->Has(TILE_BOUNDS) && tile->bounds && !tile->PendingOrServing(TILE_BOUNDS_MODE)
             && tile->bounds->localNormals != local)
             f |= TILE_BOUNDS_MODE;
+    }
+    if (settled && tile->Has(TILE_TEXTURE) && !tile->PendingOrServing(TILE_TEXTURE_RELOAD)) {
+        if (std::any_of(std::begin(tile->reload), std::end(tile->reload), [](uint8_t mark) { return mark != 0; }))
+            f |= TILE_TEXTURE_RELOAD;
     }
     if (f == 0)
         return;

@@ -6,6 +6,7 @@
 #include "terrain_engine/geometry/TileCamera.h"
 #include "terrain_engine/storage/SpaceUseList.h"
 #include "terrain_engine/terrain/CzrTile.h"
+#include "terrain_engine/terrain/SunSkyMatrices.h"
 #include "terrain_engine/terrain/TileContext.h"
 #include "terrain_engine/terrain/ViewRecords.h"
 
@@ -37,6 +38,8 @@ struct TerrainViewOptions {
     double detail[16] = {};
     double visRadius[16] = {};
     double keepRadius[16] = {};
+    float visRadius32[16] = {};
+    float keepRadius32[16] = {};
     double cachedAltitude = 0;
     int cachedMin = -1;
     int cachedMax = -1;
@@ -73,9 +76,13 @@ struct TerrainViewState {
     bool groundFound = false;
     double groundHeight = 0;
     double altitude = 0;  // effective
+    float altitude32 = 0;
     bool valid = false;
     TileCamera camera;  // position, axes and angles in radians
+    float position32[3] = {};
     double ground[3] = {};
+    float ground32[3] = {};
+    SunSkyMatrices lighting;
 };
 
 // One rendering context of an engine: the spaces it draws from, its options
@@ -94,6 +101,8 @@ public:
     int Id() const { return m_id; }
     int SetParam(const szrViewCfg* config);
     int SetView(const szrViewPrmIn* input);
+    // The camera and options of the last frame.
+    int GetView(szrViewPrmOut* output) const;
     int UseSpace(int space);
     int SetSpaceUse(int space, uint32_t change, uint32_t values);
     int FindSpaceUse(int space, uint32_t* mask);
@@ -123,6 +132,8 @@ private:
     void CompleteState(bool found, double ground);
     void ComputeRanges();
     bool Inside(TileDesc& desc, bool keep) const;
+    template <typename T>
+    bool InsideIn(TileDesc& desc, bool keep) const;
     void ReleaseTiles();
     void WalkTiles();
     void VisitCell(const TileDesc& desc);

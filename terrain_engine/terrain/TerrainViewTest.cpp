@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
+#include "terrain_engine/sky/SkyDome.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "terrain_engine/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
@@ -14,32 +19,39 @@ namespace {
 
 constexpr uint32_t kDataUse = TILE_NORMALS | TILE_MESH | TILE_TEXTURE;
 
-// A 3D package over a plane (which the meshes reproduce exactly) at levels 6 to 8.
+// 3D packages over a plane (which the meshes reproduce exactly) at levels 6 to
+// 8, attached in order with the data types the view uses of each (by default
+// one package, using kDataUse).
 struct Scene {
     TemporaryFolder folder;
     Surface surface = RampSurface(500, 7.0, 46.0, 4000, -3000);
     ZR3Handle engine = nullptr;
     int view = -1;
+    std::vector<int> spaces;
 
-    Scene()
+    explicit Scene(const std::vector<std::pair<std::string, uint32_t>>& packages = {{"SYN", kDataUse}})
     {
-        PackageSpec layout;
-        layout.threeD = true;
-        layout.surface = surface;
-        layout.west = 6.95;
-        layout.south = 45.95;
-        layout.east = 7.15;
-        layout.north = 46.15;
-        for (int level : {6, 7, 8})
-            layout.levels.push_back({level, TileStorage::Loose, 5});
-        std::string header = WritePackage(folder.Path(), layout);
         engine = ZR3NewEngine(4, 1, 0, 0);
-        int space = ZR3NewSpace(engine, header.c_str(), 1);
         view = ZR3NewView(engine);
         szrViewCfg config{1, 0, 5000.0, 1, 0, 0, 0, 0, 15, 0, 0, 50.0f, 1, 3};
         ZR3SetParam(engine, view, &config);
-        ZR3UseSpace(engine, view, space);
-        ZR3SetSpaceUse(engine, view, space, 0xFF, kDataUse);
+        for (const auto& [name, use] : packages) {
+            PackageSpec layout;
+            layout.shortName = name;
+            layout.threeD = true;
+            layout.surface = surface;
+            layout.west = 6.95;
+            layout.south = 45.95;
+            layout.east = 7.15;
+            layout.north = 46.15;
+            for (int level : {6, 7, 8})
+                layout.levels.push_back({level, TileStorage::Loose, 5});
+            std::string header = WritePackage(folder.Path(), layout);
+            int space = ZR3NewSpace(engine, header.c_str(), 1);
+            ZR3UseSpace(engine, view, space);
+            ZR3SetSpaceUse(engine, view, space, 0xFF, use);
+            spaces.push_back(space);
+        }
     }
     ~Scene() { ZR3DelEngine(engine); }
 
@@ -209,6 +221,64 @@ TEST(TerrainView, ParametersAndCameraAreCheckedAndWrapped)
     EXPECT_EQ(farPlane, 1.2 * 5000 * 1000 < 200000 ? 1.2 * 5000 * 1000 : 200000);
 }
 
+// What the last frame applied: a camera kept above the ground, the ground
+// under it, the matrices of its sun and the sky dome of its palette.
+TEST(TerrainView, GetViewReportsTheLastFrame)
+{
+    Scene scene;
+    szrViewPrmOut out{};
+    EXPECT_EQ(ZR3GetView(scene.engine, scene.view, nullptr), 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_iCfgVMode, 3);  // nothing applied yet
+    EXPECT_EQ(ZR3GetView(scene.engine, scene.view + 1, &out), 0);
+
+    const double lon = 7.05, lat = 46.05;
+    szrViewPrmIn in{};
+    in.m_dG = lon;
+    in.m_dL = lat;
+    in.m_dInA = 0;
+    in.m_dH = 400;
+    in.m_dP = -30;
+    in.m_dRes2D = 1;
+    in.m_bOverGnd = 1;
+    in.m_dOverGnd = 300;
+    in.m_uiDataUse = kDataUse;
+    in.m_iSunMode = 3;
+    in.m_bDawn = 1;
+    ZR3SetView(scene.engine, scene.view, &in);
+    Settle(scene, 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_iCfgVMode, 1);
+    EXPECT_EQ(out.m_dG, lon);
+    EXPECT_EQ(out.m_dH, 40);
+    EXPECT_EQ(out.m_dInA, 0);
+    ASSERT_EQ(out.m_bAGnd, 1);
+    EXPECT_NEAR(out.m_dAGnd, scene.surface(lon, lat), 0.5);
+    EXPECT_DOUBLE_EQ(out.m_dA, out.m_dAGnd + 300);
+    EXPECT_EQ(out.m_uiDataUse, kDataUse);
+    EXPECT_EQ(out.m_bSunMat, 1);
+    const SunSkyMatrices& lighting = scene.View().AppliedState().lighting;
+    EXPECT_EQ(std::memcmp(out.m_fSunMat, lighting.sun[0], sizeof lighting.sun[0]), 0);
+    EXPECT_EQ(std::memcmp(out.m_fSkyMat, lighting.sky[0], sizeof lighting.sky[0]), 0);
+    EXPECT_EQ(out.m_iNbSkyV, 3034u);
+    EXPECT_EQ(out.m_iNbSkyT, 5840);
+    EXPECT_EQ(out.mp_fSkyVtx3fCol3f, SkyDome::DawnVertices());
+    EXPECT_EQ(out.mp_wSkyT, SkyDome::Triangles());
+
+    // A camera set but not yet prepared is not reported; without a sun the matrices are not valid.
+    in.m_dG = 7.1;
+    in.m_iSunMode = 0;
+    in.m_bDawn = 0;
+    ZR3SetView(scene.engine, scene.view, &in);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_dG, lon);
+    ZR3PreRender(scene.engine, scene.view, 0);
+    ASSERT_EQ(ZR3GetView(scene.engine, scene.view, &out), 1);
+    EXPECT_EQ(out.m_dG, 7.1);
+    EXPECT_EQ(out.m_bSunMat, 0);
+    EXPECT_EQ(out.mp_fSkyVtx3fCol3f, SkyDome::DayVertices());
+}
+
 TEST(TerrainView, CameraQueries)
 {
     Scene scene;
@@ -256,6 +326,165 @@ TEST(TerrainView, UploadedTexturesGiveBackTheirPixels)
         return;
     }
     ADD_FAILURE() << "no textured tile drawn";
+}
+
+// Every tile the view holds, found cell by cell around the packages (the
+// count proves none was missed).
+std::vector<CzrTile*> HeldTiles(Scene& scene)
+{
+    std::vector<CzrTile*> tiles;
+    for (int level = 0; level <= 8; ++level) {
+        int x0, y0, x1, y1;
+        TileFromLonLat(1.0, 40.0, level, &x0, &y0);
+        TileFromLonLat(13.0, 52.0, level, &x1, &y1);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                TileDesc cell;
+                cell.level = level;
+                cell.x = x;
+                cell.y = y;
+                if (CzrTile* tile = scene.View().FindTile(cell))
+                    tiles.push_back(tile);
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<int>(tiles.size()), scene.View().TilesInUse());
+    return tiles;
+}
+
+// The space each texture layer of the drawn tiles came from (-1: empty slot).
+using LayerSources = std::vector<std::array<int, CzrTile::kLayers>>;
+
+LayerSources DrawnLayerSources(Scene& scene)
+{
+    std::vector<szrViewTile> records;
+    DrawList(scene, &records);
+    LayerSources sources;
+    for (const szrViewTile& record : records) {
+        std::array<int, CzrTile::kLayers> slots;
+        for (int i = 0; i < CzrTile::kLayers; ++i)
+            slots[i] = record.tile->layers[i] ? record.tile->layers[i]->source : -1;
+        sources.push_back(slots);
+    }
+    return sources;
+}
+
+// A view textured from the second of two packages, which then shows the first
+// one's textures over them, and then drops the second package.
+struct SpaceChanges {
+    Drawn before, layered, dropped;
+    LayerSources layeredSources, droppedSources;
+};
+
+SpaceChanges ChangeSpaces(Scene& scene, int pushMode)
+{
+    const int top = scene.spaces[0], base = scene.spaces[1];
+    SpaceChanges seen;
+    scene.Camera(7.05, 46.05, 1500);
+    seen.before = Settle(scene, pushMode);
+    ZR3SetSpaceUse(scene.engine, scene.view, top, TILE_TEXTURE, TILE_TEXTURE);
+    seen.layered = Settle(scene, pushMode);
+    seen.layeredSources = DrawnLayerSources(scene);
+    ZR3UnuseSpace(scene.engine, scene.view, base);
+    seen.dropped = Settle(scene, pushMode);
+    seen.droppedSources = DrawnLayerSources(scene);
+    return seen;
+}
+
+TEST(TerrainView, AUseChangeReloadsOnlyWhatItMust)
+{
+    Scene scene({{"TOP", 0}, {"SYN", kDataUse}});
+    const int top = scene.spaces[0], base = scene.spaces[1];
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    struct Held {
+        CzrTile* tile;
+        const TileMesh* mesh;
+        const NormalMapTile* normals;
+        const TextureTile* layer;
+    };
+    std::vector<Held> held;
+    for (CzrTile* tile : HeldTiles(scene)) {
+        if (tile->layers[0]) {
+            EXPECT_EQ(tile->layers[0]->source, base);
+            held.push_back({tile, tile->mesh.get(), tile->normalMap.get(), tile->layers[0].get()});
+        }
+    }
+    ASSERT_FALSE(held.empty());
+
+    // The first package now textures too, above the second: its slot opens for a
+    // reload; the second's layer, the meshes and the normal maps stay as they are.
+    ZR3SetSpaceUse(scene.engine, scene.view, top, TILE_TEXTURE, TILE_TEXTURE);
+    for (const Held& h : held) {
+        EXPECT_EQ(h.tile->layers[0], nullptr);
+        EXPECT_EQ(h.tile->reload[0], 1);
+        EXPECT_EQ(h.tile->layers[1].get(), h.layer);
+        EXPECT_TRUE(h.tile->Has(TILE_TEXTURE));
+    }
+    Settle(scene, 0);
+    for (const Held& h : held) {
+        ASSERT_NE(h.tile->layers[0], nullptr);
+        EXPECT_EQ(h.tile->layers[0]->source, top);
+        EXPECT_EQ(h.tile->layers[1].get(), h.layer);
+        EXPECT_EQ(h.tile->mesh.get(), h.mesh);
+        EXPECT_EQ(h.tile->normalMap.get(), h.normals);
+        EXPECT_EQ(h.tile->reload[0], 0);
+        EXPECT_FALSE(h.tile->textureNeedsParent);
+    }
+
+    // Asking again keeps the first package's opaque layer as it is and lets
+    // go of what it hides.
+    std::vector<const TextureTile*> topLayers;
+    for (const Held& h : held)
+        topLayers.push_back(h.tile->layers[0].get());
+    ZR3SetSpaceUse(scene.engine, scene.view, top, TILE_TEXTURE, TILE_TEXTURE);
+    for (size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i].tile->layers[0].get(), topLayers[i]);
+        EXPECT_EQ(held[i].tile->layers[1], nullptr);
+        EXPECT_EQ(held[i].tile->reload[0], 0);
+    }
+
+    // Dropping the second package leaves nothing of it in any tile; the first one's layers move up.
+    ZR3UnuseSpace(scene.engine, scene.view, base);
+    for (CzrTile* tile : HeldTiles(scene)) {
+        EXPECT_TRUE(!tile->mesh || tile->mesh->GetSource() != base);
+        EXPECT_TRUE(!tile->meshElevation || tile->meshElevation->source != base);
+        EXPECT_TRUE(!tile->elevation || tile->elevation->source != base);
+        EXPECT_TRUE(!tile->normalMap || tile->normalMap->GetSource() != base);
+        for (const auto& layer : tile->layers)
+            EXPECT_TRUE(!layer || layer->source != base);
+    }
+    for (const Held& h : held) {
+        ASSERT_NE(h.tile->layers[0], nullptr);
+        EXPECT_EQ(h.tile->layers[0]->source, top);
+        EXPECT_EQ(h.tile->layers[1], nullptr);
+    }
+    // What is drawn then has the first package's textures, and no normal maps.
+    Drawn after = Settle(scene, 0);
+    int x, y;
+    ASSERT_TRUE(TileFromLonLat(7.05, 46.05, 8, &x, &y));
+    EXPECT_NE(std::find(after.begin(), after.end(), std::make_tuple(8, x, y, static_cast<uint32_t>(TILE_MESH | TILE_TEXTURE))),
+              after.end());
+    for (const auto& [level, tx, ty, flags] : after)
+        EXPECT_FALSE(flags & TILE_NORMALS) << level;
+}
+
+TEST(TerrainView, SpaceChangesSettleTheSameOnTheLoaderThread)
+{
+    Scene synchronous({{"TOP", 0}, {"SYN", kDataUse}}), threaded({{"TOP", 0}, {"SYN", kDataUse}});
+    const SpaceChanges expected = ChangeSpaces(synchronous, 0);
+    const SpaceChanges got = ChangeSpaces(threaded, 1);
+    ASSERT_FALSE(expected.layered.empty());
+    EXPECT_EQ(got.before, expected.before);
+    EXPECT_EQ(got.layered, expected.layered);
+    EXPECT_EQ(got.layeredSources, expected.layeredSources);
+    EXPECT_EQ(got.dropped, expected.dropped);
+    EXPECT_EQ(got.droppedSources, expected.droppedSources);
+    // Where the packages texture a tile, the first one's layer lies over the second's.
+    const std::array<int, CzrTile::kLayers> layered{threaded.spaces[0], threaded.spaces[1], -1, -1};
+    EXPECT_NE(std::find(got.layeredSources.begin(), got.layeredSources.end(), layered), got.layeredSources.end());
+    for (const auto& slots : got.layeredSources)
+        EXPECT_TRUE(slots == layered || slots[0] == -1);
 }
 
 }  // namespace

@@ -24,31 +24,49 @@ bool TileDesc::GetRange(double* min, double* mid, double* max) const
     return true;
 }
 
-void TileDesc::CentreAt(double radius, double out[3]) const
+namespace {
+
+// The cell centre at a radius, in T arithmetic throughout.
+template <typename T>
+void CentreAt(const TileDesc& desc, T radius, T out[3])
 {
-    const double edge = 11.25 / static_cast<double>(1 << level);
-    const double lon = ((x + 0.5) * edge - 180.0) * kDegreesToRadians;
-    const double lat = ((y + 0.5) * edge - 90.0) * kDegreesToRadians;
+    const T edge = static_cast<T>(11.25) / static_cast<T>(1 << desc.level);
+    const T toRadians = static_cast<T>(kDegreesToRadians);
+    const T lon = ((static_cast<T>(desc.x) + static_cast<T>(0.5)) * edge - static_cast<T>(180)) * toRadians;
+    const T lat = ((static_cast<T>(desc.y) + static_cast<T>(0.5)) * edge - static_cast<T>(90)) * toRadians;
     out[0] = radius * std::cos(lat) * std::cos(lon);
     out[1] = radius * std::cos(lat) * std::sin(lon);
     out[2] = radius * std::sin(lat);
 }
 
-const double* TileDesc::Centre()
+template <typename T>
+void Fill(TileDesc& desc, CellPoints<T>& points, int32_t centreKnown, int32_t pointsKnown, bool heights)
 {
-    if (!(flags & kCentreKnown)) {
-        CentreAt(kEarthRadius, centre);
-        flags |= kCentreKnown;
+    const T radius = static_cast<T>(kEarthRadius);
+    if (!(desc.flags & centreKnown)) {
+        CentreAt(desc, radius, points.centre);
+        desc.flags |= centreKnown;
     }
-    return centre;
+    if (heights && !(desc.flags & pointsKnown)) {
+        CentreAt(desc, radius + static_cast<T>(desc.minHeight), points.min);
+        CentreAt(desc, radius + static_cast<T>(desc.midHeight), points.mid);
+        CentreAt(desc, radius + static_cast<T>(desc.maxHeight), points.max);
+        desc.flags |= pointsKnown;
+    }
 }
 
-void TileDesc::ComputePoints()
+}  // namespace
+
+template <>
+const CellPoints<double>& TileDesc::Points<double>(bool heights)
 {
-    if (flags & kPointsKnown)
-        return;
-    CentreAt(kEarthRadius + minHeight, minPoint);
-    CentreAt(kEarthRadius + midHeight, midPoint);
-    CentreAt(kEarthRadius + maxHeight, maxPoint);
-    flags |= kPointsKnown;
+    Fill(*this, points64, kCentre64Known, kPoints64Known, heights);
+    return points64;
+}
+
+template <>
+const CellPoints<float>& TileDesc::Points<float>(bool heights)
+{
+    Fill(*this, points32, kCentre32Known, kPoints32Known, heights);
+    return points32;
 }

@@ -2,14 +2,27 @@
 
 #include <cstdint>
 
-// A cell of the tile grid as a view sees it: its identity and a cache of its
-// centre on the sphere at the heights of its range, in earth-centred metres.
+// The centre of a cell on the sphere, and at the heights of its range, in
+// earth-centred metres of one precision.
+template <typename T>
+struct CellPoints {
+    T centre[3] = {};
+    T min[3] = {};
+    T mid[3] = {};
+    T max[3] = {};
+};
+
+// A cell of the tile grid as a view sees it: its identity, its height range and
+// a cache of its points in double and in single precision, each computed with
+// its own arithmetic.
 struct TileDesc {
     enum Flags : int32_t {
         kRangeKnown = 0x1,
         kRangeFromMesh = 0x2,
-        kCentreKnown = 0x10,
-        kPointsKnown = 0x40,
+        kCentre64Known = 0x10,
+        kCentre32Known = 0x20,
+        kPoints64Known = 0x40,
+        kPoints32Known = 0x80,
         kSeen = 0x100,
         kKept = 0x200,
     };
@@ -23,17 +36,19 @@ struct TileDesc {
     double minHeight = 0;
     double midHeight = 0;
     double maxHeight = 0;
-    double centre[3] = {};
-    double minPoint[3] = {};
-    double midPoint[3] = {};
-    double maxPoint[3] = {};
+    CellPoints<double> points64;
+    CellPoints<float> points32;
 
     // Stores a height range taken from the parent unless the cell's own mesh gave one.
     void SetRange(double min, double mid, double max);
     bool GetRange(double* min, double* mid, double* max) const;
-    const double* Centre();
-    // The three height points, computed on first use after a range change.
-    void ComputePoints();
-    // The cell centre at a radius from the earth's centre.
-    void CentreAt(double radius, double out[3]) const;
+    // The points in precision T (float or double), computed on first use: the
+    // centre once, the height points again after a range change when asked for.
+    template <typename T>
+    const CellPoints<T>& Points(bool heights);
 };
+
+template <>
+const CellPoints<double>& TileDesc::Points<double>(bool heights);
+template <>
+const CellPoints<float>& TileDesc::Points<float>(bool heights);

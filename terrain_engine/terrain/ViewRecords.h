@@ -45,6 +45,43 @@ struct szrViewPrmIn {
     uint8_t m_bDawn;
 };
 
+// The camera as a frame applied it: the options it ran with, the effective
+// altitude, the ground under the camera, and the sun and sky matrices (centre,
+// left and right view; only the centre one without side views) with the sky
+// dome to draw through them.
+struct szrViewPrmOut {
+    int32_t m_iCfgVMode;
+    uint8_t m_bCfgNormalAdapt;
+    uint8_t m_bCfgSideViews;
+    float m_fCfgAngSide;
+    double m_dG;
+    double m_dL;
+    double m_dA;  // effective altitude
+    double m_dInA;
+    double m_dH;
+    double m_dP;
+    double m_dR;
+    int32_t m_iWidth2D;
+    int32_t m_iHeight2D;
+    double m_dRes2D;
+    uint8_t m_bOverGnd;
+    double m_dOverGnd;
+    uint8_t m_bAGnd;  // ground height known
+    double m_dAGnd;
+    uint32_t m_uiDataUse;
+    int32_t m_iSunMode;
+    double m_dSunHeading;
+    double m_dSunPitch;
+    uint8_t m_bSunMat;
+    float m_fSunMat[48];
+    float m_fSkyMat[48];
+    uint32_t m_iNbSkyV;
+    const float* mp_fSkyVtx3fCol3f;  // position and colour per vertex
+    int32_t m_iNbSkyT;
+    const uint16_t* mp_wSkyT;
+    uint8_t m_bDawn;
+};
+
 // One tile to draw, with its mesh, matrix and the textures of its level and the coarser ones.
 struct szrViewTile {
     CzrTile* tile;

@@ -144,12 +144,12 @@ namespace {
 
 // Elevation, up normals and a lattice mesh over the grid, in one block.
 std::vector<uint8_t> ThreeDBlock(const GridGeometry& grid, const std::vector<double>& metres,
-                                 const std::vector<uint8_t>& elevation, int stride)
+                                 const std::vector<uint8_t>& elevation, int stride, MeshKind kind)
 {
     std::vector<float> up;
     for (size_t i = 0; i < metres.size(); ++i)
         up.insert(up.end(), {0.0f, 0.0f, 1.0f});
-    return EncodeLatticeBlock(grid, metres, stride, elevation, EncodeNormalMapPayload(2, up));
+    return EncodeLatticeBlock(grid, metres, stride, elevation, EncodeNormalMapPayload(2, up), kind);
 }
 
 // A raw RGB checkerboard covering the tile exactly, its colours alternating by level.
@@ -216,7 +216,7 @@ std::string WritePackage(const std::string& folder, const PackageSpec& layout)
                 int encoding = plan.encoding >= 0 ? plan.encoding : tileIndex % kElevationEncodings;
                 bool wide = (tileIndex / kElevationEncodings) % 2 == 1;
                 std::vector<uint8_t> payload = EncodeElevationPayload(encoding, k, metres, wide);
-                std::vector<uint8_t> block = layout.threeD ? ThreeDBlock(grid, metres, payload, layout.meshStride)
+                std::vector<uint8_t> block = layout.threeD ? ThreeDBlock(grid, metres, payload, layout.meshStride, layout.meshKind)
                                                          : EncodeElevationBlock(grid, payload);
 
                 std::string dir = folder + "/";

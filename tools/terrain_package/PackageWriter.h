@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/terrain_package/MeshEncoder.h"
 #include "tools/terrain_package/Surfaces.h"
 
 // Writers of terrain packages: space headers, block containers and whole
@@ -59,10 +60,11 @@ struct PackageSpec {
     std::vector<LevelPlan> levels;
     Surface surface;
     // A 3D package: each tile also holds up normals and a lattice mesh over its
-    // grid (every meshStride-th sample), with a checkerboard texture of
-    // textureSize texels a side covering it.
+    // grid (every meshStride-th sample, of the kind meshKind), with a
+    // checkerboard texture of textureSize texels a side covering it.
     bool threeD = false;
     int meshStride = 2;
+    MeshKind meshKind = MeshKind::GridReferenced;
     int textureSize = 16;
 };
 

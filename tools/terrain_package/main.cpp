@@ -2,6 +2,7 @@
 //   terrain_package <folder> [--surface cone|gaussians|ramp] [--levels 6,7,8]
 //                   [--encoding 0-11|all] [--grid N] [--name S] [--area W,S,E,N]
 //                   [--storage loose|tile|level|all] [--directory LEVEL] [--3d yes]
+//                   [--mesh grid|explicit]
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -16,7 +17,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: terrain_package <folder> [--surface cone|gaussians|ramp] [--levels 6,7,8]\n"
                  "       [--encoding 0-11|all] [--grid N] [--name S] [--area W,S,E,N]\n"
-                 "       [--storage loose|tile|level|all] [--directory LEVEL] [--3d yes]\n");
+                 "       [--storage loose|tile|level|all] [--directory LEVEL] [--3d yes]\n"
+                 "       [--mesh grid|explicit]\n");
     return 2;
 }
 
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
             layout.shortName = value;
         } else if (option == "--3d") {
             layout.threeD = value == "yes";
+        } else if (option == "--mesh") {
+            layout.meshKind = value == "explicit" ? MeshKind::Explicit : MeshKind::GridReferenced;
         } else if (option == "--directory") {
             layout.directoryLevel = std::atoi(value.c_str());
         } else if (option == "--area") {
