@@ -404,18 +404,19 @@ void CzrTile::SettleLayers()
 void CzrTile::TrimRequests(uint32_t dataUse)
 {
     uint32_t keep = dataUse;
-    {
-        CQRLock hold(StateLock());
-        const uint32_t waiting = pending.load();
-        if (keep & TILE_MESH)
-            keep |= waiting & kMeshFollowUps;
-        if (keep & TILE_TEXTURE)
-            keep |= waiting & TILE_TEXTURE_RELOAD;
-        if (keep & TILE_BOUNDS)
-            keep |= waiting & TILE_BOUNDS_MODE;
-        if (pending.fetch_and(keep) != 0 && (waiting & keep) == 0)
-            ClearQueued();
-    }
+    // The state lock stays held while data is deleted: the loader marks a
+    // task running under it, so no pass can start between the check and the
+    // deletions and find its inputs gone.
+    CQRLock hold(StateLock());
+    const uint32_t waiting = pending.load();
+    if (keep & TILE_MESH)
+        keep |= waiting & kMeshFollowUps;
+    if (keep & TILE_TEXTURE)
+        keep |= waiting & TILE_TEXTURE_RELOAD;
+    if (keep & TILE_BOUNDS)
+        keep |= waiting & TILE_BOUNDS_MODE;
+    if (pending.fetch_and(keep) != 0 && (waiting & keep) == 0)
+        ClearQueued();
     if (IsRunning())
         return;
     const uint32_t drop = present.load() & ~keep;
