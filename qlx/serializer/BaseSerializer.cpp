@@ -641,23 +641,25 @@ BaseString* BaseSerializer::readStringOfLength(uint64_t length)
     return string.take();
 }
 
-BaseString* BaseSerializer::readKey()
+BaseString* BaseSerializer::readKey(BaseRef<BaseString>& owner)
 {
     // Keys are texts: any other item refuses the dictionary.
     if (readItemType() != kStringItem)
         fail();
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
-    if (length > SharedKeys::kLongestKey)
-        return readStringOfLength(length);
+    if (length > SharedKeys::kLongestKey) {
+        owner = adoptRef(readStringOfLength(length));
+        return owner;
+    }
     if (inPlace_) {
         // checkedCount made sure the buffer holds the bytes.
-        BaseString* key = sharedKeys_.key(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length));
+        BaseString* key = sharedKeys_.key(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length), owner);
         next_ += length;
         return key;
     }
     char bytes[SharedKeys::kLongestKey];
     readBytes(bytes, static_cast<uint32_t>(length));
-    return sharedKeys_.key(bytes, static_cast<uint32_t>(length));
+    return sharedKeys_.key(bytes, static_cast<uint32_t>(length), owner);
 }
 
 BaseObject* BaseSerializer::readBuffer()
@@ -700,7 +702,8 @@ BaseDictionary* BaseSerializer::readDictionary()
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestEntry);
     BaseRef<BaseDictionary> dictionary = adoptRef(new BaseDictionary());
     for (uint64_t i = 0; i < count; ++i) {
-        BaseRef<BaseString> key = adoptRef(readKey());
+        BaseRef<BaseString> keyOwner;
+        BaseString* key = readKey(keyOwner);
         BaseRef<BaseObject> value = adoptRef(decodeRequiredItem());
         dictionary->setObjectForKey(value, key);
     }

@@ -50,6 +50,7 @@
 #include <memory>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/serializer/ClassItemTypes.h"
 #include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
@@ -172,8 +173,9 @@ private:
     BaseString* readString();
     BaseString* readStringOfLength(uint64_t length);
     // A dictionary key: a string item, anything else raises. Short keys
-    // are shared by the dictionaries of one read.
-    BaseString* readKey();
+    // are shared by the dictionaries of one read and borrowed from them;
+    // any other is held by `owner`.
+    BaseString* readKey(BaseRef<BaseString>& owner);
     BaseObject* readBuffer();
     BaseArray* readArray();
     BaseDictionary* readDictionary();
