@@ -222,8 +222,10 @@ private:
     int64_t baseOffset_ = 0;
     // Set for the loader of buffers and files: file items are refused.
     bool valuesOnly_ = false;
+    // Container nesting of the read, and of the write (the writing thread's).
     uint32_t depth_ = 0;
     uint32_t writeDepth_ = 0;
+    // The writing thread's.
     ClassItemTypes itemTypes_;
     // The outermost object of a write that can be taken back, until it is
     // checked whole (see checkBeforeSideEffects).
@@ -236,10 +238,10 @@ private:
     bool inPlace_ = false;
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
-    // Made by the first writeObject; used while one runs.
     // The keys of the read in progress (the outermost readObject empties it).
     SharedKeys sharedKeys_;
     uint32_t readDepth_ = 0;
+    // Made by the first writeObject; used while one runs.
     std::unique_ptr<uint8_t[]> writeBlock_;
     uint32_t writeLength_ = 0;
     bool buffering_ = false;
