@@ -1,6 +1,7 @@
 #include "qlx/serializer/BaseSerializer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <typeinfo>
 
@@ -18,24 +19,11 @@
 #include "qlx/io/IOExceptionFilter.h"
 #include "qlx/package/BasePackageIndex.h"
 #include "qlx/serializer/BaseSerializerDelegate.h"
+#include "qlx/serializer/ClassItemTypes.h"
 
 namespace {
 
-// The type identifiers of the items.
-enum ItemType : int32_t {
-    kNoItem = 0,
-    kBufferItem = 1,
-    kFileItem = 2,
-    kStringItem = 10,
-    kNullItem = 11,
-    kIntegerItem = 12,
-    kDoubleItem = 13,
-    kDateItem = 14,
-    kBooleanItem = 15,
-    kArrayItem = 20,
-    kDictionaryItem = 21,
-    kPackageIndexItem = 23,
-};
+using enum ClassItemTypes::ItemType;
 
 constexpr uint32_t kReadPiece = 8192;
 // Writes gather in a block of this size before they go to the stream.
@@ -48,58 +36,47 @@ constexpr uint64_t kSmallestEntry = 2 * kSmallestItem;
 // how many bytes it still holds; more grow as the items arrive.
 constexpr uint32_t kBlindArrayCapacity = 1024;
 
-bool fileExists(BaseObject* object)
-{
-    auto* file = static_cast<BaseFile*>(object);
-    file->attributes();  // reads the entry's status again
-    return file->exists();
-}
+// The longest compact integer.
+constexpr uint32_t kLongestCompact = 9;
 
-ItemType numberItem(BaseObject* object)
+// A compact integer: its bytes and their count. The bytes have room for
+// kLongestCompact, all of which may be written.
+uint32_t encodeCompact(int64_t value, uint8_t* bytes)
 {
-    switch (static_cast<BaseNumber*>(object)->kind()) {
-    case BaseNumber::kindInteger: return kIntegerItem;
-    case BaseNumber::kindDouble: return kDoubleItem;
-    case BaseNumber::kindBoolean: return kBooleanItem;
-    }
-    return kNoItem;
-}
-
-// The item of an object: chosen by its exact class name and, for numbers and
-// files, by its kind or existence; kNoItem when it has none. One name
-// comparison per object, picked by the letter after "Base".
-ItemType itemTypeOf(BaseObject* object)
-{
-    const char* name = object->className();
-    if (!name || std::strncmp(name, "Base", 4) != 0)
-        return kNoItem;
-    const char* rest = name + 4;
-    auto is = [rest](const char* tail) { return std::strcmp(rest, tail) == 0; };
-    switch (rest[0]) {
-    case 'S': return is("String") ? kStringItem : kNoItem;
-    case 'B': return is("Buffer") ? kBufferItem : kNoItem;
-    case 'A': return is("Array") ? kArrayItem : kNoItem;
-    case 'D': return is("Dictionary") ? kDictionaryItem : is("Date") ? kDateItem : kNoItem;
-    case 'N': return is("Number") ? numberItem(object) : is("Null") ? kNullItem : kNoItem;
-    case 'F': return is("File") && fileExists(object) ? kFileItem : kNoItem;
-    case 'P': return is("PackageIndex") ? kPackageIndexItem : kNoItem;
-    default: return kNoItem;
-    }
-}
-
-// A compact integer from its sign and magnitude: the bytes and their count.
-uint32_t encodeCompact(bool negative, uint64_t magnitude, uint8_t bytes[9])
-{
-    const uint8_t sign = negative ? 0x80 : 0;
+    const uint8_t sign = value < 0 ? 0x80 : 0;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (magnitude < 64) {
         bytes[0] = static_cast<uint8_t>(sign | magnitude);
         return 1;
     }
-    uint32_t k = 0;
-    for (uint64_t rest = magnitude >> 3; rest; rest >>= 8)
-        bytes[1 + k++] = static_cast<uint8_t>(rest);
+    // The magnitude shifted by three, least significant byte first: all
+    // eight go out, the first k count.
+    const uint64_t rest = magnitude >> 3;
+    const auto k = static_cast<uint32_t>((64 - __builtin_clzll(rest) + 7) / 8);
+    const uint64_t littleEndian = std::endian::native == std::endian::little ? rest : __builtin_bswap64(rest);
+    std::memcpy(bytes + 1, &littleEndian, sizeof littleEndian);
     bytes[0] = static_cast<uint8_t>(sign | 0x40 | (k - 1) << 3 | (magnitude & 7));
     return 1 + k;
+}
+
+// A compact integer from its first byte and the eight bytes after it (of
+// which only those it announces count); `used` receives how many of the eight
+// it takes.
+int64_t decodeCompact(uint8_t first, const uint8_t* following, uint32_t& used)
+{
+    uint64_t magnitude = first & 0x3F;
+    used = 0;
+    if (first & 0x40) {
+        used = ((first >> 3) & 7) + 1;
+        uint64_t rest;
+        std::memcpy(&rest, following, sizeof rest);
+        if (std::endian::native != std::endian::little)
+            rest = __builtin_bswap64(rest);
+        if (used < 8)
+            rest &= (uint64_t(1) << (8 * used)) - 1;
+        magnitude = rest << 3 | (first & 7);
+    }
+    return static_cast<int64_t>((first & 0x80) ? 0 - magnitude : magnitude);
 }
 
 uint64_t reversedBits(double value)
@@ -278,9 +255,12 @@ void BaseSerializer::writeCompactInt(int32_t value)
 
 void BaseSerializer::writeCompactInt64(int64_t value)
 {
-    uint8_t bytes[9];
-    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    writeBytes(bytes, encodeCompact(value < 0, magnitude, bytes));
+    if (buffering_ && kWriteBlock - writeLength_ >= kLongestCompact) {
+        writeLength_ += encodeCompact(value, writeBlock_.get() + writeLength_);
+        return;
+    }
+    uint8_t bytes[kLongestCompact];
+    writeBytes(bytes, encodeCompact(value, bytes));
 }
 
 int32_t BaseSerializer::readCompactInt()
@@ -290,19 +270,18 @@ int32_t BaseSerializer::readCompactInt()
 
 int64_t BaseSerializer::readCompactInt64()
 {
+    uint32_t used;
+    if (inPlace_ && end_ - next_ > kLongestCompact) {
+        const int64_t value = decodeCompact(next_[0], next_ + 1, used);
+        next_ += 1 + used;
+        return value;
+    }
     uint8_t first;
     readBytes(&first, 1);
-    uint64_t magnitude = first & 0x3F;
-    if (first & 0x40) {
-        uint8_t bytes[8];
-        const uint32_t k = ((first >> 3) & 7) + 1;
-        readBytes(bytes, k);
-        uint64_t rest = 0;
-        for (uint32_t i = k; i-- > 0;)
-            rest = rest << 8 | bytes[i];
-        magnitude = rest << 3 | (first & 7);
-    }
-    return static_cast<int64_t>((first & 0x80) ? 0 - magnitude : magnitude);
+    uint8_t following[kLongestCompact - 1] = {};
+    if (first & 0x40)
+        readBytes(following, ((first >> 3) & 7) + 1);
+    return decodeCompact(first, following, used);
 }
 
 bool BaseSerializer::bytesLeft(uint64_t& left)
@@ -333,7 +312,7 @@ uint64_t BaseSerializer::checkedCount(int64_t count, int64_t limit, uint64_t min
 
 bool BaseSerializer::isEncodable(BaseObject* object, uint32_t depth)
 {
-    switch (itemTypeOf(object)) {
+    switch (itemTypes_.itemTypeOf(object)) {
     case kNoItem:
         return false;
     case kArrayItem:
@@ -367,20 +346,28 @@ bool BaseSerializer::isEncodable(BaseObject* object, uint32_t depth)
 bool BaseSerializer::writeObject(BaseObject* object)
 {
     BaseAutoreleasePool pool;
-    if (object && !isEncodable(object, 0))
-        return false;
     // The items gather in the block, which goes to the stream when full and
     // at the end; a failed write drops what is left in it.
     // A write started from a delegate's call inside another one adds to
     // the same block, after the bytes already in it.
     const bool outermost = !buffering_;
+    // What a buffer held before a write that only appends to it; -1 when the
+    // write cannot be taken back.
+    const int64_t undoLength = outermost ? appendOnlyLength() : -1;
+    // A write that can be taken back finds a refused object while it writes;
+    // any other is checked whole before a byte goes out.
+    if (object && undoLength < 0 && !isEncodable(object, 0))
+        return false;
     if (!writeBlock_)
         writeBlock_.reset(new uint8_t[kWriteBlock]);
     buffering_ = true;
+    if (outermost)
+        uncheckedRoot_ = undoLength < 0 ? nullptr : object;
     const AtScopeEnd endOfWrite([this, outermost] {
         if (outermost) {
             buffering_ = false;
             writeLength_ = 0;
+            uncheckedRoot_ = nullptr;
         }
     });
     try {
@@ -390,8 +377,29 @@ bool BaseSerializer::writeObject(BaseObject* object)
         return true;
     } catch (IOException* exception) {
         release(exception);
+        if (undoLength >= 0)
+            memory_->setLength(static_cast<uint32_t>(undoLength));
         return false;
     }
+}
+
+int64_t BaseSerializer::appendOnlyLength() const
+{
+    // At its end, a buffer's writes add after its bytes whether it appends or
+    // overwrites, so cutting it back undoes them.
+    if (!memory_ || !memory_->bytes() || memory_->tell() != memory_->length())
+        return -1;
+    return memory_->length();
+}
+
+void BaseSerializer::checkBeforeSideEffects()
+{
+    // A file is read and reported, a package index emptied: neither is done
+    // for a write that is then refused.
+    BaseObject* root = uncheckedRoot_;
+    uncheckedRoot_ = nullptr;
+    if (root && !isEncodable(root, 0))
+        fail();
 }
 
 bool BaseSerializer::writeObjectToStream(const BaseObject* object, IOAbstract* stream)
@@ -408,7 +416,7 @@ void BaseSerializer::encodeObject(BaseObject* object)
 {
     if (!object)
         return;
-    const ItemType type = itemTypeOf(object);
+    const ClassItemTypes::ItemType type = itemTypes_.itemTypeOf(object);
     if (type == kNoItem)
         fail();
     // Every identifier is below 64 and every version 0: one byte each.
@@ -421,11 +429,17 @@ void BaseSerializer::encodeObject(BaseObject* object)
     case kDictionaryItem: writeDictionary(static_cast<BaseDictionary*>(object)); break;
     case kIntegerItem: writeCompactInt64(static_cast<BaseNumber*>(object)->longLongValue()); break;
     case kDoubleItem: writeReversedDouble(static_cast<BaseNumber*>(object)->doubleValue()); break;
-    case kFileItem: writeFile(static_cast<BaseFile*>(object)); break;
+    case kFileItem:
+        checkBeforeSideEffects();
+        writeFile(static_cast<BaseFile*>(object));
+        break;
     case kNullItem: break;
     case kDateItem: writeReversedDouble(static_cast<BaseDate*>(object)->seconds()); break;
     case kBooleanItem: writeCompactInt(static_cast<BaseNumber*>(object)->boolValue() ? 1 : 0); break;
-    case kPackageIndexItem: writePackageIndex(static_cast<BasePackageIndex*>(object)); break;
+    case kPackageIndexItem:
+        checkBeforeSideEffects();
+        writePackageIndex(static_cast<BasePackageIndex*>(object));
+        break;
     case kNoItem: break;
     }
 }
@@ -444,6 +458,7 @@ void BaseSerializer::writeBuffer(BaseBuffer* buffer)
 
 void BaseSerializer::writeArray(BaseArray* array)
 {
+    NestingLevel level(writeDepth_);
     BaseArray::ConstIterator it(array);
     writeCompactInt64(array->count());
     for (; it; it.next())
@@ -452,6 +467,7 @@ void BaseSerializer::writeArray(BaseArray* array)
 
 void BaseSerializer::writeDictionary(BaseDictionary* dictionary)
 {
+    NestingLevel level(writeDepth_);
     BaseDictionary::ConstIterator it(dictionary);
     writeCompactInt64(dictionary->count());
     for (; it; it.next()) {
@@ -528,11 +544,7 @@ void BaseSerializer::run()
 
 BaseObject* BaseSerializer::decodeItem()
 {
-    const int32_t identifier = readCompactInt();
-    const int32_t version = readCompactInt();
-    if ((version & 0xFF) != 0)
-        return nullptr;
-    switch (identifier) {
+    switch (readItemType()) {
     case kStringItem: return readString();
     case kBufferItem: return readBuffer();
     case kArrayItem: return readArray();
@@ -558,6 +570,20 @@ BaseObject* BaseSerializer::decodeItem()
     case kPackageIndexItem: return readWithStream(&BaseSerializer::readPackageIndex);
     default: return nullptr;
     }
+}
+
+int32_t BaseSerializer::readItemType()
+{
+    // Nearly every header is two one-byte compact integers, version 0.
+    if (inPlace_ && end_ - next_ >= 2 && ((next_[0] | next_[1]) & 0xC0) == 0) {
+        const int32_t identifier = next_[0];
+        const int32_t version = next_[1];
+        next_ += 2;
+        return version == 0 ? identifier : kNoItem;
+    }
+    const int32_t identifier = readCompactInt();
+    const int32_t version = readCompactInt();
+    return (version & 0xFF) == 0 ? identifier : kNoItem;
 }
 
 BaseObject* BaseSerializer::decodeRequiredItem()
@@ -615,19 +641,25 @@ BaseString* BaseSerializer::readStringOfLength(uint64_t length)
     return string.take();
 }
 
-BaseString* BaseSerializer::readKey()
+BaseString* BaseSerializer::readKey(BaseRef<BaseString>& owner)
 {
     // Keys are texts: any other item refuses the dictionary.
-    const int32_t identifier = readCompactInt();
-    const int32_t version = readCompactInt();
-    if (identifier != kStringItem || (version & 0xFF) != 0)
+    if (readItemType() != kStringItem)
         fail();
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
-    if (length > SharedKeys::kLongestKey)
-        return readStringOfLength(length);
+    if (length > SharedKeys::kLongestKey) {
+        owner = adoptRef(readStringOfLength(length));
+        return owner;
+    }
+    if (inPlace_) {
+        // checkedCount made sure the buffer holds the bytes.
+        BaseString* key = sharedKeys_.key(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length), owner);
+        next_ += length;
+        return key;
+    }
     char bytes[SharedKeys::kLongestKey];
     readBytes(bytes, static_cast<uint32_t>(length));
-    return sharedKeys_.key(bytes, static_cast<uint32_t>(length));
+    return sharedKeys_.key(bytes, static_cast<uint32_t>(length), owner);
 }
 
 BaseObject* BaseSerializer::readBuffer()
@@ -670,7 +702,8 @@ BaseDictionary* BaseSerializer::readDictionary()
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestEntry);
     BaseRef<BaseDictionary> dictionary = adoptRef(new BaseDictionary());
     for (uint64_t i = 0; i < count; ++i) {
-        BaseRef<BaseString> key = adoptRef(readKey());
+        BaseRef<BaseString> keyOwner;
+        BaseString* key = readKey(keyOwner);
         BaseRef<BaseObject> value = adoptRef(decodeRequiredItem());
         dictionary->setObjectForKey(value, key);
     }

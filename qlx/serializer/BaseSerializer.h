@@ -35,9 +35,11 @@
 // grows only with what the peer really sent. A received file's "fa_name" and
 // "fa_ctx" must stay inside the receiving folder (BaseFile::receivedFilePath).
 //
-// Writing refuses, before writing a byte, an object that has no item (a class
+// Writing refuses, with nothing written, an object that has no item (a class
 // outside the table, a missing file, a package index read from a stream) or
-// nests deeper than kMaximumNesting, wherever it stands.
+// nests deeper than kMaximumNesting, wherever it stands: a buffer written at
+// its end is cut back to where it was, any other stream gets no byte before
+// the object has been checked whole.
 //
 // One thread writes, and one (the reading thread or a caller) reads; the
 // delegate is called on that thread.
@@ -48,6 +50,8 @@
 #include <memory>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/serializer/ClassItemTypes.h"
 #include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
 
@@ -137,7 +141,14 @@ protected:
 
 private:
     // The object and everything in it has an item.
-    static bool isEncodable(BaseObject* object, uint32_t depth);
+    bool isEncodable(BaseObject* object, uint32_t depth);
+    // The length of the stream when it is a buffer that a write only appends
+    // to (it is read up to its end), so that cutting it undoes the write;
+    // else -1.
+    int64_t appendOnlyLength() const;
+    // Before an item that acts outside the stream (a file read, a package
+    // index emptied): the object being written unchecked is checked whole.
+    void checkBeforeSideEffects();
 
     void writeString(BaseString* string);
     void writeBuffer(BaseBuffer* buffer);
@@ -150,6 +161,9 @@ private:
     // The readers answer objects the caller owns.
     // An item; null for an unknown identifier or version.
     BaseObject* decodeItem();
+    // An item's identifier; kNoItem (no row) when its version's low byte is
+    // not 0.
+    int32_t readItemType();
     // An item inside a container or file item: null raises.
     BaseObject* decodeRequiredItem();
     // A reader of an item that uses the stream itself or the delegate (file
@@ -159,8 +173,9 @@ private:
     BaseString* readString();
     BaseString* readStringOfLength(uint64_t length);
     // A dictionary key: a string item, anything else raises. Short keys
-    // are shared by the dictionaries of one read.
-    BaseString* readKey();
+    // are shared by the dictionaries of one read and borrowed from them;
+    // any other is held by `owner`.
+    BaseString* readKey(BaseRef<BaseString>& owner);
     BaseObject* readBuffer();
     BaseArray* readArray();
     BaseDictionary* readDictionary();
@@ -207,7 +222,14 @@ private:
     int64_t baseOffset_ = 0;
     // Set for the loader of buffers and files: file items are refused.
     bool valuesOnly_ = false;
+    // Container nesting of the read, and of the write (the writing thread's).
     uint32_t depth_ = 0;
+    uint32_t writeDepth_ = 0;
+    // The writing thread's.
+    ClassItemTypes itemTypes_;
+    // The outermost object of a write that can be taken back, until it is
+    // checked whole (see checkBeforeSideEffects).
+    BaseObject* uncheckedRoot_ = nullptr;
     // The stream is a buffer or a file, whose position and size tell the
     // bytes it still holds.
     bool streamTellsBytesLeft_;
@@ -216,10 +238,10 @@ private:
     bool inPlace_ = false;
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
-    // Made by the first writeObject; used while one runs.
     // The keys of the read in progress (the outermost readObject empties it).
     SharedKeys sharedKeys_;
     uint32_t readDepth_ = 0;
+    // Made by the first writeObject; used while one runs.
     std::unique_ptr<uint8_t[]> writeBlock_;
     uint32_t writeLength_ = 0;
     bool buffering_ = false;

@@ -165,6 +165,19 @@ TEST_F(BaseSerializerFileItemTest, ProgressCountsFromItsLastReset)
     EXPECT_EQ(writer->currentObject(), nullptr);
 }
 
+TEST_F(BaseSerializerFileItemTest, AWriteRefusedAfterAFileSendsAndReportsNothing)
+{
+    auto* refused = new (0) BaseArray();
+    refused->addObject(sendable("a.bin", varied(9000, 3)));
+    refused->addObject(new (0) BaseObject());
+    RecordingDelegate delegate;
+    auto* stream = new (0) BaseBuffer();
+    BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, &delegate));
+    EXPECT_FALSE(writer->writeObject(refused));
+    EXPECT_EQ(stream->length(), 0u);
+    EXPECT_TRUE(delegate.progress.empty());
+}
+
 TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
 {
     auto* document = new (0) BaseDictionary();

@@ -120,6 +120,25 @@ TEST_F(BaseSerializerTest, CompactIntegersHaveTheirByteLayout)
     }
 }
 
+TEST_F(BaseSerializerTest, CompactIntegersReadTheSameWhereverTheyStandInABuffer)
+{
+    // Inside an array read in place: followed by other items, and as the
+    // last bytes of the buffer, where fewer than nine bytes follow.
+    const std::string tail = fromHex("0A 00 10") + std::string(16, 'z');
+    for (const char* hex : {"05", "85", "40 08", "C4 0C", "40 7D", "5F FF FF FF 0F", "7F FF FF FF FF FF FF FF 0F",
+                            "F8 00 00 00 00 00 00 00 10", "40 00", "48 00 00", "7F 00 00 00 00 00 00 00 00"}) {
+        const std::string item = fromHex(std::string("0C 00 ") + hex);
+        BaseRef<BaseSerializer> alone = adoptRef(new BaseSerializer(bufferWith(fromHex(hex)), nullptr));
+        const int64_t value = alone->readCompactInt64();
+        for (const std::string& bytes : {fromHex("14 00 02") + item + tail, fromHex("14 00 02") + tail + item}) {
+            auto* back = static_cast<BaseArray*>(decoded(bytes));
+            ASSERT_NE(back, nullptr) << hex;
+            const BaseObject* number = back->objectAtIndex(bytes.compare(3, item.size(), item) == 0 ? 0 : 1);
+            EXPECT_EQ(BaseObject::longLongFromObject(number, -1), value) << hex;
+        }
+    }
+}
+
 // ---- items ----------------------------------------------------------------------------------------
 
 TEST_F(BaseSerializerTest, ValuesHaveTheirWorkedByteLayouts)
@@ -397,6 +416,52 @@ TEST_F(BaseSerializerTest, WritingRefusesObjectsWithoutAnItemBeforeWritingAnythi
     failing.failWrites = true;
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(&failing, nullptr));
     EXPECT_FALSE(writer->writeObject(stringWith("lost")));
+}
+
+TEST_F(BaseSerializerTest, ARefusedWriteLeavesABufferAsItWas)
+{
+    // Refused after more than the write block has gone to the buffer.
+    BaseArray* lateRefusal = arrayWith({stringWith(std::string(20000, 'x')), new (0) BaseObject()});
+    auto* cycle = new (0) BaseArray();
+    cycle->addObject(arrayWith({stringWith("x")}));
+    cycle->addObject(cycle);
+    const std::string held = fromHex("0A 00 04") + "held";
+    struct Case {
+        const char* what;
+        int64_t position;  // where the buffer's reading stands
+    } cases[] = {{"read to its end", int64_t(held.size())}, {"with bytes still to read", 0}};
+    for (const Case& c : cases) {
+        BaseBuffer* stream = bufferWith(held);
+        ASSERT_TRUE(stream->seek(c.position));
+        BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, nullptr));
+        EXPECT_FALSE(writer->writeObject(lateRefusal)) << c.what;
+        EXPECT_FALSE(writer->writeObject(cycle)) << c.what;
+        EXPECT_EQ(toHex(contentOf(stream)), toHex(held)) << c.what;
+        EXPECT_EQ(stream->tell(), c.position) << c.what;
+
+        // The next write follows the bytes held before.
+        ASSERT_TRUE(writer->writeObject(integer(1))) << c.what;
+        EXPECT_EQ(toHex(contentOf(stream)), toHex(held + fromHex("0C 00 01"))) << c.what;
+        BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(stream, nullptr));
+        if (c.position == 0) {
+            EXPECT_EQ(compactText(reader->readObject()), "\"held\"") << c.what;
+        }
+        EXPECT_EQ(compactText(reader->readObject()), "1") << c.what;
+    }
+    cycle->removeAllObjects();
+}
+
+TEST_F(BaseSerializerTest, AWriteRefusedAfterAPackageIndexKeepsItsRecords)
+{
+    auto* index = new (0) BasePackageIndex();
+    index->addRecord(stringWith("a/1.png"), 100, 20);
+    BaseArray* refused = arrayWith({index, new (0) BaseObject()});
+    EXPECT_EQ(refused->serialize(BaseFormatBinary), nullptr);
+    EXPECT_EQ(encoded(refused), "<refused>");
+    EXPECT_EQ(index->records()->count(), 1u);
+    // Alone it is written with its record, and emptied.
+    EXPECT_EQ(encoded(index).size(), 2u + 8u + 56u);
+    EXPECT_EQ(index->records()->count(), 0u);
 }
 
 TEST_F(BaseSerializerTest, HostileBytesGiveNull)

@@ -22,19 +22,21 @@ SharedKeys::~SharedKeys()
     clear();
 }
 
-BaseString* SharedKeys::key(const char* bytes, uint32_t length)
+BaseString* SharedKeys::key(const char* bytes, uint32_t length, BaseRef<BaseString>& fresh)
 {
     uint32_t slot = slotHash(bytes, length) & (kSlots - 1);
     for (; slots_[slot]; slot = (slot + 1) & (kSlots - 1)) {
         BaseString* known = slots_[slot];
         if (known->length() == length && std::memcmp(known->bytes(), bytes, length) == 0)
-            return BaseObject::retain(known);
+            return known;
     }
     auto* made = new BaseString(bytes, static_cast<int>(length));
     if (count_ < kCapacity) {
-        slots_[slot] = BaseObject::retain(made);
+        slots_[slot] = made;
         ++count_;
+        return made;
     }
+    fresh = adoptRef(made);
     return made;
 }
 

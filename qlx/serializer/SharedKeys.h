@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "qlx/core/BaseRef.h"
+
 class BaseString;
 
 class SharedKeys {
@@ -22,8 +24,10 @@ public:
     SharedKeys(const SharedKeys&) = delete;
     SharedKeys& operator=(const SharedKeys&) = delete;
 
-    // A string with these bytes (at most kLongestKey), owned by the caller.
-    BaseString* key(const char* bytes, uint32_t length);
+    // A string with these bytes (at most kLongestKey): borrowed from the set,
+    // which keeps it until `clear`, or, once the set is full, a new one that
+    // `fresh` holds.
+    BaseString* key(const char* bytes, uint32_t length, BaseRef<BaseString>& fresh);
     // Drops every string kept.
     void clear();
 
