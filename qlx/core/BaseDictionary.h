@@ -11,6 +11,7 @@
 
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseTypedArray.h"
 
 class BaseString;
@@ -36,6 +37,13 @@ public:
         // The key's hash, kept beside it: a chain walk and a rehash read no
         // key but the one that matches.
         uint32_t hash;
+
+        // As many as the values: small blocks, like the objects.
+        static void* operator new(std::size_t size) { return BaseObjectAllocator::allocateObject(size); }
+        static void operator delete(void* block, std::size_t size) noexcept
+        {
+            BaseObjectAllocator::deallocateObject(block, size);
+        }
     };
 
     // Empty without a lock (8 buckets).

@@ -12,6 +12,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTextWriter.h"
 
@@ -52,22 +53,22 @@ void BaseObject::claimPendingAllocation()
 
 void* BaseObject::operator new(std::size_t size)
 {
-    return ::operator new(size);
+    return BaseObjectAllocator::allocateObject(size);
 }
 
-// Kept out of line: GCC otherwise pairs the inlined ::operator new with the
+// Kept out of line: GCC otherwise pairs the inlined allocation with the
 // class's placement delete and warns (-Wmismatched-new-delete).
 [[gnu::noinline]] void* BaseObject::operator new(std::size_t size, int hint)
 {
-    void* memory = ::operator new(size);
+    void* memory = BaseObjectAllocator::allocateObject(size);
     if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
         top->notePendingAllocation(memory, hint);
     return memory;
 }
 
-void BaseObject::operator delete(void* memory) noexcept
+void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 {
-    ::operator delete(memory);
+    BaseObjectAllocator::deallocateObject(memory, size);
 }
 
 void BaseObject::operator delete(void* memory, int) noexcept
@@ -75,7 +76,10 @@ void BaseObject::operator delete(void* memory, int) noexcept
     // Only reached when a constructor threw: forget the pending pair.
     if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
         top->takePendingAllocation(memory);
-    ::operator delete(memory);
+    if (BaseObjectAllocator::kServesObjects)
+        BaseObjectAllocator::deallocateUnsized(memory);
+    else
+        ::operator delete(memory);
 }
 
 // ---- reference counting --------------------------------------------------------

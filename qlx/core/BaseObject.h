@@ -66,7 +66,9 @@ public:
     // Pool-aware allocation: hint 0 hands the new object to the top pool once
     // constructed, hint 1 to the pool under it.
     static void* operator new(std::size_t size, int hint);
-    static void operator delete(void* memory) noexcept;
+    // Sized: the virtual destructor passes the size of the whole object, so
+    // blocks come from BaseObjectAllocator's size classes without headers.
+    static void operator delete(void* memory, std::size_t size) noexcept;
     // Matching placement form, only used when a constructor throws.
     static void operator delete(void* memory, int hint) noexcept;
 
