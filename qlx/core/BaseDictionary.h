@@ -69,6 +69,10 @@ public:
     // A null value removes the key.
     void setObjectForKey(BaseObject* value, BaseString* key);
     void setObjectForCStringKey(BaseObject* value, const char* key);
+    // For readers that build a value whole: setObjectForKey taking over the
+    // caller's reference to the value instead of retaining it (the key is
+    // retained as usual). With a null key the value is released.
+    void setOwnedObjectForKey(BaseObject* value, BaseString* key);
     // The value or null; no retain.
     BaseObject* objectForKey(const BaseString* key) const;
     BaseObject* objectForCStringKey(const char* key) const;
@@ -238,9 +242,14 @@ private:
     Entry* findCStringEntry(const char* key, uint32_t length, uint32_t hash) const;
     // Stores under an existing entry or a new one; the key is retained when new.
     void storeValue(BaseObject* value, BaseString* key, uint32_t hash);
+    // The same with the caller's reference to the value taken over.
+    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash);
     void unlinkEntry(Entry* entry, uint32_t bucket);
     // Finds the first entry at or after (bucket, entry) in bucket order.
     static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);
+    // Bucket blocks: zero-filled, and given back with the current count.
+    static Entry** newBuckets(uint32_t count);
+    void freeBuckets();
 
     Entry** buckets_ = nullptr;
     uint32_t count_ = 0;

@@ -155,6 +155,37 @@ TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
     EXPECT_EQ(CountedObject::live, start);
 }
 
+TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
+{
+    int start = CountedObject::live;
+    {
+        auto d = adoptRef(new BaseDictionary(1, 2));
+        auto* first = new CountedObject();
+        BaseString* key = S("k");
+        int keyCount = key->retainCount();
+        d->setOwnedObjectForKey(first, key);
+        EXPECT_EQ(first->retainCount(), 1);  // the dictionary's, once the caller's
+        EXPECT_EQ(key->retainCount(), keyCount + 1);  // the key is retained as usual
+        EXPECT_EQ(d->objectForCStringKey("k"), first);
+
+        // A repeated key keeps the new value and releases the old one.
+        auto* second = new CountedObject();
+        d->setOwnedObjectForKey(second, S("k"));
+        EXPECT_EQ(d->count(), 1u);
+        EXPECT_EQ(d->objectForKey(key), second);
+        EXPECT_EQ(CountedObject::live, start + 1);
+
+        // Without a key the value is not stored, and not kept either.
+        d->setOwnedObjectForKey(new CountedObject(), nullptr);
+        EXPECT_EQ(CountedObject::live, start + 1);
+        // Without a value the key is removed, as by setObjectForKey.
+        d->setOwnedObjectForKey(nullptr, key);
+        EXPECT_EQ(d->count(), 0u);
+        EXPECT_EQ(CountedObject::live, start);
+    }
+    EXPECT_EQ(CountedObject::live, start);
+}
+
 TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
 {
     auto d = adoptRef(new BaseDictionary());

@@ -100,6 +100,16 @@ void BaseObject::setObserverEndHook(ObserverEndHook hook)
 
 bool BaseObject::releaseObject(const BaseObject* object)
 {
+    // A count of 1 is the caller's own reference: no other thread can retain
+    // the object meanwhile, so the last release needs no read-modify-write.
+    // The acquire load still orders every earlier release before the
+    // destruction. An observer is the exception: a weak reference of the
+    // notification centre may be calling it, so it takes the general path.
+    if (object->refCount_.load(std::memory_order_acquire) == 1 &&
+        !object->isObserver_.load(std::memory_order_relaxed)) {
+        delete object;
+        return false;
+    }
     if (object->refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (object->isObserver_.load(std::memory_order_relaxed)) {
             if (ObserverEndHook hook = observerEndHook.load(std::memory_order_acquire))

@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -23,6 +26,14 @@ std::size_t classIndex(std::size_t size)
 std::size_t classBytes(std::size_t index)
 {
     return (index + 1) * BaseObjectAllocator::kGranule;
+}
+
+void* checkedResize(void* block, std::size_t size)
+{
+    void* resized = std::realloc(block, size);
+    if (!resized)
+        throw std::bad_alloc();
+    return resized;
 }
 
 struct FreeBlock {
@@ -102,7 +113,7 @@ struct Depot {
         }
         std::size_t size = classBytes(index);
         if (static_cast<std::size_t>(depot.carveEnd - depot.carve) < size) {
-            depot.carve = static_cast<char*>(::operator new(kChunkBytes));
+            depot.carve = static_cast<char*>(checkedResize(nullptr, kChunkBytes));
             depot.carveEnd = depot.carve + kChunkBytes;
             depot.chunks.push_back(depot.carve);
             chunkBytes.fetch_add(kChunkBytes, std::memory_order_relaxed);
@@ -252,12 +263,15 @@ void registerCache(ThreadCache& cache)
 void* BaseObjectAllocator::allocate(std::size_t size)
 {
     if (size > kLargestBlock)
-        return ::operator new(size);
+        return checkedResize(nullptr, size);
     std::size_t index = classIndex(size);
     ThreadCache& cache = threadCache;
     ClassCache& classCache = cache.classes[index];
     if (FreeBlock* block = classCache.current) {
         classCache.current = block->next;
+        // Freed blocks are scattered: fetch the next one's line while the
+        // caller fills this one.
+        __builtin_prefetch(classCache.current, 1);
         --classCache.currentCount;
         cache.addBytes(static_cast<int64_t>(classBytes(index)));
         return block;
@@ -270,7 +284,7 @@ void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
     if (!block)
         return;
     if (size > kLargestBlock) {
-        ::operator delete(block);
+        std::free(block);
         return;
     }
     std::size_t index = classIndex(size);
@@ -308,7 +322,33 @@ void BaseObjectAllocator::deallocateUnsized(void* block) noexcept
     if (size)
         deallocate(block, size);
     else
-        ::operator delete(block);
+        std::free(block);
+}
+
+void* BaseObjectAllocator::reallocate(void* block, std::size_t oldSize, std::size_t newSize)
+{
+    if (!block)
+        return allocate(newSize);
+    if (oldSize > kLargestBlock && newSize > kLargestBlock)
+        return checkedResize(block, newSize);
+    if (oldSize <= kLargestBlock && newSize <= kLargestBlock && classIndex(oldSize) == classIndex(newSize))
+        return block;
+    void* resized = allocate(newSize);
+    std::memcpy(resized, block, std::min(oldSize, newSize));
+    deallocate(block, oldSize);
+    return resized;
+}
+
+void* BaseObjectAllocator::resizeBlock(void* block, std::size_t oldSize, std::size_t newSize)
+{
+    if (newSize == 0) {
+        if (kServesObjects)
+            deallocate(block, oldSize);
+        else
+            std::free(block);
+        return nullptr;
+    }
+    return kServesObjects ? reallocate(block, oldSize, newSize) : checkedResize(block, newSize);
 }
 
 int64_t BaseObjectAllocator::bytesInUse()

@@ -39,13 +39,16 @@ public:
 
     // Blocks are multiples of kGranule bytes, aligned to kGranule.
     static constexpr std::size_t kGranule = 8;
-    // Larger requests go to the global operator new.
+    // Larger requests go to the C library (malloc and free).
     static constexpr std::size_t kLargestBlock = 256;
 
     // A block of at least `size` bytes.
     static void* allocate(std::size_t size);
     // Gives back a block of `allocate(size)` with the same size.
     static void deallocate(void* block, std::size_t size) noexcept;
+    // A block of `newSize` bytes holding the first bytes of `block` (of
+    // `oldSize`; null for none), which is given back unless it is the result.
+    static void* reallocate(void* block, std::size_t oldSize, std::size_t newSize);
     // The same when the size is not known (a constructor that threw): the
     // chunks are searched, so this is slow.
     static void deallocateUnsized(void* block) noexcept;
@@ -63,11 +66,15 @@ public:
         else
             ::operator delete(block);
     }
+    // The growable blocks of strings and containers: reallocate where
+    // kServesObjects, else the C library's realloc; a new size of 0 gives
+    // the block back and answers null.
+    static void* resizeBlock(void* block, std::size_t oldSize, std::size_t newSize);
 
     // Bytes handed out by the size classes and not given back yet, all
-    // threads together (each block counted at its class's size; blocks of
-    // the global operator new not included).
+    // threads together (each block counted at its class's size; the C
+    // library's blocks not included).
     static int64_t bytesInUse();
-    // Bytes of the chunks taken from the global operator new so far.
+    // Bytes of the chunks taken from the C library so far.
     static uint64_t chunkBytes();
 };

@@ -115,12 +115,15 @@ BaseDictionary* JSONParser::readObject()
     if (!level.entered())
         return nullptr;
     ++position_;
-    auto* dictionary = new BaseDictionary();
     skipWhiteSpace();
     if (peek() == '}') {
         ++position_;
-        return dictionary;
+        return new BaseDictionary();
     }
+    // The pairs wait on the shared stack, so the buckets are made once, for
+    // their count.
+    size_t first = entries_.size();
+    bool complete = false;
     for (;;) {
         BaseString* key = readKey();
         if (!key)
@@ -133,17 +136,28 @@ BaseDictionary* JSONParser::readObject()
         }
         if (!value)
             break;
-        dictionary->setObjectForKey(value, key);
-        release(value);
+        entries_.push_back({key, value});
         skipWhiteSpace();
         bool failed;
-        if (atClosingMark('}', failed))
-            return dictionary;
+        if (atClosingMark('}', failed)) {
+            complete = true;
+            break;
+        }
         if (failed)
             break;
     }
-    release(dictionary);
-    return nullptr;
+    BaseDictionary* dictionary = nullptr;
+    if (complete) {
+        dictionary = new BaseDictionary(1, static_cast<uint32_t>(entries_.size() - first));
+        // In text order, so that a repeated key keeps its last value.
+        for (size_t i = first; i < entries_.size(); ++i)
+            dictionary->setOwnedObjectForKey(entries_[i].value, entries_[i].key);
+    } else {
+        for (size_t i = first; i < entries_.size(); ++i)
+            release(entries_[i].value);
+    }
+    entries_.resize(first);
+    return dictionary;
 }
 
 BaseArray* JSONParser::readArray()
@@ -175,13 +189,14 @@ BaseArray* JSONParser::readArray()
             break;
     }
     BaseArray* array = nullptr;
+    auto count = static_cast<uint32_t>(items_.size() - first);
     if (complete) {
-        array = new BaseArray(1, static_cast<uint32_t>(items_.size() - first));
+        array = new BaseArray(1, count);
+        array->addOwnedObjects(items_.data() + first, count);
+    } else {
         for (size_t i = first; i < items_.size(); ++i)
-            array->addObject(items_[i]);
+            release(items_[i]);
     }
-    for (size_t i = first; i < items_.size(); ++i)
-        release(items_[i]);
     items_.resize(first);
     return array;
 }

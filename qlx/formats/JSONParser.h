@@ -63,8 +63,16 @@ private:
 
     // Decoded string bytes, reused from string to string.
     BaseString* scratch_ = nullptr;
-    // Values read for the arrays being read, innermost last.
+    // Values read for the arrays being read, innermost last; each holds
+    // the reference the array takes over.
     std::vector<BaseObject*> items_;
+    // The same for the objects being read: shared keys (not retained) and
+    // their values.
+    struct Entry {
+        BaseString* key;
+        BaseObject* value;
+    };
+    std::vector<Entry> entries_;
     // Every key read so far, by a hash of their bytes (open addressing, at
     // most half full). A document of distinct keys costs the table a slot or
     // two per key, small beside the keys themselves.

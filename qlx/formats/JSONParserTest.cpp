@@ -318,7 +318,11 @@ TEST(JSONParserOwnershipTest, TheResultBelongsToTheCallersPool)
         BaseAutoreleasePool pool;
         value = BaseObject::retain(readJson("{\"a\":[1,2]}"));
         EXPECT_EQ(value->retainCount(), 2);
-        EXPECT_EQ(static_cast<BaseDictionary*>(value)->objectForCStringKey("a")->retainCount(), 1);
+        EXPECT_EQ(pool.count(), 1u);  // only the root passed through the pool
+        auto* items = static_cast<BaseArray*>(static_cast<BaseDictionary*>(value)->objectForCStringKey("a"));
+        EXPECT_EQ(items->retainCount(), 1);
+        EXPECT_EQ(items->objectAtIndex(1)->retainCount(), 1);
+        EXPECT_EQ(items->capacity(), 2u);  // made at its size
     }
     EXPECT_EQ(value->retainCount(), 1);
     BaseObject::release(value);
