@@ -18,6 +18,13 @@
 
 // ---- construction and allocation ---------------------------------------------
 
+namespace {
+// Hinted allocations of this thread that no constructor claimed yet. While
+// there are none, which is nearly always, a constructor has nothing to look
+// up. A pair lost otherwise (its pool closed first) only keeps the lookup on.
+thread_local int unclaimedHints = 0;
+}  // namespace
+
 BaseObject::BaseObject() : refCount_(1)
 {
     claimPendingAllocation();
@@ -39,12 +46,15 @@ BaseObject::~BaseObject()
 // stack, static) stays with its creator.
 void BaseObject::claimPendingAllocation()
 {
+    if (unclaimedHints == 0)
+        return;
     BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0);
     if (!top)
         return;
     int hint = top->takePendingAllocation(this);
     if (hint < 0)
         return;
+    --unclaimedHints;
     // Hint 0: the top pool appends the object (count 2) and one reference is
     // released (count 1, owned by the pool). Hint 1: the same with the pool
     // at depth 1, when there is one.
@@ -61,8 +71,10 @@ void* BaseObject::operator new(std::size_t size)
 [[gnu::noinline]] void* BaseObject::operator new(std::size_t size, int hint)
 {
     void* memory = BaseObjectAllocator::allocateObject(size);
-    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
         top->notePendingAllocation(memory, hint);
+        ++unclaimedHints;
+    }
     return memory;
 }
 
@@ -74,8 +86,10 @@ void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 void BaseObject::operator delete(void* memory, int) noexcept
 {
     // Only reached when a constructor threw: forget the pending pair.
-    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
-        top->takePendingAllocation(memory);
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
+        if (top->takePendingAllocation(memory) >= 0)
+            --unclaimedHints;
+    }
     if (BaseObjectAllocator::kServesObjects)
         BaseObjectAllocator::deallocateUnsized(memory);
     else

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kClassCount = BaseObjectAllocator::kLargestBlock / BaseObjectAllocator::kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // Blocks moved between a thread's cache and the depot at a time.
-constexpr uint32_t kBatchBlocks = 32;
+constexpr uint32_t kBatchBlocks = 64;
 
 std::size_t classIndex(std::size_t size)
 {

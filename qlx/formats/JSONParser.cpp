@@ -1,6 +1,7 @@
 #include "qlx/formats/JSONParser.h"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
@@ -30,6 +31,49 @@ uint32_t hexadecimalValue(std::string_view text, uint32_t digits)
         value = value << 4 | digit;
     }
     return value;
+}
+
+// The slot hash of a key's bytes: keys are short, so a word at a time with
+// one multiply each is plenty.
+size_t keyHash(std::string_view text)
+{
+    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    uint64_t hash = text.size() * 0x9e3779b97f4a7c15ull;
+    const char* bytes = text.data();
+    size_t left = text.size();
+    for (; left >= 8; bytes += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    // Byte by byte: a copy of a variable length would be a library call.
+    uint64_t tail = 0;
+    for (size_t i = 0; i < left; ++i)
+        tail |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    hash = (hash ^ tail) * kMultiplier;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+// The first quote or backslash in [from, end), or end: eight bytes at a
+// time, since most strings hold neither until their closing quote.
+const char* findQuoteOrBackslash(const char* from, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    for (; end - from >= 8; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        uint64_t quotes = word ^ (kOnes * '"');
+        uint64_t backslashes = word ^ (kOnes * '\\');
+        // A zero byte in either marks a match (exact for the lowest match).
+        uint64_t found = ((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes);
+        if (found & kHighs)
+            break;
+    }
+    while (from < end && *from != '"' && *from != '\\')
+        ++from;
+    return from;
 }
 
 }  // namespace
@@ -217,7 +261,7 @@ BaseString* JSONParser::readKey()
     if (keys_.empty())
         keys_.assign(64, nullptr);
     size_t mask = keys_.size() - 1;
-    size_t slot = std::hash<std::string_view>()(text) & mask;
+    size_t slot = keyHash(text) & mask;
     for (; keys_[slot]; slot = (slot + 1) & mask) {
         if (keys_[slot]->view() == text)
             return keys_[slot];
@@ -230,7 +274,7 @@ BaseString* JSONParser::readKey()
         for (BaseString* shared : keys_) {
             if (!shared)
                 continue;
-            size_t target = std::hash<std::string_view>()(shared->view()) & mask;
+            size_t target = keyHash(shared->view()) & mask;
             while (keys[target])
                 target = (target + 1) & mask;
             keys[target] = shared;
@@ -249,9 +293,7 @@ bool JSONParser::readStringText(std::string_view& text)
     // The bytes up to the next quote or backslash go in unchanged.
     const char* start = bytes_ + position_;
     const char* end = bytes_ + length_;
-    const char* plain = start;
-    while (plain < end && *plain != '"' && *plain != '\\')
-        ++plain;
+    const char* plain = findQuoteOrBackslash(start, end);
     if (plain == end)
         return false;
     if (*plain == '"') {
