@@ -35,10 +35,14 @@ BaseObject::BaseObject(const BaseObject&) : refCount_(1)
     claimPendingAllocation();
 }
 
+// The header is the table pointer, the count and the two flags: objects are
+// many and small, so every byte here counts many times.
+static_assert(sizeof(void*) != 8 || sizeof(BaseObject) == 16);
+
 BaseObject::~BaseObject()
 {
-    release(observers_);
-    observers_ = nullptr;
+    if (hasKeyObservers_.load(std::memory_order_relaxed))
+        releaseKeyObservers();
 }
 
 // The constructor's test: only an address recorded by the

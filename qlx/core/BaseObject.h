@@ -273,8 +273,10 @@ protected:
     BaseObject(const BaseObject&);
 
     // Key observers: null until the first observer is added; the
-    // destructor releases it.
-    BaseDictionary* observers_ = nullptr;
+    // destructor releases them. Few objects ever have any, so they live in a
+    // table beside the objects, keyed by address, and each object keeps one
+    // flag instead of a field.
+    BaseDictionary* keyObservers() const;
 
 private:
     static void retainObject(const BaseObject* object);
@@ -282,9 +284,14 @@ private:
     static bool releaseObject(const BaseObject* object);
     static void autoreleaseObject(const BaseObject* object, int depth);
     void claimPendingAllocation();
+    // The key observers, made when missing.
+    BaseDictionary* makeKeyObservers();
+    // Takes the key observers out of the table and releases them.
+    void releaseKeyObservers();
 
     mutable std::atomic<int32_t> refCount_;
     std::atomic<bool> isObserver_ {false};
+    std::atomic<bool> hasKeyObservers_ {false};
 
     friend class BaseAutoreleasePool;
 };
