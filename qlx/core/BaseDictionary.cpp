@@ -115,16 +115,18 @@ void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t has
     storeOwnedValue(retain(value), key, hash);
 }
 
-void BaseDictionary::storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash)
+void BaseDictionary::storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned)
 {
     if (Entry* entry = findEntry(key, hash)) {
         BaseObject* old = entry->value;
         entry->value = value;
         release(old);
+        if (keyOwned)
+            release(key);
         return;
     }
     uint32_t bucket = hash & (bucketCount_ - 1);
-    buckets_[bucket] = new Entry {retain(key), value, buckets_[bucket], hash};
+    buckets_[bucket] = new Entry {keyOwned ? key : retain(key), value, buckets_[bucket], hash};
     ++count_;
     if (count_ > bucketCount_)
         rehash();
@@ -185,6 +187,20 @@ void BaseDictionary::setOwnedObjectForKey(BaseObject* value, BaseString* key)
         return;
     }
     storeOwnedValue(value, key, key->hash());
+}
+
+void BaseDictionary::setOwnedObjectForOwnedKey(BaseObject* value, BaseString* key)
+{
+    if (!key) {
+        release(value);
+        return;
+    }
+    if (!value) {
+        removeObjectForKey(key);
+        release(key);
+        return;
+    }
+    storeOwnedValue(value, key, key->hash(), true);
 }
 
 void BaseDictionary::setObjectForCStringKey(BaseObject* value, const char* key)

@@ -73,6 +73,10 @@ public:
     // caller's reference to the value instead of retaining it (the key is
     // retained as usual). With a null key the value is released.
     void setOwnedObjectForKey(BaseObject* value, BaseString* key);
+    // The same taking over a reference to the key too (given back when the
+    // key was there already). With a null value the key is removed and the
+    // reference given back.
+    void setOwnedObjectForOwnedKey(BaseObject* value, BaseString* key);
     // The value or null; no retain.
     BaseObject* objectForKey(const BaseString* key) const;
     BaseObject* objectForCStringKey(const char* key) const;
@@ -242,8 +246,9 @@ private:
     Entry* findCStringEntry(const char* key, uint32_t length, uint32_t hash) const;
     // Stores under an existing entry or a new one; the key is retained when new.
     void storeValue(BaseObject* value, BaseString* key, uint32_t hash);
-    // The same with the caller's reference to the value taken over.
-    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash);
+    // The same with the caller's reference to the value taken over, and to
+    // the key too when `keyOwned`.
+    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned = false);
     void unlinkEntry(Entry* entry, uint32_t bucket);
     // Finds the first entry at or after (bucket, entry) in bucket order.
     static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);

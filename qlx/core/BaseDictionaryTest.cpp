@@ -186,6 +186,25 @@ TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
     EXPECT_EQ(CountedObject::live, start);
 }
 
+TEST_F(BaseDictionaryTest, OwnedKeysAreTakenOverToo)
+{
+    auto d = adoptRef(new BaseDictionary());
+    auto key = adoptRef(new BaseString("k"));
+    auto other = adoptRef(new BaseString("k"));  // equal, another object
+    d->setOwnedObjectForOwnedKey(new BaseNumber(1), BaseObject::retain(key.get()));
+    EXPECT_EQ(key->retainCount(), 2);  // ours and the dictionary's, taken over
+    // The key is there already: the entry keeps its key and gives this one back.
+    d->setOwnedObjectForOwnedKey(new BaseNumber(2), BaseObject::retain(other.get()));
+    EXPECT_EQ(other->retainCount(), 1);
+    EXPECT_EQ(d->intForCStringKey("k", 0), 2);
+    EXPECT_EQ(key->retainCount(), 2);
+    // Without a value the key is removed and the reference given back.
+    d->setOwnedObjectForOwnedKey(nullptr, BaseObject::retain(other.get()));
+    EXPECT_EQ(d->count(), 0u);
+    EXPECT_EQ(other->retainCount(), 1);
+    EXPECT_EQ(key->retainCount(), 1);
+}
+
 TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
 {
     auto d = adoptRef(new BaseDictionary());

@@ -88,6 +88,17 @@ public:
             return nullptr;
         return releaseObject(object) ? object : nullptr;
     }
+    // For readers that hand one object to many containers: `count` more
+    // references in one step, and `count` references given back in one step
+    // by a caller that still holds another (so the object never ends here).
+    static void retainBy(const BaseObject* object, int32_t count)
+    {
+        object->refCount_.fetch_add(count, std::memory_order_relaxed);
+    }
+    static void releaseBy(const BaseObject* object, int32_t count)
+    {
+        object->refCount_.fetch_sub(count, std::memory_order_acq_rel);
+    }
     // Hands one reference to the pool at `depth` of the calling thread; with no
     // pool at that depth the caller keeps the reference. Returns the object.
     template <class T>

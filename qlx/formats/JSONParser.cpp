@@ -92,8 +92,12 @@ BaseObject* parseJsonBuffer(const BaseBuffer* buffer)
 
 JSONParser::~JSONParser()
 {
-    for (BaseString* key : keys_)
-        release(key);
+    for (const KeySlot& slot : keys_) {
+        if (!slot.key)
+            continue;
+        releaseBy(slot.key, static_cast<int32_t>(slot.prepaid));
+        release(slot.key);
+    }
     release(scratch_);
 }
 
@@ -178,8 +182,10 @@ BaseDictionary* JSONParser::readObject()
             ++position_;
             value = readValue();
         }
-        if (!value)
+        if (!value) {
+            release(key);
             break;
+        }
         entries_.push_back({key, value});
         skipWhiteSpace();
         bool failed;
@@ -195,10 +201,12 @@ BaseDictionary* JSONParser::readObject()
         dictionary = new BaseDictionary(1, static_cast<uint32_t>(entries_.size() - first));
         // In text order, so that a repeated key keeps its last value.
         for (size_t i = first; i < entries_.size(); ++i)
-            dictionary->setOwnedObjectForKey(entries_[i].value, entries_[i].key);
+            dictionary->setOwnedObjectForOwnedKey(entries_[i].value, entries_[i].key);
     } else {
-        for (size_t i = first; i < entries_.size(); ++i)
+        for (size_t i = first; i < entries_.size(); ++i) {
             release(entries_[i].value);
+            release(entries_[i].key);
+        }
     }
     entries_.resize(first);
     return dictionary;
@@ -259,23 +267,32 @@ BaseString* JSONParser::readKey()
     if (!readStringText(text))
         return nullptr;
     if (keys_.empty())
-        keys_.assign(64, nullptr);
+        keys_.assign(64, KeySlot {});
     size_t mask = keys_.size() - 1;
-    size_t slot = keyHash(text) & mask;
-    for (; keys_[slot]; slot = (slot + 1) & mask) {
-        if (keys_[slot]->view() == text)
-            return keys_[slot];
+    size_t index = keyHash(text) & mask;
+    while (keys_[index].key && keys_[index].key->view() != text)
+        index = (index + 1) & mask;
+    KeySlot& slot = keys_[index];
+    if (!slot.key) {
+        slot.key = new BaseString(text.data(), static_cast<int>(text.size()));
+        ++keyCount_;
     }
-    auto* key = new BaseString(text.data(), static_cast<int>(text.size()));
-    keys_[slot] = key;
-    if (++keyCount_ * 2 > keys_.size()) {
-        std::vector<BaseString*> keys(keys_.size() * 2, nullptr);
+    // References are taken a batch at a time: one atomic step per batch
+    // instead of one per entry.
+    if (slot.prepaid == 0) {
+        retainBy(slot.key, kPrepaidReferences);
+        slot.prepaid = kPrepaidReferences;
+    }
+    --slot.prepaid;
+    BaseString* key = slot.key;
+    if (keyCount_ * 2 > keys_.size()) {
+        std::vector<KeySlot> keys(keys_.size() * 2, KeySlot {});
         mask = keys.size() - 1;
-        for (BaseString* shared : keys_) {
-            if (!shared)
+        for (const KeySlot& shared : keys_) {
+            if (!shared.key)
                 continue;
-            size_t target = keyHash(shared->view()) & mask;
-            while (keys[target])
+            size_t target = keyHash(shared.key->view()) & mask;
+            while (keys[target].key)
                 target = (target + 1) & mask;
             keys[target] = shared;
         }

@@ -144,6 +144,16 @@ TEST_F(JSONParserTest, EqualKeysAreOneString)
     EXPECT_EQ(keyOf(first, "ident"), keyOf(second, "ident"));
     EXPECT_EQ(keyOf(first, "ab"), keyOf(second, "ab"));
     EXPECT_EQ(second->intForCStringKey("ab", 0), 4);
+    // One reference per dictionary holding it: the parser's own, and those
+    // it took ahead, were given back.
+    EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);
+    // A repeated key within one object, and an object left unfinished, give
+    // back what they took too.
+    auto* repeated = static_cast<BaseArray*>(readJson("[{\"k\":1,\"k\":2},{\"k\":3}, {\"k\":[{\"k\":]"));
+    EXPECT_EQ(repeated, nullptr);
+    auto* kept = static_cast<BaseArray*>(readJson("[{\"k\":1,\"k\":2},{\"k\":3}]"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(keyOf(static_cast<BaseDictionary*>(kept->objectAtIndex(0)), "k")->retainCount(), 2);
     EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);  // held by the two dictionaries only
 }
 
