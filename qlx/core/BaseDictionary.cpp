@@ -112,7 +112,7 @@ BaseDictionary::Entry* BaseDictionary::findCStringEntry(const char* key, uint32_
 
 void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t hash)
 {
-    storeOwnedValue(retain(value), key, hash);
+    storeOwnedValue(retain(value), key, hash, false);
 }
 
 void BaseDictionary::storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned)
@@ -178,15 +178,7 @@ void BaseDictionary::setObjectForKey(BaseObject* value, BaseString* key)
 
 void BaseDictionary::setOwnedObjectForKey(BaseObject* value, BaseString* key)
 {
-    if (!key) {
-        release(value);
-        return;
-    }
-    if (!value) {
-        removeObjectForKey(key);
-        return;
-    }
-    storeOwnedValue(value, key, key->hash());
+    setOwnedObjectForOwnedKey(value, retain(key));
 }
 
 void BaseDictionary::setOwnedObjectForOwnedKey(BaseObject* value, BaseString* key)

@@ -248,7 +248,7 @@ private:
     void storeValue(BaseObject* value, BaseString* key, uint32_t hash);
     // The same with the caller's reference to the value taken over, and to
     // the key too when `keyOwned`.
-    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned = false);
+    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned);
     void unlinkEntry(Entry* entry, uint32_t bucket);
     // Finds the first entry at or after (bucket, entry) in bucket order.
     static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);
