@@ -157,11 +157,16 @@ int BaseArray::removeObjectAtIndex(uint32_t index)
 {
     if (index >= count_)
         return 0;
+    release(takeObjectAtIndex(index));
+    return 1;
+}
+
+BaseObject* BaseArray::takeObjectAtIndex(uint32_t index)
+{
     BaseObject* old = items_[index];
     std::memmove(items_ + index, items_ + index + 1, sizeof(BaseObject*) * (count_ - index - 1));
     --count_;
-    release(old);
-    return 1;
+    return old;
 }
 
 void BaseArray::removeLastObject()

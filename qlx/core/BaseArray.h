@@ -176,6 +176,9 @@ public:
     };
 
 protected:
+    // Removes the item at an index below the count and hands its reference
+    // to the caller (no release).
+    BaseObject* takeObjectAtIndex(uint32_t index);
     // Fills an empty array with the items (depth 1) or their depth-0 copies
     // (depth 0), holding this array's lock.
     void copyItemsInto(BaseArray* target, int depth) const;

@@ -89,10 +89,17 @@ void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 
 void BaseObject::operator delete(void* memory, int) noexcept
 {
-    // Only reached when a constructor threw: forget the pending pair.
+    // Only reached when a constructor threw: forget the pending pair, or,
+    // when BaseObject's constructor had claimed it before a derived one
+    // threw, the pool entry it made (hint 0 the top pool, hint 1 the one
+    // under it), which would otherwise release a destroyed object.
     if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
-        if (top->takePendingAllocation(memory) >= 0)
+        if (top->takePendingAllocation(memory) >= 0) {
             --unclaimedHints;
+        } else if (!top->forgetDestroyedObject(memory)) {
+            if (BaseAutoreleasePool* under = BaseAutoreleasePool::poolAtDepth(1))
+                under->forgetDestroyedObject(memory);
+        }
     }
     if (BaseObjectAllocator::kServesObjects)
         BaseObjectAllocator::deallocateUnsized(memory);
