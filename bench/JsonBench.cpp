@@ -5,9 +5,15 @@
 // nested array of strings and an array of coordinate pairs.
 //
 // The parse rows report the memory of the tree they build as the counter
-// "tree_bytes": the growth of the C library's allocated bytes (small and
-// mapped blocks, malloc's own overhead included) while the tree is built,
-// measured the same way for all three.
+// "tree_bytes", asked once per row before the timed runs:
+//   - RapidJSON and nlohmann::json: the growth of the C library's allocated
+//     bytes (small and mapped blocks, malloc's own overhead included) while
+//     the tree is built;
+//   - the project: the same growth, less the chunks that the object
+//     allocator took from the C library meanwhile, plus the growth of the
+//     bytes that allocator handed out and did not get back (each block at
+//     its size class's size), so that a block is counted when the tree uses
+//     it, whether its chunk is new or was already there.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -23,6 +29,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/formats/JSONParser.h"
@@ -81,6 +88,13 @@ size_t allocatedBytes()
     return info.uordblks + info.hblkhd;
 }
 
+// The project's tree bytes: see the header.
+size_t projectBytes()
+{
+    return allocatedBytes() - BaseObjectAllocator::chunkBytes() +
+           static_cast<size_t>(BaseObjectAllocator::bytesInUse());
+}
+
 void setBytesProcessed(benchmark::State& state, size_t bytes)
 {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -126,9 +140,9 @@ void JsonParse_Project(benchmark::State& state)
     BaseString string(text.data(), static_cast<int>(text.size()));
     state.counters["tree_bytes"] = static_cast<double>([&] {
         BaseAutoreleasePool pool;
-        size_t before = allocatedBytes();
+        size_t before = projectBytes();
         benchmark::DoNotOptimize(parseJson(&string));
-        return allocatedBytes() - before;
+        return projectBytes() - before;
     }());
     for (auto _ : state) {
         BaseAutoreleasePool pool;

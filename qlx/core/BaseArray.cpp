@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTextWriter.h"
 
@@ -24,14 +25,15 @@ BaseArray::BaseArray(int lockFlag, uint32_t capacity) : BaseObject()
 {
     if (lockFlag == 0)
         makeLockable();
+    // Exactly the slots asked for: the at-least-8 rule is for growth.
     if (capacity)
-        growBy(capacity);
+        resizeItems(capacity);
 }
 
 BaseArray::~BaseArray()
 {
     removeAllObjects();
-    std::free(items_);
+    resizeItems(0);
 }
 
 BaseArray* BaseArray::initWithObjects(BaseObject* const* objects, uint32_t count)
@@ -62,11 +64,13 @@ void BaseArray::growBy(uint32_t n)
     if (count_ + n < capacity_)
         return;
     uint32_t capacity = std::max(capacity_ * 2, capacity_ + n);
-    capacity = std::max<uint32_t>(capacity, 8);
-    void* block = std::realloc(items_, sizeof(BaseObject*) * capacity);
-    if (!block)
-        throw std::bad_alloc();
-    items_ = static_cast<BaseObject**>(block);
+    resizeItems(std::max<uint32_t>(capacity, 8));
+}
+
+void BaseArray::resizeItems(uint32_t capacity)
+{
+    items_ = static_cast<BaseObject**>(BaseObjectAllocator::resizeBlock(items_, sizeof(BaseObject*) * capacity_,
+                                                                        sizeof(BaseObject*) * capacity));
     capacity_ = capacity;
 }
 
@@ -79,6 +83,17 @@ BaseObject* BaseArray::addObject(BaseObject* object)
     growBy(1);
     items_[count_++] = retain(object);
     return object;
+}
+
+void BaseArray::addOwnedObjects(BaseObject* const* objects, uint32_t count)
+{
+    auto present = static_cast<uint32_t>(std::count_if(objects, objects + count, [](BaseObject* o) { return o; }));
+    if (count_ + present > capacity_)
+        growBy(present);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (objects[i])
+            items_[count_++] = objects[i];
+    }
 }
 
 void BaseArray::insertObjectAtIndex(BaseObject* object, uint32_t index)
@@ -142,11 +157,16 @@ int BaseArray::removeObjectAtIndex(uint32_t index)
 {
     if (index >= count_)
         return 0;
+    release(takeObjectAtIndex(index));
+    return 1;
+}
+
+BaseObject* BaseArray::takeObjectAtIndex(uint32_t index)
+{
     BaseObject* old = items_[index];
     std::memmove(items_ + index, items_ + index + 1, sizeof(BaseObject*) * (count_ - index - 1));
     --count_;
-    release(old);
-    return 1;
+    return old;
 }
 
 void BaseArray::removeLastObject()

@@ -31,7 +31,7 @@ public:
     BaseArray();
     // With a flag: 0 makes the lock, 1 none.
     explicit BaseArray(int lockFlag);
-    // With a flag and an initial capacity (item slots).
+    // With a flag and an initial capacity: exactly that many item slots.
     BaseArray(int lockFlag, uint32_t capacity);
     ~BaseArray() override;
 
@@ -46,6 +46,11 @@ public:
     // ---- operations --------------------------------------
     // Appends and retains; null is ignored; returns the object.
     BaseObject* addObject(BaseObject* object);
+    // For readers that build a value whole: appends the objects taking over
+    // the caller's reference to each instead of retaining them; null entries
+    // are skipped. An array made with room for them keeps its exact capacity;
+    // otherwise it grows as addObject's array does.
+    void addOwnedObjects(BaseObject* const* objects, uint32_t count);
     // Inserts before the item at the index; past the count appends; null ignored.
     void insertObjectAtIndex(BaseObject* object, uint32_t index);
     // Appends the other's items from the index on, holding the other's lock.
@@ -171,6 +176,9 @@ public:
     };
 
 protected:
+    // Removes the item at an index below the count and hands its reference
+    // to the caller (no release).
+    BaseObject* takeObjectAtIndex(uint32_t index);
     // Fills an empty array with the items (depth 1) or their depth-0 copies
     // (depth 0), holding this array's lock.
     void copyItemsInto(BaseArray* target, int depth) const;
@@ -178,6 +186,8 @@ protected:
 private:
     // Makes room for n more items.
     void growBy(uint32_t n);
+    // Moves the items to a block of `capacity` slots (0 frees it).
+    void resizeItems(uint32_t capacity);
 
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;

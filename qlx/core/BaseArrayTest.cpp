@@ -65,7 +65,9 @@ TEST_F(BaseArrayTest, Construction)
     BaseArray unlocked(1);
     EXPECT_FALSE(unlocked.isLockable());
     BaseArray reserved(1, 20);
-    EXPECT_GE(reserved.capacity(), 20u);
+    EXPECT_EQ(reserved.capacity(), 20u);  // exactly: at least 8 is for growth
+    BaseArray small(1, 2);
+    EXPECT_EQ(small.capacity(), 2u);
     EXPECT_STREQ(plain.className(), "BaseArray");
 
     BaseObject* objects[] = {S("a"), nullptr, S("b"), nullptr, nullptr};
@@ -100,6 +102,30 @@ TEST_F(BaseArrayTest, GrowthRule)
     big.addObjectsFromArray(other, 0);  // larger of twice 0 and 0 + 40
     EXPECT_EQ(big.capacity(), 40u);
     EXPECT_EQ(big.count(), 40u);
+}
+
+TEST_F(BaseArrayTest, OwnedObjectsAreTakenOverWithoutARetain)
+{
+    int start = CountedObject::live;
+    {
+        BaseObject* made[] = {new CountedObject(), nullptr, new CountedObject()};
+        auto exact = adoptRef(new BaseArray(1, 2));
+        exact->addOwnedObjects(made, 3);  // the null is skipped
+        EXPECT_EQ(exact->count(), 2u);
+        EXPECT_EQ(exact->capacity(), 2u);  // a full array made to fit keeps its size
+        EXPECT_EQ(exact->objectAtIndex(1), made[2]);
+        EXPECT_EQ(made[0]->retainCount(), 1);  // the array's reference, once the caller's
+
+        // Too few slots: the array grows as by addObject, and keeps what it had.
+        BaseObject* more[] = {new CountedObject(), new CountedObject(), new CountedObject()};
+        exact->addOwnedObjects(more, 3);
+        EXPECT_EQ(exact->count(), 5u);
+        EXPECT_GE(exact->capacity(), 5u);
+        EXPECT_EQ(exact->objectAtIndex(0), made[0]);
+        EXPECT_EQ(exact->objectAtIndex(4), more[2]);
+        EXPECT_EQ(CountedObject::live, start + 5);
+    }
+    EXPECT_EQ(CountedObject::live, start);
 }
 
 TEST_F(BaseArrayTest, AddInsertReplaceRemove)

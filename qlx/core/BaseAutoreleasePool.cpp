@@ -90,6 +90,16 @@ void BaseAutoreleasePool::notePendingAllocation(const void* address, int hint)
     pending_.push_back({address, hint});
 }
 
+bool BaseAutoreleasePool::forgetDestroyedObject(const void* address)
+{
+    // Compared by address only: the object is not there any more.
+    int index = indexOfObjectIdenticalTo(static_cast<const BaseObject*>(address));
+    if (index < 0)
+        return false;
+    takeObjectAtIndex(static_cast<uint32_t>(index));
+    return true;
+}
+
 int BaseAutoreleasePool::takePendingAllocation(const void* address)
 {
     // Newest first: an object is usually constructed right after its

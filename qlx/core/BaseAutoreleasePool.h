@@ -39,6 +39,10 @@ public:
     void notePendingAllocation(const void* address, int hint);
     // The hint recorded for the address (the pair is forgotten), or -1.
     int takePendingAllocation(const void* address);
+    // Drops the pool's last entry for the address without releasing it: the
+    // object there was claimed by its BaseObject constructor, then a later
+    // constructor threw and it is gone. False when the pool has none.
+    bool forgetDestroyedObject(const void* address);
 
 private:
     struct PendingAllocation {

@@ -35,7 +35,7 @@ BaseDictionary::BaseDictionary(int lockFlag, uint32_t bucketHint) : BaseObject()
 BaseDictionary::~BaseDictionary()
 {
     removeAllObjects();
-    std::free(buckets_);
+    freeBuckets();
 }
 
 void BaseDictionary::initBuckets(uint32_t hint)
@@ -43,9 +43,22 @@ void BaseDictionary::initBuckets(uint32_t hint)
     uint32_t count = 8;
     while (count < hint && count < 0x80000000u)
         count <<= 1;
-    std::free(buckets_);  // only ever called on an empty dictionary
-    buckets_ = static_cast<Entry**>(allocateZeroed(sizeof(Entry*) * count));
+    freeBuckets();  // only ever called on an empty dictionary
+    buckets_ = newBuckets(count);
     bucketCount_ = count;
+}
+
+BaseDictionary::Entry** BaseDictionary::newBuckets(uint32_t count)
+{
+    std::size_t size = sizeof(Entry*) * count;
+    void* block = BaseObjectAllocator::resizeBlock(nullptr, 0, size);
+    std::memset(block, 0, size);
+    return static_cast<Entry**>(block);
+}
+
+void BaseDictionary::freeBuckets()
+{
+    buckets_ = static_cast<Entry**>(BaseObjectAllocator::resizeBlock(buckets_, sizeof(Entry*) * bucketCount_, 0));
 }
 
 BaseDictionary* BaseDictionary::initWithCStringPairs(const BaseCStringPair* pairs, uint32_t count)
@@ -99,14 +112,21 @@ BaseDictionary::Entry* BaseDictionary::findCStringEntry(const char* key, uint32_
 
 void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t hash)
 {
+    storeOwnedValue(retain(value), key, hash, false);
+}
+
+void BaseDictionary::storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned)
+{
     if (Entry* entry = findEntry(key, hash)) {
         BaseObject* old = entry->value;
-        entry->value = retain(value);
+        entry->value = value;
         release(old);
+        if (keyOwned)
+            release(key);
         return;
     }
     uint32_t bucket = hash & (bucketCount_ - 1);
-    buckets_[bucket] = new Entry {retain(key), retain(value), buckets_[bucket], hash};
+    buckets_[bucket] = new Entry {keyOwned ? key : retain(key), value, buckets_[bucket], hash};
     ++count_;
     if (count_ > bucketCount_)
         rehash();
@@ -115,19 +135,19 @@ void BaseDictionary::storeValue(BaseObject* value, BaseString* key, uint32_t has
 void BaseDictionary::rehash()
 {
     uint32_t newCount = bucketCount_ * 2;
-    auto** newBuckets = static_cast<Entry**>(allocateZeroed(sizeof(Entry*) * newCount));
+    Entry** buckets = newBuckets(newCount);
     for (uint32_t b = 0; b < bucketCount_; ++b) {
         Entry* entry = buckets_[b];
         while (entry) {
             Entry* next = entry->next;
             uint32_t target = entry->hash & (newCount - 1);
-            entry->next = newBuckets[target];
-            newBuckets[target] = entry;
+            entry->next = buckets[target];
+            buckets[target] = entry;
             entry = next;
         }
     }
-    std::free(buckets_);
-    buckets_ = newBuckets;
+    freeBuckets();
+    buckets_ = buckets;
     bucketCount_ = newCount;
 }
 
@@ -154,6 +174,25 @@ void BaseDictionary::setObjectForKey(BaseObject* value, BaseString* key)
         return;
     }
     storeValue(value, key, key->hash());
+}
+
+void BaseDictionary::setOwnedObjectForKey(BaseObject* value, BaseString* key)
+{
+    setOwnedObjectForOwnedKey(value, retain(key));
+}
+
+void BaseDictionary::setOwnedObjectForOwnedKey(BaseObject* value, BaseString* key)
+{
+    if (!key) {
+        release(value);
+        return;
+    }
+    if (!value) {
+        removeObjectForKey(key);
+        release(key);
+        return;
+    }
+    storeOwnedValue(value, key, key->hash(), true);
 }
 
 void BaseDictionary::setObjectForCStringKey(BaseObject* value, const char* key)

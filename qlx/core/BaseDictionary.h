@@ -11,6 +11,7 @@
 
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseTypedArray.h"
 
 class BaseString;
@@ -36,6 +37,13 @@ public:
         // The key's hash, kept beside it: a chain walk and a rehash read no
         // key but the one that matches.
         uint32_t hash;
+
+        // As many as the values: small blocks, like the objects.
+        static void* operator new(std::size_t size) { return BaseObjectAllocator::allocateObject(size); }
+        static void operator delete(void* block, std::size_t size) noexcept
+        {
+            BaseObjectAllocator::deallocateObject(block, size);
+        }
     };
 
     // Empty without a lock (8 buckets).
@@ -61,6 +69,14 @@ public:
     // A null value removes the key.
     void setObjectForKey(BaseObject* value, BaseString* key);
     void setObjectForCStringKey(BaseObject* value, const char* key);
+    // For readers that build a value whole: setObjectForKey taking over the
+    // caller's reference to the value instead of retaining it (the key is
+    // retained as usual). With a null key the value is released.
+    void setOwnedObjectForKey(BaseObject* value, BaseString* key);
+    // The same taking over a reference to the key too (given back when the
+    // key was there already). With a null value the key is removed and the
+    // reference given back.
+    void setOwnedObjectForOwnedKey(BaseObject* value, BaseString* key);
     // The value or null; no retain.
     BaseObject* objectForKey(const BaseString* key) const;
     BaseObject* objectForCStringKey(const char* key) const;
@@ -230,9 +246,15 @@ private:
     Entry* findCStringEntry(const char* key, uint32_t length, uint32_t hash) const;
     // Stores under an existing entry or a new one; the key is retained when new.
     void storeValue(BaseObject* value, BaseString* key, uint32_t hash);
+    // The same with the caller's reference to the value taken over, and to
+    // the key too when `keyOwned`.
+    void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned);
     void unlinkEntry(Entry* entry, uint32_t bucket);
     // Finds the first entry at or after (bucket, entry) in bucket order.
     static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);
+    // Bucket blocks: zero-filled, and given back with the current count.
+    static Entry** newBuckets(uint32_t count);
+    void freeBuckets();
 
     Entry** buckets_ = nullptr;
     uint32_t count_ = 0;

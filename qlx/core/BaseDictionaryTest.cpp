@@ -155,6 +155,56 @@ TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
     EXPECT_EQ(CountedObject::live, start);
 }
 
+TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
+{
+    int start = CountedObject::live;
+    {
+        auto d = adoptRef(new BaseDictionary(1, 2));
+        auto* first = new CountedObject();
+        BaseString* key = S("k");
+        int keyCount = key->retainCount();
+        d->setOwnedObjectForKey(first, key);
+        EXPECT_EQ(first->retainCount(), 1);  // the dictionary's, once the caller's
+        EXPECT_EQ(key->retainCount(), keyCount + 1);  // the key is retained as usual
+        EXPECT_EQ(d->objectForCStringKey("k"), first);
+
+        // A repeated key keeps the new value and releases the old one.
+        auto* second = new CountedObject();
+        d->setOwnedObjectForKey(second, S("k"));
+        EXPECT_EQ(d->count(), 1u);
+        EXPECT_EQ(d->objectForKey(key), second);
+        EXPECT_EQ(CountedObject::live, start + 1);
+
+        // Without a key the value is not stored, and not kept either.
+        d->setOwnedObjectForKey(new CountedObject(), nullptr);
+        EXPECT_EQ(CountedObject::live, start + 1);
+        // Without a value the key is removed, as by setObjectForKey.
+        d->setOwnedObjectForKey(nullptr, key);
+        EXPECT_EQ(d->count(), 0u);
+        EXPECT_EQ(CountedObject::live, start);
+    }
+    EXPECT_EQ(CountedObject::live, start);
+}
+
+TEST_F(BaseDictionaryTest, OwnedKeysAreTakenOverToo)
+{
+    auto d = adoptRef(new BaseDictionary());
+    auto key = adoptRef(new BaseString("k"));
+    auto other = adoptRef(new BaseString("k"));  // equal, another object
+    d->setOwnedObjectForOwnedKey(new BaseNumber(1), BaseObject::retain(key.get()));
+    EXPECT_EQ(key->retainCount(), 2);  // ours and the dictionary's, taken over
+    // The key is there already: the entry keeps its key and gives this one back.
+    d->setOwnedObjectForOwnedKey(new BaseNumber(2), BaseObject::retain(other.get()));
+    EXPECT_EQ(other->retainCount(), 1);
+    EXPECT_EQ(d->intForCStringKey("k", 0), 2);
+    EXPECT_EQ(key->retainCount(), 2);
+    // Without a value the key is removed and the reference given back.
+    d->setOwnedObjectForOwnedKey(nullptr, BaseObject::retain(other.get()));
+    EXPECT_EQ(d->count(), 0u);
+    EXPECT_EQ(other->retainCount(), 1);
+    EXPECT_EQ(key->retainCount(), 1);
+}
+
 TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
 {
     auto d = adoptRef(new BaseDictionary());

@@ -12,10 +12,18 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTextWriter.h"
 
 // ---- construction and allocation ---------------------------------------------
+
+namespace {
+// Hinted allocations of this thread that no constructor claimed yet. While
+// there are none, which is nearly always, a constructor has nothing to look
+// up. A pair lost otherwise (its pool closed first) only keeps the lookup on.
+thread_local int unclaimedHints = 0;
+}  // namespace
 
 BaseObject::BaseObject() : refCount_(1)
 {
@@ -27,10 +35,14 @@ BaseObject::BaseObject(const BaseObject&) : refCount_(1)
     claimPendingAllocation();
 }
 
+// The header is the table pointer, the count and the two flags: objects are
+// many and small, so every byte here counts many times.
+static_assert(sizeof(void*) != 8 || sizeof(BaseObject) == 16);
+
 BaseObject::~BaseObject()
 {
-    release(observers_);
-    observers_ = nullptr;
+    if (hasKeyObservers_.load(std::memory_order_relaxed))
+        releaseKeyObservers();
 }
 
 // The constructor's test: only an address recorded by the
@@ -38,12 +50,15 @@ BaseObject::~BaseObject()
 // stack, static) stays with its creator.
 void BaseObject::claimPendingAllocation()
 {
+    if (unclaimedHints == 0)
+        return;
     BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0);
     if (!top)
         return;
     int hint = top->takePendingAllocation(this);
     if (hint < 0)
         return;
+    --unclaimedHints;
     // Hint 0: the top pool appends the object (count 2) and one reference is
     // released (count 1, owned by the pool). Hint 1: the same with the pool
     // at depth 1, when there is one.
@@ -52,30 +67,44 @@ void BaseObject::claimPendingAllocation()
 
 void* BaseObject::operator new(std::size_t size)
 {
-    return ::operator new(size);
+    return BaseObjectAllocator::allocateObject(size);
 }
 
-// Kept out of line: GCC otherwise pairs the inlined ::operator new with the
+// Kept out of line: GCC otherwise pairs the inlined allocation with the
 // class's placement delete and warns (-Wmismatched-new-delete).
 [[gnu::noinline]] void* BaseObject::operator new(std::size_t size, int hint)
 {
-    void* memory = ::operator new(size);
-    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
+    void* memory = BaseObjectAllocator::allocateObject(size);
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
         top->notePendingAllocation(memory, hint);
+        ++unclaimedHints;
+    }
     return memory;
 }
 
-void BaseObject::operator delete(void* memory) noexcept
+void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 {
-    ::operator delete(memory);
+    BaseObjectAllocator::deallocateObject(memory, size);
 }
 
 void BaseObject::operator delete(void* memory, int) noexcept
 {
-    // Only reached when a constructor threw: forget the pending pair.
-    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0))
-        top->takePendingAllocation(memory);
-    ::operator delete(memory);
+    // Only reached when a constructor threw: forget the pending pair, or,
+    // when BaseObject's constructor had claimed it before a derived one
+    // threw, the pool entry it made (hint 0 the top pool, hint 1 the one
+    // under it), which would otherwise release a destroyed object.
+    if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
+        if (top->takePendingAllocation(memory) >= 0) {
+            --unclaimedHints;
+        } else if (!top->forgetDestroyedObject(memory)) {
+            if (BaseAutoreleasePool* under = BaseAutoreleasePool::poolAtDepth(1))
+                under->forgetDestroyedObject(memory);
+        }
+    }
+    if (BaseObjectAllocator::kServesObjects)
+        BaseObjectAllocator::deallocateUnsized(memory);
+    else
+        ::operator delete(memory);
 }
 
 // ---- reference counting --------------------------------------------------------
@@ -96,6 +125,16 @@ void BaseObject::setObserverEndHook(ObserverEndHook hook)
 
 bool BaseObject::releaseObject(const BaseObject* object)
 {
+    // A count of 1 is the caller's own reference: no other thread can retain
+    // the object meanwhile, so the last release needs no read-modify-write.
+    // The acquire load still orders every earlier release before the
+    // destruction. An observer is the exception: a weak reference of the
+    // notification centre may be calling it, so it takes the general path.
+    if (object->refCount_.load(std::memory_order_acquire) == 1 &&
+        !object->isObserver_.load(std::memory_order_relaxed)) {
+        delete object;
+        return false;
+    }
     if (object->refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         if (object->isObserver_.load(std::memory_order_relaxed)) {
             if (ObserverEndHook hook = observerEndHook.load(std::memory_order_acquire))

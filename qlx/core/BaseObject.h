@@ -66,7 +66,9 @@ public:
     // Pool-aware allocation: hint 0 hands the new object to the top pool once
     // constructed, hint 1 to the pool under it.
     static void* operator new(std::size_t size, int hint);
-    static void operator delete(void* memory) noexcept;
+    // Sized: the virtual destructor passes the size of the whole object, so
+    // blocks come from BaseObjectAllocator's size classes without headers.
+    static void operator delete(void* memory, std::size_t size) noexcept;
     // Matching placement form, only used when a constructor throws.
     static void operator delete(void* memory, int hint) noexcept;
 
@@ -85,6 +87,17 @@ public:
         if (!object)
             return nullptr;
         return releaseObject(object) ? object : nullptr;
+    }
+    // For readers that hand one object to many containers: `count` more
+    // references in one step, and `count` references given back in one step
+    // by a caller that still holds another (so the object never ends here).
+    static void retainBy(const BaseObject* object, int32_t count)
+    {
+        object->refCount_.fetch_add(count, std::memory_order_relaxed);
+    }
+    static void releaseBy(const BaseObject* object, int32_t count)
+    {
+        object->refCount_.fetch_sub(count, std::memory_order_acq_rel);
     }
     // Hands one reference to the pool at `depth` of the calling thread; with no
     // pool at that depth the caller keeps the reference. Returns the object.
@@ -271,8 +284,10 @@ protected:
     BaseObject(const BaseObject&);
 
     // Key observers: null until the first observer is added; the
-    // destructor releases it.
-    BaseDictionary* observers_ = nullptr;
+    // destructor releases them. Few objects ever have any, so they live in a
+    // table beside the objects, keyed by address, and each object keeps one
+    // flag instead of a field.
+    BaseDictionary* keyObservers() const;
 
 private:
     static void retainObject(const BaseObject* object);
@@ -280,9 +295,14 @@ private:
     static bool releaseObject(const BaseObject* object);
     static void autoreleaseObject(const BaseObject* object, int depth);
     void claimPendingAllocation();
+    // The key observers, made when missing.
+    BaseDictionary* makeKeyObservers();
+    // Takes the key observers out of the table and releases them.
+    void releaseKeyObservers();
 
     mutable std::atomic<int32_t> refCount_;
     std::atomic<bool> isObserver_ {false};
+    std::atomic<bool> hasKeyObservers_ {false};
 
     friend class BaseAutoreleasePool;
 };

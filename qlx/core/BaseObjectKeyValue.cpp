@@ -4,6 +4,8 @@
 // dictionary {"kvo_obs": observer, "kvo_mask": result codes wanted}. Neither
 // has a lock: the owner of the observed object makes every change from one
 // thread, or serialises them itself.
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
@@ -131,18 +133,72 @@ int BaseObject::setValueForKeyPathComponents(BaseObject* value, const BaseArray*
 
 // ---- observers ------------------------------------------------------------------------------
 
+namespace {
+// The key observers of every object that has any, by address. Never
+// destroyed: objects die until the very end of the process.
+struct KeyObserverTable {
+    std::mutex mutex;
+    std::unordered_map<const BaseObject*, BaseDictionary*> observers;
+};
+
+KeyObserverTable& keyObserverTable()
+{
+    static auto* table = new KeyObserverTable();
+    return *table;
+}
+}  // namespace
+
+BaseDictionary* BaseObject::keyObservers() const
+{
+    if (!hasKeyObservers_.load(std::memory_order_relaxed))
+        return nullptr;
+    KeyObserverTable& table = keyObserverTable();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    auto found = table.observers.find(this);
+    return found != table.observers.end() ? found->second : nullptr;
+}
+
+BaseDictionary* BaseObject::makeKeyObservers()
+{
+    if (BaseDictionary* observers = keyObservers())
+        return observers;
+    auto* observers = new BaseDictionary();
+    KeyObserverTable& table = keyObserverTable();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    table.observers[this] = observers;
+    hasKeyObservers_.store(true, std::memory_order_relaxed);
+    return observers;
+}
+
+void BaseObject::releaseKeyObservers()
+{
+    BaseDictionary* observers = nullptr;
+    {
+        KeyObserverTable& table = keyObserverTable();
+        std::lock_guard<std::mutex> guard(table.mutex);
+        auto found = table.observers.find(this);
+        if (found != table.observers.end()) {
+            observers = found->second;
+            table.observers.erase(found);
+        }
+    }
+    hasKeyObservers_.store(false, std::memory_order_relaxed);
+    // Outside the table's lock: the records let their observers go, and an
+    // observer's own key observers go back to the table.
+    release(observers);
+}
+
 void BaseObject::addObserver(BaseObject* observer, const BaseString* path)
 {
     BaseString* key = nullptr;
     BaseObject* target = observedObject(this, observer, path, key);
     if (!target)
         return;
-    if (!target->observers_)
-        target->observers_ = new BaseDictionary();
-    BaseArray* records = recordsForKey(target->observers_, key);
+    BaseDictionary* observers = target->makeKeyObservers();
+    BaseArray* records = recordsForKey(observers, key);
     if (!records) {
         records = new BaseArray();
-        target->observers_->setObjectForKey(records, key);
+        observers->setObjectForKey(records, key);
         release(records);
     }
     auto* record = new BaseDictionary();
@@ -160,7 +216,7 @@ void BaseObject::removeObserver(BaseObject* observer, const BaseString* path)
     BaseObject* target = observedObject(this, observer, path, key);
     if (!target)
         return;
-    BaseArray* records = recordsForKey(target->observers_, key);
+    BaseArray* records = recordsForKey(target->keyObservers(), key);
     if (!records)
         return;
     for (uint32_t i = records->count(); i-- > 0;) {
@@ -172,7 +228,7 @@ void BaseObject::removeObserver(BaseObject* observer, const BaseString* path)
 
 void BaseObject::notifyWillChange(BaseString* key, BaseObject* origin)
 {
-    BaseRef<BaseArray> records = snapshotOf(recordsForKey(observers_, key));
+    BaseRef<BaseArray> records = snapshotOf(recordsForKey(keyObservers(), key));
     for (BaseObject* item : BaseArray::ConstIterator(records.get())) {
         BaseObject* observer = static_cast<BaseDictionary*>(item)->objectForKey(&kObserverKey);
         if (observer != origin)
@@ -182,7 +238,7 @@ void BaseObject::notifyWillChange(BaseString* key, BaseObject* origin)
 
 void BaseObject::notifyDidChange(BaseString* key, BaseObject* value, int result, BaseObject* origin)
 {
-    BaseRef<BaseArray> records = snapshotOf(recordsForKey(observers_, key));
+    BaseRef<BaseArray> records = snapshotOf(recordsForKey(keyObservers(), key));
     for (BaseObject* item : BaseArray::ConstIterator(records.get())) {
         auto* record = static_cast<BaseDictionary*>(item);
         BaseObject* observer = record->objectForKey(&kObserverKey);

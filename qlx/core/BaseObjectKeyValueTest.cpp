@@ -63,7 +63,7 @@ private:
 // A dictionary that shows whether its observers field was made.
 class ProbeDictionary : public BaseDictionary {
 public:
-    bool hasObserverTable() const { return observers_ != nullptr; }
+    bool hasObserverTable() const { return keyObservers() != nullptr; }
 };
 
 class BaseObjectKeyValueTest : public ::testing::Test {

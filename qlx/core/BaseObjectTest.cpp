@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -91,6 +92,38 @@ TEST(BaseObject, SetRetainedSurvivesAValueOnlyHeldByTheSlot)
     EXPECT_EQ(CountedObject::live, before);
     BaseObject::setRetained(slot, static_cast<BaseObject*>(nullptr));
     EXPECT_EQ(CountedObject::live, before - 1);
+}
+
+// A counted object whose constructor can be made to fail.
+class FailingObject : public CountedObject {
+public:
+    explicit FailingObject(bool fail)
+    {
+        if (fail)
+            throw std::runtime_error("constructor failed");
+    }
+};
+
+TEST(BaseObject, AHintedObjectWhoseConstructorThrowsLeavesNothingBehind)
+{
+    int start = CountedObject::live;
+    BaseAutoreleasePool pool;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(new (0) FailingObject(true), std::runtime_error);
+    EXPECT_EQ(CountedObject::live, start);
+    EXPECT_EQ(pool.count(), 0u);
+    // Its pending claim went with it: the next hinted object is the pool's.
+    auto* made = new (0) FailingObject(false);
+    EXPECT_EQ(pool.count(), 1u);
+    EXPECT_EQ(made->retainCount(), 1);
+    {
+        // Hint 1: the entry was made in the pool under the routine's own.
+        BaseAutoreleasePool inner;
+        EXPECT_THROW(new (1) FailingObject(true), std::runtime_error);
+        EXPECT_EQ(inner.count(), 0u);
+    }
+    EXPECT_EQ(pool.count(), 1u);
+    EXPECT_EQ(CountedObject::live, start + 1);
 }
 
 TEST(BaseObject, AreEqualRules)

@@ -13,6 +13,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseCLocale.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseTextWriter.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/BaseTypedDictionary.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr uint32_t kInlineCapacity = 8;
 
-void* checkedRealloc(void* block, std::size_t size)
-{
-    void* result = std::realloc(block, size);
-    if (!result)
-        throw std::bad_alloc();
-    return result;
-}
 
 uint8_t asciiLower(uint8_t c)
 {
@@ -183,7 +177,7 @@ void BaseString::freeHeap()
     if (bytes_ == inline_)
         return;
     if (capacityWord() != 0)
-        std::free(bytes_);
+        BaseObjectAllocator::resizeBlock(bytes_, capacityWord(), 0);
     bytes_ = inline_;
 }
 
@@ -268,7 +262,7 @@ void BaseString::makeWritable()
         bytes_ = inline_;
     } else {
         uint32_t capacity = std::max<uint32_t>(length + 1, 16);
-        char* block = static_cast<char*>(checkedRealloc(nullptr, capacity));
+        char* block = static_cast<char*>(BaseObjectAllocator::resizeBlock(nullptr, 0, capacity));
         std::memcpy(block, source, length);
         block[length] = 0;
         bytes_ = block;
@@ -286,11 +280,11 @@ void BaseString::reserve(uint32_t n)
     if (length_ != current && 2 * (capacity - current) < current)
         capacity = 2 * current;
     if (bytes_ == inline_) {
-        char* block = static_cast<char*>(checkedRealloc(nullptr, capacity));
+        char* block = static_cast<char*>(BaseObjectAllocator::resizeBlock(nullptr, 0, capacity));
         std::memcpy(block, inline_, kInlineCapacity);
         bytes_ = block;
     } else {
-        bytes_ = static_cast<char*>(checkedRealloc(bytes_, capacity));
+        bytes_ = static_cast<char*>(BaseObjectAllocator::resizeBlock(bytes_, current, capacity));
     }
     setCapacityWord(capacity);
 }

@@ -1,6 +1,7 @@
 #include "qlx/formats/JSONParser.h"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
@@ -32,6 +33,49 @@ uint32_t hexadecimalValue(std::string_view text, uint32_t digits)
     return value;
 }
 
+// The slot hash of a key's bytes: keys are short, so a word at a time with
+// one multiply each is plenty.
+size_t keyHash(std::string_view text)
+{
+    constexpr uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    uint64_t hash = text.size() * 0x9e3779b97f4a7c15ull;
+    const char* bytes = text.data();
+    size_t left = text.size();
+    for (; left >= 8; bytes += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    // Byte by byte: a copy of a variable length would be a library call.
+    uint64_t tail = 0;
+    for (size_t i = 0; i < left; ++i)
+        tail |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    hash = (hash ^ tail) * kMultiplier;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
+// The first quote or backslash in [from, end), or end: eight bytes at a
+// time, since most strings hold neither until their closing quote.
+const char* findQuoteOrBackslash(const char* from, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    for (; end - from >= 8; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        uint64_t quotes = word ^ (kOnes * '"');
+        uint64_t backslashes = word ^ (kOnes * '\\');
+        // A zero byte in either marks a match (exact for the lowest match).
+        uint64_t found = ((quotes - kOnes) & ~quotes) | ((backslashes - kOnes) & ~backslashes);
+        if (found & kHighs)
+            break;
+    }
+    while (from < end && *from != '"' && *from != '\\')
+        ++from;
+    return from;
+}
+
 }  // namespace
 
 BaseObject* parseJson(const BaseString* text)
@@ -48,8 +92,12 @@ BaseObject* parseJsonBuffer(const BaseBuffer* buffer)
 
 JSONParser::~JSONParser()
 {
-    for (BaseString* key : keys_)
-        release(key);
+    for (const KeySlot& slot : keys_) {
+        if (!slot.key)
+            continue;
+        releaseBy(slot.key, static_cast<int32_t>(slot.prepaid));
+        release(slot.key);
+    }
     release(scratch_);
 }
 
@@ -115,12 +163,15 @@ BaseDictionary* JSONParser::readObject()
     if (!level.entered())
         return nullptr;
     ++position_;
-    auto* dictionary = new BaseDictionary();
     skipWhiteSpace();
     if (peek() == '}') {
         ++position_;
-        return dictionary;
+        return new BaseDictionary();
     }
+    // The pairs wait on the shared stack, so the buckets are made once, for
+    // their count.
+    size_t first = entries_.size();
+    bool complete = false;
     for (;;) {
         BaseString* key = readKey();
         if (!key)
@@ -131,19 +182,34 @@ BaseDictionary* JSONParser::readObject()
             ++position_;
             value = readValue();
         }
-        if (!value)
+        if (!value) {
+            release(key);
             break;
-        dictionary->setObjectForKey(value, key);
-        release(value);
+        }
+        entries_.push_back({key, value});
         skipWhiteSpace();
         bool failed;
-        if (atClosingMark('}', failed))
-            return dictionary;
+        if (atClosingMark('}', failed)) {
+            complete = true;
+            break;
+        }
         if (failed)
             break;
     }
-    release(dictionary);
-    return nullptr;
+    BaseDictionary* dictionary = nullptr;
+    if (complete) {
+        dictionary = new BaseDictionary(1, static_cast<uint32_t>(entries_.size() - first));
+        // In text order, so that a repeated key keeps its last value.
+        for (size_t i = first; i < entries_.size(); ++i)
+            dictionary->setOwnedObjectForOwnedKey(entries_[i].value, entries_[i].key);
+    } else {
+        for (size_t i = first; i < entries_.size(); ++i) {
+            release(entries_[i].value);
+            release(entries_[i].key);
+        }
+    }
+    entries_.resize(first);
+    return dictionary;
 }
 
 BaseArray* JSONParser::readArray()
@@ -175,13 +241,14 @@ BaseArray* JSONParser::readArray()
             break;
     }
     BaseArray* array = nullptr;
+    auto count = static_cast<uint32_t>(items_.size() - first);
     if (complete) {
-        array = new BaseArray(1, static_cast<uint32_t>(items_.size() - first));
+        array = new BaseArray(1, count);
+        array->addOwnedObjects(items_.data() + first, count);
+    } else {
         for (size_t i = first; i < items_.size(); ++i)
-            array->addObject(items_[i]);
+            release(items_[i]);
     }
-    for (size_t i = first; i < items_.size(); ++i)
-        release(items_[i]);
     items_.resize(first);
     return array;
 }
@@ -200,23 +267,32 @@ BaseString* JSONParser::readKey()
     if (!readStringText(text))
         return nullptr;
     if (keys_.empty())
-        keys_.assign(64, nullptr);
+        keys_.assign(64, KeySlot {});
     size_t mask = keys_.size() - 1;
-    size_t slot = std::hash<std::string_view>()(text) & mask;
-    for (; keys_[slot]; slot = (slot + 1) & mask) {
-        if (keys_[slot]->view() == text)
-            return keys_[slot];
+    size_t index = keyHash(text) & mask;
+    while (keys_[index].key && keys_[index].key->view() != text)
+        index = (index + 1) & mask;
+    KeySlot& slot = keys_[index];
+    if (!slot.key) {
+        slot.key = new BaseString(text.data(), static_cast<int>(text.size()));
+        ++keyCount_;
     }
-    auto* key = new BaseString(text.data(), static_cast<int>(text.size()));
-    keys_[slot] = key;
-    if (++keyCount_ * 2 > keys_.size()) {
-        std::vector<BaseString*> keys(keys_.size() * 2, nullptr);
+    // References are taken a batch at a time: one atomic step per batch
+    // instead of one per entry.
+    if (slot.prepaid == 0) {
+        retainBy(slot.key, kPrepaidReferences);
+        slot.prepaid = kPrepaidReferences;
+    }
+    --slot.prepaid;
+    BaseString* key = slot.key;
+    if (keyCount_ * 2 > keys_.size()) {
+        std::vector<KeySlot> keys(keys_.size() * 2, KeySlot {});
         mask = keys.size() - 1;
-        for (BaseString* shared : keys_) {
-            if (!shared)
+        for (const KeySlot& shared : keys_) {
+            if (!shared.key)
                 continue;
-            size_t target = std::hash<std::string_view>()(shared->view()) & mask;
-            while (keys[target])
+            size_t target = keyHash(shared.key->view()) & mask;
+            while (keys[target].key)
                 target = (target + 1) & mask;
             keys[target] = shared;
         }
@@ -234,9 +310,7 @@ bool JSONParser::readStringText(std::string_view& text)
     // The bytes up to the next quote or backslash go in unchanged.
     const char* start = bytes_ + position_;
     const char* end = bytes_ + length_;
-    const char* plain = start;
-    while (plain < end && *plain != '"' && *plain != '\\')
-        ++plain;
+    const char* plain = findQuoteOrBackslash(start, end);
     if (plain == end)
         return false;
     if (*plain == '"') {

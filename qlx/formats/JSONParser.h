@@ -49,7 +49,8 @@ private:
     BaseDictionary* readObject();
     BaseArray* readArray();
     BaseString* readString();
-    // The shared string for an object key, owned by the parser.
+    // The shared string for an object key, with one reference for the
+    // caller.
     BaseString* readKey();
     // The text of a string from the position (white space skipped) to its
     // closing quote (consumed): a view of the text itself when there is no
@@ -63,11 +64,26 @@ private:
 
     // Decoded string bytes, reused from string to string.
     BaseString* scratch_ = nullptr;
-    // Values read for the arrays being read, innermost last.
+    // Values read for the arrays being read, innermost last; each holds
+    // the reference the array takes over.
     std::vector<BaseObject*> items_;
+    // The same for the objects being read: shared keys and their values,
+    // each with the reference the dictionary takes over.
+    struct Entry {
+        BaseString* key;
+        BaseObject* value;
+    };
+    std::vector<Entry> entries_;
     // Every key read so far, by a hash of their bytes (open addressing, at
     // most half full). A document of distinct keys costs the table a slot or
-    // two per key, small beside the keys themselves.
-    std::vector<BaseString*> keys_;
+    // two per key, small beside the keys themselves. Each slot holds the
+    // parser's reference to its key and `prepaid` more, taken in one step
+    // and handed out one per entry; the rest are given back at the end.
+    struct KeySlot {
+        BaseString* key = nullptr;
+        uint32_t prepaid = 0;
+    };
+    static constexpr uint32_t kPrepaidReferences = 256;
+    std::vector<KeySlot> keys_;
     uint32_t keyCount_ = 0;
 };

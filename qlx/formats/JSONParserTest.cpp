@@ -102,7 +102,11 @@ TEST_F(JSONParserTest, NumbersReadAsTheCLibraryReadsThem)
                              "4.9e-324", "2.2250738585072014e-308", "9007199254740993", "9223372036854775807",
                              "-9223372036854775808", "18446744073709551616", "123456789012345678901234567890",
                              "1.", "1.e5", "1e", "1e+", "2.5E+3", "0x10", "-0x1p3", "0X1A", "+3", ".5", "-.5",
-                             "inf", "-infinity", "nan", "0.30000000000000004", "47.123456", "1_0"};
+                             "inf", "-infinity", "nan", "0.30000000000000004", "47.123456", "1_0",
+                             // Around the limits of the short decimal path.
+                             "9007199254740992", "9007199254740994", "1e22", "1e23", "1e-22", "1e-23",
+                             "1234567890123456789", "12345678901234567890", "0.0000000000000000000001234",
+                             "123.456e-20", "45.999999999999999", "-0.0", "1e+22", "8.5e-1", "1E5x"};
     for (const char* number : numbers) {
         char* stop = nullptr;
         double expected = strtod_l(number, &stop, baseCLocale());
@@ -140,6 +144,16 @@ TEST_F(JSONParserTest, EqualKeysAreOneString)
     EXPECT_EQ(keyOf(first, "ident"), keyOf(second, "ident"));
     EXPECT_EQ(keyOf(first, "ab"), keyOf(second, "ab"));
     EXPECT_EQ(second->intForCStringKey("ab", 0), 4);
+    // One reference per dictionary holding it: the parser's own, and those
+    // it took ahead, were given back.
+    EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);
+    // A repeated key within one object, and an object left unfinished, give
+    // back what they took too.
+    auto* repeated = static_cast<BaseArray*>(readJson("[{\"k\":1,\"k\":2},{\"k\":3}, {\"k\":[{\"k\":]"));
+    EXPECT_EQ(repeated, nullptr);
+    auto* kept = static_cast<BaseArray*>(readJson("[{\"k\":1,\"k\":2},{\"k\":3}]"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(keyOf(static_cast<BaseDictionary*>(kept->objectAtIndex(0)), "k")->retainCount(), 2);
     EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);  // held by the two dictionaries only
 }
 
@@ -318,7 +332,11 @@ TEST(JSONParserOwnershipTest, TheResultBelongsToTheCallersPool)
         BaseAutoreleasePool pool;
         value = BaseObject::retain(readJson("{\"a\":[1,2]}"));
         EXPECT_EQ(value->retainCount(), 2);
-        EXPECT_EQ(static_cast<BaseDictionary*>(value)->objectForCStringKey("a")->retainCount(), 1);
+        EXPECT_EQ(pool.count(), 1u);  // only the root passed through the pool
+        auto* items = static_cast<BaseArray*>(static_cast<BaseDictionary*>(value)->objectForCStringKey("a"));
+        EXPECT_EQ(items->retainCount(), 1);
+        EXPECT_EQ(items->objectAtIndex(1)->retainCount(), 1);
+        EXPECT_EQ(items->capacity(), 2u);  // made at its size
     }
     EXPECT_EQ(value->retainCount(), 1);
     BaseObject::release(value);

@@ -169,7 +169,7 @@ BaseRef<BaseDictionary> PropertyListParser::parseDictionary()
         auto value = parseValue();
         if (!value)
             return (position_ = start, nullptr);
-        dictionary->setObjectForKey(value, key);
+        dictionary->setOwnedObjectForOwnedKey(value.take(), key.take());
         skipWhiteSpace();
     }
     return dictionary;
@@ -204,7 +204,8 @@ BaseRef<BaseArray> PropertyListParser::parseArray()
         auto value = parseValue();
         if (!value)
             return (position_ = start, nullptr);
-        array->addObject(value);
+        BaseObject* item = value.take();
+        array->addOwnedObjects(&item, 1);
         skipWhiteSpace();
     }
     return array;
