@@ -690,8 +690,9 @@ BaseArray* BaseSerializer::readArray()
         static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindArrayCapacity));
     BaseRef<BaseArray> array = adoptRef(new BaseArray(1, capacity));
     for (uint64_t i = 0; i < count; ++i) {
-        BaseRef<BaseObject> item = adoptRef(decodeRequiredItem());
-        array->addObject(item);
+        // Handed over at once: nothing can fail between the two steps.
+        BaseObject* item = decodeRequiredItem();
+        array->addOwnedObjects(&item, 1);
     }
     return array.take();
 }
@@ -704,8 +705,7 @@ BaseDictionary* BaseSerializer::readDictionary()
     for (uint64_t i = 0; i < count; ++i) {
         BaseRef<BaseString> keyOwner;
         BaseString* key = readKey(keyOwner);
-        BaseRef<BaseObject> value = adoptRef(decodeRequiredItem());
-        dictionary->setObjectForKey(value, key);
+        dictionary->setOwnedObjectForKey(decodeRequiredItem(), key);
     }
     return dictionary.take();
 }
