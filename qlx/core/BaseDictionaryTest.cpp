@@ -641,6 +641,27 @@ TEST_F(BaseDictionaryTest, Iterators)
         EXPECT_EQ(it.object()->length(), 1u);
 }
 
+TEST_F(BaseDictionaryTest, AWalkThatInsertsReadsOnlyTheCurrentTable)
+{
+    // A walk must not insert, but one that does (doubling the table several
+    // times under it) must still read live entries only and come to an end.
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 8; ++i)
+        d->setCStringForCStringKey("old", ("old" + std::to_string(i)).c_str());
+    int visits = 0;
+    for (BaseDictionary::ConstIterator it(d); it; it.next()) {
+        if (visits++ == 0) {
+            for (int i = 0; i < 100; ++i)
+                d->setCStringForCStringKey("new", ("new" + std::to_string(i)).c_str());
+        }
+        EXPECT_EQ(d->objectForKey(it.key()), it.object());
+    }
+    EXPECT_EQ(d->bucketCount(), 128u);
+    // The walk goes on from its bucket index in the new chains (some entries
+    // may come again) and ends.
+    EXPECT_GT(visits, 1);
+}
+
 TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)
 {
     auto d = adoptRef(new BaseDictionary(0));
