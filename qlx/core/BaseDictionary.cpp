@@ -205,12 +205,28 @@ void BaseDictionary::removeEntry(Entry* entry)
 
 void BaseDictionary::releaseEntries()
 {
+    // Keys and values lie all over the heap, and each release reads its
+    // object's count: a second cursor asks for the objects a few entries
+    // ahead, so that their misses overlap instead of coming one by one.
+    constexpr int kAhead = 8;
+    uint32_t aheadBucket = 0;
+    uint32_t ahead = advance(this, kNoEntry, aheadBucket);
+    for (int i = 0; i < kAhead && ahead != kNoEntry; ++i) {
+        __builtin_prefetch(table_[ahead].key, 1);
+        __builtin_prefetch(table_[ahead].value, 1);
+        ahead = advance(this, ahead, aheadBucket);
+    }
     uint32_t* bucketHeads = heads();
     for (uint32_t b = 0; b < bucketCount_; ++b) {
         uint32_t slot = bucketHeads[b];
         bucketHeads[b] = kNoEntry;
         while (slot != kNoEntry) {
             const Entry& entry = table_[slot];
+            if (ahead != kNoEntry) {
+                __builtin_prefetch(table_[ahead].key, 1);
+                __builtin_prefetch(table_[ahead].value, 1);
+                ahead = advance(this, ahead, aheadBucket);
+            }
             slot = entry.next;
             release(entry.key);
             release(entry.value);
