@@ -35,7 +35,7 @@ BaseDictionary::BaseDictionary(int lockFlag, uint32_t bucketHint) : BaseObject()
 
 BaseDictionary::~BaseDictionary()
 {
-    releaseEntries();
+    releaseEntries(table_, bucketCount_);
     freeTable();
 }
 
@@ -203,36 +203,41 @@ void BaseDictionary::removeEntry(Entry* entry)
     release(value);
 }
 
-void BaseDictionary::releaseEntries()
+void BaseDictionary::releaseEntries(const Entry* table, uint32_t bucketCount)
 {
     // Keys and values lie all over the heap, and each release reads its
     // object's count: a second cursor asks for the objects a few entries
     // ahead, so that their misses overlap instead of coming one by one.
+    const uint32_t* bucketHeads = reinterpret_cast<const uint32_t*>(table + bucketCount);
+    auto nextInBucketOrder = [&](uint32_t slot, uint32_t& bucket) {
+        if (slot != kNoEntry && table[slot].next != kNoEntry)
+            return table[slot].next;
+        for (bucket += slot != kNoEntry; bucket < bucketCount; ++bucket) {
+            if (bucketHeads[bucket] != kNoEntry)
+                return bucketHeads[bucket];
+        }
+        return kNoEntry;
+    };
     constexpr int kAhead = 8;
     uint32_t aheadBucket = 0;
-    uint32_t ahead = advance(this, kNoEntry, aheadBucket);
-    for (int i = 0; i < kAhead && ahead != kNoEntry; ++i) {
-        __builtin_prefetch(table_[ahead].key, 1);
-        __builtin_prefetch(table_[ahead].value, 1);
-        ahead = advance(this, ahead, aheadBucket);
+    uint32_t ahead = kNoEntry;
+    for (int i = 0; i <= kAhead; ++i) {
+        ahead = nextInBucketOrder(ahead, aheadBucket);
+        if (ahead == kNoEntry)
+            break;
+        __builtin_prefetch(table[ahead].key, 1);
+        __builtin_prefetch(table[ahead].value, 1);
     }
-    uint32_t* bucketHeads = heads();
-    for (uint32_t b = 0; b < bucketCount_; ++b) {
-        uint32_t slot = bucketHeads[b];
-        bucketHeads[b] = kNoEntry;
-        while (slot != kNoEntry) {
-            const Entry& entry = table_[slot];
-            if (ahead != kNoEntry) {
-                __builtin_prefetch(table_[ahead].key, 1);
-                __builtin_prefetch(table_[ahead].value, 1);
-                ahead = advance(this, ahead, aheadBucket);
-            }
-            slot = entry.next;
-            release(entry.key);
-            release(entry.value);
+    uint32_t bucket = 0;
+    for (uint32_t slot = nextInBucketOrder(kNoEntry, bucket); slot != kNoEntry;
+         slot = nextInBucketOrder(slot, bucket)) {
+        if (ahead != kNoEntry && (ahead = nextInBucketOrder(ahead, aheadBucket)) != kNoEntry) {
+            __builtin_prefetch(table[ahead].key, 1);
+            __builtin_prefetch(table[ahead].value, 1);
         }
+        release(table[slot].key);
+        release(table[slot].value);
     }
-    count_ = 0;
 }
 
 // ---- keyed operations -----------------------------------------------------------------
@@ -325,7 +330,13 @@ void BaseDictionary::removeObjectForCStringKey(const char* key)
 
 void BaseDictionary::removeAllObjects()
 {
-    releaseEntries();
+    // The dictionary is empty before the first release: a value's
+    // destructor may use it.
+    Entry* table = table_;
+    table_ = newTable(bucketCount_, 0);
+    count_ = 0;
+    releaseEntries(table, bucketCount_);
+    BaseObjectAllocator::resizeBlock(table, tableSize(bucketCount_), 0);
 }
 
 BaseTypedArray<BaseString>* BaseDictionary::allKeys() const

@@ -271,8 +271,8 @@ private:
     // entries' slots), and makes `table` the current one.
     void moveChainsTo(Entry* table, uint32_t bucketCount);
     void freeTable();
-    // Releases every key and value bucket by bucket and empties the buckets.
-    void releaseEntries();
+    // Releases every key and value of a table bucket by bucket.
+    static void releaseEntries(const Entry* table, uint32_t bucketCount);
 
     Entry* table_ = nullptr;
     uint32_t count_ = 0;

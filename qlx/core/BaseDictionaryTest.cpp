@@ -156,6 +156,38 @@ TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
     EXPECT_EQ(CountedObject::live, start);
 }
 
+// A value that, when it goes, looks at the dictionary that held it and
+// stores a key there.
+class ReturningValue : public BaseObject {
+public:
+    explicit ReturningValue(BaseDictionary* dictionary) : dictionary_(dictionary) {}
+    ~ReturningValue() override
+    {
+        seenCount = dictionary_->count();
+        seenOther = dictionary_->objectForCStringKey("other");
+        dictionary_->setCStringForCStringKey("back", "stored while emptying");
+    }
+    static inline uint32_t seenCount = 0;
+    static inline BaseObject* seenOther = nullptr;
+
+private:
+    BaseDictionary* dictionary_;
+};
+
+TEST_F(BaseDictionaryTest, AValueReleasedWhileEmptyingFindsTheDictionaryEmpty)
+{
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 20; ++i)
+        d->setCStringForCStringKey("v", ("key" + std::to_string(i)).c_str());
+    d->setObjectForCStringKey(adoptRef(new ReturningValue(d.get())).get(), "returning");
+    d->setCStringForCStringKey("v", "other");
+    d->removeAllObjects();
+    EXPECT_EQ(ReturningValue::seenCount, 0u);
+    EXPECT_EQ(ReturningValue::seenOther, nullptr);
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(text(d->objectForCStringKey("stored while emptying")), "back");
+}
+
 TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
 {
     int start = CountedObject::live;
