@@ -208,33 +208,22 @@ void BaseDictionary::releaseEntries(const Entry* table, uint32_t bucketCount)
     // Keys and values lie all over the heap, and each release reads its
     // object's count: a second cursor asks for the objects a few entries
     // ahead, so that their misses overlap instead of coming one by one.
-    const uint32_t* bucketHeads = reinterpret_cast<const uint32_t*>(table + bucketCount);
-    auto nextInBucketOrder = [&](uint32_t slot, uint32_t& bucket) {
-        if (slot != kNoEntry && table[slot].next != kNoEntry)
-            return table[slot].next;
-        for (bucket += slot != kNoEntry; bucket < bucketCount; ++bucket) {
-            if (bucketHeads[bucket] != kNoEntry)
-                return bucketHeads[bucket];
-        }
-        return kNoEntry;
-    };
-    constexpr int kAhead = 8;
+    // Past the last entry the cursor stays at the end.
     uint32_t aheadBucket = 0;
     uint32_t ahead = kNoEntry;
-    for (int i = 0; i <= kAhead; ++i) {
-        ahead = nextInBucketOrder(ahead, aheadBucket);
-        if (ahead == kNoEntry)
-            break;
-        __builtin_prefetch(table[ahead].key, 1);
-        __builtin_prefetch(table[ahead].value, 1);
-    }
-    uint32_t bucket = 0;
-    for (uint32_t slot = nextInBucketOrder(kNoEntry, bucket); slot != kNoEntry;
-         slot = nextInBucketOrder(slot, bucket)) {
-        if (ahead != kNoEntry && (ahead = nextInBucketOrder(ahead, aheadBucket)) != kNoEntry) {
+    auto prefetchNext = [&] {
+        ahead = advance(table, bucketCount, ahead, aheadBucket);
+        if (ahead != kNoEntry) {
             __builtin_prefetch(table[ahead].key, 1);
             __builtin_prefetch(table[ahead].value, 1);
         }
+    };
+    for (int i = 0; i < 8; ++i)
+        prefetchNext();
+    uint32_t bucket = 0;
+    for (uint32_t slot = advance(table, bucketCount, kNoEntry, bucket); slot != kNoEntry;
+         slot = advance(table, bucketCount, slot, bucket)) {
+        prefetchNext();
         release(table[slot].key);
         release(table[slot].value);
     }
@@ -589,22 +578,18 @@ void BaseDictionary::initEmptyDictionary()
     emptyDictionary();
 }
 
-uint32_t BaseDictionary::advance(const BaseDictionary* dictionary, uint32_t slot, uint32_t& bucket)
+uint32_t BaseDictionary::advance(const Entry* table, uint32_t bucketCount, uint32_t slot, uint32_t& bucket)
 {
-    uint32_t b = bucket;
     if (slot != kNoEntry) {
-        if (dictionary->table_[slot].next != kNoEntry)
-            return dictionary->table_[slot].next;
-        ++b;
+        if (table[slot].next != kNoEntry)
+            return table[slot].next;
+        ++bucket;
     }
-    const uint32_t* heads = dictionary->heads();
-    for (; b < dictionary->bucketCount_; ++b) {
-        if (heads[b] != kNoEntry) {
-            bucket = b;
-            return heads[b];
-        }
+    const uint32_t* heads = reinterpret_cast<const uint32_t*>(table + bucketCount);
+    for (; bucket < bucketCount; ++bucket) {
+        if (heads[bucket] != kNoEntry)
+            return heads[bucket];
     }
-    bucket = dictionary->bucketCount_;
     return kNoEntry;
 }
 
@@ -612,7 +597,7 @@ BaseDictionary::ConstIterator::ConstIterator(const BaseDictionary* dictionary)
     : dictionary_(dictionary ? dictionary : emptyDictionary()), slot_(kNoEntry), bucket_(0)
 {
     dictionary_->lock();
-    slot_ = advance(dictionary_, kNoEntry, bucket_);
+    slot_ = advance(dictionary_->table_, dictionary_->bucketCount_, kNoEntry, bucket_);
 }
 
 BaseDictionary::ConstIterator::~ConstIterator()
@@ -623,11 +608,11 @@ BaseDictionary::ConstIterator::~ConstIterator()
 void BaseDictionary::ConstIterator::next()
 {
     if (slot_ != kNoEntry)
-        slot_ = advance(dictionary_, slot_, bucket_);
+        slot_ = advance(dictionary_->table_, dictionary_->bucketCount_, slot_, bucket_);
 }
 
 BaseDictionary::ConstIterator::Position& BaseDictionary::ConstIterator::Position::operator++()
 {
-    slot = advance(dictionary, slot, bucket);
+    slot = advance(dictionary->table_, dictionary->bucketCount_, slot, bucket);
     return *this;
 }

@@ -255,8 +255,9 @@ private:
     void removeEntry(Entry* entry);
     // The slot that links to `slot`: a bucket head or an entry's next.
     uint32_t* linkTo(uint32_t slot);
-    // Finds the first slot at or after (bucket, slot) in bucket order.
-    static uint32_t advance(const BaseDictionary* dictionary, uint32_t slot, uint32_t& bucket);
+    // The slot after `slot` (kNoEntry: the first) of a table in bucket
+    // order, `bucket` being the bucket of `slot`; kNoEntry at the end.
+    static uint32_t advance(const Entry* table, uint32_t bucketCount, uint32_t slot, uint32_t& bucket);
 
     // The table is one block: bucket-count entry slots, then the bucket heads
     // (slots, kNoEntry for an empty bucket). The count never exceeds the
