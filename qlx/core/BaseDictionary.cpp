@@ -8,6 +8,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTextWriter.h"
 
@@ -34,8 +35,8 @@ BaseDictionary::BaseDictionary(int lockFlag, uint32_t bucketHint) : BaseObject()
 
 BaseDictionary::~BaseDictionary()
 {
-    removeAllObjects();
-    freeBuckets();
+    releaseEntries(table_, bucketCount_);
+    freeTable();
 }
 
 void BaseDictionary::initBuckets(uint32_t hint)
@@ -43,22 +44,23 @@ void BaseDictionary::initBuckets(uint32_t hint)
     uint32_t count = 8;
     while (count < hint && count < 0x80000000u)
         count <<= 1;
-    freeBuckets();  // only ever called on an empty dictionary
-    buckets_ = newBuckets(count);
+    freeTable();  // only ever called on an empty dictionary
+    table_ = newTable(count, 0);
     bucketCount_ = count;
 }
 
-BaseDictionary::Entry** BaseDictionary::newBuckets(uint32_t count)
+BaseDictionary::Entry* BaseDictionary::newTable(uint32_t bucketCount, uint32_t count) const
 {
-    std::size_t size = sizeof(Entry*) * count;
-    void* block = BaseObjectAllocator::resizeBlock(nullptr, 0, size);
-    std::memset(block, 0, size);
-    return static_cast<Entry**>(block);
+    auto* table = static_cast<Entry*>(BaseObjectAllocator::resizeBlock(nullptr, 0, tableSize(bucketCount)));
+    if (count)
+        std::memcpy(static_cast<void*>(table), table_, sizeof(Entry) * count);
+    std::memset(table + bucketCount, 0xff, sizeof(uint32_t) * bucketCount);  // every head kNoEntry
+    return table;
 }
 
-void BaseDictionary::freeBuckets()
+void BaseDictionary::freeTable()
 {
-    buckets_ = static_cast<Entry**>(BaseObjectAllocator::resizeBlock(buckets_, sizeof(Entry*) * bucketCount_, 0));
+    table_ = static_cast<Entry*>(BaseObjectAllocator::resizeBlock(table_, tableSize(bucketCount_), 0));
 }
 
 BaseDictionary* BaseDictionary::initWithCStringPairs(const BaseCStringPair* pairs, uint32_t count)
@@ -93,7 +95,8 @@ BaseDictionary* BaseDictionary::initWithObjectsAndKeys(const BaseKeyObjectPair* 
 
 BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t hash) const
 {
-    for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
+    for (uint32_t slot = heads()[hash & (bucketCount_ - 1)]; slot != kNoEntry; slot = table_[slot].next) {
+        Entry* entry = &table_[slot];
         if (entry->hash == hash && areEqual(entry->key, key))
             return entry;
     }
@@ -102,7 +105,8 @@ BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t
 
 BaseDictionary::Entry* BaseDictionary::findCStringEntry(const char* key, uint32_t length, uint32_t hash) const
 {
-    for (Entry* entry = buckets_[hash & (bucketCount_ - 1)]; entry; entry = entry->next) {
+    for (uint32_t slot = heads()[hash & (bucketCount_ - 1)]; slot != kNoEntry; slot = table_[slot].next) {
+        Entry* entry = &table_[slot];
         if (entry->hash == hash && entry->key->length() == length &&
             std::memcmp(entry->key->bytes(), key, length) == 0)
             return entry;
@@ -125,42 +129,104 @@ void BaseDictionary::storeOwnedValue(BaseObject* value, BaseString* key, uint32_
             release(key);
         return;
     }
-    uint32_t bucket = hash & (bucketCount_ - 1);
-    buckets_[bucket] = new Entry {keyOwned ? key : retain(key), value, buckets_[bucket], hash};
-    ++count_;
-    if (count_ > bucketCount_)
-        rehash();
+    insertEntry(keyOwned ? key : retain(key), value, hash);
+}
+
+void BaseDictionary::insertEntry(BaseString* key, BaseObject* value, uint32_t hash)
+{
+    uint32_t* head = &heads()[hash & (bucketCount_ - 1)];
+    if (count_ < bucketCount_) {
+        table_[count_] = {key, value, *head, hash};
+        *head = count_++;
+        return;
+    }
+    // The count is about to exceed the bucket count: the entry joins its
+    // chain in a table of twice the slots, then every chain moves to the
+    // doubled buckets, as if the entry had been added before the rehash.
+    uint32_t doubled = bucketCount_ * 2;
+    Entry* table = newTable(doubled, count_);
+    table[count_] = {key, value, *head, hash};
+    *head = count_++;
+    moveChainsTo(table, doubled);
 }
 
 void BaseDictionary::rehash()
 {
-    uint32_t newCount = bucketCount_ * 2;
-    Entry** buckets = newBuckets(newCount);
-    for (uint32_t b = 0; b < bucketCount_; ++b) {
-        Entry* entry = buckets_[b];
-        while (entry) {
-            Entry* next = entry->next;
-            uint32_t target = entry->hash & (newCount - 1);
-            entry->next = buckets[target];
-            buckets[target] = entry;
-            entry = next;
-        }
-    }
-    freeBuckets();
-    buckets_ = buckets;
-    bucketCount_ = newCount;
+    uint32_t doubled = bucketCount_ * 2;
+    moveChainsTo(newTable(doubled, count_), doubled);
 }
 
-void BaseDictionary::unlinkEntry(Entry* entry, uint32_t bucket)
+void BaseDictionary::moveChainsTo(Entry* table, uint32_t bucketCount)
 {
-    Entry** link = &buckets_[bucket];
-    while (*link != entry)
-        link = &(*link)->next;
-    *link = entry->next;
-    --count_;
-    release(entry->key);
-    release(entry->value);
-    delete entry;
+    const uint32_t* oldHeads = heads();
+    uint32_t* newHeads = reinterpret_cast<uint32_t*>(table + bucketCount);
+    for (uint32_t b = 0; b < bucketCount_; ++b) {
+        uint32_t slot = oldHeads[b];
+        while (slot != kNoEntry) {
+            Entry& entry = table[slot];
+            uint32_t next = entry.next;
+            uint32_t* head = &newHeads[entry.hash & (bucketCount - 1)];
+            entry.next = *head;
+            *head = slot;
+            slot = next;
+        }
+    }
+    freeTable();
+    table_ = table;
+    bucketCount_ = bucketCount;
+}
+
+uint32_t* BaseDictionary::linkTo(uint32_t slot)
+{
+    uint32_t* link = &heads()[table_[slot].hash & (bucketCount_ - 1)];
+    while (*link != slot)
+        link = &table_[*link].next;
+    return link;
+}
+
+void BaseDictionary::removeEntry(Entry* entry)
+{
+    BaseString* key = entry->key;
+    BaseObject* value = entry->value;
+    uint32_t slot = static_cast<uint32_t>(entry - table_);
+    *linkTo(slot) = entry->next;
+    // The last entry fills the hole, so that the entries keep the first
+    // slots; the chains, and so the order, stay as they are.
+    uint32_t last = --count_;
+    if (slot != last) {
+        *linkTo(last) = slot;
+        table_[slot] = table_[last];
+    }
+    // Released once the table is whole again: a value's destructor may use
+    // the dictionary.
+    release(key);
+    release(value);
+}
+
+void BaseDictionary::releaseEntries(const Entry* table, uint32_t bucketCount)
+{
+    // Keys and values lie all over the heap, and each release reads its
+    // object's count: a second cursor asks for the objects a few entries
+    // ahead, so that their misses overlap instead of coming one by one.
+    // Past the last entry the cursor stays at the end.
+    uint32_t aheadBucket = 0;
+    uint32_t ahead = kNoEntry;
+    auto prefetchNext = [&] {
+        ahead = advance(table, bucketCount, ahead, aheadBucket);
+        if (ahead != kNoEntry) {
+            __builtin_prefetch(table[ahead].key, 1);
+            __builtin_prefetch(table[ahead].value, 1);
+        }
+    };
+    for (int i = 0; i < 8; ++i)
+        prefetchNext();
+    uint32_t bucket = 0;
+    for (uint32_t slot = advance(table, bucketCount, kNoEntry, bucket); slot != kNoEntry;
+         slot = advance(table, bucketCount, slot, bucket)) {
+        prefetchNext();
+        release(table[slot].key);
+        release(table[slot].value);
+    }
 }
 
 // ---- keyed operations -----------------------------------------------------------------
@@ -237,9 +303,8 @@ void BaseDictionary::removeObjectForKey(const BaseString* key)
 {
     if (!key)
         return;
-    uint32_t hash = key->hash();
-    if (Entry* entry = findEntry(key, hash))
-        unlinkEntry(entry, hash & (bucketCount_ - 1));
+    if (Entry* entry = findEntry(key, key->hash()))
+        removeEntry(entry);
 }
 
 void BaseDictionary::removeObjectForCStringKey(const char* key)
@@ -249,24 +314,18 @@ void BaseDictionary::removeObjectForCStringKey(const char* key)
     uint32_t length = static_cast<uint32_t>(std::strlen(key));
     uint32_t hash = BaseString::hashBytes(key, static_cast<int>(length));
     if (Entry* entry = findCStringEntry(key, length, hash))
-        unlinkEntry(entry, hash & (bucketCount_ - 1));
+        removeEntry(entry);
 }
 
 void BaseDictionary::removeAllObjects()
 {
-    for (uint32_t b = 0; b < bucketCount_; ++b) {
-        Entry* entry = buckets_[b];
-        buckets_[b] = nullptr;
-        while (entry) {
-            Entry* next = entry->next;
-            --count_;
-            release(entry->key);
-            release(entry->value);
-            delete entry;
-            entry = next;
-        }
-    }
+    // The dictionary is empty before the first release: a value's
+    // destructor may use it.
+    Entry* table = table_;
+    table_ = newTable(bucketCount_, 0);
     count_ = 0;
+    releaseEntries(table, bucketCount_);
+    BaseObjectAllocator::resizeBlock(table, tableSize(bucketCount_), 0);
 }
 
 BaseTypedArray<BaseString>* BaseDictionary::allKeys() const
@@ -398,11 +457,9 @@ bool BaseDictionary::isEqual(const BaseObject* other) const
     const BaseDictionary* dictionary = static_cast<const BaseDictionary*>(other);
     if (dictionary->count_ != count_)
         return false;
-    for (uint32_t b = 0; b < bucketCount_; ++b) {
-        for (Entry* entry = buckets_[b]; entry; entry = entry->next) {
-            if (!areEqual(entry->value, dictionary->objectForKey(entry->key)))
-                return false;
-        }
+    for (uint32_t slot = 0; slot < count_; ++slot) {
+        if (!areEqual(table_[slot].value, dictionary->objectForKey(table_[slot].key)))
+            return false;
     }
     return true;
 }
@@ -412,10 +469,8 @@ uint32_t BaseDictionary::hash() const
     BaseCollectionLocker locker(this);
     std::vector<const Entry*> entries;
     entries.reserve(count_);
-    for (uint32_t b = 0; b < bucketCount_; ++b) {
-        for (Entry* entry = buckets_[b]; entry; entry = entry->next)
-            entries.push_back(entry);
-    }
+    for (uint32_t slot = 0; slot < count_; ++slot)
+        entries.push_back(&table_[slot]);
     std::sort(entries.begin(), entries.end(),
               [](const Entry* a, const Entry* b) { return a->key->compare(b->key) < 0; });
     uint32_t h = 0;
@@ -523,26 +578,26 @@ void BaseDictionary::initEmptyDictionary()
     emptyDictionary();
 }
 
-BaseDictionary::Entry* BaseDictionary::advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket)
+uint32_t BaseDictionary::advance(const Entry* table, uint32_t bucketCount, uint32_t slot, uint32_t& bucket)
 {
-    if (entry && entry->next)
-        return entry->next;
-    uint32_t b = entry ? bucket + 1 : bucket;
-    for (; b < dictionary->bucketCount_; ++b) {
-        if (dictionary->buckets_[b]) {
-            bucket = b;
-            return dictionary->buckets_[b];
-        }
+    if (slot != kNoEntry) {
+        if (table[slot].next != kNoEntry)
+            return table[slot].next;
+        ++bucket;
     }
-    bucket = dictionary->bucketCount_;
-    return nullptr;
+    const uint32_t* heads = reinterpret_cast<const uint32_t*>(table + bucketCount);
+    for (; bucket < bucketCount; ++bucket) {
+        if (heads[bucket] != kNoEntry)
+            return heads[bucket];
+    }
+    return kNoEntry;
 }
 
 BaseDictionary::ConstIterator::ConstIterator(const BaseDictionary* dictionary)
-    : dictionary_(dictionary ? dictionary : emptyDictionary()), entry_(nullptr), bucket_(0)
+    : dictionary_(dictionary ? dictionary : emptyDictionary()), slot_(kNoEntry), bucket_(0)
 {
     dictionary_->lock();
-    entry_ = advance(dictionary_, nullptr, bucket_);
+    slot_ = advance(dictionary_->table_, dictionary_->bucketCount_, kNoEntry, bucket_);
 }
 
 BaseDictionary::ConstIterator::~ConstIterator()
@@ -552,12 +607,12 @@ BaseDictionary::ConstIterator::~ConstIterator()
 
 void BaseDictionary::ConstIterator::next()
 {
-    if (entry_)
-        entry_ = advance(dictionary_, entry_, bucket_);
+    if (slot_ != kNoEntry)
+        slot_ = advance(dictionary_->table_, dictionary_->bucketCount_, slot_, bucket_);
 }
 
 BaseDictionary::ConstIterator::Position& BaseDictionary::ConstIterator::Position::operator++()
 {
-    entry = advance(dictionary, entry, bucket);
+    slot = advance(dictionary->table_, dictionary->bucketCount_, slot, bucket);
     return *this;
 }

@@ -7,11 +7,11 @@
 // are never null: storing null removes the key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
-#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseTypedArray.h"
 
 class BaseString;
@@ -30,21 +30,18 @@ struct BaseKeyObjectPair {
 
 class BaseDictionary : public BaseObject, public BaseLockableCollection {
 public:
+    // An entry lives in a slot of the dictionary's table; slots move when the
+    // table doubles, so an entry's address holds only until the next insert.
     struct Entry {
         BaseString* key;
         BaseObject* value;
-        Entry* next;
+        // The slot of the next entry of the same bucket, kNoEntry at the end.
+        uint32_t next;
         // The key's hash, kept beside it: a chain walk and a rehash read no
         // key but the one that matches.
         uint32_t hash;
-
-        // As many as the values: small blocks, like the objects.
-        static void* operator new(std::size_t size) { return BaseObjectAllocator::allocateObject(size); }
-        static void operator delete(void* block, std::size_t size) noexcept
-        {
-            BaseObjectAllocator::deallocateObject(block, size);
-        }
     };
+    static constexpr uint32_t kNoEntry = 0xffffffffu;
 
     // Empty without a lock (8 buckets).
     BaseDictionary();
@@ -177,8 +174,8 @@ public:
     // ---- buckets ---------------------------------------------------------------------
     // The smallest power of two that is at least 8 and not below the hint.
     void initBuckets(uint32_t hint);
-    // Doubles the bucket count and moves every entry to the head of its new
-    // bucket.
+    // Doubles the bucket count and moves every entry, bucket by bucket from
+    // the head of each chain, to the head of its new bucket.
     void rehash();
 
     // ---- iteration -------------------------------------------------------------------
@@ -199,12 +196,12 @@ public:
         ConstIterator(const ConstIterator&) = delete;
         ConstIterator& operator=(const ConstIterator&) = delete;
 
-        explicit operator bool() const { return entry_ != nullptr; }
-        bool hasEntry() const { return entry_ != nullptr; }
-        BaseString* key() const { return entry_->key; }
-        BaseObject* object() const { return entry_->value; }
-        BaseObject* value() const { return entry_->value; }
-        const Entry& operator*() const { return *entry_; }
+        explicit operator bool() const { return slot_ != kNoEntry; }
+        bool hasEntry() const { return slot_ != kNoEntry; }
+        BaseString* key() const { return entry().key; }
+        BaseObject* object() const { return entry().value; }
+        BaseObject* value() const { return entry().value; }
+        const Entry& operator*() const { return entry(); }
         // To the next entry of the chain, else the first entry of the next
         // non-empty bucket.
         void next();
@@ -214,21 +211,25 @@ public:
             return *this;
         }
 
+        // Positions are slots, not addresses, so that a walk never reads a
+        // table that an insert has replaced.
         struct Position {
             const BaseDictionary* dictionary;
-            Entry* entry;
+            uint32_t slot;
             uint32_t bucket;
-            const Entry& operator*() const { return *entry; }
+            const Entry& operator*() const { return dictionary->table_[slot]; }
             Position& operator++();
-            bool operator!=(const Position& other) const { return entry != other.entry; }
-            bool operator==(const Position& other) const { return entry == other.entry; }
+            bool operator!=(const Position& other) const { return slot != other.slot; }
+            bool operator==(const Position& other) const { return slot == other.slot; }
         };
-        Position begin() const { return {dictionary_, entry_, bucket_}; }
-        Position end() const { return {dictionary_, nullptr, 0}; }
+        Position begin() const { return {dictionary_, slot_, bucket_}; }
+        Position end() const { return {dictionary_, kNoEntry, 0}; }
 
     protected:
+        const Entry& entry() const { return dictionary_->table_[slot_]; }
+
         const BaseDictionary* dictionary_;
-        Entry* entry_;
+        uint32_t slot_;
         uint32_t bucket_;
     };
 
@@ -249,14 +250,32 @@ private:
     // The same with the caller's reference to the value taken over, and to
     // the key too when `keyOwned`.
     void storeOwnedValue(BaseObject* value, BaseString* key, uint32_t hash, bool keyOwned);
-    void unlinkEntry(Entry* entry, uint32_t bucket);
-    // Finds the first entry at or after (bucket, entry) in bucket order.
-    static Entry* advance(const BaseDictionary* dictionary, Entry* entry, uint32_t& bucket);
-    // Bucket blocks: zero-filled, and given back with the current count.
-    static Entry** newBuckets(uint32_t count);
-    void freeBuckets();
+    // Adds an entry for a key that is not there, at the head of its bucket.
+    void insertEntry(BaseString* key, BaseObject* value, uint32_t hash);
+    void removeEntry(Entry* entry);
+    // The slot that links to `slot`: a bucket head or an entry's next.
+    uint32_t* linkTo(uint32_t slot);
+    // The slot after `slot` (kNoEntry: the first) of a table in bucket
+    // order, `bucket` being the bucket of `slot`; kNoEntry at the end.
+    static uint32_t advance(const Entry* table, uint32_t bucketCount, uint32_t slot, uint32_t& bucket);
 
-    Entry** buckets_ = nullptr;
+    // The table is one block: bucket-count entry slots, then the bucket heads
+    // (slots, kNoEntry for an empty bucket). The count never exceeds the
+    // bucket count, and the entries fill slots [0, count).
+    uint32_t* heads() const { return reinterpret_cast<uint32_t*>(table_ + bucketCount_); }
+    static std::size_t tableSize(uint32_t bucketCount) { return (sizeof(Entry) + sizeof(uint32_t)) * bucketCount; }
+    // A table of `bucketCount` slots, with the first `count` copied from this
+    // one's and every bucket empty.
+    Entry* newTable(uint32_t bucketCount, uint32_t count) const;
+    // Moves every entry of the current chains, bucket by bucket from the head
+    // of each chain, to the head of its bucket in `table` (which holds the
+    // entries' slots), and makes `table` the current one.
+    void moveChainsTo(Entry* table, uint32_t bucketCount);
+    void freeTable();
+    // Releases every key and value of a table bucket by bucket.
+    static void releaseEntries(const Entry* table, uint32_t bucketCount);
+
+    Entry* table_ = nullptr;
     uint32_t count_ = 0;
     uint32_t bucketCount_ = 0;
 };

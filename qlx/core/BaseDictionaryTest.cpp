@@ -3,6 +3,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -155,6 +156,38 @@ TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
     EXPECT_EQ(CountedObject::live, start);
 }
 
+// A value that, when it goes, looks at the dictionary that held it and
+// stores a key there.
+class ReturningValue : public BaseObject {
+public:
+    explicit ReturningValue(BaseDictionary* dictionary) : dictionary_(dictionary) {}
+    ~ReturningValue() override
+    {
+        seenCount = dictionary_->count();
+        seenOther = dictionary_->objectForCStringKey("other");
+        dictionary_->setCStringForCStringKey("back", "stored while emptying");
+    }
+    static inline uint32_t seenCount = 0;
+    static inline BaseObject* seenOther = nullptr;
+
+private:
+    BaseDictionary* dictionary_;
+};
+
+TEST_F(BaseDictionaryTest, AValueReleasedWhileEmptyingFindsTheDictionaryEmpty)
+{
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 20; ++i)
+        d->setCStringForCStringKey("v", ("key" + std::to_string(i)).c_str());
+    d->setObjectForCStringKey(adoptRef(new ReturningValue(d.get())).get(), "returning");
+    d->setCStringForCStringKey("v", "other");
+    d->removeAllObjects();
+    EXPECT_EQ(ReturningValue::seenCount, 0u);
+    EXPECT_EQ(ReturningValue::seenOther, nullptr);
+    EXPECT_EQ(d->count(), 1u);
+    EXPECT_EQ(text(d->objectForCStringKey("stored while emptying")), "back");
+}
+
 TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
 {
     int start = CountedObject::live;
@@ -221,6 +254,199 @@ TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
     EXPECT_EQ(d->count(), 1000u);
     for (int i = 10; i <= 1000; ++i)
         EXPECT_EQ(d->intForCStringKey(("key" + std::to_string(i)).c_str(), -1), i);
+}
+
+// ---- the chained table, step by step against a model -------------------------------
+
+// The chained table as the dictionary is meant to keep it: chains from head
+// to tail, a new key at the head of its bucket, and a rehash that moves every
+// entry, bucket by bucket from the head of each chain, to the head of its new
+// bucket. Text outputs depend on this order.
+class ChainedTableModel {
+public:
+    struct Entry {
+        std::string key;
+        uint32_t hash;
+        std::string value;
+    };
+
+    explicit ChainedTableModel(uint32_t bucketCount) : chains_(bucketCount) {}
+
+    uint32_t bucketCount() const { return static_cast<uint32_t>(chains_.size()); }
+    uint32_t count() const { return count_; }
+
+    const std::string* find(const std::string& key, uint32_t hash) const
+    {
+        for (const Entry& entry : chain(hash)) {
+            if (entry.key == key)
+                return &entry.value;
+        }
+        return nullptr;
+    }
+
+    void set(const std::string& key, uint32_t hash, const std::string& value)
+    {
+        std::vector<Entry>& entries = chain(hash);
+        for (Entry& entry : entries) {
+            if (entry.key == key) {
+                entry.value = value;
+                return;
+            }
+        }
+        entries.insert(entries.begin(), {key, hash, value});
+        if (++count_ > bucketCount())
+            rehash();
+    }
+
+    void remove(const std::string& key, uint32_t hash)
+    {
+        std::vector<Entry>& entries = chain(hash);
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->key == key) {
+                entries.erase(it);
+                --count_;
+                return;
+            }
+        }
+    }
+
+    void clear()
+    {
+        for (std::vector<Entry>& entries : chains_)
+            entries.clear();
+        count_ = 0;
+    }
+
+    // Buckets by index, each chain from its head.
+    std::vector<const Entry*> order() const
+    {
+        std::vector<const Entry*> result;
+        for (const std::vector<Entry>& entries : chains_) {
+            for (const Entry& entry : entries)
+                result.push_back(&entry);
+        }
+        return result;
+    }
+
+private:
+    std::vector<Entry>& chain(uint32_t hash) { return chains_[hash & (bucketCount() - 1)]; }
+    const std::vector<Entry>& chain(uint32_t hash) const { return chains_[hash & (bucketCount() - 1)]; }
+
+    void rehash()
+    {
+        std::vector<std::vector<Entry>> chains(chains_.size() * 2);
+        for (const std::vector<Entry>& entries : chains_) {
+            for (const Entry& entry : entries) {
+                std::vector<Entry>& target = chains[entry.hash & (chains.size() - 1)];
+                target.insert(target.begin(), entry);
+            }
+        }
+        chains_.swap(chains);
+    }
+
+    std::vector<std::vector<Entry>> chains_;
+    uint32_t count_ = 0;
+};
+
+// A value that writes its name to a log when it goes.
+class LoggedValue : public BaseObject {
+public:
+    LoggedValue(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    ~LoggedValue() override { log_.push_back(name_); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+// Where the dictionary and the model part, or "" when they agree.
+std::string difference(const BaseDictionary& dictionary, const ChainedTableModel& model)
+{
+    if (dictionary.count() != model.count() || dictionary.bucketCount() != model.bucketCount())
+        return "count " + std::to_string(dictionary.count()) + "/" + std::to_string(model.count()) + ", buckets " +
+               std::to_string(dictionary.bucketCount()) + "/" + std::to_string(model.bucketCount());
+    std::vector<const ChainedTableModel::Entry*> expected = model.order();
+    size_t i = 0;
+    for (BaseDictionary::ConstIterator it(&dictionary); it; it.next(), ++i) {
+        if (i == expected.size())
+            return "more entries than the model";
+        const auto* value = dynamic_cast<const LoggedValue*>(it.object());
+        if (it.key()->view() != expected[i]->key || !value || value->name() != expected[i]->value)
+            return "entry " + std::to_string(i) + " is " + std::string(it.key()->view()) + ", the model has " +
+                   expected[i]->key;
+    }
+    return i == expected.size() ? "" : "fewer entries than the model";
+}
+
+TEST_F(BaseDictionaryTest, ARandomRunKeepsTheChainedTableOrder)
+{
+    struct Case {
+        uint32_t seed;
+        uint32_t hint;
+    };
+    const Case cases[] = {{1, 8}, {2, 1}, {3, 9}, {4, 100}};
+    // Two keys that share a hash, so that one chain holds both at any size.
+    std::vector<std::string> keys = {"packages/charts/region/tile_00028447.png",
+                                     "packages/charts/region/tile_00142175.png"};
+    for (int i = 0; i < 600; ++i)
+        keys.push_back("k" + std::to_string(i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::vector<std::string> log;
+        std::mt19937 random(c.seed);
+        auto d = adoptRef(new BaseDictionary(1, c.hint));
+        ChainedTableModel model(d->bucketCount());
+        for (int step = 0; step < 3000; ++step) {
+            const std::string& keyText = keys[random() % keys.size()];
+            auto key = adoptRef(new BaseString(keyText.data(), static_cast<int>(keyText.size())));
+            uint32_t hash = key->hash();
+            std::string valueName = "v" + std::to_string(step);
+            uint32_t choice = random() % 100;
+            if (choice < 40) {
+                auto value = adoptRef(new LoggedValue(valueName, log));
+                d->setObjectForKey(value.get(), key.get());
+                model.set(keyText, hash, valueName);
+            } else if (choice < 48) {
+                auto value = adoptRef(new LoggedValue(valueName, log));
+                d->setObjectForCStringKey(value.get(), keyText.c_str());
+                model.set(keyText, hash, valueName);
+            } else if (choice < 55) {
+                d->setOwnedObjectForOwnedKey(new LoggedValue(valueName, log), BaseObject::retain(key.get()));
+                model.set(keyText, hash, valueName);
+            } else if (choice < 75) {
+                d->removeObjectForKey(key.get());
+                model.remove(keyText, hash);
+            } else if (choice < 85) {
+                d->removeObjectForCStringKey(keyText.c_str());
+                model.remove(keyText, hash);
+            } else if (choice < 90) {
+                EXPECT_EQ(d->setValueForKey(nullptr, key.get()), model.find(keyText, hash) ? 2 : 8);
+                model.remove(keyText, hash);
+            } else if (choice == 90 && random() % 20 == 0) {
+                d->removeAllObjects();
+                model.clear();
+            } else {
+                const std::string* expected = model.find(keyText, hash);
+                const auto* found = dynamic_cast<const LoggedValue*>(d->objectForKey(key.get()));
+                ASSERT_EQ(found != nullptr, expected != nullptr) << keyText;
+                if (found) {
+                    EXPECT_EQ(found->name(), *expected);
+                }
+                EXPECT_EQ(d->objectForCStringKey(keyText.c_str()), found);
+            }
+            std::string mismatch = difference(*d, model);
+            ASSERT_EQ(mismatch, "") << "after step " << step;
+        }
+        EXPECT_GT(model.bucketCount(), 256u);  // the run rehashed several times
+        // The dictionary releases its values bucket by bucket.
+        std::vector<std::string> expectedLog;
+        for (const ChainedTableModel::Entry* entry : model.order())
+            expectedLog.push_back(entry->value);
+        log.clear();
+        d = nullptr;
+        EXPECT_EQ(log, expectedLog);
+    }
 }
 
 TEST_F(BaseDictionaryTest, KeysSharingAHashAreKeptApart)
@@ -445,6 +671,27 @@ TEST_F(BaseDictionaryTest, Iterators)
     typed->setObjectForCStringKey(S("x"), "k");
     for (BaseTypedDictionary<BaseString>::Iterator it(typed); it; it.next())
         EXPECT_EQ(it.object()->length(), 1u);
+}
+
+TEST_F(BaseDictionaryTest, AWalkThatInsertsReadsOnlyTheCurrentTable)
+{
+    // A walk must not insert, but one that does (doubling the table several
+    // times under it) must still read live entries only and come to an end.
+    auto d = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 8; ++i)
+        d->setCStringForCStringKey("old", ("old" + std::to_string(i)).c_str());
+    int visits = 0;
+    for (BaseDictionary::ConstIterator it(d); it; it.next()) {
+        if (visits++ == 0) {
+            for (int i = 0; i < 100; ++i)
+                d->setCStringForCStringKey("new", ("new" + std::to_string(i)).c_str());
+        }
+        EXPECT_EQ(d->objectForKey(it.key()), it.object());
+    }
+    EXPECT_EQ(d->bucketCount(), 128u);
+    // The walk goes on from its bucket index in the new chains (some entries
+    // may come again) and ends.
+    EXPECT_GT(visits, 1);
 }
 
 TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)

@@ -1,5 +1,5 @@
 // BaseObjectAllocator, the small-block allocator behind the base library's
-// objects and their small internal blocks (dictionary entries).
+// objects and their small internal blocks (dictionary tables).
 //
 // A parsed document is hundreds of thousands of blocks of a few dozen bytes,
 // made on one thread and often freed on another. The C library pays for each
@@ -39,8 +39,9 @@ public:
 
     // Blocks are multiples of kGranule bytes, aligned to kGranule.
     static constexpr std::size_t kGranule = 8;
-    // Larger requests go to the C library (malloc and free).
-    static constexpr std::size_t kLargestBlock = 256;
+    // Larger requests go to the C library (malloc and free). Up to here
+    // fits the table of a dictionary of 16 buckets.
+    static constexpr std::size_t kLargestBlock = 512;
 
     // A block of at least `size` bytes.
     static void* allocate(std::size_t size);

@@ -53,7 +53,7 @@ int brokenBlocks(const std::vector<Block>& blocks)
 TEST(BaseObjectAllocator, EverySizeGetsAlignedBlocksOfItsOwn)
 {
     std::vector<Block> blocks;
-    for (std::size_t size : {1u, 7u, 8u, 9u, 24u, 40u, 48u, 200u, 255u, 256u, 257u, 1000u, 70000u}) {
+    for (std::size_t size : {1u, 7u, 8u, 9u, 24u, 40u, 48u, 200u, 255u, 256u, 257u, 448u, 511u, 512u, 513u, 1000u, 70000u}) {
         for (int copy = 0; copy < 3; ++copy) {
             blocks.push_back(makeBlock(size, static_cast<unsigned char>(blocks.size() + 1)));
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back().bytes) % BaseObjectAllocator::kGranule, 0u)
