@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -97,11 +99,21 @@ TEST(LoginManager, TheDigestPasswordIsACopy)
 
 TEST(LoginManager, TheSharedManagerKeepsItsFirstFlags)
 {
-    BaseAutoreleasePool pool;
-    LoginManager* shared = LoginManager::sharedManager(5);
-    EXPECT_EQ(shared->checkFlags(), 5);
-    EXPECT_EQ(LoginManager::sharedManager(4), shared);
-    EXPECT_EQ(LoginManager::sharedManager(6)->checkFlags(), 5);
+    // The first caller in the process decides, and other tests of this
+    // executable ask for the shared manager too: the check runs in a fresh
+    // run of the executable, where this body is the first caller.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BaseAutoreleasePool pool;
+            LoginManager* shared = LoginManager::sharedManager(5);
+            const bool kept = shared->checkFlags() == 5 && LoginManager::sharedManager(4) == shared &&
+                              LoginManager::sharedManager(6)->checkFlags() == 5;
+            std::exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(LoginManager, ChecksRunWhileTheListsAreRefilled)
