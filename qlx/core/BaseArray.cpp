@@ -30,6 +30,21 @@ BaseArray::BaseArray(int lockFlag, uint32_t capacity) : BaseObject()
         resizeItems(capacity);
 }
 
+BaseArray::BaseArray(SlotsInBlock, uint32_t capacity) : BaseObject()
+{
+    recordTail(sizeof(BaseObject*) * capacity);
+    items_ = reinterpret_cast<BaseObject**>(this + 1);
+    capacity_ = capacity;
+}
+
+BaseArray* BaseArray::newWithSlots(uint32_t capacity)
+{
+    std::size_t bytes = sizeof(BaseObject*) * std::size_t {capacity};
+    if (capacity == 0 || bytes > kLargestTail)
+        return new BaseArray(1, capacity);
+    return new (Tail {bytes}) BaseArray(SlotsInBlock {}, capacity);
+}
+
 BaseArray::~BaseArray()
 {
     removeAllObjects();
@@ -69,6 +84,17 @@ void BaseArray::growBy(uint32_t n)
 
 void BaseArray::resizeItems(uint32_t capacity)
 {
+    if (itemsInBlock()) {
+        BaseObject** items = nullptr;
+        if (capacity) {
+            items = static_cast<BaseObject**>(
+                BaseObjectAllocator::resizeBlock(nullptr, 0, sizeof(BaseObject*) * capacity));
+            std::memcpy(items, items_, sizeof(BaseObject*) * std::min(count_, capacity));
+        }
+        items_ = items;
+        capacity_ = capacity;
+        return;
+    }
     items_ = static_cast<BaseObject**>(BaseObjectAllocator::resizeBlock(items_, sizeof(BaseObject*) * capacity_,
                                                                         sizeof(BaseObject*) * capacity));
     capacity_ = capacity;

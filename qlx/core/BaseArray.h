@@ -34,6 +34,11 @@ public:
     // With a flag and an initial capacity: exactly that many item slots.
     BaseArray(int lockFlag, uint32_t capacity);
     ~BaseArray() override;
+    // A new array without a lock, owned by the caller, whose first
+    // `capacity` item slots lie in the array's own block: one allocation
+    // instead of two, for readers that know the count. It grows like any
+    // other.
+    static BaseArray* newWithSlots(uint32_t capacity);
 
     // Fill a fresh array; null entries are skipped (trailing ones ignored).
     BaseArray* initWithObjects(BaseObject* const* objects, uint32_t count);
@@ -184,9 +189,15 @@ protected:
     void copyItemsInto(BaseArray* target, int depth) const;
 
 private:
+    struct SlotsInBlock {};
+    // Only through newWithSlots, which allocates the slots after the object.
+    BaseArray(SlotsInBlock, uint32_t capacity);
+    bool itemsInBlock() const { return hasTail() && items_ == reinterpret_cast<BaseObject* const*>(this + 1); }
+
     // Makes room for n more items.
     void growBy(uint32_t n);
-    // Moves the items to a block of `capacity` slots (0 frees it).
+    // Moves the items to a block of `capacity` slots (0 frees it); slots in
+    // the array's own block are left unused.
     void resizeItems(uint32_t capacity);
 
     uint32_t count_ = 0;

@@ -104,28 +104,49 @@ TEST_F(BaseArrayTest, GrowthRule)
     EXPECT_EQ(big.count(), 40u);
 }
 
+// Both ways to make an array of exact size: slots in a block of their own,
+// and slots in the array's block (which it leaves when it grows).
 TEST_F(BaseArrayTest, OwnedObjectsAreTakenOverWithoutARetain)
 {
-    int start = CountedObject::live;
-    {
-        BaseObject* made[] = {new CountedObject(), nullptr, new CountedObject()};
-        auto exact = adoptRef(new BaseArray(1, 2));
-        exact->addOwnedObjects(made, 3);  // the null is skipped
-        EXPECT_EQ(exact->count(), 2u);
-        EXPECT_EQ(exact->capacity(), 2u);  // a full array made to fit keeps its size
-        EXPECT_EQ(exact->objectAtIndex(1), made[2]);
-        EXPECT_EQ(made[0]->retainCount(), 1);  // the array's reference, once the caller's
+    const std::pair<const char*, std::function<BaseArray*(uint32_t)>> makers[] = {
+        {"own block", [](uint32_t capacity) { return new BaseArray(1, capacity); }},
+        {"array's block", [](uint32_t capacity) { return BaseArray::newWithSlots(capacity); }},
+    };
+    for (const auto& [name, make] : makers) {
+        SCOPED_TRACE(name);
+        int start = CountedObject::live;
+        {
+            BaseObject* made[] = {new CountedObject(), nullptr, new CountedObject()};
+            auto exact = adoptRef(make(2));
+            exact->addOwnedObjects(made, 3);  // the null is skipped
+            EXPECT_EQ(exact->count(), 2u);
+            EXPECT_EQ(exact->capacity(), 2u);  // a full array made to fit keeps its size
+            EXPECT_EQ(exact->objectAtIndex(1), made[2]);
+            EXPECT_EQ(made[0]->retainCount(), 1);  // the array's reference, once the caller's
 
-        // Too few slots: the array grows as by addObject, and keeps what it had.
-        BaseObject* more[] = {new CountedObject(), new CountedObject(), new CountedObject()};
-        exact->addOwnedObjects(more, 3);
-        EXPECT_EQ(exact->count(), 5u);
-        EXPECT_GE(exact->capacity(), 5u);
-        EXPECT_EQ(exact->objectAtIndex(0), made[0]);
-        EXPECT_EQ(exact->objectAtIndex(4), more[2]);
-        EXPECT_EQ(CountedObject::live, start + 5);
+            // Too few slots: the array grows as by addObject, and keeps what it had.
+            BaseObject* more[] = {new CountedObject(), new CountedObject(), new CountedObject()};
+            exact->addOwnedObjects(more, 3);
+            EXPECT_EQ(exact->count(), 5u);
+            EXPECT_GE(exact->capacity(), 5u);
+            EXPECT_EQ(exact->objectAtIndex(0), made[0]);
+            EXPECT_EQ(exact->objectAtIndex(4), more[2]);
+            EXPECT_EQ(CountedObject::live, start + 5);
+        }
+        EXPECT_EQ(CountedObject::live, start);
+        {
+            // Released with the slots still in the array's block.
+            auto full = adoptRef(make(3));
+            BaseObject* items[] = {new CountedObject(), new CountedObject(), new CountedObject()};
+            full->addOwnedObjects(items, 3);
+            full->removeObjectAtIndex(1);
+            EXPECT_EQ(full->objectAtIndex(1), items[2]);
+            EXPECT_EQ(CountedObject::live, start + 2);
+        }
+        EXPECT_EQ(CountedObject::live, start);
+        auto empty = adoptRef(make(0));
+        EXPECT_EQ(empty->count(), 0u);
     }
-    EXPECT_EQ(CountedObject::live, start);
 }
 
 TEST_F(BaseArrayTest, AddInsertReplaceRemove)

@@ -33,17 +33,39 @@ BaseDictionary::BaseDictionary(int lockFlag, uint32_t bucketHint) : BaseObject()
     initBuckets(bucketHint);
 }
 
+BaseDictionary::BaseDictionary(TableInBlock, uint32_t bucketCount) : BaseObject()
+{
+    recordTail(tableSize(bucketCount));
+    table_ = reinterpret_cast<Entry*>(this + 1);
+    bucketCount_ = bucketCount;
+    std::memset(heads(), 0xff, sizeof(uint32_t) * bucketCount);  // every head kNoEntry
+}
+
+BaseDictionary* BaseDictionary::newWithBuckets(uint32_t bucketHint)
+{
+    uint32_t bucketCount = bucketCountFor(bucketHint);
+    if (tableSize(bucketCount) > kLargestTail)
+        return new BaseDictionary(1, bucketHint);
+    return new (Tail {tableSize(bucketCount)}) BaseDictionary(TableInBlock {}, bucketCount);
+}
+
 BaseDictionary::~BaseDictionary()
 {
     releaseEntries(table_, bucketCount_);
     freeTable();
 }
 
-void BaseDictionary::initBuckets(uint32_t hint)
+uint32_t BaseDictionary::bucketCountFor(uint32_t hint)
 {
     uint32_t count = 8;
     while (count < hint && count < 0x80000000u)
         count <<= 1;
+    return count;
+}
+
+void BaseDictionary::initBuckets(uint32_t hint)
+{
+    uint32_t count = bucketCountFor(hint);
     freeTable();  // only ever called on an empty dictionary
     table_ = newTable(count, 0);
     bucketCount_ = count;
@@ -60,7 +82,14 @@ BaseDictionary::Entry* BaseDictionary::newTable(uint32_t bucketCount, uint32_t c
 
 void BaseDictionary::freeTable()
 {
-    table_ = static_cast<Entry*>(BaseObjectAllocator::resizeBlock(table_, tableSize(bucketCount_), 0));
+    dropTable(table_, bucketCount_);
+    table_ = nullptr;
+}
+
+void BaseDictionary::dropTable(Entry* table, uint32_t bucketCount) const
+{
+    if (!isTableInBlock(table))
+        BaseObjectAllocator::resizeBlock(table, tableSize(bucketCount), 0);
 }
 
 BaseDictionary* BaseDictionary::initWithCStringPairs(const BaseCStringPair* pairs, uint32_t count)
@@ -325,7 +354,7 @@ void BaseDictionary::removeAllObjects()
     table_ = newTable(bucketCount_, 0);
     count_ = 0;
     releaseEntries(table, bucketCount_);
-    BaseObjectAllocator::resizeBlock(table, tableSize(bucketCount_), 0);
+    dropTable(table, bucketCount_);
 }
 
 BaseTypedArray<BaseString>* BaseDictionary::allKeys() const

@@ -50,6 +50,11 @@ public:
     // With a flag and a bucket-count hint.
     BaseDictionary(int lockFlag, uint32_t bucketHint);
     ~BaseDictionary() override;
+    // A new dictionary without a lock, owned by the caller, with buckets as
+    // for the hint and its first table in the dictionary's own block: one
+    // allocation instead of two, for readers that know the count. It grows
+    // like any other.
+    static BaseDictionary* newWithBuckets(uint32_t bucketHint);
 
     // Fill a fresh dictionary. Values become new BaseStrings; pairs with a
     // null key are ignored; buckets are sized for the count.
@@ -173,6 +178,7 @@ public:
 
     // ---- buckets ---------------------------------------------------------------------
     // The smallest power of two that is at least 8 and not below the hint.
+    static uint32_t bucketCountFor(uint32_t hint);
     void initBuckets(uint32_t hint);
     // Doubles the bucket count and moves every entry, bucket by bucket from
     // the head of each chain, to the head of its new bucket.
@@ -267,6 +273,17 @@ private:
     // A table of `bucketCount` slots, with the first `count` copied from this
     // one's and every bucket empty.
     Entry* newTable(uint32_t bucketCount, uint32_t count) const;
+    struct TableInBlock {};
+    // Only through newWithBuckets, which allocates the table after the
+    // object.
+    BaseDictionary(TableInBlock, uint32_t bucketCount);
+    bool isTableInBlock(const Entry* table) const
+    {
+        return hasTail() && table == reinterpret_cast<const Entry*>(this + 1);
+    }
+    // Gives back a table of `bucketCount` buckets, unless it lies in the
+    // dictionary's own block.
+    void dropTable(Entry* table, uint32_t bucketCount) const;
     // Moves every entry of the current chains, bucket by bucket from the head
     // of each chain, to the head of its bucket in `table` (which holds the
     // entries' slots), and makes `table` the current one.

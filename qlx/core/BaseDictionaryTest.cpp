@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <iterator>
 #include <limits>
 #include <map>
@@ -384,8 +386,9 @@ TEST_F(BaseDictionaryTest, ARandomRunKeepsTheChainedTableOrder)
     struct Case {
         uint32_t seed;
         uint32_t hint;
+        bool tableInBlock;
     };
-    const Case cases[] = {{1, 8}, {2, 1}, {3, 9}, {4, 100}};
+    const Case cases[] = {{1, 8, false}, {2, 1, false}, {3, 9, false}, {4, 100, false}, {5, 9, true}, {6, 100, true}};
     // Two keys that share a hash, so that one chain holds both at any size.
     std::vector<std::string> keys = {"packages/charts/region/tile_00028447.png",
                                      "packages/charts/region/tile_00142175.png"};
@@ -395,7 +398,7 @@ TEST_F(BaseDictionaryTest, ARandomRunKeepsTheChainedTableOrder)
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         std::vector<std::string> log;
         std::mt19937 random(c.seed);
-        auto d = adoptRef(new BaseDictionary(1, c.hint));
+        auto d = adoptRef(c.tableInBlock ? BaseDictionary::newWithBuckets(c.hint) : new BaseDictionary(1, c.hint));
         ChainedTableModel model(d->bucketCount());
         for (int step = 0; step < 3000; ++step) {
             const std::string& keyText = keys[random() % keys.size()];
@@ -447,6 +450,47 @@ TEST_F(BaseDictionaryTest, ARandomRunKeepsTheChainedTableOrder)
         d = nullptr;
         EXPECT_EQ(log, expectedLog);
     }
+}
+
+// A dictionary whose first table lies in its own block: emptied, destroyed
+// and grown while the table is there, it behaves as any other.
+TEST_F(BaseDictionaryTest, ATableInTheDictionarysBlockIsUsedAndLeftLikeAnyOther)
+{
+    std::vector<std::string> log;
+    auto fill = [&](BaseDictionary* d, int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string name = "v" + std::to_string(i);
+            d->setOwnedObjectForOwnedKey(new LoggedValue(name, log), new BaseString(name.c_str()));
+        }
+    };
+    {
+        auto d = adoptRef(BaseDictionary::newWithBuckets(9));
+        EXPECT_EQ(d->bucketCount(), 16u);
+        fill(d.get(), 12);
+        d->removeAllObjects();
+        EXPECT_EQ(log.size(), 12u);
+        EXPECT_EQ(d->count(), 0u);
+        fill(d.get(), 3);
+        EXPECT_NE(d->objectForCStringKey("v2"), nullptr);
+        log.clear();
+    }
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string> {"v0", "v1", "v2"}));
+    {
+        log.clear();
+        auto d = adoptRef(BaseDictionary::newWithBuckets(2));
+        fill(d.get(), 40);  // the table moves out of the block
+        EXPECT_EQ(d->bucketCount(), 64u);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_NE(d->objectForCStringKey(("v" + std::to_string(i)).c_str()), nullptr) << i;
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log.size(), 40u);
+    // Past the largest tail the table takes a block of its own.
+    auto large = adoptRef(BaseDictionary::newWithBuckets(1u << 16));
+    EXPECT_EQ(large->bucketCount(), 1u << 16);
+    fill(large.get(), 5);
+    EXPECT_EQ(large->count(), 5u);
 }
 
 TEST_F(BaseDictionaryTest, KeysSharingAHashAreKeptApart)

@@ -82,9 +82,31 @@ void* BaseObject::operator new(std::size_t size)
     return memory;
 }
 
+void* BaseObject::operator new(std::size_t size, Tail tail)
+{
+    return BaseObjectAllocator::allocateObject(size + (tail.bytes + 7) / 8 * 8);
+}
+
+void BaseObject::operator delete(BaseObject* object, std::destroying_delete_t, std::size_t size) noexcept
+{
+    std::size_t tail = object->tailGranules_ * std::size_t {8};
+    object->~BaseObject();
+    BaseObjectAllocator::deallocateObject(object, size + tail);
+}
+
 void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 {
     BaseObjectAllocator::deallocateObject(memory, size);
+}
+
+void BaseObject::operator delete(void* memory, Tail tail) noexcept
+{
+    // The class's size is not known here: the allocator finds the block.
+    static_cast<void>(tail);
+    if (BaseObjectAllocator::kServesObjects)
+        BaseObjectAllocator::deallocateUnsized(memory);
+    else
+        ::operator delete(memory);
 }
 
 void BaseObject::operator delete(void* memory, int) noexcept

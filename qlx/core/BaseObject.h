@@ -66,11 +66,25 @@ public:
     // Pool-aware allocation: hint 0 hands the new object to the top pool once
     // constructed, hint 1 to the pool under it.
     static void* operator new(std::size_t size, int hint);
-    // Sized: the virtual destructor passes the size of the whole object, so
-    // blocks come from BaseObjectAllocator's size classes without headers.
+    // A block with `bytes` more after the object, for a class that keeps a
+    // part of variable size in its own block (a container's first slots):
+    // one allocation instead of two. Only the class's own factories use it,
+    // with a constructor that records the tail (recordTail).
+    struct Tail {
+        std::size_t bytes;
+    };
+    static void* operator new(std::size_t size, Tail tail);
+    // Destroying: the size of the whole object comes from the virtual
+    // destructor, plus the tail the object recorded, so that blocks come
+    // from BaseObjectAllocator's size classes without headers.
+    static void operator delete(BaseObject* object, std::destroying_delete_t, std::size_t size) noexcept;
+    // Only used when a constructor throws: the plain form, and the matching
+    // placement forms.
     static void operator delete(void* memory, std::size_t size) noexcept;
-    // Matching placement form, only used when a constructor throws.
     static void operator delete(void* memory, int hint) noexcept;
+    static void operator delete(void* memory, Tail tail) noexcept;
+    // The largest tail an object can record.
+    static constexpr std::size_t kLargestTail = 0xffff * 8;
 
     // ---- reference counting (null-safe) -----------------------------------
     template <class T>
@@ -283,6 +297,12 @@ protected:
     // Subclasses with copy constructors start a new object: count 1, no observers.
     BaseObject(const BaseObject&);
 
+    // For a constructor reached only through operator new(size, Tail): the
+    // tail's size, so that the whole block is given back.
+    void recordTail(std::size_t bytes) { tailGranules_ = static_cast<uint16_t>((bytes + 7) / 8); }
+    bool hasTail() const { return tailGranules_ != 0; }
+    std::size_t tailBytes() const { return tailGranules_ * std::size_t {8}; }
+
     // Key observers: null until the first observer is added; the
     // destructor releases them. Few objects ever have any, so they live in a
     // table beside the objects, keyed by address, and each object keeps one
@@ -303,6 +323,8 @@ private:
     mutable std::atomic<int32_t> refCount_;
     std::atomic<bool> isObserver_ {false};
     std::atomic<bool> hasKeyObservers_ {false};
+    // The tail beyond the class's own size, in 8-byte units.
+    uint16_t tailGranules_ = 0;
 
     friend class BaseAutoreleasePool;
 };

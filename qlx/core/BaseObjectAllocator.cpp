@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::size_t kClassCount = BaseObjectAllocator::kLargestBlock / BaseObjectAllocator::kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;
-// Blocks moved between a thread's cache and the depot at a time.
-constexpr uint32_t kBatchBlocks = 64;
+// Blocks of a magazine, the unit traded between a thread and the depot.
+constexpr uint32_t kMagazineBlocks = 64;
 
 std::size_t classIndex(std::size_t size)
 {
@@ -36,22 +36,28 @@ void* checkedResize(void* block, std::size_t size)
     return resized;
 }
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Batch {
-    FreeBlock* head;
+// A stack of free blocks of one class. Blocks are kept by address rather
+// than linked through themselves, so that taking one reads no block (a list
+// pop reads the next link from a block that is usually not cached), and a
+// thread trades a whole magazine with the depot by its pointer.
+struct Magazine {
     uint32_t count;
+    void* blocks[kMagazineBlocks];
 };
 
-// One size class of a thread: the list in use, and one full batch kept back
-// so that a thread alternating frees and allocations around a batch boundary
-// does not go to the depot each time.
+Magazine* newMagazine()
+{
+    auto* magazine = static_cast<Magazine*>(checkedResize(nullptr, sizeof(Magazine)));
+    magazine->count = 0;
+    return magazine;
+}
+
+// One size class of a thread: the magazine in use, and a second one (full,
+// empty or none) so that a thread alternating frees and allocations around a
+// magazine boundary does not go to the depot each time.
 struct ClassCache {
-    FreeBlock* current;
-    uint32_t currentCount;
-    FreeBlock* spare;
+    Magazine* current;
+    Magazine* spare;
 };
 
 enum class CacheState : uint8_t { Unregistered, Live, Gone };
@@ -71,10 +77,12 @@ struct ThreadCache {
 
 // Constant-initialised and trivially destructible: usable from any
 // destructor at thread or process exit.
-thread_local ThreadCache threadCache;
+constinit thread_local ThreadCache threadCache {};
 
 struct ClassDepot {
-    std::vector<Batch> batches;
+    std::vector<Magazine*> full;
+    // Blocks of partly filled magazines and of threads without a cache.
+    std::vector<void*> loose;
     char* carve = nullptr;
     char* carveEnd = nullptr;
     std::vector<char*> chunks;
@@ -83,6 +91,7 @@ struct ClassDepot {
 struct Depot {
     std::mutex mutex;
     ClassDepot classes[kClassCount];
+    std::vector<Magazine*> empty;
     std::atomic<uint64_t> chunkBytes {0};
     // Net bytes of threads whose caches are gone, and of blocks traded
     // without a cache.
@@ -91,25 +100,28 @@ struct Depot {
     pthread_key_t cacheKey;
     bool hasCacheKey = false;
 
-    // A batch of free blocks of the class (the caller holds the mutex): a
-    // stored one, else carved from the class's chunk.
-    Batch takeBatch(std::size_t index, uint32_t wanted)
+    // The members below are called with the mutex held.
+
+    Magazine* takeEmpty()
+    {
+        if (empty.empty())
+            return newMagazine();
+        Magazine* magazine = empty.back();
+        empty.pop_back();
+        return magazine;
+    }
+
+    // Fills the empty `magazine` with free blocks of the class: loose ones,
+    // else carved from the class's chunk, to be taken in address order.
+    void fill(std::size_t index, Magazine* magazine)
     {
         ClassDepot& depot = classes[index];
-        if (!depot.batches.empty() && wanted == kBatchBlocks) {
-            Batch batch = depot.batches.back();
-            depot.batches.pop_back();
-            return batch;
-        }
-        if (!depot.batches.empty()) {
-            // One block for a thread without a cache.
-            Batch& batch = depot.batches.back();
-            FreeBlock* block = batch.head;
-            batch.head = block->next;
-            if (--batch.count == 0)
-                depot.batches.pop_back();
-            block->next = nullptr;
-            return {block, 1};
+        if (!depot.loose.empty()) {
+            auto count = static_cast<uint32_t>(std::min<std::size_t>(kMagazineBlocks, depot.loose.size()));
+            std::memcpy(magazine->blocks, depot.loose.data() + depot.loose.size() - count, count * sizeof(void*));
+            depot.loose.resize(depot.loose.size() - count);
+            magazine->count = count;
+            return;
         }
         std::size_t size = classBytes(index);
         if (static_cast<std::size_t>(depot.carveEnd - depot.carve) < size) {
@@ -118,22 +130,57 @@ struct Depot {
             depot.chunks.push_back(depot.carve);
             chunkBytes.fetch_add(kChunkBytes, std::memory_order_relaxed);
         }
-        Batch batch {nullptr, 0};
-        while (batch.count < wanted && static_cast<std::size_t>(depot.carveEnd - depot.carve) >= size) {
-            auto* block = reinterpret_cast<FreeBlock*>(depot.carveEnd - size);
-            depot.carveEnd -= size;
-            block->next = batch.head;
-            batch.head = block;
-            ++batch.count;
-        }
-        return batch;
+        auto available = static_cast<uint32_t>(static_cast<std::size_t>(depot.carveEnd - depot.carve) / size);
+        uint32_t count = std::min(kMagazineBlocks, available);
+        for (uint32_t i = 0; i < count; ++i)
+            magazine->blocks[i] = depot.carve + (count - 1 - i) * size;
+        depot.carve += count * size;
+        magazine->count = count;
     }
 
-    void storeBatch(std::size_t index, Batch batch)
+    // A magazine holding blocks of the class for the empty one given (or
+    // none).
+    Magazine* exchangeEmpty(std::size_t index, Magazine* emptied)
     {
-        if (batch.count)
-            classes[index].batches.push_back(batch);
+        ClassDepot& depot = classes[index];
+        if (!depot.full.empty()) {
+            Magazine* full = depot.full.back();
+            depot.full.pop_back();
+            if (emptied)
+                empty.push_back(emptied);
+            return full;
+        }
+        Magazine* magazine = emptied ? emptied : takeEmpty();
+        fill(index, magazine);
+        return magazine;
     }
+
+    // Takes a magazine of a retiring thread.
+    void store(std::size_t index, Magazine* magazine)
+    {
+        if (!magazine)
+            return;
+        if (magazine->count == kMagazineBlocks) {
+            classes[index].full.push_back(magazine);
+            return;
+        }
+        std::vector<void*>& loose = classes[index].loose;
+        loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+        magazine->count = 0;
+        empty.push_back(magazine);
+    }
+
+    // Single blocks, for a thread whose cache is gone.
+    void* takeBlock(std::size_t index)
+    {
+        std::vector<void*>& loose = classes[index].loose;
+        if (loose.empty())
+            store(index, exchangeEmpty(index, nullptr));
+        void* block = loose.back();
+        loose.pop_back();
+        return block;
+    }
+    void giveBlock(std::size_t index, void* block) { classes[index].loose.push_back(block); }
 };
 
 Depot& depot()
@@ -144,8 +191,8 @@ Depot& depot()
 }
 
 // At thread exit (a key destructor, so after the thread's C++ thread_local
-// destructors, which may still free blocks): the cache's blocks go to the
-// depot and later frees of the thread go there directly.
+// destructors, which may still free blocks): the cache's magazines go to
+// the depot and later frees of the thread go there directly.
 void retireCache(void* pointer)
 {
     auto* cache = static_cast<ThreadCache*>(pointer);
@@ -153,9 +200,8 @@ void retireCache(void* pointer)
     std::lock_guard<std::mutex> guard(shared.mutex);
     for (std::size_t index = 0; index < kClassCount; ++index) {
         ClassCache& classCache = cache->classes[index];
-        shared.storeBatch(index, {classCache.current, classCache.currentCount});
-        if (classCache.spare)
-            shared.storeBatch(index, {classCache.spare, kBatchBlocks});
+        shared.store(index, classCache.current);
+        shared.store(index, classCache.spare);
         classCache = {};
     }
     if (cache->previous)
@@ -195,6 +241,9 @@ void registerCache(ThreadCache& cache)
     cache.state = CacheState::Live;
 }
 
+// The spare magazine of a class is always absent, empty or full: a thread
+// swaps to it only when the one in use is empty (for an allocation) or full
+// (for a free).
 [[gnu::noinline]] void* allocateSlow(std::size_t index)
 {
     ThreadCache& cache = threadCache;
@@ -204,26 +253,19 @@ void registerCache(ThreadCache& cache)
     std::size_t size = classBytes(index);
     if (cache.state == CacheState::Gone) {
         std::lock_guard<std::mutex> guard(shared.mutex);
-        Batch batch = shared.takeBatch(index, 1);
         shared.retiredBytes += static_cast<int64_t>(size);
-        return batch.head;
+        return shared.takeBlock(index);
     }
     ClassCache& classCache = cache.classes[index];
-    if (classCache.spare) {
-        classCache.current = classCache.spare;
-        classCache.currentCount = kBatchBlocks;
-        classCache.spare = nullptr;
+    if (classCache.spare && classCache.spare->count) {
+        std::swap(classCache.current, classCache.spare);
     } else {
         std::lock_guard<std::mutex> guard(shared.mutex);
-        Batch batch = shared.takeBatch(index, kBatchBlocks);
-        classCache.current = batch.head;
-        classCache.currentCount = batch.count;
+        classCache.current = shared.exchangeEmpty(index, classCache.current);
     }
-    FreeBlock* block = classCache.current;
-    classCache.current = block->next;
-    --classCache.currentCount;
+    Magazine* magazine = classCache.current;
     cache.addBytes(static_cast<int64_t>(size));
-    return block;
+    return magazine->blocks[--magazine->count];
 }
 
 [[gnu::noinline]] void deallocateSlow(void* block, std::size_t index)
@@ -233,28 +275,26 @@ void registerCache(ThreadCache& cache)
         registerCache(cache);
     Depot& shared = depot();
     std::size_t size = classBytes(index);
-    auto* freeBlock = static_cast<FreeBlock*>(block);
     if (cache.state == CacheState::Gone) {
         std::lock_guard<std::mutex> guard(shared.mutex);
-        freeBlock->next = nullptr;
-        shared.storeBatch(index, {freeBlock, 1});
+        shared.giveBlock(index, block);
         shared.retiredBytes -= static_cast<int64_t>(size);
         return;
     }
     ClassCache& classCache = cache.classes[index];
-    if (classCache.currentCount >= kBatchBlocks) {
-        // The full list becomes the spare; an older spare goes to the depot.
-        if (classCache.spare) {
-            std::lock_guard<std::mutex> guard(shared.mutex);
-            shared.storeBatch(index, {classCache.spare, kBatchBlocks});
-        }
+    if (classCache.spare && classCache.spare->count == 0) {
+        std::swap(classCache.current, classCache.spare);
+    } else {
+        // The full spare (if any) goes to the depot, the full magazine in use
+        // becomes the spare, and an empty one takes its place.
+        std::lock_guard<std::mutex> guard(shared.mutex);
+        if (classCache.spare)
+            shared.classes[index].full.push_back(classCache.spare);
         classCache.spare = classCache.current;
-        classCache.current = nullptr;
-        classCache.currentCount = 0;
+        classCache.current = shared.takeEmpty();
     }
-    freeBlock->next = classCache.current;
-    classCache.current = freeBlock;
-    ++classCache.currentCount;
+    Magazine* magazine = classCache.current;
+    magazine->blocks[magazine->count++] = block;
     cache.addBytes(-static_cast<int64_t>(size));
 }
 
@@ -266,15 +306,11 @@ void* BaseObjectAllocator::allocate(std::size_t size)
         return checkedResize(nullptr, size);
     std::size_t index = classIndex(size);
     ThreadCache& cache = threadCache;
-    ClassCache& classCache = cache.classes[index];
-    if (FreeBlock* block = classCache.current) {
-        classCache.current = block->next;
-        // Freed blocks are scattered: fetch the next one's line while the
-        // caller fills this one.
-        __builtin_prefetch(classCache.current, 1);
-        --classCache.currentCount;
+    Magazine* magazine = cache.classes[index].current;
+    if (magazine && magazine->count) {
+        uint32_t count = --magazine->count;
         cache.addBytes(static_cast<int64_t>(classBytes(index)));
-        return block;
+        return magazine->blocks[count];
     }
     return allocateSlow(index);
 }
@@ -289,12 +325,9 @@ void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
     }
     std::size_t index = classIndex(size);
     ThreadCache& cache = threadCache;
-    ClassCache& classCache = cache.classes[index];
-    if (cache.state == CacheState::Live && classCache.currentCount < kBatchBlocks) {
-        auto* freeBlock = static_cast<FreeBlock*>(block);
-        freeBlock->next = classCache.current;
-        classCache.current = freeBlock;
-        ++classCache.currentCount;
+    Magazine* magazine = cache.classes[index].current;
+    if (magazine && magazine->count < kMagazineBlocks) {
+        magazine->blocks[magazine->count++] = block;
         cache.addBytes(-static_cast<int64_t>(classBytes(index)));
         return;
     }

@@ -6,9 +6,10 @@
 // with a header and, on a big teardown, with the consolidation of its free
 // lists; here each size class (8-byte steps up to kLargestBlock) is carved
 // from 64 KiB chunks without per-block headers, and freed blocks wait in a
-// per-thread cache that trades whole batches with a global depot under one
-// mutex. Chunks are never given back: their blocks are reused by the next
-// allocation of the same class on any thread.
+// per-thread cache (a stack of addresses per class) that trades whole
+// batches with a global depot under one mutex. Chunks are never given back:
+// their blocks are reused by the next allocation of the same class on any
+// thread.
 //
 // A block may be freed on any thread, also while that thread's caches are
 // being torn down at its exit, or at process exit: a thread whose cache is

@@ -13,6 +13,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
@@ -124,6 +125,35 @@ TEST(BaseObject, AHintedObjectWhoseConstructorThrowsLeavesNothingBehind)
     }
     EXPECT_EQ(pool.count(), 1u);
     EXPECT_EQ(CountedObject::live, start + 1);
+}
+
+// Objects that keep a part in their own block give the whole block back,
+// through any pointer: the allocator's count of bytes in use returns to
+// where it was (it does not count the C library's blocks, which objects use
+// under the sanitizers, so there is nothing to compare then). Blocks given
+// back at the class's size only would leave most of the bytes counted.
+TEST(BaseObject, ObjectsWithATailGiveBackTheirWholeBlock)
+{
+    if (!BaseObjectAllocator::kServesObjects)
+        GTEST_SKIP() << "objects come from the C library in this build";
+    int64_t before = BaseObjectAllocator::bytesInUse();
+    int64_t held = 0;
+    {
+        std::vector<BaseRef<BaseObject>> made;
+        for (int round = 0; round < 20; ++round) {
+            for (uint32_t size = 1; size < 14; ++size) {
+                std::string text(size * 20, 'x');
+                made.push_back(adoptRef<BaseObject>(
+                    BaseString::newWithText(text.data(), static_cast<uint32_t>(text.size()))));
+                made.push_back(adoptRef<BaseObject>(BaseArray::newWithSlots(size * 4)));
+                made.push_back(adoptRef<BaseObject>(BaseDictionary::newWithBuckets(size)));
+            }
+        }
+        held = BaseObjectAllocator::bytesInUse() - before;
+        EXPECT_GT(held, 0);
+    }
+    int64_t left = BaseObjectAllocator::bytesInUse() - before;
+    EXPECT_NEAR(static_cast<double>(left), 0.0, static_cast<double>(held) * 0.05);
 }
 
 TEST(BaseObject, AreEqualRules)

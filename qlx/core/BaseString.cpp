@@ -123,10 +123,41 @@ BaseString::BaseString() : BaseObject()
     resetToEmpty();
 }
 
+// Readers make most strings here, so the text goes straight to its final
+// place: inline when it fits, else one block of its exact size.
 BaseString::BaseString(const char* bytes, int length) : BaseObject()
 {
-    resetToEmpty();
-    setBytes(bytes, length);
+    uint32_t n = 0;
+    if (bytes)
+        n = length < 0 ? static_cast<uint32_t>(std::strlen(bytes)) : static_cast<uint32_t>(length);
+    if (n >= kInlineCapacity) {
+        uint32_t capacity = std::max<uint32_t>(n + 1, 16);
+        bytes_ = static_cast<char*>(BaseObjectAllocator::resizeBlock(nullptr, 0, capacity));
+        setCapacityWord(capacity);
+    }
+    if (n)
+        std::memcpy(bytes_, bytes, n);
+    bytes_[n] = 0;
+    length_ = n;
+}
+
+BaseString::BaseString(TextInBlock, const char* bytes, uint32_t length) : BaseObject()
+{
+    recordTail(length + 1 - kInlineCapacity);
+    // The member is the object's last 8 bytes and the tail follows it; the
+    // address is taken from the object so that no bound of the member
+    // applies.
+    char* text = reinterpret_cast<char*>(this + 1) - sizeof inline_;
+    std::memcpy(text, bytes, length);
+    text[length] = 0;
+    length_ = length;
+}
+
+BaseString* BaseString::newWithText(const char* bytes, uint32_t length)
+{
+    if (length < kInlineCapacity || length + std::size_t {1} - kInlineCapacity > kLargestTail)
+        return new BaseString(bytes, static_cast<int>(length));
+    return new (Tail {length + std::size_t {1} - kInlineCapacity}) BaseString(TextInBlock {}, bytes, length);
 }
 
 BaseString::BaseString(const char* cString) : BaseObject()
@@ -245,9 +276,14 @@ void BaseString::setCapacityWord(uint32_t capacity)
     std::memcpy(inline_, &capacity, sizeof capacity);
 }
 
+uint32_t BaseString::inlineCapacity() const
+{
+    return kInlineCapacity + static_cast<uint32_t>(tailBytes());
+}
+
 uint32_t BaseString::capacity() const
 {
-    return bytes_ == inline_ ? kInlineCapacity : capacityWord();
+    return bytes_ == inline_ ? inlineCapacity() : capacityWord();
 }
 
 void BaseString::makeWritable()
@@ -281,7 +317,7 @@ void BaseString::reserve(uint32_t n)
         capacity = 2 * current;
     if (bytes_ == inline_) {
         char* block = static_cast<char*>(BaseObjectAllocator::resizeBlock(nullptr, 0, capacity));
-        std::memcpy(block, inline_, kInlineCapacity);
+        std::memcpy(block, inline_, inlineCapacity());
         bytes_ = block;
     } else {
         bytes_ = static_cast<char*>(BaseObjectAllocator::resizeBlock(bytes_, current, capacity));

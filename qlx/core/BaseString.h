@@ -48,6 +48,9 @@ public:
     BaseString(const BaseString& other);
     // Empty with room reserved for n bytes.
     explicit BaseString(unsigned int reserve);
+    // A new string owned by the caller, its text in the string's own block:
+    // one allocation instead of two, for readers. It changes like any other.
+    static BaseString* newWithText(const char* bytes, uint32_t length);
     // A literal: points at the literal's bytes (not owned), with its hash.
     explicit BaseString(const BaseStringLiteral& literal);
     ~BaseString() override;
@@ -325,6 +328,12 @@ private:
         return h ^ (h >> 32);
     }
 
+    struct TextInBlock {};
+    // Only through newWithText, which allocates the room after the object.
+    BaseString(TextInBlock, const char* bytes, uint32_t length);
+    // The inline text's room: the member, and the tail after it.
+    uint32_t inlineCapacity() const;
+
     uint32_t capacityWord() const;
     void setCapacityWord(uint32_t capacity);
     uint32_t capacity() const;
@@ -344,9 +353,11 @@ private:
 
     char* bytes_ = inline_;
     uint32_t length_ = 0;
-    char inline_[8] = {0, 1, 0, 0, 0, 0, 0, 0};
     mutable uint32_t hash_ = 0;
+    // Last: a string made by newWithText continues it into its tail.
+    char inline_[8] = {0, 1, 0, 0, 0, 0, 0, 0};
 };
+static_assert(sizeof(void*) != 8 || sizeof(BaseString) == 40, "the inline text ends the object");
 
 // "abc"_lit: the literal record of "abc", built at compile time.
 template <std::size_t N>

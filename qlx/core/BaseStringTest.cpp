@@ -97,6 +97,40 @@ TEST_F(BaseStringTest, GrowthFromInlineToHeap)
     EXPECT_EQ(s.bytes()[s.length()], 0);
 }
 
+// A string whose text lies in its own block: at every length around the
+// inline room, it reads, hashes, compares and changes like any other.
+TEST_F(BaseStringTest, TextInTheStringsBlockBehavesAsAnyText)
+{
+    for (uint32_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 31u, 300u, 5000u}) {
+        SCOPED_TRACE(length);
+        std::string expected;
+        for (uint32_t i = 0; i < length; ++i)
+            expected.push_back(static_cast<char>('a' + i % 26));
+        auto s = adoptRef(BaseString::newWithText(expected.data(), length));
+        BaseString plain(expected.data(), static_cast<int>(length));
+        EXPECT_EQ(text(s.get()), expected);
+        EXPECT_EQ(s->bytes()[length], 0);
+        EXPECT_EQ(s->hash(), plain.hash());
+        EXPECT_TRUE(BaseObject::areEqual(s.get(), &plain));
+        auto copy = adoptRef(new BaseString(*s));
+        EXPECT_EQ(text(copy.get()), expected);
+
+        // A part of its own text, then growth past the room it was made with.
+        if (length > 2) {
+            s->setBytes(s->bytes() + 1, static_cast<int>(length - 2));
+            expected = expected.substr(1, length - 2);
+            EXPECT_EQ(text(s.get()), expected);
+        }
+        for (int i = 0; i < 40; ++i) {
+            s->appendCharacter('0' + i % 10);
+            expected.push_back(static_cast<char>('0' + i % 10));
+        }
+        EXPECT_EQ(text(s.get()), expected);
+        EXPECT_EQ(s->bytes()[s->length()], 0);
+        EXPECT_EQ(s->hash(), BaseString(expected.data(), static_cast<int>(expected.size())).hash());
+    }
+}
+
 TEST_F(BaseStringTest, LiteralsAreUsedInPlaceAndCopiedOnWrite)
 {
     static constexpr char source[] = "literal text";

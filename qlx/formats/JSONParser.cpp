@@ -55,6 +55,30 @@ size_t keyHash(std::string_view text)
     return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
+// Whether a stored key's bytes are `text`: keys are short, so a word at a
+// time in line rather than a library call per key.
+bool sameKey(const BaseString* key, std::string_view text)
+{
+    if (key->length() != text.size())
+        return false;
+    const char* a = key->bytes();
+    const char* b = text.data();
+    size_t left = text.size();
+    for (; left >= 8; a += 8, b += 8, left -= 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (size_t i = 0; i < left; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The first quote or backslash in [from, end), or end: eight bytes at a
 // time, since most strings hold neither until their closing quote.
 const char* findQuoteOrBackslash(const char* from, const char* end)
@@ -198,7 +222,7 @@ BaseDictionary* JSONParser::readObject()
     }
     BaseDictionary* dictionary = nullptr;
     if (complete) {
-        dictionary = new BaseDictionary(1, static_cast<uint32_t>(entries_.size() - first));
+        dictionary = BaseDictionary::newWithBuckets(static_cast<uint32_t>(entries_.size() - first));
         // In text order, so that a repeated key keeps its last value.
         for (size_t i = first; i < entries_.size(); ++i)
             dictionary->setOwnedObjectForOwnedKey(entries_[i].value, entries_[i].key);
@@ -243,7 +267,7 @@ BaseArray* JSONParser::readArray()
     BaseArray* array = nullptr;
     auto count = static_cast<uint32_t>(items_.size() - first);
     if (complete) {
-        array = new BaseArray(1, count);
+        array = BaseArray::newWithSlots(count);
         array->addOwnedObjects(items_.data() + first, count);
     } else {
         for (size_t i = first; i < items_.size(); ++i)
@@ -258,7 +282,7 @@ BaseString* JSONParser::readString()
     std::string_view text;
     if (!readStringText(text))
         return nullptr;
-    return new BaseString(text.data(), static_cast<int>(text.size()));
+    return BaseString::newWithText(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 BaseString* JSONParser::readKey()
@@ -270,7 +294,7 @@ BaseString* JSONParser::readKey()
         keys_.assign(64, KeySlot {});
     size_t mask = keys_.size() - 1;
     size_t index = keyHash(text) & mask;
-    while (keys_[index].key && keys_[index].key->view() != text)
+    while (keys_[index].key && !sameKey(keys_[index].key, text))
         index = (index + 1) & mask;
     KeySlot& slot = keys_[index];
     if (!slot.key) {
@@ -322,10 +346,10 @@ bool JSONParser::readStringText(std::string_view& text)
         scratch_ = new BaseString();
     scratch_->setLength(0);
     while (!atEnd()) {
-        uint32_t run = position_;
-        while (!atEnd() && bytes_[position_] != '"' && bytes_[position_] != '\\')
-            ++position_;
-        scratch_->appendBytes(bytes_ + run, static_cast<int>(position_ - run));
+        const char* run = bytes_ + position_;
+        const char* stop = findQuoteOrBackslash(run, end);
+        scratch_->appendBytes(run, static_cast<int>(stop - run));
+        position_ = static_cast<uint32_t>(stop - bytes_);
         if (atEnd())
             return false;
         if (bytes_[position_++] == '"') {
