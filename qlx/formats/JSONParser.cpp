@@ -196,8 +196,9 @@ BaseDictionary* JSONParser::readObject()
     // their count.
     size_t first = entries_.size();
     bool complete = false;
+    uint32_t previousKey = kNoSlot;
     for (;;) {
-        BaseString* key = readKey();
+        BaseString* key = readKey(previousKey);
         if (!key)
             break;
         skipWhiteSpace();
@@ -285,22 +286,27 @@ BaseString* JSONParser::readString()
     return BaseString::newWithText(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-BaseString* JSONParser::readKey()
+BaseString* JSONParser::readKey(uint32_t& previous)
 {
     std::string_view text;
     if (!readStringText(text))
         return nullptr;
     if (keys_.empty())
         keys_.assign(64, KeySlot {});
-    size_t mask = keys_.size() - 1;
-    size_t index = keyHash(text) & mask;
-    while (keys_[index].key && !sameKey(keys_[index].key, text))
-        index = (index + 1) & mask;
-    KeySlot& slot = keys_[index];
-    if (!slot.key) {
-        slot.key = new BaseString(text.data(), static_cast<int>(text.size()));
-        ++keyCount_;
+    uint32_t& link = previous == kNoSlot ? firstKey_ : keys_[previous].following;
+    uint32_t index = link;
+    if (index == kNoSlot || !sameKey(keys_[index].key, text)) {
+        size_t mask = keys_.size() - 1;
+        index = static_cast<uint32_t>(keyHash(text) & mask);
+        while (keys_[index].key && !sameKey(keys_[index].key, text))
+            index = (index + 1) & mask;
+        if (!keys_[index].key) {
+            keys_[index].key = new BaseString(text.data(), static_cast<int>(text.size()));
+            ++keyCount_;
+        }
+        link = index;
     }
+    KeySlot& slot = keys_[index];
     // References are taken a batch at a time: one atomic step per batch
     // instead of one per entry.
     if (slot.prepaid == 0) {
@@ -309,18 +315,22 @@ BaseString* JSONParser::readKey()
     }
     --slot.prepaid;
     BaseString* key = slot.key;
+    previous = index;
     if (keyCount_ * 2 > keys_.size()) {
+        // Slots move: the links start over, and so does this object's.
         std::vector<KeySlot> keys(keys_.size() * 2, KeySlot {});
-        mask = keys.size() - 1;
+        size_t mask = keys.size() - 1;
         for (const KeySlot& shared : keys_) {
             if (!shared.key)
                 continue;
             size_t target = keyHash(shared.key->view()) & mask;
             while (keys[target].key)
                 target = (target + 1) & mask;
-            keys[target] = shared;
+            keys[target] = {shared.key, shared.prepaid, kNoSlot};
         }
         keys_.swap(keys);
+        firstKey_ = kNoSlot;
+        previous = kNoSlot;
     }
     return key;
 }

@@ -50,8 +50,9 @@ private:
     BaseArray* readArray();
     BaseString* readString();
     // The shared string for an object key, with one reference for the
-    // caller.
-    BaseString* readKey();
+    // caller. `previous` is the slot of the object's previous key (kNoSlot
+    // for its first) and becomes this key's.
+    BaseString* readKey(uint32_t& previous);
     // The text of a string from the position (white space skipped) to its
     // closing quote (consumed): a view of the text itself when there is no
     // escape, else of the decoded bytes in scratch_. False when there is no
@@ -79,10 +80,18 @@ private:
     // two per key, small beside the keys themselves. Each slot holds the
     // parser's reference to its key and `prepaid` more, taken in one step
     // and handed out one per entry; the rest are given back at the end.
+    // Objects of one list mostly repeat their keys in one order, so each
+    // slot also names the slot of the key that followed it last time, and
+    // the key read next is first compared with that one: no hash and no
+    // probe when it is the same.
+    static constexpr uint32_t kNoSlot = 0xffffffffu;
     struct KeySlot {
         BaseString* key = nullptr;
         uint32_t prepaid = 0;
+        uint32_t following = kNoSlot;
     };
+    // The slot of the first key of the last object read.
+    uint32_t firstKey_ = kNoSlot;
     static constexpr uint32_t kPrepaidReferences = 256;
     std::vector<KeySlot> keys_;
     uint32_t keyCount_ = 0;

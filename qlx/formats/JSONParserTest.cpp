@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,54 @@ TEST_F(JSONParserTest, EqualKeysAreOneString)
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(keyOf(static_cast<BaseDictionary*>(kept->objectAtIndex(0)), "k")->retainCount(), 2);
     EXPECT_EQ(keyOf(first, "ident")->retainCount(), 2);  // held by the two dictionaries only
+}
+
+// Keys are looked up first as the key that followed the previous one last
+// time: objects whose keys come in changing orders and subsets, with keys
+// that differ only late or only in length, and enough of them that the key
+// table grows twice during the reading, still get exactly their own pairs.
+TEST_F(JSONParserTest, KeysInChangingOrdersReadRight)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        std::string name = i % 3 == 0 ? "waypoint_" : i % 3 == 1 ? "w" : "frequency_channel_";
+        name += std::to_string(i / 3);
+        names.push_back(name);
+    }
+    names.push_back("waypoint_");  // a prefix of others
+    std::mt19937 random(7);
+    std::vector<std::vector<std::string>> objects;
+    std::string text = "[";
+    for (int o = 0; o < 200; ++o) {
+        std::vector<std::string> keys = names;
+        std::shuffle(keys.begin(), keys.end(), random);
+        // Early objects repeat one order, later ones change it.
+        if (o < 50)
+            keys = names;
+        keys.resize(1 + random() % 30);
+        objects.push_back(keys);
+        text += o ? ",{" : "{";
+        for (size_t k = 0; k < keys.size(); ++k)
+            text += (k ? ",\"" : "\"") + keys[k] + "\":\"" + keys[k] + "\"";
+        text += "}";
+    }
+    text += "]";
+    auto* array = static_cast<BaseArray*>(readJson(text));
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->count(), objects.size());
+    std::map<std::string, const BaseString*> shared;
+    for (size_t o = 0; o < objects.size(); ++o) {
+        auto* dictionary = static_cast<BaseDictionary*>(array->objectAtIndex(static_cast<uint32_t>(o)));
+        ASSERT_EQ(dictionary->count(), objects[o].size()) << o;
+        for (BaseDictionary::ConstIterator it(dictionary); it; it.next()) {
+            std::string key(it.key()->view());
+            EXPECT_EQ(static_cast<const BaseString*>(it.value())->view(), key) << o;
+            EXPECT_NE(std::find(objects[o].begin(), objects[o].end(), key), objects[o].end()) << o << " " << key;
+            auto [place, added] = shared.emplace(key, it.key());
+            EXPECT_EQ(place->second, it.key()) << key;  // one string per key text
+        }
+    }
+    EXPECT_EQ(shared.size(), names.size());
 }
 
 TEST_F(JSONParserTest, WrittenValuesReadBackToTheSameText)
