@@ -205,8 +205,13 @@ void BaseArray::removeLastObject()
 
 void BaseArray::removeAllObjects()
 {
+    // Items lie all over the heap and each release reads its item: ask for
+    // the items a few places ahead, so that their misses overlap.
+    constexpr uint32_t kAhead = 4;
     while (count_) {
         BaseObject* old = items_[--count_];
+        if (count_ >= kAhead)
+            __builtin_prefetch(items_[count_ - kAhead], 1);
         release(old);
     }
 }

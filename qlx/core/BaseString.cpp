@@ -405,6 +405,11 @@ void BaseString::appendString(const BaseString* other)
 void BaseString::appendCharacter(uint32_t c)
 {
     char buffer[6];
+    appendBytes(buffer, encodeCharacter(c, buffer));
+}
+
+int BaseString::encodeCharacter(uint32_t c, char buffer[6])
+{
     int n;
     if (c < 0x80) {
         buffer[0] = static_cast<char>(c);
@@ -427,7 +432,7 @@ void BaseString::appendCharacter(uint32_t c)
         static constexpr uint8_t lead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
         buffer[0] = static_cast<char>(lead[n] | c);
     }
-    appendBytes(buffer, n);
+    return n;
 }
 
 void BaseString::removeLastCharacters(uint32_t n)

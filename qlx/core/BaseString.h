@@ -121,6 +121,8 @@ public:
     void appendString(const BaseString* other);
     // Appends one code point encoded as UTF-8.
     void appendCharacter(uint32_t codePoint);
+    // The bytes appendCharacter appends, into `buffer`; their count.
+    static int encodeCharacter(uint32_t codePoint, char buffer[6]);
     // Shortens by n bytes (to empty when n is not less than the length).
     void removeLastCharacters(uint32_t n);
     // Appends with exactly one "/" between.

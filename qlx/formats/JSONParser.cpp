@@ -122,7 +122,6 @@ JSONParser::~JSONParser()
         releaseBy(slot.key, static_cast<int32_t>(slot.prepaid));
         release(slot.key);
     }
-    release(scratch_);
 }
 
 BaseRef<BaseObject> JSONParser::parseValue()
@@ -352,18 +351,16 @@ bool JSONParser::readStringText(std::string_view& text)
         position_ = static_cast<uint32_t>(plain + 1 - bytes_);
         return true;
     }
-    if (!scratch_)
-        scratch_ = new BaseString();
-    scratch_->setLength(0);
+    scratch_.clear();
     while (!atEnd()) {
         const char* run = bytes_ + position_;
         const char* stop = findQuoteOrBackslash(run, end);
-        scratch_->appendBytes(run, static_cast<int>(stop - run));
+        scratch_.append(run, static_cast<size_t>(stop - run));
         position_ = static_cast<uint32_t>(stop - bytes_);
         if (atEnd())
             return false;
         if (bytes_[position_++] == '"') {
-            text = scratch_->view();
+            text = scratch_;
             return true;
         }
         if (atEnd())
@@ -384,13 +381,15 @@ bool JSONParser::readStringText(std::string_view& text)
             uint32_t digits = escape == 'u' ? 4 : 8;
             if (rest().size() < digits)
                 return false;
-            scratch_->appendCharacter(hexadecimalValue(rest(), digits));
+            char encoded[6];
+            int count = BaseString::encodeCharacter(hexadecimalValue(rest(), digits), encoded);
+            scratch_.append(encoded, static_cast<size_t>(count));
             position_ += digits;
             continue;
         }
         default: return false;
         }
-        scratch_->appendBytes(&replacement, 1);
+        scratch_.push_back(replacement);
     }
     return false;
 }

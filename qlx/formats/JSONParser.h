@@ -16,6 +16,7 @@
 // by one parser are one shared string.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,7 +65,7 @@ private:
     bool atClosingMark(char close, bool& failed);
 
     // Decoded string bytes, reused from string to string.
-    BaseString* scratch_ = nullptr;
+    std::string scratch_;
     // Values read for the arrays being read, innermost last; each holds
     // the reference the array takes over.
     std::vector<BaseObject*> items_;

@@ -627,7 +627,7 @@ BaseString* BaseSerializer::readStringOfLength(uint64_t length)
 {
     if (inPlace_) {
         // checkedCount made sure the buffer holds the bytes.
-        auto* string = new BaseString(reinterpret_cast<const char*>(next_), static_cast<int>(length));
+        auto* string = BaseString::newWithText(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length));
         next_ += length;
         return string;
     }
@@ -688,7 +688,7 @@ BaseArray* BaseSerializer::readArray()
     uint64_t left;
     const auto capacity =
         static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindArrayCapacity));
-    BaseRef<BaseArray> array = adoptRef(new BaseArray(1, capacity));
+    BaseRef<BaseArray> array = adoptRef(BaseArray::newWithSlots(capacity));
     for (uint64_t i = 0; i < count; ++i) {
         // Handed over at once: nothing can fail between the two steps.
         BaseObject* item = decodeRequiredItem();
