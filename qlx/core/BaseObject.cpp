@@ -35,8 +35,8 @@ BaseObject::BaseObject(const BaseObject&) : refCount_(1)
     claimPendingAllocation();
 }
 
-// The header is the table pointer, the count and the two flags: objects are
-// many and small, so every byte here counts many times.
+// The header is the table pointer, the count, the two flags and the tail's
+// size: objects are many and small, so every byte here counts many times.
 static_assert(sizeof(void*) != 8 || sizeof(BaseObject) == 16);
 
 BaseObject::~BaseObject()

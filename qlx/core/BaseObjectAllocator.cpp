@@ -174,8 +174,12 @@ struct Depot {
     void* takeBlock(std::size_t index)
     {
         std::vector<void*>& loose = classes[index].loose;
-        if (loose.empty())
-            store(index, exchangeEmpty(index, nullptr));
+        if (loose.empty()) {
+            Magazine* magazine = exchangeEmpty(index, nullptr);
+            loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+            magazine->count = 0;
+            empty.push_back(magazine);
+        }
         void* block = loose.back();
         loose.pop_back();
         return block;

@@ -217,6 +217,12 @@ void freeKeyBlocks(void* pointer)
     int broken = brokenBlocks(keyBlocks->blocks);
     Block late = makeBlock(40, 0x5A);
     broken += checkAndFree(late) ? 0 : 1;
+    // More blocks of a class than freed ones wait in the depot: the thread,
+    // without its cache, is served from stored magazines and new chunks.
+    std::vector<Block> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(makeBlock(104, static_cast<unsigned char>(i % 200 + 9)));
+    broken += brokenBlocks(many);
     *keyBlocks->broken += broken;
     ++*keyBlocks->freed;
     delete keyBlocks;
@@ -226,6 +232,14 @@ TEST(BaseObjectAllocator, BlocksFreedWhileTheirThreadExits)
 {
     // The allocator's key exists once any block was taken on this thread.
     BaseObjectAllocator::deallocate(BaseObjectAllocator::allocate(8), 8);
+    // Full magazines of the class the key destructors take many of wait in
+    // the depot.
+    std::thread([] {
+        std::vector<Block> blocks;
+        for (int i = 0; i < 1000; ++i)
+            blocks.push_back(makeBlock(104, 1));
+        brokenBlocks(blocks);
+    }).join();
     pthread_key_t key;
     ASSERT_EQ(pthread_key_create(&key, freeKeyBlocks), 0);
     std::atomic<int> broken {0};
