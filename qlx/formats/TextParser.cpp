@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 
 #include "qlx/core/BaseCLocale.h"
@@ -35,31 +34,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// How many of the 8 bytes at `p` are leading decimal digits, and in `value`
-// those digits read as a number. A byte is a digit when its high nibble is
-// 3 and its low nibble at most 9; both tests stay within each byte.
-uint32_t readDigitWord(const char* p, uint64_t& value)
-{
-    constexpr uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0ull;
-    constexpr uint64_t kLowNibbles = 0x0f0f0f0f0f0f0f0full;
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    uint64_t notDigit = ((word & kHighNibbles) ^ 0x3030303030303030ull) |
-                        (((word & kLowNibbles) + 0x0606060606060606ull) & kHighNibbles);
-    uint32_t count = notDigit ? static_cast<uint32_t>(__builtin_ctzll(notDigit)) / 8 : 8;
-    if (count == 0)
-        return 0;
-    // The first byte is the most significant digit: move the digits to the
-    // top of the word, so that the bytes below read as leading zeros, then
-    // combine pairs, pairs of pairs and the two halves.
-    uint64_t digits = (word & kLowNibbles) << (8 * (8 - count));
-    digits = digits * 10 + (digits >> 8);
-    digits = ((digits & 0x000000ff000000ffull) * (100 + (1000000ull << 32)) +
-              ((digits >> 16) & 0x000000ff000000ffull) * (1 + (10000ull << 32))) >> 32;
-    value = digits;
-    return count;
-}
-
 // A decimal number of at most 19 digits whose digits, read as an integer,
 // are below 2^53 and whose decimal exponent lies within ±22: both the integer
 // and the power of ten are exact doubles, so one multiplication or division
@@ -78,37 +52,14 @@ bool readShortDecimal(const char* start, const char* limit, double& value, const
     uint64_t mantissa = 0;
     int digits = 0;
     int exponent = 0;
-    // Eight bytes at a time while eight are left; a mantissa of more than
-    // 19 digits is refused below, whatever it wrapped to.
-    auto readDigits = [&](int& count) {
-        static constexpr uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        for (;;) {
-            if (limit - p >= 8) {
-                uint64_t value = 0;
-                uint32_t taken = readDigitWord(p, value);
-                mantissa = mantissa * kTens[taken] + value;
-                p += taken;
-                count += static_cast<int>(taken);
-                if (taken < 8)
-                    return;
-            } else {
-                if (p >= limit || !isDigit(*p))
-                    return;
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-                ++p;
-                ++count;
-            }
-        }
-    };
-    readDigits(digits);
+    for (; p < limit && isDigit(*p); ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
     if (digits == 0)
         return false;
     if (p < limit && *p == '.') {
         ++p;
-        int fraction = 0;
-        readDigits(fraction);
-        digits += fraction;
-        exponent -= fraction;
+        for (; p < limit && isDigit(*p); ++p, ++digits, --exponent)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
     }
     if (p < limit && (*p == 'e' || *p == 'E')) {
         // Taken only with at least one digit after the optional sign.
