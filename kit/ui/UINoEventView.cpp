@@ -17,8 +17,8 @@ UINoEventView* UINoEventView::sharedView()
         auto* view = keptForever(new UINoEventView(UIScreen::mainScreen()->bounds()));
         if (hasBrightnessControl()) {
             UIScreen::mainScreen()->setWantsSoftwareDimming(true);
-        } else if (!UIApplication::sharedApplication()->windows().empty()) {
-            UIApplication::sharedApplication()->windows().back()->addSubview(Ref<UIView>(view));
+        } else if (UIWindow* window = frontWindow()) {
+            window->addSubview(Ref<UIView>(view));
         }
         return view;
     }();
@@ -76,14 +76,20 @@ void UINoEventView::refresh(NSObject*)
         removeFromSuperview();
         return;
     }
+    if (UIWindow* window = frontWindow()) {
+        setFrame(CGRectMake(0, 0, 1024, 1024));
+        window->addSubview(Ref<UIView>(this));
+    }
+}
+
+UIWindow* UINoEventView::frontWindow()
+{
     std::vector<UIWindow*> windows = UIApplication::sharedApplication()->windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if ((*it)->isHidden())
-            continue;
-        setFrame(CGRectMake(0, 0, 1024, 1024));
-        (*it)->addSubview(Ref<UIView>(this));
-        return;
+        if (!(*it)->isHidden())
+            return *it;
     }
+    return nullptr;
 }
 
 UIView* UINoEventView::hitTest(CGPoint) { return nullptr; }

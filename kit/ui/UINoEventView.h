@@ -26,6 +26,9 @@ public:
 
 private:
     static bool hasBrightnessControl();
+    // The frontmost window on screen (a hidden keyboard window is skipped),
+    // or null.
+    static UIWindow* frontWindow();
 
     float fadeValue_ = 1;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -117,6 +120,31 @@ TEST_F(UINoEventViewTest, OverlayRisesAboveTheKeyboard)
     UIWindow* keyboard = UIApplication::sharedApplication()->keyboardWindow();
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(UINoEventView::sharedView()->superview(), keyboard);
+}
+
+TEST_F(UINoEventViewTest, TheOverlayIsFirstPutOnTheFrontWindowShown)
+{
+    // The overlay is made once per process, so the check runs in a fresh run
+    // of the executable, where the keyboard has been shown and hidden before:
+    // its window is the last one, hidden.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setControl(false);
+            showWindow();
+            auto field = makeRef<UITextField>(CGRectMake(10, 100, 200, 30));
+            window->addSubview(field);
+            bool keyboardShown = UIDriver::tap(field.get()) && UIApplication::sharedApplication()->keyboardWindow();
+            field->resignFirstResponder();
+            UIWindow* keyboard = UIApplication::sharedApplication()->keyboardWindow();
+            bool kept = keyboardShown && keyboard->isHidden() &&
+                        UIApplication::sharedApplication()->windows().back() == keyboard &&
+                        UINoEventView::sharedView()->superview() == window.get();
+            std::exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
