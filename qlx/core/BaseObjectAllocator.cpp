@@ -248,16 +248,23 @@ void registerCache(ThreadCache& cache)
 // The spare magazine of a class is always absent, empty or full: a thread
 // swaps to it only when the one in use is empty (for an allocation) or full
 // (for a free).
-[[gnu::noinline]] void* allocateSlow(std::size_t index)
+// The thread's cache, registered on its first use (its state may be Gone).
+ThreadCache& registeredCache()
 {
     ThreadCache& cache = threadCache;
     if (cache.state == CacheState::Unregistered)
         registerCache(cache);
+    return cache;
+}
+
+[[gnu::noinline]] void* allocateSlow(std::size_t index)
+{
+    ThreadCache& cache = registeredCache();
     Depot& shared = depot();
-    std::size_t size = classBytes(index);
+    const auto size = static_cast<int64_t>(classBytes(index));
     if (cache.state == CacheState::Gone) {
         std::lock_guard<std::mutex> guard(shared.mutex);
-        shared.retiredBytes += static_cast<int64_t>(size);
+        shared.retiredBytes += size;
         return shared.takeBlock(index);
     }
     ClassCache& classCache = cache.classes[index];
@@ -268,21 +275,19 @@ void registerCache(ThreadCache& cache)
         classCache.current = shared.exchangeEmpty(index, classCache.current);
     }
     Magazine* magazine = classCache.current;
-    cache.addBytes(static_cast<int64_t>(size));
+    cache.addBytes(size);
     return magazine->blocks[--magazine->count];
 }
 
 [[gnu::noinline]] void deallocateSlow(void* block, std::size_t index)
 {
-    ThreadCache& cache = threadCache;
-    if (cache.state == CacheState::Unregistered)
-        registerCache(cache);
+    ThreadCache& cache = registeredCache();
     Depot& shared = depot();
-    std::size_t size = classBytes(index);
+    const auto size = static_cast<int64_t>(classBytes(index));
     if (cache.state == CacheState::Gone) {
         std::lock_guard<std::mutex> guard(shared.mutex);
         shared.giveBlock(index, block);
-        shared.retiredBytes -= static_cast<int64_t>(size);
+        shared.retiredBytes -= size;
         return;
     }
     ClassCache& classCache = cache.classes[index];
@@ -299,7 +304,7 @@ void registerCache(ThreadCache& cache)
     }
     Magazine* magazine = classCache.current;
     magazine->blocks[magazine->count++] = block;
-    cache.addBytes(-static_cast<int64_t>(size));
+    cache.addBytes(-size);
 }
 
 }  // namespace
