@@ -11,6 +11,10 @@ Dependencies point downward only: app -> kit, pelindor, terrain_engine -> qlx
 is printed as "file:line: includes "target": why" and the exit status is 1.
 Folders of the base library must not include each other in a cycle; tests are
 left out of that check, since a test may use another folder's test support.
+
+Within the layers, each area (a folder whose CMakeLists.txt declares a library
+with pelindor_module(<name> DEPENDS ...)) includes only itself and the areas it
+declares, directly or through them: the build links nothing else.
 """
 
 import fnmatch
@@ -99,6 +103,7 @@ TEST_TOOLS = [
 ACYCLIC = ["qlx"]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
+DECLARATION = re.compile(r"pelindor_module\(\s*(\w+)([^)]*)\)", re.S)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -176,6 +181,54 @@ def includes(root, path):
             yield number, target
 
 
+def areas(root):
+    """{folder: (name, [declared names])} of every area declared below root."""
+    found = {}
+    for top in sorted(name for name in LAYERS if "/" not in name):
+        for folder, folders, files in os.walk(os.path.join(root, top)):
+            folders[:] = sorted(name for name in folders if name != "testdata")
+            if "CMakeLists.txt" not in files:
+                continue
+            with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as text:
+                for match in DECLARATION.finditer(text.read()):
+                    words = match.group(2).split()
+                    declared = words[words.index("DEPENDS") + 1:] if "DEPENDS" in words else []
+                    path = os.path.relpath(folder, root).replace(os.sep, "/")
+                    found[path] = (match.group(1), declared)
+    return found
+
+
+def area_of(path, declared):
+    """The folder of the area a tree path lies in: the deepest declared one, or None."""
+    best = None
+    for folder in declared:
+        if path.startswith(folder + "/") and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def reachable(name, by_name):
+    """The area names that name may use: what it declares, and what they declare."""
+    seen, todo = set(), [name]
+    while todo:
+        for following in by_name.get(todo.pop(), []):
+            if following in by_name and following not in seen:
+                seen.add(following)
+                todo.append(following)
+    return seen
+
+
+def undeclared(source, target, declared, by_name):
+    """Why source may not include target across areas; None when it may."""
+    origin, destination = area_of(source, declared), area_of(target, declared)
+    if origin is None or destination is None or origin == destination:
+        return None
+    name, other = declared[origin][0], declared[destination][0]
+    if other in reachable(name, by_name):
+        return None
+    return "%s does not declare %s (DEPENDS in %s/CMakeLists.txt)" % (name, other, origin)
+
+
 def folder_of(path, layer):
     parts = path.split("/")
     return parts[1] if path.startswith(layer + "/") and len(parts) > 2 else None
@@ -220,9 +273,11 @@ def check(root):
     """Every problem of the tree at root, one line each."""
     problems = []
     edges = {layer: {} for layer in ACYCLIC}
+    declared = areas(root)
+    by_name = {name: dependencies for name, dependencies in declared.values()}
     for path in sources(root):
         for number, target in includes(root, path):
-            why = broken_rule(path, target)
+            why = broken_rule(path, target) or undeclared(path, target, declared, by_name)
             if why:
                 problems.append('%s:%d: includes "%s": %s' % (path, number, target, why))
             for layer in ACYCLIC:

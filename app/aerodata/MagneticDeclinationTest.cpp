@@ -17,7 +17,7 @@ TEST(MagneticDeclinationTest, SharedObjectAnswersForNow)
 {
     BaseAutoreleasePool pool;
     // The model reads the bundle's "WMM.COF" when the shared object is made.
-    StoragePaths::setResourcesPath(BaseString::stringWithCString("../resources"));
+    StoragePaths::setResourcesPath(BaseString::stringWithCString("../../resources"));
     Ref<MagneticDeclination> shared = MagneticDeclination::sharedDeclination();
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared.get(), MagneticDeclination::sharedDeclination().get());

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(BaseTimeZoneTest, BoundariesOfTheShippedDatabase)
 {
-    useResources("../resources");
+    useResources("../../resources");
     const struct {
         double latitude, longitude;
         const char* name;

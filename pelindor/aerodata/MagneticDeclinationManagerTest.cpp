@@ -17,7 +17,7 @@
 namespace {
 
 // Tests run in the module folder; the shipped coefficients are the resource.
-const char* const kResource = "../resources/WMM.COF";
+const char* const kResource = "../../resources/WMM.COF";
 
 BaseRef<MagneticDeclinationManager> managerFor(const std::string& path)
 {
@@ -59,7 +59,7 @@ TEST(MagneticDeclinationManagerTest, MatchesThePublishedTestValues)
     EXPECT_FLOAT_EQ(manager->epoch(), 2025.0f);
     EXPECT_STREQ(manager->modelName(), "WMM-2025");
 
-    std::ifstream values("aerodata/testdata/WMM2025TestValues.csv");
+    std::ifstream values("testdata/WMM2025TestValues.csv");
     std::string line;
     ASSERT_TRUE(std::getline(values, line)); // header
     int checked = 0;

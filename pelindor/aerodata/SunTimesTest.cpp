@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         saved_ = BaseRef<BaseString>::retain(StoragePaths::resourcesPath());
-        StoragePaths::setResourcesPath(BaseString::stringWithCString("../resources"));
+        StoragePaths::setResourcesPath(BaseString::stringWithCString("../../resources"));
         BaseDate::setClock(testClock);
     }
     void TearDown() override

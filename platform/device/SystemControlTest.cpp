@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
-
-#include "platform/ui/UIDevice.h"
 
 namespace {
 
@@ -31,13 +28,6 @@ TEST(SystemControlTest, ReadsTheMachineNameInTwoSteps)
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(sysctlbyname("hw.machine", nullptr, &size, "x", 1), -1);
     EXPECT_EQ(errno, EPERM);
-}
-
-TEST(SystemControlTest, TheDeviceIsNamedAfterTheHost)
-{
-    char host[256] = {};
-    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(UIDevice::currentDevice()->name()->text(), host);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+int alphaValue();
+
+int betaValue()
+{
+    return alphaValue() + 1;
+}

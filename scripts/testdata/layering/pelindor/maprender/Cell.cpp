@@ -1,0 +1,3 @@
+#include "pelindor/maprender/Cell.h"
+
+#include "pelindor/aerodata/Zone.h"
