@@ -1108,18 +1108,17 @@ int TerrainView::GetDrawList(szrViewTile* record, int* cursor, const float* proj
     return 1;
 }
 
-int TerrainView::ComputeNearFar(double nearLimit, double farLimit, double* nearOut, double* farOut) const
+int TerrainView::ComputeNearFar(float nearLimit, float farLimit, float* nearOut, float* farOut) const
 {
     if (!nearOut || !farOut || nearLimit >= farLimit)
         return 0;
-    double nearPlane = nearLimit, farPlane = farLimit;
+    float nearPlane = nearLimit;
     const TerrainViewState& s = m_appliedState;
     if (s.groundFound) {
         const float c = std::fabs(static_cast<float>(s.altitude - s.groundHeight));
-        nearPlane = c < 2 ? 1 : std::min(nearPlane, c / 2.0);
+        nearPlane = c < 2 ? 1 : std::min(nearPlane, c / 2);
     }
-    farPlane = std::min(farPlane, 1.2 * m_appliedOptions.horizon);
     *nearOut = nearPlane;
-    *farOut = farPlane;
+    *farOut = std::min(farLimit, static_cast<float>(1.2 * m_appliedOptions.horizon));
     return 1;
 }
