@@ -689,7 +689,7 @@ void TerrainView::ReleaseTiles()
             ++seen;
             if (tile->CountOtherRefs() > 0) {
                 tile->MarkKept();
-                tile->TrimRequests(m_state.dataUse);
+                tile->TrimRequests(m_state.dataUse, m_state.mode, m_state.normalAdapt);
                 continue;
             }
             if (level < m_options.firstLevel || level > m_options.lastLevel || !Inside(tile->desc, true)) {
@@ -698,7 +698,7 @@ void TerrainView::ReleaseTiles()
                 continue;
             }
             tile->MarkKept();
-            tile->TrimRequests(m_state.dataUse);
+            tile->TrimRequests(m_state.dataUse, m_state.mode, m_state.normalAdapt);
         }
     }
 }
