@@ -301,6 +301,9 @@ void TerrainView::SelectLodRange()
     const double u = 2.25 * g;
     CQRLock hold(m_uses.useLock);
     for (SpaceUse& use : m_uses.uses) {
+        // Chosen afresh for the scale: ranges kept from a finer scale would
+        // hold the view at its finer levels after zooming back out.
+        std::fill(use.ranges, use.ranges + 4, -1);
         if (!use.space || use.mask == 0)
             continue;
         int finest[2] = {-1, -1}, coarsest[2] = {-1, -1};

@@ -6,6 +6,40 @@
 
 namespace {
 
+// Zooming in and back out leaves a map view as it would be had it never
+// zoomed in: the coarse scale's levels and tiles, not the fine one's.
+TEST(TerrainViewModes, ZoomingBackOutReturnsToTheCoarseLevels)
+{
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        Scene fresh, zoomed;
+        for (Scene* scene : {&fresh, &zoomed}) {
+            scene->config.m_iVMode = mode;
+            scene->Configure();
+        }
+        fresh.Map(7.05, 46.05, 407, 256, 256, TILE_TEXTURE);
+        ASSERT_EQ(ZR3PreRender(fresh.engine, fresh.view, 0), 1);
+        const Cells expected = HeldCells(fresh);
+        // No level table is full: which cells get a tile does not hang on the order of the walk.
+        for (int level = 0; level < 16; ++level)
+            EXPECT_LT(fresh.View().LevelCount(level), TerrainView::kSlotsPerLevel) << level;
+        EXPECT_EQ(fresh.View().AppliedOptions().firstLevel, 6);
+        EXPECT_EQ(fresh.View().AppliedOptions().lastLevel, 7);
+
+        zoomed.Map(7.05, 46.05, 407, 256, 256, TILE_TEXTURE);
+        ZR3PreRender(zoomed.engine, zoomed.view, 0);
+        zoomed.Map(7.05, 46.05, 140, 256, 256, TILE_TEXTURE);
+        ZR3PreRender(zoomed.engine, zoomed.view, 0);
+        EXPECT_EQ(zoomed.View().AppliedOptions().firstLevel, 7);
+        EXPECT_EQ(zoomed.View().AppliedOptions().lastLevel, 8);
+        zoomed.Map(7.05, 46.05, 407, 256, 256, TILE_TEXTURE);
+        ZR3PreRender(zoomed.engine, zoomed.view, 0);
+        EXPECT_EQ(zoomed.View().AppliedOptions().firstLevel, 6);
+        EXPECT_EQ(zoomed.View().AppliedOptions().lastLevel, 7);
+        EXPECT_EQ(HeldCells(zoomed), expected);
+    }
+}
+
 // The normal maps a view holds, by their tiles.
 std::vector<const NormalMapTile*> HeldNormalMaps(Scene& scene)
 {
