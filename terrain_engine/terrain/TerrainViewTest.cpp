@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -273,6 +274,76 @@ TEST(TerrainView, UploadedTexturesGiveBackTheirPixels)
         return;
     }
     ADD_FAILURE() << "no textured tile drawn";
+}
+
+// Deleting a view withdraws its queued tiles and hands back the GL names of
+// what it held: its meshes' buffers to the release list, its textures and
+// normal maps to the texture pool. Its id is then refused until a new view
+// takes the slot, which starts with nothing.
+TEST(TerrainView, DeletingAViewHandsBackWhatItHeldAndRefusesItsId)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    // What a renderer uploads: a name for each buffer and image of the draw list.
+    std::vector<szrViewTile> records;
+    DrawList(scene, &records);
+    std::set<uint32_t> buffers, images;
+    uint32_t next = 1;
+    for (szrViewTile& r : records) {
+        if (r.flags & TILE_MESH) {
+            for (uint32_t* id : {r.mesh.vertexBufferId, r.mesh.indexBufferId}) {
+                *id = next;
+                buffers.insert(next++);
+            }
+        }
+        for (szrTileTex* tex : {r.texFound[r.level] ? &r.tex[4 * r.level] : nullptr,
+                                r.normalFound[r.level] ? &r.normal[r.level] : nullptr}) {
+            if (tex && tex->glName) {
+                *tex->glName = next;
+                images.insert(next++);
+            }
+        }
+    }
+    ASSERT_FALSE(buffers.empty());
+    ASSERT_FALSE(images.empty());
+    // A frame whose requests are still queued for the loader.
+    scene.Camera(7.1, 46.1, 900);
+    ZR3PreRender(scene.engine, scene.view, 1);
+
+    EXPECT_EQ(ZR3DelView(scene.engine, scene.view + 1), 0);  // the capacity
+    ASSERT_EQ(ZR3DelView(scene.engine, scene.view), 1);
+    EXPECT_EQ(scene.Engine().Loader().QueuedCount(), 0);
+    std::set<uint32_t> released, pooled;
+    unsigned name = 0;
+    while (ZR3PopReleasedBuffer(scene.engine, &name))
+        released.insert(name);
+    int texture = 0;
+    while (ZR3PickPoolTexToDelete(scene.engine, &texture, 0, 0, 0, 0))
+        pooled.insert(static_cast<uint32_t>(texture));
+    EXPECT_EQ(released, buffers);
+    EXPECT_EQ(pooled, images);
+
+    szrViewCfg config = scene.config;
+    szrViewPrmIn in{};
+    szrViewPrmOut out{};
+    szrViewTile record{};
+    int cursor = -1;
+    unsigned mask = 0;
+    const int refused[] = {ZR3DelView(scene.engine, scene.view),
+                           ZR3SetParam(scene.engine, scene.view, &config),
+                           ZR3SetView(scene.engine, scene.view, &in),
+                           ZR3GetView(scene.engine, scene.view, &out),
+                           ZR3UseSpace(scene.engine, scene.view, scene.spaces[0]),
+                           ZR3FindSpaceUse(scene.engine, scene.view, scene.spaces[0], &mask),
+                           ZR3PreRender(scene.engine, scene.view, 0),
+                           ZR3GetDrawList(scene.engine, scene.view, &record, &cursor, nullptr, 0, 0)};
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], 0) << i;
+
+    ASSERT_EQ(ZR3NewView(scene.engine), scene.view);
+    EXPECT_EQ(scene.View().TilesInUse(), 0);
+    EXPECT_EQ(ZR3FindSpaceUse(scene.engine, scene.view, scene.spaces[0], &mask), 0);
 }
 
 // Every tile the view holds, found cell by cell around the packages (the
