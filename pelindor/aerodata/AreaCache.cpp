@@ -117,6 +117,17 @@ void AreaCache::updateWithCenter(double latitude, double longitude, double radiu
 BaseObject* AreaCache::handleMessage(BaseObject*, BaseObject* argument2)
 {
     handleLoadRequest(dynamic_cast<BaseDictionary*>(argument2));
+    // The operation holds the cache as its target: once it has run, the
+    // cache lets go of it, or the two would keep each other alive for ever.
+    BaseOperation* finished = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        if (pendingOperation_ && pendingOperation_ == BaseOperation::currentOperation()) {
+            finished = pendingOperation_;
+            pendingOperation_ = nullptr;
+        }
+    }
+    release(finished);
     return this;
 }
 

@@ -358,4 +358,28 @@ TEST(AreaCacheTest, TheBoxIsReadWithoutWaitingForALoad)
     expectSameBox(cache->box(), during);
 }
 
+// A cache that tells when it is destroyed.
+class MortalCache : public AreaCache {
+public:
+    explicit MortalCache(std::promise<void>& gone) : AreaCache(false), gone_(gone) {}
+    ~MortalCache() override { gone_.set_value(); }
+
+private:
+    std::promise<void>& gone_;
+};
+
+TEST(AreaCacheTest, AnAsynchronousCacheDiesOnceItsLoadHasRun)
+{
+    BaseAutoreleasePool pool;
+    std::promise<void> gone;
+    std::future<void> destroyed = gone.get_future();
+    {
+        BaseRef<MortalCache> cache = adoptRef(new MortalCache(gone));
+        cache->updateWithCenter(46.5, 6.6, 20);
+    }
+    // The queue lets go of the operation after running it; nothing else
+    // may still hold the cache then.
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 } // namespace
