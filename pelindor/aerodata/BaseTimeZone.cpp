@@ -1,5 +1,6 @@
 #include "pelindor/aerodata/BaseTimeZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,7 +78,12 @@ BaseTimeZone* BaseTimeZone::timeZoneAt(double latitude, double longitude)
 
 double BaseTimeZone::gmtOffset(const BaseDate* date) const
 {
-    const auto moment = static_cast<int64_t>(std::floor(date ? date->seconds() : BaseDate::currentTime()));
+    // Kept to ±25,000 years, where calendar years still mean something; a
+    // moment that is not a number reads as 1970.
+    constexpr double kLimit = 8e11;
+    const double seconds = date ? date->seconds() : BaseDate::currentTime();
+    const auto moment =
+        static_cast<int64_t>(std::isnan(seconds) ? 0 : std::clamp(std::floor(seconds), -kLimit, kLimit));
     // Read as the C library reads a TZ value: a zone file of that name, else
     // a POSIX rule ("GMT-2"), else UTC. The process's own zone is never
     // touched, so no other local time of the program moves meanwhile.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,12 @@ TEST_F(BaseTimeZoneTest, OffsetsOfZonesAtMoments)
     };
     for (const auto& c : cases)
         EXPECT_EQ(offsetOf(c.name, c.moment), c.offset) << (c.name ? c.name : "(no name)") << " at " << c.moment;
+
+    // Moments beyond any calendar are held at ±25,000 years; not a number is 1970.
+    EXPECT_EQ(offsetOf("Europe/Zurich", 1e300), offsetOf("Europe/Zurich", 8e11));
+    EXPECT_EQ(offsetOf("Europe/Zurich", -HUGE_VAL), offsetOf("Europe/Zurich", -8e11));
+    EXPECT_EQ(offsetOf("Europe/Zurich", NAN), kHour);
+    EXPECT_EQ(offsetOf("CET-1CEST,M3.5.0,M10.5.0/3", 1e300), offsetOf("CET-1CEST,M3.5.0,M10.5.0/3", 8e11));
 }
 
 // The C library reading the same tz database, in a process of its own with

@@ -9,8 +9,8 @@ constexpr int64_t kSecondsPerDay = 86400;
 constexpr int kMaxOffsetHours = 24;
 constexpr int kMaxChangeHours = 167;
 
-// Reads a rule from left to right; every read takes what it matched, or
-// nothing and answers false.
+// Reads a rule from left to right; a read that answers false ends the
+// reading, as the rule is then refused.
 class RuleReader {
 public:
     explicit RuleReader(std::string_view text) : text_(text) {}
