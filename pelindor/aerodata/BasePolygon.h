@@ -5,7 +5,7 @@
 // repeated the first.
 //
 // The points form one outline, or several one after the other where a
-// union gave separate pieces or holes (a route corridor of legs that do not
+// union gave separate areas or holes (a route corridor of legs that do not
 // touch, a ring): the even-odd rule runs over all of them, so an outline
 // inside another is a hole.
 #pragma once

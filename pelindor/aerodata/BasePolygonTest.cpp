@@ -193,7 +193,7 @@ TEST(BasePolygonTest, UnionsKeepEveryOutlineAndHole)
             EXPECT_EQ(c.united->containsPoint(probe.x, probe.y), probe.inside) << probe.x << "," << probe.y;
     }
 
-    // Every piece takes part in later operations: a square over the first
+    // Every outline takes part in later operations: a square over the first
     // leg only, or over the last only, meets the corridor.
     BasePolygon* corridor = cases[1].united;
     EXPECT_TRUE(BasePolygon::intersects(corridor, square(0.2, 0.2, 0.5)));
