@@ -78,9 +78,8 @@ BaseTimeZone* BaseTimeZone::timeZoneAt(double latitude, double longitude)
 
 double BaseTimeZone::gmtOffset(const BaseDate* date) const
 {
-    // Kept to ±25,000 years, where calendar years still mean something; a
-    // moment that is not a number reads as 1970.
-    constexpr double kLimit = 8e11;
+    // Kept to the calendar's range; a moment that is not a number reads as 1970.
+    constexpr auto kLimit = static_cast<double>(PosixTimeZoneRule::kCalendarLimit);
     const double seconds = date ? date->seconds() : BaseDate::currentTime();
     const auto moment =
         static_cast<int64_t>(std::isnan(seconds) ? 0 : std::clamp(std::floor(seconds), -kLimit, kLimit));

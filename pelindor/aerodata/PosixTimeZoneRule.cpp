@@ -1,5 +1,6 @@
 #include "pelindor/aerodata/PosixTimeZoneRule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -187,6 +188,7 @@ int64_t PosixTimeZoneRule::offsetAt(int64_t moment) const
 {
     if (!daylightOffset_)
         return standardOffset_;
+    moment = std::clamp(moment, -kCalendarLimit, kCalendarLimit);
     // The last change at or before the moment decides. The changes of the
     // years either side take part, for times of day that run past New Year
     // and for daylight time that spans it (the southern hemisphere).

@@ -12,6 +12,10 @@
 
 class PosixTimeZoneRule {
 public:
+    // About ±25,000 years from 1970, where calendar years still mean
+    // something: a moment beyond is answered as at this limit.
+    static constexpr int64_t kCalendarLimit = 800'000'000'000;
+
     // Null for a text that is not one whole rule.
     static std::optional<PosixTimeZoneRule> parse(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -74,6 +75,10 @@ TEST(PosixTimeZoneRuleTest, OffsetsEitherSideOfTheChanges)
         {"AAA0BBB,M2.5.0/0,M10.1.0/0", utc(2015, 2, 22), kHour},
         // Before 1970.
         {"CET-1CEST,M3.5.0,M10.5.0/3", utc(1950, 7, 1), 2 * kHour},
+        // Moments beyond any calendar answer as at its edge (1 January).
+        {"CET-1CEST,M3.5.0,M10.5.0/3", std::numeric_limits<int64_t>::max(), kHour},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", std::numeric_limits<int64_t>::min(), kHour},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", std::numeric_limits<int64_t>::max(), 11 * kHour},
     };
     for (const auto& c : cases) {
         const std::optional<PosixTimeZoneRule> rule = PosixTimeZoneRule::parse(c.rule);
