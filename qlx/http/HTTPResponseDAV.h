@@ -10,8 +10,8 @@
 // arrived, so a cut connection leaves the old file whole and nothing of the
 // new one. Bodies of other methods are small XML texts: longer than
 // kMaximumXMLBodyLength is refused (413), and they are only searched for
-// property names, never parsed. "Depth: infinity" lists one level, like
-// "Depth: 1", so that no request walks a whole tree.
+// property names, never parsed. Only "Depth: 1" lists a folder's entries;
+// any other depth, "infinity" included, describes the target alone.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,9 @@ public:
     static void postPathDidChange(BaseString* path, int event);
     // The methods OPTIONS announces, in order.
     static BaseTypedArray<BaseString>* allowedMethods();
+    // Those methods joined with ", ", leaving out `except` (when not null),
+    // for an "Allow" header. Pool-owned.
+    static BaseString* allowedMethodsText(const char* except);
 
 private:
     void handleOptions();

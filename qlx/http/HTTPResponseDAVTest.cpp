@@ -157,28 +157,44 @@ TEST(WebDAVServer, OptionsNeedsNoLoginAndEveryOtherMethodDoes)
     EXPECT_EQ(statusLine(propfind.head), "HTTP/1.1 401 Unauthorized");
 }
 
-TEST(WebDAVServer, PropfindListsOneLevelWithWellFormedXML)
+TEST(WebDAVServer, PropfindListsOneLevelOnlyForDepthOne)
 {
     BaseAutoreleasePool pool;
     DAVSite site;
     ASSERT_TRUE(site.started);
-    for (const char* depth : {"1", "infinity"}) {
-        HTTPAnswer answer = site.ask(request("PROPFIND", "/", std::string("Depth: ") + depth + "\r\n"));
-        EXPECT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status") << depth;
-        EXPECT_NE(answer.head.find("Content-Type: text/xml; charset=UTF-8"), std::string::npos);
-        EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
-        std::vector<std::string> hrefs = hrefsOf(answer.body);
-        std::sort(hrefs.begin() + 1, hrefs.end());
-        // "infinity" lists one level too: "sub/inner.txt" never appears.
-        EXPECT_EQ(hrefs, (std::vector<std::string> {"/", "/a.txt", "/out", "/sub"})) << depth;
-        const std::string sub = answer.body.substr(answer.body.find("<D:href>/sub</D:href>"));
-        EXPECT_NE(sub.find("<D:collection />"), std::string::npos);
-        EXPECT_NE(sub.find("<D:getcontenttype>httpd/unix-directory</D:getcontenttype>"), std::string::npos);
-        // The link out of the root is described as missing.
-        const std::string out = answer.body.substr(answer.body.find("<D:href>/out</D:href>"));
-        EXPECT_EQ(out.find("<D:status>HTTP/1.1 404 Not Found</D:status>"),
-                  out.find("<D:status>"));
+    HTTPAnswer answer = site.ask(request("PROPFIND", "/", "Depth: 1\r\n"));
+    EXPECT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
+    EXPECT_NE(answer.head.find("Content-Type: text/xml; charset=UTF-8"), std::string::npos);
+    EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
+    std::vector<std::string> hrefs = hrefsOf(answer.body);
+    std::sort(hrefs.begin() + 1, hrefs.end());
+    // One level: "sub/inner.txt" does not appear, nor does ".Strell.db".
+    EXPECT_EQ(hrefs, (std::vector<std::string> {"/", "/a.txt", "/out", "/sub"}));
+    const std::string sub = answer.body.substr(answer.body.find("<D:href>/sub</D:href>"));
+    EXPECT_NE(sub.find("<D:collection />"), std::string::npos);
+    EXPECT_NE(sub.find("<D:getcontenttype>httpd/unix-directory</D:getcontenttype>"), std::string::npos);
+    // The link out of the root is described as missing.
+    const std::string out = answer.body.substr(answer.body.find("<D:href>/out</D:href>"));
+    EXPECT_EQ(out.find("<D:status>HTTP/1.1 404 Not Found</D:status>"), out.find("<D:status>"));
+
+    // Every depth but 1 describes the target alone, "infinity" included.
+    const struct {
+        const char* path;
+        const char* depth;
+        const char* href;
+    } alone[] = {
+        {"/", "infinity", "/"},
+        {"/sub", "infinity", "/sub/"},
+        {"/sub", "Infinity", "/sub/"},
+        {"/sub", "0", "/sub/"},
+    };
+    for (const auto& a : alone) {
+        HTTPAnswer only = site.ask(request("PROPFIND", a.path, std::string("Depth: ") + a.depth + "\r\n"));
+        EXPECT_EQ(statusLine(only.head), "HTTP/1.1 207 Multi-status") << a.path << " " << a.depth;
+        EXPECT_EQ(hrefsOf(only.body), std::vector<std::string> {a.href}) << a.path << " " << a.depth;
+        EXPECT_NE(only.body.find("<D:collection />"), std::string::npos) << a.path << " " << a.depth;
     }
+
     HTTPAnswer file = site.ask(request("PROPFIND", "/a.txt", "Depth: 1\r\n"));
     EXPECT_EQ(hrefsOf(file.body), std::vector<std::string> {"/a.txt"});
     EXPECT_NE(file.body.find("<D:getcontentlength>5</D:getcontentlength>"), std::string::npos);
@@ -186,8 +202,6 @@ TEST(WebDAVServer, PropfindListsOneLevelWithWellFormedXML)
     EXPECT_NE(file.body.find("<D:getlastmodified ns0:dt=\"dateTime.rfc1123\">"), std::string::npos);
     EXPECT_NE(file.body.find("<D:lockentry>"), std::string::npos);
 
-    HTTPAnswer alone = site.ask(request("PROPFIND", "/sub", "Depth: 0\r\n"));
-    EXPECT_EQ(hrefsOf(alone.body), std::vector<std::string> {"/sub/"});
     HTTPAnswer missing = site.ask(request("PROPFIND", "/nothing.txt", "Depth: 1\r\n"));
     EXPECT_EQ(statusLine(missing.head), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(missing.body, "");
@@ -327,7 +341,9 @@ TEST(WebDAVServer, DeleteAndMkcolAnswerAsClientsExpect)
         {"DELETE", "/", "HTTP/1.1 403 Forbidden"},
         {"DELETE", "/out/secret.txt", "HTTP/1.1 404 Not Found"},
         {"MKCOL", "/made", "HTTP/1.1 201 Created"},
-        {"MKCOL", "/made", "HTTP/1.1 201 Created"},
+        {"MKCOL", "/made", "HTTP/1.1 201 Created"},  // a folder already there
+        {"MKCOL", "/sub", "HTTP/1.1 201 Created"},
+        {"MKCOL", "/sub/inner.txt", "HTTP/1.1 405 Method Not Allowed"},  // a file is in the way
         {"MKCOL", "/none/deeper", "HTTP/1.1 403 Forbidden"},
         {"MKCOL", "/out/inside", "HTTP/1.1 403 Forbidden"},
         {"UNLOCK", "/made", "HTTP/1.1 204 No Content"},
@@ -339,6 +355,13 @@ TEST(WebDAVServer, DeleteAndMkcolAnswerAsClientsExpect)
         EXPECT_EQ(statusLine(answer.head), s.status) << s.method << " " << s.path;
         EXPECT_NE(answer.head.find("\r\nContent-Length: 0\r\n"), std::string::npos) << s.method << " " << s.path;
     }
+    // The refusal says what the file allows instead.
+    HTTPAnswer onFile = site.ask(request("MKCOL", "/sub/inner.txt"));
+    EXPECT_NE(onFile.head.find("\r\nAllow: OPTIONS, PROPFIND, GET, PUT, HEAD, DELETE, COPY, MOVE, LOCK, UNLOCK, "
+                               "PROPPATCH, POST\r\n"),
+              std::string::npos)
+        << onFile.head;
+    EXPECT_EQ(site.read("sub/inner.txt"), "inner");
     // A path that decodes to one above the root is refused as it is read.
     EXPECT_EQ(statusLine(site.ask(request("MKCOL", "/%2e%2e/above")).head), "HTTP/1.1 403 Forbidden");
     EXPECT_FALSE(fs::exists(fs::path(site.root.path()).parent_path() / "above"));
