@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dnssd/DNSSDTestSupport.h"
@@ -294,6 +298,73 @@ TEST(WebDAVServer, ACutUploadLeavesTheOldFileAndNoStagingFile)
         EXPECT_TRUE(awaitCondition([&] { return site.root.entries() == before; })) << name;
     }
     EXPECT_EQ(site.read("a.txt"), "alpha");
+}
+
+TEST(WebDAVServer, UploadsOfOneNameAtOnceEachLandWhole)
+{
+    BaseAutoreleasePool pool;
+    DAVSite site;
+    ASSERT_TRUE(site.started);
+    // Bodies of different bytes and lengths, so that a mix of two shows.
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(std::string(20000 + 3000 * i, static_cast<char>('A' + i)));
+    writeFileBelow(site.root, "shared.bin", bodies[0]);
+    const std::vector<std::string> before = site.root.entries();
+    const auto isWholeBody = [&](const std::string& content) {
+        return std::find(bodies.begin(), bodies.end(), content) != bodies.end();
+    };
+
+    std::atomic<int> uploaded {0};
+    std::atomic<int> wholeReads {0};
+    std::vector<std::string> oddAnswers;
+    std::mutex oddAnswersLock;
+    const auto noteOdd = [&](const HTTPAnswer& answer) {
+        std::lock_guard<std::mutex> guard(oddAnswersLock);
+        oddAnswers.push_back(statusLine(answer.head) + ", " + std::to_string(answer.body.size()) + " bytes");
+    };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&, i] {
+            for (int n = 0; n < 6; ++n) {
+                HTTPAnswer answer = site.ask(request("PUT", "/shared.bin", "", bodies[i]));
+                if (statusLine(answer.head) == "HTTP/1.1 200 OK")
+                    ++uploaded;
+                else
+                    noteOdd(answer);
+            }
+        });
+    }
+    // Uploads cut half way, which must change nothing.
+    clients.emplace_back([&] {
+        for (int n = 0; n < 6; ++n) {
+            RawClient client(site.port);
+            client.send("PUT /shared.bin HTTP/1.1\r\nHost: x\r\nContent-Length: 40000\r\n\r\n" +
+                        std::string(20000, 'X'));
+        }
+    });
+    for (int i = 0; i < 2; ++i) {
+        clients.emplace_back([&] {
+            for (int n = 0; n < 12; ++n) {
+                HTTPAnswer answer = site.ask(request("GET", "/shared.bin"));
+                if (statusLine(answer.head) == "HTTP/1.1 200 OK" && isWholeBody(answer.body))
+                    ++wholeReads;
+                else
+                    noteOdd(answer);
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+
+    EXPECT_EQ(oddAnswers, std::vector<std::string> {});
+    EXPECT_EQ(uploaded.load(), 24);
+    EXPECT_EQ(wholeReads.load(), 24);
+    EXPECT_TRUE(isWholeBody(site.read("shared.bin")));
+    // The cut uploads' responders end once they see their connections closed,
+    // and leave no staging file behind.
+    EXPECT_TRUE(awaitCondition([&] { return site.root.entries() == before; }));
+    EXPECT_TRUE(isWholeBody(site.read("shared.bin")));
 }
 
 TEST(WebDAVServer, ChunkedPutKeepsTheConnectionForTheNextRequest)
