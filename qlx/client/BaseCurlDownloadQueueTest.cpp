@@ -9,6 +9,7 @@
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/crypto/BaseMD5.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -120,7 +121,9 @@ TEST_F(BaseCurlDownloadQueueTest, ProgressTextCountsStartedItemsOnly)
 TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
 {
     server.holdBodiesAfter(400);
-    enqueue(queue, "/a");
+    // The checksum vouches for the resumed file: a 206 alone is no success.
+    const std::string checksum = BaseMD5::md5OfString(text(std::string(1000, 'a')))->cString();
+    queue->enqueue(text(server.url("/a")), text(device.root() + "/a"), text(checksum), nullptr, false);
     ASSERT_TRUE(tickUntil([&] { return queue->itemAtIndex(0)->request()->bytesCompleted() >= 400; }));
     BaseCurlHttpRequest* request = queue->itemAtIndex(0)->request();
     queue->stopItem(0, false);

@@ -304,7 +304,7 @@ CURLcode BaseCurlHttpRequest::runTransfer()
     return code;
 }
 
-bool BaseCurlHttpRequest::isSuccessStatus() const
+bool BaseCurlHttpRequest::answersTheRange() const
 {
     return httpStatus_ == (resumeOffset_.load() > 0 ? 206 : 200);
 }
@@ -316,7 +316,7 @@ void BaseCurlHttpRequest::recordOutcome(CURLcode code)
     switch (code) {
     case CURLE_OK:
         state = DownloadStateDone;
-        error = isSuccessStatus() ? RequestErrorNone : RequestErrorHTTPStatus;
+        error = httpStatus_ == 200 ? RequestErrorNone : RequestErrorHTTPStatus;
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -369,7 +369,7 @@ size_t BaseCurlHttpRequest::writeStep(char* bytes, size_t size, size_t count, vo
     }
     curl_easy_getinfo(request->handle_, CURLINFO_RESPONSE_CODE, &request->httpStatus_);
     // An error page is no part of the file.
-    if (!request->isSuccessStatus())
+    if (!request->answersTheRange())
         return length;
     return request->outputFile_->write(bytes, static_cast<uint32_t>(length)) ? length : 0;
 }
