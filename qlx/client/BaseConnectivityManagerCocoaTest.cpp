@@ -30,9 +30,11 @@ protected:
     }
     // The monitor made at program load starts half a second later, on the
     // main run loop (nothing happens when an earlier test let it start).
+    // Its timer went by the system clock, up to a second ahead of the
+    // manual clock's whole seconds.
     void letTheMonitorStart()
     {
-        clock.advance(1);
+        clock.advance(2);
         NSRunLoop::mainRunLoop()->runOnce();
         loop->runOnce();
     }
@@ -103,7 +105,7 @@ TEST(BaseConnectivityManagerCocoa, AFreshProcessDownloadsOnceTheMonitorMadeAtLoa
                     queue->itemAtIndex(0)->state() != DownloadStateNew)
                     failure = "the download did not wait for the monitor's first report";
 
-                clock.advance(1);
+                clock.advance(2);  // see letTheMonitorStart
                 NSRunLoop::mainRunLoop()->runOnce();
                 const bool completed = eventually([&] {
                     BaseEventLoop::mainLoop()->runOnce();
