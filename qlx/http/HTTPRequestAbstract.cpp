@@ -87,7 +87,11 @@ bool HTTPRequestAbstract::exchange()
     }
     if (!body_ && bodyFile_)
         setRetained(body_, bodyFile_->readAll());
-    return !readError_ && !bodyPending_ && statusCode_ > 0 && statusCode_ < 400;
+    // The message reader keeps a body only once it came whole: a body
+    // announced by its length, or running to the close, that is not kept
+    // was cut short.
+    const bool bodyWhole = !bodyReader_ || body_;
+    return !readError_ && !bodyPending_ && bodyWhole && statusCode_ > 0 && statusCode_ < 400;
 }
 
 // ---- the URL and the connection ------------------------------------------------------
@@ -165,7 +169,7 @@ BaseBuffer* HTTPRequestAbstract::get()
     return body_;
 }
 
-void HTTPRequestAbstract::sendGet(BaseString* path)
+bool HTTPRequestAbstract::sendGet(BaseString* path)
 {
     reset();
     statusCode_ = 0;
@@ -173,5 +177,5 @@ void HTTPRequestAbstract::sendGet(BaseString* path)
     setRetained(method_, BaseString::fromLiteral("GET"));
     setRetained(protocol_, http10_ ? BaseString::fromLiteral("HTTP/1.0") : BaseString::fromLiteral("HTTP/1.1"));
     setRetained(path_, path);
-    exchange();
+    return exchange();
 }

@@ -44,7 +44,9 @@ public:
     // "Cache-Control" and "Expires".
     void writeStartLine() override;
     // Sends the request and reads the answer (a chunked body included); true
-    // when an answer with a status below 400 was read whole.
+    // when an answer with a status below 400 was read whole. A body cut
+    // short (the server closed before the length or the last chunk said it
+    // ends) is a failure, and no body is kept.
     virtual bool exchange();
 
     // Scheme "://" host [":" port] ["/" path]; the port by default that of
@@ -58,8 +60,9 @@ public:
     // A connection to the host within the connect time limit; false, none
     // held, on failure.
     bool connect(const BaseString* host, uint16_t port);
-    // `reset`, then one exchange of "GET" for the path.
-    void sendGet(BaseString* path);
+    // `reset`, then one exchange of "GET" for the path; the exchange's
+    // result.
+    bool sendGet(BaseString* path);
 
     // By the beginning of the scheme: 8080 for "https" (the port of the
     // device's own web page; setURL refuses "https" all the same), 80 for

@@ -111,6 +111,13 @@ std::string bodyText(BaseBuffer* body)
     return body ? std::string(body->bytes(), body->length()) : std::string("<null>");
 }
 
+// Connects to the server and runs one GET exchange: its result.
+bool fetch(HTTPRequestAbstract* request, const ScriptedServer& server)
+{
+    return request->setURL(server.url("/report").c_str()) && request->connect(request->host(), request->port()) &&
+           request->sendGet(request->requestPath());
+}
+
 TEST(HTTPRequestAbstract, URLsGiveHostPortAndPath)
 {
     BaseAutoreleasePool pool;
@@ -241,6 +248,37 @@ TEST(HTTPRequestAbstract, AConnectionThatIsNeverAcceptedEndsAtTheConnectLimit)
     auto refused = adoptRef(new HTTPRequestWeb());
     ASSERT_TRUE(refused->setURL(("http://127.0.0.1:" + std::to_string(port) + "/").c_str()));
     EXPECT_EQ(refused->get(), nullptr);
+}
+
+TEST(HTTPRequestAbstract, ABodyCutShortByTheServerIsAFailure)
+{
+    BaseAutoreleasePool pool;
+    const struct {
+        const char* name;
+        const char* answer;
+        bool succeeds;
+        const char* body;
+    } cases[] = {
+        {"length, whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "hello"},
+        {"length, cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", false, "<null>"},
+        {"length, nothing of it", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", false, "<null>"},
+        {"chunked, whole", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n0\r\n\r\n", true,
+         "wind"},
+        {"chunked, cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwi", false,
+         "<null>"},
+        {"chunked, cut after a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n", false,
+         "<null>"},
+        {"chunked, cut before the trailer's end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n0\r\n", false, "<null>"},
+        {"until the close", "HTTP/1.0 200 OK\r\n\r\nall of it", true, "all of it"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        request->setIOTimeout(5);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.body) << c.name;
+    }
 }
 
 }  // namespace
