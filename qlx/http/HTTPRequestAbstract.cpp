@@ -6,9 +6,10 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/http/HTTPBodyPace.h"
+#include "qlx/http/HTTPClientSocket.h"
 #include "qlx/http/HTTPText.h"
 #include "qlx/io/BaseBuffer.h"
-#include "qlx/net/IOSocketTCP.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ HTTPRequestAbstract::HTTPRequestAbstract() : HTTPTransactionAbstract(nullptr)
 {
     ioTimeout_ = kDefaultTimeLimit;
     requestTimeLimit_ = kDefaultTimeLimit;
+    minimumBodyRate_ = kDefaultMinimumBodyRate;
 }
 
 HTTPRequestAbstract::~HTTPRequestAbstract()
@@ -75,6 +77,8 @@ void HTTPRequestAbstract::writeStartLine()
 
 bool HTTPRequestAbstract::exchange()
 {
+    if (auto* socket = dynamic_cast<HTTPClientSocket*>(connection_))
+        socket->setDeadline(exchangeTimeLimit_ > 0 ? HTTPBodyPace::now() + exchangeTimeLimit_ : 0);
     if (!sendHeaders())
         return false;
     readMessage();
@@ -148,7 +152,7 @@ bool HTTPRequestAbstract::connect(const BaseString* host, uint16_t port)
 {
     if (!host)
         return false;
-    auto* socket = new IOSocketTCP();
+    auto* socket = new HTTPClientSocket();
     socket->connectTimeout = connectTimeLimit_ > 0 ? connectTimeLimit_ : 0;
     if (!socket->connectTo(host->cString(), port)) {
         release(socket);

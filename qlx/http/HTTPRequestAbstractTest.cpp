@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPRequestWeb.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
@@ -39,13 +41,29 @@ int listenOnLoopback(int backlog, uint16_t& port)
     return fd;
 }
 
+// The clock of body paces and exchange deadlines while a dripping server
+// runs: it moves one second for every byte dripped.
+std::atomic<double> dripSeconds {1000};
+
+double dripClock()
+{
+    return dripSeconds.load();
+}
+
+// Bytes a server sends one at a time, a millisecond apart on the real clock
+// and a second apart on the drip clock, between the answer and its tail.
+struct Drip {
+    std::size_t count = 0;
+    std::string tail;
+};
+
 // A server that takes one connection, reads the request's header block,
-// sends the scripted answer and then closes, or, with `holdOpen`, keeps
-// the connection until the test ends.
+// sends the scripted answer (and drips, when told) and then closes, or, with
+// `holdOpen`, keeps the connection until the test ends.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::string answer, bool holdOpen = false)
-        : answer_(std::move(answer)), holdOpen_(holdOpen)
+    explicit ScriptedServer(std::string answer, bool holdOpen = false, Drip drip = {})
+        : answer_(std::move(answer)), holdOpen_(holdOpen), drip_(std::move(drip))
     {
         listener_ = listenOnLoopback(1, port_);
         thread_ = std::thread([this] { serve(); });
@@ -87,7 +105,15 @@ private:
                 break;
             request_.append(block, static_cast<std::size_t>(n));
         }
-        ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        bool sent = ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL) >= 0;
+        for (std::size_t i = 0; sent && i < drip_.count && !done_.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            dripSeconds.store(dripSeconds.load() + 1);
+            // A client that gave up has closed: the send fails soon after.
+            sent = ::send(client, "a", 1, MSG_NOSIGNAL) == 1;
+        }
+        if (sent)
+            ::send(client, drip_.tail.data(), drip_.tail.size(), MSG_NOSIGNAL);
         if (holdOpen_) {
             while (!done_.load() && awaitReadable(client)) {
                 if (::recv(client, block, sizeof block, 0) <= 0)
@@ -99,6 +125,7 @@ private:
 
     std::string answer_;
     bool holdOpen_;
+    Drip drip_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::string request_;
@@ -278,6 +305,52 @@ TEST(HTTPRequestAbstract, ABodyCutShortByTheServerIsAFailure)
         request->setIOTimeout(5);
         EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
         EXPECT_EQ(bodyText(request->body()), c.body) << c.name;
+    }
+}
+
+// A server that sends its answer a byte at a time holds the client no
+// longer than the exchange's time limit, and a body no longer than it keeps
+// the minimum rate; with neither, the same answer is read whole.
+class HTTPRequestDripTest : public ::testing::Test {
+protected:
+    void SetUp() override { HTTPBodyPace::setClock(dripClock); }
+    void TearDown() override { HTTPBodyPace::setClock(nullptr); }
+};
+
+TEST_F(HTTPRequestDripTest, DrippedAnswersEndAtTheExchangeLimitOrBelowTheMinimumRate)
+{
+    BaseAutoreleasePool pool;
+    constexpr std::size_t kDripped = 1000;  // far over both limits' seconds
+    const std::string length = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string tail;
+        bool exchangeLimit;  // the default limit, else none
+        bool minimumRate;    // the default rate, else none
+        bool succeeds;
+    } cases[] = {
+        {"headers, past the exchange limit", "HTTP/1.1 200 OK\r\nX-Slow: ", "\r\nContent-Length: 2\r\n\r\nok", true,
+         true, false},
+        {"length, past the exchange limit", length, "", true, false, false},
+        {"chunked, past the exchange limit", chunked, "\r\n0\r\n\r\n", true, false, false},
+        {"length, below the rate", length, "", false, true, false},
+        {"chunked, below the rate", chunked, "\r\n0\r\n\r\n", false, true, false},
+        {"until the close, below the rate", "HTTP/1.0 200 OK\r\n\r\n", "", false, true, false},
+        {"length, without limits", length, "", false, false, true},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer, false, Drip {kDripped, c.tail});
+        auto request = adoptRef(new HTTPRequestWeb());
+        // The rate is kept over stretches of the I/O time limit.
+        request->setIOTimeout(5);
+        if (!c.exchangeLimit)
+            request->setExchangeTimeLimit(0);
+        if (!c.minimumRate)
+            request->setMinimumBodyRate(0);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.succeeds ? std::string(kDripped, 'a') : "<null>") << c.name;
     }
 }
 
