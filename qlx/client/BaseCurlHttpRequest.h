@@ -31,6 +31,7 @@
 class BaseBuffer;
 class BaseCurlHttpRequestDelegate;
 class BaseFile;
+class HTTPAnswerBuffer;
 class RequestedItem;
 
 extern BaseString kRequestProgressDidChangeNotification;  // "REQUEST_PROGRESS_DID_CHANGE"
@@ -74,6 +75,11 @@ public:
 
     // Seconds for a whole transfer; 0 means no limit.
     void setTimeout(int seconds) { timeout_.store(seconds); }
+    // Bytes of an answer kept in memory, counted after libcurl's decoding
+    // (HTTPAnswerBuffer::kDefaultLimit unless set): a longer one ends the
+    // transfer with error 7 and a line on the standard error output.
+    // Downloads to a file are not limited.
+    void setMaximumResponseLength(int64_t bytes) { maximumResponseLength_.store(bytes); }
 
     // Synchronous transfers into memory, on the calling thread, only from an
     // idle state. The response belongs to the request until its next
@@ -132,8 +138,9 @@ private:
     BaseString* localPath_ = nullptr;
     BaseFile* outputFile_ = nullptr;
     std::atomic<int> timeout_ {0};
+    std::atomic<int64_t> maximumResponseLength_;
     BaseBuffer* body_ = nullptr;
-    BaseBuffer* response_ = nullptr;
+    HTTPAnswerBuffer* response_ = nullptr;
     BaseString* checksum_ = nullptr;
     BaseObject* information_ = nullptr;
     BaseString* contentType_ = nullptr;

@@ -1,11 +1,13 @@
 #include "qlx/http/HTTPRequestAbstract.h"
 
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/http/HTTPAnswerBuffer.h"
 #include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPClientSocket.h"
 #include "qlx/http/HTTPText.h"
@@ -25,6 +27,7 @@ HTTPRequestAbstract::HTTPRequestAbstract() : HTTPTransactionAbstract(nullptr)
     ioTimeout_ = kDefaultTimeLimit;
     requestTimeLimit_ = kDefaultTimeLimit;
     minimumBodyRate_ = kDefaultMinimumBodyRate;
+    maximumBodyLength_ = HTTPAnswerBuffer::kDefaultLimit;
 }
 
 HTTPRequestAbstract::~HTTPRequestAbstract()
@@ -82,13 +85,8 @@ bool HTTPRequestAbstract::exchange()
     if (!sendHeaders())
         return false;
     readMessage();
-    if (bodyPending_) {
-        const BaseString* encoding = headerValue("transfer-encoding");
-        auto* content = new BaseBuffer(4096u);
-        if (encoding && HTTPText::equalsIgnoringCase(encoding->view(), "chunked") && readChunkedBody(content))
-            std::swap(body_, content);
-        release(content);
-    }
+    if (bodyPending_)
+        readChunkedAnswer();
     if (!body_ && bodyFile_)
         setRetained(body_, bodyFile_->readAll());
     // The message reader keeps a body only once it came whole: a body
@@ -96,6 +94,26 @@ bool HTTPRequestAbstract::exchange()
     // was cut short.
     const bool bodyWhole = !bodyReader_ || body_;
     return !readError_ && !bodyPending_ && bodyWhole && statusCode_ > 0 && statusCode_ < 400;
+}
+
+void HTTPRequestAbstract::readChunkedAnswer()
+{
+    const BaseString* encoding = headerValue("transfer-encoding");
+    if (!encoding || !HTTPText::equalsIgnoringCase(encoding->view(), "chunked"))
+        return;
+    auto* content = new HTTPAnswerBuffer(maximumBodyLength_);
+    // The answer's own limit refuses the first byte past it, so that a body
+    // too long is told from a broken one; the reader's check of the
+    // announced chunk sizes would refuse it without saying why.
+    const int64_t limit = maximumBodyLength_;
+    maximumBodyLength_ = std::numeric_limits<int64_t>::max();
+    const bool read = readChunkedBody(content);
+    maximumBodyLength_ = limit;
+    if (read)
+        setRetained(body_, static_cast<BaseBuffer*>(content));
+    else if (content->isOverLimit())
+        readError_ = 413;
+    release(content);
 }
 
 // ---- the URL and the connection ------------------------------------------------------

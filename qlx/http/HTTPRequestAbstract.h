@@ -10,8 +10,10 @@
 // calling thread for ever; a body must keep the minimum body rate over each
 // stretch of the I/O time limit, and the whole exchange ends by the
 // exchange time limit, so a server that drips its answer does not either.
-// There is no TLS: an "https" URL is refused, for the libcurl client to
-// fetch.
+// An answer is kept in memory up to the maximum body length (by default
+// HTTPAnswerBuffer::kDefaultLimit), never beyond: a longer one fails with
+// read error 413. There is no TLS: an "https" URL is refused, for the
+// libcurl client to fetch.
 //
 // One thread uses a request; each query makes a new one.
 #pragma once
@@ -52,8 +54,8 @@ public:
     // Sends the request and reads the answer (a chunked body included)
     // within the exchange time limit; true when an answer with a status
     // below 400 was read whole. A body cut short (the server closed before
-    // the length or the last chunk said it ends) or too slow is a failure,
-    // and no body is kept.
+    // the length or the last chunk said it ends), too slow or too long is a
+    // failure, and no body is kept.
     virtual bool exchange();
 
     // Scheme "://" host [":" port] ["/" path]; the port by default that of
@@ -89,6 +91,10 @@ public:
     void setExchangeTimeLimit(int32_t seconds) { exchangeTimeLimit_ = seconds; }
 
 private:
+    // Reads a chunked body into memory, within the maximum body length
+    // (413 beyond it).
+    void readChunkedAnswer();
+
     BaseString* host_ = nullptr;
     uint16_t port_ = 0;
     BaseString* requestPath_ = nullptr;

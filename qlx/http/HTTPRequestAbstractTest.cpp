@@ -16,6 +16,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/http/HTTPAnswerBuffer.h"
 #include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPRequestWeb.h"
 #include "qlx/http/HTTPTestSupport.h"
@@ -352,6 +353,55 @@ TEST_F(HTTPRequestDripTest, DrippedAnswersEndAtTheExchangeLimitOrBelowTheMinimum
         EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
         EXPECT_EQ(bodyText(request->body()), c.succeeds ? std::string(kDripped, 'a') : "<null>") << c.name;
     }
+}
+
+TEST(HTTPRequestAbstract, AnAnswerPastTheMaximumLengthFailsWith413)
+{
+    BaseAutoreleasePool pool;
+    const std::string thousand(1000, 'm');
+    // Chunked: 600 bytes, then the rest in one chunk of the size given.
+    const auto chunkedWithRest = [&](const char* restSize, std::size_t rest) {
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + thousand.substr(0, 600) + "\r\n" +
+               restSize + "\r\n" + std::string(rest, 'm') + "\r\n0\r\n\r\n";
+    };
+    // Endless in effect: chunks far past the limit, each small.
+    std::string endless = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 500; ++i)
+        endless += "a\r\nmmmmmmmmmm\r\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        bool succeeds;
+    } cases[] = {
+        {"length at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + thousand, true},
+        {"length past it", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + thousand + "m", false},
+        {"until the close at the limit", "HTTP/1.0 200 OK\r\n\r\n" + thousand, true},
+        {"until the close past it", "HTTP/1.0 200 OK\r\n\r\n" + thousand + "m", false},
+        {"chunked at the limit", chunkedWithRest("190", 400), true},
+        {"chunked past it", chunkedWithRest("191", 401), false},
+        {"chunked past it in one chunk", chunkedWithRest("800", 2048), false},
+        {"chunked without end", endless, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        request->setIOTimeout(5);
+        request->setMaximumBodyLength(1000);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.succeeds ? thousand : "<null>") << c.name;
+        EXPECT_EQ(request->readError(), c.succeeds ? 0 : 413) << c.name;
+    }
+
+    // Without a limit of its own, a request takes no answer past the
+    // default one: a length announced beyond it is refused before any of
+    // the body is read.
+    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: " +
+                              std::to_string(HTTPAnswerBuffer::kDefaultLimit + 1) + "\r\n\r\n",
+                          true);
+    auto request = adoptRef(new HTTPRequestWeb());
+    request->setIOTimeout(5);
+    EXPECT_FALSE(fetch(request, server));
+    EXPECT_EQ(request->readError(), 413);
 }
 
 }  // namespace
