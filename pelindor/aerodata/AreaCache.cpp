@@ -60,8 +60,15 @@ AreaCacheBox AreaCache::rectAroundCenter(double latitude, double longitude, doub
 
 AreaCacheBox AreaCache::box() const
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(boxLock_);
     return box_;
+}
+
+void AreaCache::setBox(const AreaCacheBox& box)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<std::mutex> boxGuard(boxLock_);
+    box_ = box;
 }
 
 bool AreaCache::containsRect(const AreaCacheBox& box)
@@ -110,6 +117,17 @@ void AreaCache::updateWithCenter(double latitude, double longitude, double radiu
 BaseObject* AreaCache::handleMessage(BaseObject*, BaseObject* argument2)
 {
     handleLoadRequest(dynamic_cast<BaseDictionary*>(argument2));
+    // The operation holds the cache as its target: once it has run, the
+    // cache lets go of it, or the two would keep each other alive for ever.
+    BaseOperation* finished = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        if (pendingOperation_ && pendingOperation_ == BaseOperation::currentOperation()) {
+            finished = pendingOperation_;
+            pendingOperation_ = nullptr;
+        }
+    }
+    release(finished);
     return this;
 }
 
@@ -127,7 +145,7 @@ void AreaCache::handleLoadRequest(BaseDictionary* message)
             items_->removeAllObjects();
             const double minimum = minimumRadius_.load();
             const double loadRadius = minimum > enlarged ? minimum : enlarged;
-            box_ = rectAroundCenter(latitude, longitude, loadRadius);
+            setBox(rectAroundCenter(latitude, longitude, loadRadius));
             loadedRadius_ = loadRadius;
             changed = loadItems(latitude, longitude, loadRadius);
         } while (reloadRequested_);
@@ -144,7 +162,7 @@ int AreaCache::flush()
         return 1;
     }
     items_->removeAllObjects();
-    box_ = AreaCacheBox();
+    setBox(AreaCacheBox());
     loadedRadius_ = 0;
     return 0;
 }
@@ -155,11 +173,13 @@ void AreaCache::setMinimumRadius(double radiusNM)
     minimumRadius_ = radiusNM;
 }
 
-BaseArray* AreaCache::copyItems()
+BaseArray* AreaCache::copyItems(AreaCacheBox* coveredBox)
 {
     std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
     if (!guard.owns_lock())
         return nullptr;
+    if (coveredBox)
+        *coveredBox = box_;
     return autorelease(items_->copy(1));
 }
 

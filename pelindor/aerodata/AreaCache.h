@@ -46,8 +46,9 @@ public:
     // 0 when emptied; 1 when a load was running and will start over instead.
     int flush();
     void setMinimumRadius(double radiusNM);
-    // A new pool-owned array of the items; null while a load runs.
-    BaseArray* copyItems();
+    // A new pool-owned array of the items; null while a load runs. With
+    // `coveredBox`, the box those items cover, taken at the same moment.
+    BaseArray* copyItems(AreaCacheBox* coveredBox = nullptr);
     bool containsRect(const AreaCacheBox& box);
 
     // The square inscribed in the circle, at 60 NM per degree of latitude.
@@ -56,6 +57,7 @@ public:
     static void enqueueLoad(BaseOperation* operation);
     static BaseOperationQueue* loaderQueue();
 
+    // The covered box; answers at once, also while a load runs.
     AreaCacheBox box() const;
     double loadedRadius() const { return loadedRadius_.load(); }
     double minimumRadius() const { return minimumRadius_.load(); }
@@ -72,8 +74,16 @@ protected:
     // Posts the named notification through the main event loop, the cache
     // as sender, no data.
     void postUpdateNotification(BaseString* name);
-    // The items, for loadItems (called with the lock held).
+    // The items, for loadItems and for whoever holds cacheLock().
     BaseArray* items() const { return items_; }
+    // The lock a load holds for its whole duration. Recursive: a subclass
+    // takes it around its own work on the items (a filter, a copy from
+    // another cache), also from inside loadItems.
+    std::recursive_mutex& cacheLock() const { return lock_; }
+    // Replaces the covered box (a cache that took its items over from
+    // another one covers that one's box). Takes cacheLock(), so it waits for
+    // a load running on another thread.
+    void setBox(const AreaCacheBox& box);
 
 private:
     std::atomic<double> loadedRadius_ {0};
@@ -82,6 +92,9 @@ private:
     BaseArray* items_;
     // Held by a load for its whole duration; readers only try it.
     mutable std::recursive_mutex lock_;
+    // box_ is written under both locks and read under either: box() takes
+    // only boxLock_, held for a copy of four doubles, never for a load.
+    mutable std::mutex boxLock_;
     AreaCacheBox box_;
     // Guards the replacement of the pending operation, which requests from
     // two threads (the map's renderer, a settings callback) may race on.

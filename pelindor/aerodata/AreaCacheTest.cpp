@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <optional>
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -118,6 +121,75 @@ private:
     bool open_ = false;
 };
 
+// A cache filled from another one, as a private cache of a route leg takes
+// over the shared cache's items: the items with the box they cover, then a
+// filtered count of them built under the cache lock. It never loads itself.
+class CopyingCache : public AreaCache {
+public:
+    CopyingCache() : AreaCache(true) {}
+
+    // False when the source was loading.
+    bool copyFromCache(AreaCache* source)
+    {
+        AreaCacheBox covered;
+        BaseArray* copied = source->copyItems(&covered);
+        if (!copied)
+            return false;
+        std::lock_guard<std::recursive_mutex> guard(cacheLock());
+        items()->removeAllObjects();
+        items()->addObjectsFromArray(copied);
+        setBox(covered);
+        filter();
+        return true;
+    }
+    int kept() const { return kept_; }
+    int loads() const { return loads_; }
+    // Runs inside the filter, with the cache lock held.
+    std::function<void()> duringFilter;
+
+protected:
+    bool loadItems(double, double, double) override
+    {
+        ++loads_;
+        return false;
+    }
+
+private:
+    void filter()
+    {
+        std::lock_guard<std::recursive_mutex> guard(cacheLock());
+        if (duringFilter)
+            duringFilter();
+        kept_ = 0;
+        for (uint32_t i = 0; i < items()->count(); ++i)
+            kept_ += BaseObject::doubleFromObject(items()->objectAtIndex(i), 0) > 46 ? 1 : 0;
+    }
+
+    int kept_ = 0, loads_ = 0;
+};
+
+// A question asked on another thread. `answered` tells whether the answer
+// came while the asking thread still held on (a reader that had to wait for
+// the lock would not answer); the answer itself is taken afterwards, once
+// whatever held it up has let go.
+template <class Answer>
+struct AskedElsewhere {
+    explicit AskedElsewhere(std::function<Answer()> ask) : answer(std::async(std::launch::async, std::move(ask)))
+    {
+        answered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+    std::future<Answer> answer;
+    bool answered = false;
+};
+
+void expectSameBox(const AreaCacheBox& a, const AreaCacheBox& b)
+{
+    EXPECT_EQ(a.minLongitude, b.minLongitude);
+    EXPECT_EQ(a.minLatitude, b.minLatitude);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+}
+
 TEST(AreaCacheTest, BoxOfACentreAndRadius)
 {
     const AreaCacheBox box = AreaCache::rectAroundCenter(60, 10, 84.8528137423857);
@@ -209,6 +281,105 @@ TEST(AreaCacheTest, AFlushFromTheLoadingThreadEmptiesAtOnce)
     EXPECT_DOUBLE_EQ(cache->box().width, 0);
     cache->updateWithCenter(46.5, 6.6, 20); // nothing is covered any more
     EXPECT_EQ(cache->loads(), 2);
+}
+
+TEST(AreaCacheTest, ASubclassTakesOverAnotherCachesItemsAndBoxUnderItsLock)
+{
+    BaseAutoreleasePool pool;
+    BaseRef<RecordingCache> source = adoptRef(new RecordingCache(true));
+    source->updateWithCenter(46.5, 6.6, 20);
+    BaseRef<CopyingCache> copy = adoptRef(new CopyingCache());
+    const AreaCacheBox covered = source->box();
+    ASSERT_GT(covered.width, 0);
+
+    std::optional<AskedElsewhere<bool>> busy;
+    std::optional<AskedElsewhere<AreaCacheBox>> boxDuringFilter;
+    copy->duringFilter = [&] {
+        // The filter holds the lock: readers elsewhere get the busy answers,
+        // and the box at once.
+        busy.emplace([&] {
+            BaseAutoreleasePool threadPool;
+            return copy->copyItems() == nullptr && copy->containsRect(AreaCache::rectAroundCenter(0, 0, 5000));
+        });
+        boxDuringFilter.emplace([&] { return copy->box(); });
+    };
+    ASSERT_TRUE(copy->copyFromCache(source.get()));
+    ASSERT_TRUE(busy && boxDuringFilter);
+    EXPECT_TRUE(busy->answered);
+    EXPECT_TRUE(busy->answer.get());
+    EXPECT_TRUE(boxDuringFilter->answered);
+    expectSameBox(boxDuringFilter->answer.get(), covered);
+    expectSameBox(copy->box(), covered);
+    EXPECT_EQ(copy->kept(), 1);
+    ASSERT_NE(copy->copyItems(), nullptr);
+    EXPECT_EQ(copy->copyItems()->count(), 1u);
+
+    // The taken-over box counts as covered: the same request loads nothing.
+    copy->duringFilter = nullptr;
+    EXPECT_TRUE(copy->containsRect(AreaCache::rectAroundCenter(46.5, 6.6, 20)));
+    copy->updateWithCenter(46.5, 6.6, 20);
+    EXPECT_EQ(copy->loads(), 0);
+    copy->updateWithCenter(10, 10, 20); // outside it
+    EXPECT_EQ(copy->loads(), 1);
+}
+
+TEST(AreaCacheTest, NothingIsTakenOverFromALoadingCache)
+{
+    BaseAutoreleasePool pool;
+    BaseRef<RecordingCache> source = adoptRef(new RecordingCache(false));
+    source->hold();
+    source->updateWithCenter(46.5, 6.6, 20);
+    source->waitUntilLoading();
+    BaseRef<CopyingCache> copy = adoptRef(new CopyingCache());
+    EXPECT_FALSE(copy->copyFromCache(source.get()));
+    EXPECT_EQ(copy->box().width, 0);
+    source->releaseHold();
+    source->waitForUpdates(1);
+    AreaCache::loaderQueue()->waitUntilEmpty();
+    EXPECT_TRUE(copy->copyFromCache(source.get()));
+    expectSameBox(copy->box(), source->box());
+}
+
+TEST(AreaCacheTest, TheBoxIsReadWithoutWaitingForALoad)
+{
+    BaseAutoreleasePool pool;
+    BaseRef<RecordingCache> cache = adoptRef(new RecordingCache(false));
+    cache->hold();
+    cache->updateWithCenter(46.5, 6.6, 20);
+    cache->waitUntilLoading();
+    // The box being loaded, while the load still holds the cache.
+    AskedElsewhere<AreaCacheBox> asked([&] { return cache->box(); });
+    cache->releaseHold();
+    EXPECT_TRUE(asked.answered);
+    const AreaCacheBox during = asked.answer.get();
+    cache->waitForUpdates(1);
+    AreaCache::loaderQueue()->waitUntilEmpty();
+    expectSameBox(during, AreaCache::rectAroundCenter(46.5, 6.6, 20 * AreaCache::kEnlargement));
+    expectSameBox(cache->box(), during);
+}
+
+// A cache that tells when it is destroyed.
+class MortalCache : public AreaCache {
+public:
+    explicit MortalCache(std::promise<void>& gone) : AreaCache(false), gone_(gone) {}
+    ~MortalCache() override { gone_.set_value(); }
+
+private:
+    std::promise<void>& gone_;
+};
+
+TEST(AreaCacheTest, AnAsynchronousCacheDiesOnceItsLoadHasRun)
+{
+    BaseAutoreleasePool pool;
+    std::promise<void> gone;
+    std::future<void> destroyed = gone.get_future();
+    {
+        BaseRef<MortalCache> cache = adoptRef(new MortalCache(gone));
+        cache->updateWithCenter(46.5, 6.6, 20);
+    }
+    // The queue lets go of the operation after running it; nothing else
+    // may still hold the cache then.
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 } // namespace

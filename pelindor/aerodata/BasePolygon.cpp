@@ -2,6 +2,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -19,28 +20,36 @@ namespace {
 // Clipper works on integers: five decimals of a degree, about a metre.
 constexpr double kClipperScale = 100000.0;
 
-ClipperLib::Path clipperPath(const BasePolygon* polygon)
+// One path per outline; a polygon without points gives one empty path.
+ClipperLib::Paths clipperPaths(const BasePolygon* polygon)
 {
-    ClipperLib::Path path;
-    for (int i = 0; i < polygon->pointCount(); ++i)
-        path.emplace_back(static_cast<ClipperLib::cInt>(polygon->xAt(i) * kClipperScale),
-                          static_cast<ClipperLib::cInt>(polygon->yAt(i) * kClipperScale));
-    return path;
+    ClipperLib::Paths paths(std::max(polygon->outlineCount(), 1));
+    for (int outline = 0; outline < polygon->outlineCount(); ++outline) {
+        const int start = polygon->outlineStart(outline);
+        for (int i = start; i < start + polygon->outlinePointCount(outline); ++i)
+            paths[outline].emplace_back(static_cast<ClipperLib::cInt>(polygon->xAt(i) * kClipperScale),
+                                        static_cast<ClipperLib::cInt>(polygon->yAt(i) * kClipperScale));
+    }
+    return paths;
 }
 
-BasePolygon* polygonFromPath(const ClipperLib::Path& path)
+BasePolygon* polygonFromPaths(const ClipperLib::Paths& paths)
 {
     auto* polygon = new (0) BasePolygon();
-    for (const ClipperLib::IntPoint& point : path)
-        polygon->addPoint(static_cast<double>(point.X) / kClipperScale, static_cast<double>(point.Y) / kClipperScale);
+    for (const ClipperLib::Path& path : paths) {
+        polygon->startOutline();
+        for (const ClipperLib::IntPoint& point : path)
+            polygon->addPoint(static_cast<double>(point.X) / kClipperScale,
+                              static_cast<double>(point.Y) / kClipperScale);
+    }
     return polygon;
 }
 
 ClipperLib::Paths clip(const BasePolygon* a, const BasePolygon* b, ClipperLib::ClipType type)
 {
     ClipperLib::Clipper clipper;
-    clipper.AddPath(clipperPath(a), ClipperLib::ptSubject, true);
-    clipper.AddPath(clipperPath(b), ClipperLib::ptClip, true);
+    clipper.AddPaths(clipperPaths(a), ClipperLib::ptSubject, true);
+    clipper.AddPaths(clipperPaths(b), ClipperLib::ptClip, true);
     ClipperLib::Paths solution;
     clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
     return solution;
@@ -98,9 +107,31 @@ void BasePolygon::addPoint(double x, double y)
     appendPoint(point);
 }
 
-void BasePolygon::appendPoint(const void* point) { points_->appendBytes(point, kPointSize); }
+void BasePolygon::appendPoint(const void* point)
+{
+    if (outlineBreak_) {
+        outlineStarts_.push_back(pointCount());
+        outlineBreak_ = false;
+    }
+    points_->appendBytes(point, kPointSize);
+}
 
 int BasePolygon::pointCount() const { return static_cast<int>(points_->length() / kPointSize); }
+
+void BasePolygon::startOutline() { outlineBreak_ = pointCount() > 0; }
+
+int BasePolygon::outlineCount() const
+{
+    return pointCount() == 0 ? 0 : static_cast<int>(outlineStarts_.size()) + 1;
+}
+
+int BasePolygon::outlineStart(int outline) const { return outline == 0 ? 0 : outlineStarts_[outline - 1]; }
+
+int BasePolygon::outlinePointCount(int outline) const
+{
+    const int end = outline + 1 < outlineCount() ? outlineStart(outline + 1) : pointCount();
+    return end - outlineStart(outline);
+}
 
 double BasePolygon::xAt(int index) const
 {
@@ -120,12 +151,22 @@ BaseBuffer* BasePolygon::copyPointsData() const { return autorelease(points_->co
 
 void BasePolygon::close()
 {
-    const int count = pointCount();
-    if (count >= 2 && (xAt(count - 1) != xAt(0) || yAt(count - 1) != yAt(0)))
-        addPoint(xAt(0), yAt(0));
+    const int last = outlineCount() - 1;
+    if (last < 0 || outlinePointCount(last) < 2)
+        return;
+    const int first = outlineStart(last), end = pointCount() - 1;
+    if (xAt(end) != xAt(first) || yAt(end) != yAt(first))
+        addPoint(xAt(first), yAt(first));
 }
 
-bool BasePolygon::containsPoint(double x, double y) const { return pointInPolygon(points(), pointCount(), x, y); }
+bool BasePolygon::containsPoint(double x, double y) const
+{
+    // Even-odd over all outlines: each one the point lies in flips the answer.
+    bool inside = false;
+    for (int outline = 0; outline < outlineCount(); ++outline)
+        inside ^= pointInPolygon(points() + 2 * outlineStart(outline), outlinePointCount(outline), x, y);
+    return inside;
+}
 
 BasePolygonBox BasePolygon::boundingBox() const
 {
@@ -170,7 +211,7 @@ BaseArray* BasePolygon::intersection(const BasePolygon* a, const BasePolygon* b)
     if (!a || !b)
         return outlines;
     for (const ClipperLib::Path& path : clip(a, b, ClipperLib::ctIntersection))
-        outlines->addObject(polygonFromPath(path));
+        outlines->addObject(polygonFromPaths({path}));
     return outlines;
 }
 
@@ -181,7 +222,7 @@ BasePolygon* BasePolygon::unionWith(const BasePolygon* a, const BasePolygon* b)
     if (!a || !b)
         return nullptr;
     ClipperLib::Paths solution = clip(a, b, ClipperLib::ctUnion);
-    return solution.empty() ? nullptr : polygonFromPath(solution.back());
+    return solution.empty() ? nullptr : polygonFromPaths(solution);
 }
 
 BasePolygon* BasePolygon::unionOfPolygons(const BaseArray* polygons)

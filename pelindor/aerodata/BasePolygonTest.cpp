@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,14 +121,6 @@ TEST(BasePolygonTest, IntersectionAndUnion)
     EXPECT_FALSE(BasePolygon::intersects(square(0, 0, 1), nullptr));
     EXPECT_EQ(BasePolygon::intersection(nullptr, square(0, 0, 1))->count(), 0u);
 
-    // Disjoint squares: only the last outline of the union comes back.
-    BasePolygon* joined = BasePolygon::unionWith(square(0, 0, 1), square(5, 5, 1));
-    ASSERT_NE(joined, nullptr);
-    EXPECT_EQ(joined->pointCount(), 4);
-    BasePolygonBox last = joined->boundingBox();
-    EXPECT_EQ(last.width, 1);
-    EXPECT_TRUE(last.x == 0 || last.x == 5);
-
     auto* list = new (0) BaseArray();
     EXPECT_EQ(BasePolygon::unionOfPolygons(list), nullptr);
     list->addObject(square(0, 0, 2));
@@ -136,6 +129,103 @@ TEST(BasePolygonTest, IntersectionAndUnion)
     BasePolygonBox merged = BasePolygon::unionOfPolygons(list)->boundingBox();
     EXPECT_DOUBLE_EQ(merged.width, 4);
     EXPECT_DOUBLE_EQ(merged.height, 2);
+}
+
+// The area the even-odd rule encloses: outlines of opposite turn (holes)
+// take their area off.
+double enclosedArea(const BasePolygon* polygon)
+{
+    double twice = 0;
+    for (int outline = 0; outline < polygon->outlineCount(); ++outline) {
+        const int start = polygon->outlineStart(outline), count = polygon->outlinePointCount(outline);
+        for (int i = 0; i < count; ++i) {
+            const int p = start + i, q = start + (i + 1) % count;
+            twice += polygon->xAt(p) * polygon->yAt(q) - polygon->xAt(q) * polygon->yAt(p);
+        }
+    }
+    return std::fabs(twice) / 2;
+}
+
+BaseArray* arrayOf(std::initializer_list<BasePolygon*> polygons)
+{
+    auto* list = new (0) BaseArray();
+    for (BasePolygon* polygon : polygons)
+        list->addObject(polygon);
+    return list;
+}
+
+struct Probe {
+    double x, y;
+    bool inside;
+};
+
+TEST(BasePolygonTest, UnionsKeepEveryOutlineAndHole)
+{
+    BaseAutoreleasePool pool;
+    const struct {
+        const char* name;
+        BasePolygon* united;
+        int outlines;
+        double area;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"two disjoint squares", BasePolygon::unionWith(square(0, 0, 1), square(5, 5, 1)), 2, 2,
+         {{0.5, 0.5, true}, {5.5, 5.5, true}, {3, 3, false}}},
+        // A corridor of legs that do not touch, merged pairwise.
+        {"three disjoint legs",
+         BasePolygon::unionOfPolygons(arrayOf({square(0, 0, 1), square(3, 0, 1), square(6, 0, 1)})), 3, 3,
+         {{0.5, 0.5, true}, {3.5, 0.5, true}, {6.5, 0.5, true}, {2, 0.5, false}, {5, 0.5, false}}},
+        // Four bars around a square: an outer outline and its hole.
+        {"ring with a hole",
+         BasePolygon::unionOfPolygons(arrayOf({polygon({{0, 0}, {4, 0}, {4, 1}, {0, 1}}),
+             polygon({{0, 3}, {4, 3}, {4, 4}, {0, 4}}), polygon({{0, 0}, {1, 0}, {1, 4}, {0, 4}}),
+             polygon({{3, 0}, {4, 0}, {4, 4}, {3, 4}})})),
+         2, 12, {{2, 2, false}, {0.5, 2, true}, {3.5, 3.5, true}, {2, 0.5, true}, {5, 2, false}}},
+        {"overlapping squares", BasePolygon::unionWith(square(0, 0, 2), square(1, 1, 2)), 1, 7,
+         {{0.5, 0.5, true}, {2.5, 2.5, true}, {2.5, 0.5, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.united, nullptr);
+        EXPECT_EQ(c.united->outlineCount(), c.outlines);
+        EXPECT_NEAR(enclosedArea(c.united), c.area, 1e-9);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(c.united->containsPoint(probe.x, probe.y), probe.inside) << probe.x << "," << probe.y;
+    }
+
+    // Every outline takes part in later operations: a square over the first
+    // leg only, or over the last only, meets the corridor.
+    BasePolygon* corridor = cases[1].united;
+    EXPECT_TRUE(BasePolygon::intersects(corridor, square(0.2, 0.2, 0.5)));
+    EXPECT_TRUE(BasePolygon::intersects(square(6.2, 0.2, 0.5), corridor));
+    EXPECT_FALSE(BasePolygon::intersects(corridor, square(4.2, 0.2, 0.5)));
+    EXPECT_EQ(BasePolygon::intersection(corridor, square(-1, -1, 10))->count(), 3u);
+    BasePolygonBox box = corridor->boundingBox();
+    EXPECT_DOUBLE_EQ(box.x, 0);
+    EXPECT_DOUBLE_EQ(box.width, 7);
+}
+
+TEST(BasePolygonTest, OutlinesAreBuiltAndClosedOneByOne)
+{
+    BaseAutoreleasePool pool;
+    auto* shape = new (0) BasePolygon();
+    EXPECT_EQ(shape->outlineCount(), 0);
+    shape->startOutline(); // nothing to separate yet
+    shape->addPoint(0, 0), shape->addPoint(4, 0), shape->addPoint(0, 4);
+    shape->close();
+    shape->startOutline();
+    shape->startOutline(); // still one break
+    shape->addPoint(1, 1), shape->addPoint(2, 1), shape->addPoint(1, 2);
+    shape->close();
+    ASSERT_EQ(shape->outlineCount(), 2);
+    EXPECT_EQ(shape->outlinePointCount(0), 4);
+    EXPECT_EQ(shape->outlineStart(1), 4);
+    ASSERT_EQ(shape->outlinePointCount(1), 4);
+    // The second outline is closed with its own first point.
+    EXPECT_EQ(shape->xAt(7), 1);
+    EXPECT_EQ(shape->yAt(7), 1);
+    EXPECT_FALSE(shape->containsPoint(1.2, 1.2)); // in the inner triangle: a hole
+    EXPECT_TRUE(shape->containsPoint(3, 0.5));
 }
 
 TEST(BasePolygonTest, OutlinesFromStoredBlobs)

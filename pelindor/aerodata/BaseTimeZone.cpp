@@ -1,13 +1,12 @@
 #include "pelindor/aerodata/BaseTimeZone.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "pelindor/aerodata/BasePolygon.h"
+#include "pelindor/aerodata/PosixTimeZoneRule.h"
+#include "pelindor/aerodata/ZoneInfoFile.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -18,13 +17,6 @@
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
-
-// TZ is process-wide: every change and the conversion after it hold this.
-std::recursive_mutex& tzLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
 
 constexpr double kWinterMoment = 1358380833.25; // 2013-01-17T00:00:33.25Z
 constexpr double kSummerMoment = 1374019233.25; // 2013-07-17T00:00:33.25Z
@@ -86,22 +78,20 @@ BaseTimeZone* BaseTimeZone::timeZoneAt(double latitude, double longitude)
 
 double BaseTimeZone::gmtOffset(const BaseDate* date) const
 {
-    const auto moment = static_cast<time_t>(std::floor(date ? date->seconds() : BaseDate::currentTime()));
-    std::lock_guard<std::recursive_mutex> guard(tzLock());
-    // The process's own zone is put back afterwards, so a lookup does not
-    // move every other local time of the program.
-    const char* previous = std::getenv("TZ");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("TZ", name_ && !name_->isEmpty() ? name_->cString() : "UTC0", 1);
-    tzset();
-    struct tm local {};
-    localtime_r(&moment, &local);
-    if (saved)
-        setenv("TZ", saved->c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-    return static_cast<double>(local.tm_gmtoff);
+    // Kept to the calendar's range; a moment that is not a number reads as 1970.
+    constexpr auto kLimit = static_cast<double>(PosixTimeZoneRule::kCalendarLimit);
+    const double seconds = date ? date->seconds() : BaseDate::currentTime();
+    const auto moment =
+        static_cast<int64_t>(std::isnan(seconds) ? 0 : std::clamp(std::floor(seconds), -kLimit, kLimit));
+    // Read as the C library reads a TZ value: a zone file of that name, else
+    // a POSIX rule ("GMT-2"), else UTC. The process's own zone is never
+    // touched, so no other local time of the program moves meanwhile.
+    const std::string name = name_ && !name_->isEmpty() ? name_->cString() : "UTC0";
+    if (const std::optional<ZoneInfoFile> zone = ZoneInfoFile::load(name))
+        return static_cast<double>(zone->offsetAt(moment));
+    if (const std::optional<PosixTimeZoneRule> rule = PosixTimeZoneRule::parse(name))
+        return static_cast<double>(rule->offsetAt(moment));
+    return 0;
 }
 
 BaseString* BaseTimeZone::toString(uint32_t) const

@@ -1,7 +1,8 @@
 // BaseTimeZone: the time zone of a geographic position, from the boundary
 // polygons of the resource "timezones.db", else the nautical zone of the
 // longitude ("GMT-2" is two hours east of UTC, the POSIX sign); its offsets
-// follow the system's tz database for the name.
+// follow the system's tz database for the name, read without the process's
+// TZ variable.
 #pragma once
 
 #include "qlx/core/BaseObject.h"

@@ -270,20 +270,26 @@ bool CoordinatesManager::isInArea(double latitude, double longitude) const
 
 namespace {
 
-// Degrees, minutes and seconds of an angle rounded to a tenth of a second.
+// The texts show a rounded angle: it is rounded once, to the unit of its
+// last printed digit, and split in whole units, so that what rounds up
+// carries into the next field (59.96'' reads 1'00.0'', 10°59.9999' reads
+// 11°00.000) instead of printing 60.
+
+// Degrees, minutes and seconds of an angle, to a tenth of a second.
 void splitSeconds(double angle, double& degrees, double& minutes, double& seconds)
 {
-    const double t = std::floor(std::fabs(angle) * 36000 + 0.5) * 0.1;
-    seconds = std::fmod(t, 60);
-    minutes = std::floor(std::fmod((t - seconds) / 60, 60));
-    degrees = std::floor(((t - seconds) / 60 - minutes) / 60);
+    const auto tenths = static_cast<long long>(std::floor(std::fabs(angle) * 36000 + 0.5));
+    seconds = static_cast<double>(tenths % 600) / 10;
+    minutes = static_cast<double>(tenths / 600 % 60);
+    degrees = static_cast<double>(tenths / 36000);
 }
 
-// Degrees and decimal minutes of an angle.
+// Degrees and decimal minutes of an angle, to a thousandth of a minute.
 void splitMinutes(double angle, double& degrees, double& minutes)
 {
-    minutes = std::fmod(std::fabs(angle) * 60, 60);
-    degrees = (std::fabs(angle) * 60 - minutes) / 60;
+    const auto thousandths = static_cast<long long>(std::floor(std::fabs(angle) * 60000 + 0.5));
+    minutes = static_cast<double>(thousandths % 60000) / 1000;
+    degrees = static_cast<double>(thousandths / 60000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pelindor/aerodata/GridConversions.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -87,6 +88,48 @@ TEST_F(CoordinatesManagerTest, FormatsEachNotation)
     };
     for (const Case& c : cases)
         EXPECT_EQ(format(c.mode, c.latitude, c.longitude), c.expected) << "mode " << c.mode;
+}
+
+// A value that rounds up to the next whole second, minute or degree at the
+// printed precision carries into it, on both sides of zero and up to the
+// borders; no field ever reads 60.
+TEST_F(CoordinatesManagerTest, RoundingUpCarriesIntoTheNextField)
+{
+    struct Case {
+        int mode;
+        double latitude, longitude;
+        const char* expected;
+    };
+    const double tiny = 1e-9;
+    const Case cases[] = {
+        {0, 11 - tiny, 1 - tiny, "N 011°00'00.0'' / E 001°00'00.0''"},
+        {0, -(11 - tiny), -(1 - tiny), "S 011°00'00.0'' / W 001°00'00.0''"},
+        {0, 10 + 59.96 / 3600, -(10 + 59.96 / 3600), "N 010°01'00.0'' / W 010°01'00.0''"},
+        {0, 10 + (29 + 59.97 / 60) / 60, 10 + (59 + 59.99 / 60) / 60, "N 010°30'00.0'' / E 011°00'00.0''"},
+        {0, -(45 + 59.95 / 3600), 7 + 59.94 / 3600, "S 045°01'00.0'' / E 007°00'59.9''"},
+        {0, 90 - tiny, 180 - tiny, "N 090°00'00.0'' / E 180°00'00.0''"},
+        {0, -(90 - tiny), -(180 - tiny), "S 090°00'00.0'' / W 180°00'00.0''"},
+        {1, 11 - tiny, -(180 - tiny), "11.00000 / -180.00000"},
+        {1, -(90 - tiny), 180 - tiny, "-90.00000 / 180.00000"},
+        {2, 11 - tiny, 1 - tiny, "N 011°00.000 / E 001°00.000"},
+        {2, -(11 - tiny), -(1 - tiny), "S 011°00.000 / W 001°00.000"},
+        {2, 10 + 59.9996 / 60, -(10 + 59.9996 / 60), "N 011°00.000 / W 011°00.000"},
+        {2, 10 + 30.9996 / 60, -(10 + 30.9996 / 60), "N 010°31.000 / W 010°31.000"},
+        {2, 10 + 59.9994 / 60, 10 + 59.9994 / 60, "N 010°59.999 / E 010°59.999"},
+        {2, 90 - tiny, 180 - tiny, "N 090°00.000 / E 180°00.000"},
+        {2, -(90 - tiny), -(180 - tiny), "S 090°00.000 / W 180°00.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format(c.mode, c.latitude, c.longitude), c.expected) << "mode " << c.mode << " " << c.latitude;
+
+    // The grid squares round the same way: a position a few decimetres short
+    // of a square's edge lies, as printed, at the start of the next square.
+    double latitude = 0, longitude = 0;
+    ASSERT_EQ(GridConversions::latLonFromBritish(199999.7, 771283.2, latitude, longitude, nullptr), 0);
+    EXPECT_EQ(format(15, latitude, longitude), "NN / 00000 / 71283");
+    ASSERT_EQ(GridConversions::latLonFromIrish(299999.6, 234567.1, latitude, longitude, nullptr), 0);
+    EXPECT_EQ(format(9, latitude, longitude), "300000 / 234567");
+    EXPECT_EQ(format(10, latitude, longitude).substr(1), " / 00000 / 34567");
 }
 
 TEST_F(CoordinatesManagerTest, DisplayTextAndComponents)

@@ -1,5 +1,6 @@
 #include "pelindor/aerodata/GeoUtilities.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -134,10 +135,15 @@ BasePoint GeoUtilities::intermediatePoint(double lon1, double lat1, double lon2,
 {
     const double phi1 = lat1 * kDegree, phi2 = lat2 * kDegree;
     const double lambda1 = lon1 * kDegree, lambda2 = lon2 * kDegree;
-    const double delta = std::acos(std::sin(phi1) * std::sin(phi2)
-        + std::cos(phi1) * std::cos(phi2) * std::cos(lambda1 - lambda2));
-    const double a = std::sin((1 - f) * delta) / std::sin(delta);
-    const double b = std::sin(f * delta) / std::sin(delta);
+    const double cosDelta =
+        std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(lambda1 - lambda2);
+    // Rounding can put the cosine of an arc of no length just past 1.
+    const double delta = std::acos(std::clamp(cosDelta, -1.0, 1.0));
+    const double sinDelta = std::sin(delta);
+    // As the arc shrinks to nothing the weights tend to 1 − f and f: a
+    // zero-length leg gives its point back instead of 0 / 0.
+    const double a = sinDelta == 0 ? 1 - f : std::sin((1 - f) * delta) / sinDelta;
+    const double b = sinDelta == 0 ? f : std::sin(f * delta) / sinDelta;
     const double x = a * std::cos(phi1) * std::cos(lambda1) + b * std::cos(phi2) * std::cos(lambda2);
     const double y = a * std::cos(phi1) * std::sin(lambda1) + b * std::cos(phi2) * std::sin(lambda2);
     const double z = a * std::sin(phi1) + b * std::sin(phi2);

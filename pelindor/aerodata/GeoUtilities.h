@@ -45,7 +45,7 @@ public:
     // Initial true bearing from the first point to the second, in [0, 360).
     static double bearingBetween(double lat1, double lon1, double lat2, double lon2);
     // The point at fraction f of the great-circle arc (f may lie outside 0..1);
-    // not a number for identical points.
+    // identical points give that point for every f.
     static BasePoint intermediatePoint(double lon1, double lat1, double lon2, double lat2, double f);
     // The point reached along the great circle, on the sphere of the start's
     // meridian radius of curvature.

@@ -80,7 +80,6 @@ TEST(GeoUtilitiesGeodesyTest, SphericalFunctions)
     // Beyond the second point along the same great circle.
     const BasePoint beyond = GeoUtilities::intermediatePoint(0, 0, 90, 0, 1.5);
     EXPECT_NEAR(beyond.x, 135, 1e-9);
-    EXPECT_TRUE(std::isnan(GeoUtilities::intermediatePoint(5, 5, 5, 5, 0.5).x));
 
     const BasePoint same = GeoUtilities::destinationPoint(0, 123, 7.4, 46.9);
     EXPECT_NEAR(same.x, 7.4, 1e-12);
@@ -106,6 +105,33 @@ TEST(GeoUtilitiesGeodesyTest, SphericalFunctions)
     } times[] = {{0, "-:-"}, {-5, "-:-"}, {3599, "00:59"}, {3600, "01:00"}, {360000, "100:00"}};
     for (const auto& t : times)
         EXPECT_STREQ(GeoUtilities::formatHoursMinutes(t.seconds)->cString(), t.text);
+}
+
+// A leg of no length (or all but none) is an ordinary leg: every fraction of
+// it, extensions included, is its point, whichever way the arc's cosine rounds.
+TEST(GeoUtilitiesGeodesyTest, IntermediatePointOfALegOfNoLength)
+{
+    struct Leg {
+        double lon1, lat1, lon2, lat2;
+    };
+    const Leg legs[] = {
+        {5, 5, 5, 5},             // the cosine rounds to 1 exactly
+        {7, 46, 7, 46},           // the cosine rounds below 1
+        {0, 0, 0, 0},
+        {-120, -33.3, -120, -33.3},
+        {179.9, 89.9, 179.9, 89.9},
+        {7, 46, 7 + 1e-9, 46},    // centimetres apart
+        {5, 5, 5, 5 + 1e-10},
+        {-0.5, 51.5, -0.5 - 3e-9, 51.5 + 2e-9},
+    };
+    for (const Leg& leg : legs) {
+        for (const double f : {0.0, 0.25, 0.5, 1.0, 1.5, -0.5}) {
+            const BasePoint point = GeoUtilities::intermediatePoint(leg.lon1, leg.lat1, leg.lon2, leg.lat2, f);
+            // Over so short an arc the point moves linearly with f.
+            EXPECT_NEAR(point.x, leg.lon1 + f * (leg.lon2 - leg.lon1), 1e-11) << leg.lon1 << "," << leg.lat1 << " " << f;
+            EXPECT_NEAR(point.y, leg.lat1 + f * (leg.lat2 - leg.lat1), 1e-11) << leg.lon1 << "," << leg.lat1 << " " << f;
+        }
+    }
 }
 
 // The units follow a settings store of their own on a temporary device.

@@ -5,6 +5,7 @@
 
 #include "pelindor/aerodata/BaseTimeZone.h"
 #include "qlx/core/BaseDate.h"
+#include "qlx/core/BaseRef.h"
 
 namespace {
 
@@ -26,13 +27,15 @@ double dayStart(int year, int month, int day)
 }
 
 // The crossing time folded into the day, cut to whole minutes, moved by the
-// zone's offset.
-BaseDate* localClockDate(double dayStartSeconds, double hours, double offset)
+// zone's offset in force at that moment (a day across a daylight-saving
+// change reads each time on the clock of its own moment).
+BaseDate* localClockDate(const BaseTimeZone* zone, double dayStartSeconds, double hours)
 {
     const double t = std::fmod(hours + 24.0, 24.0);
     const double hour = std::floor(t);
     const int minute = static_cast<int>((t - hour) * 60.0);
-    return new (0) BaseDate(dayStartSeconds + hour * 3600.0 + minute * 60.0 + offset);
+    BaseRef<BaseDate> moment = adoptRef(new BaseDate(dayStartSeconds + hour * 3600.0 + minute * 60.0));
+    return new (0) BaseDate(moment->seconds() + zone->gmtOffset(moment.get()));
 }
 
 } // namespace
@@ -96,8 +99,7 @@ int SunTimes::crossing(int year, int month, int day, double longitude, double la
 int civilTwilightTimes(double latitude, double longitude, BaseDate** start, BaseDate** end, const BaseDate* date)
 {
     const double seconds = date ? date->seconds() : BaseDate::currentTime();
-    // The offset of the present moment, not of the day asked for.
-    const double offset = BaseTimeZone::timeZoneAt(latitude, longitude)->gmtOffset(nullptr);
+    const BaseTimeZone* zone = BaseTimeZone::timeZoneAt(latitude, longitude);
     using namespace std::chrono;
     const sys_days day {days {static_cast<long>(std::floor(seconds / kSecondsPerDay))}};
     const year_month_day calendar {day};
@@ -108,7 +110,7 @@ int civilTwilightTimes(double latitude, double longitude, BaseDate** start, Base
     if (SunTimes::crossing(y, m, dd, longitude, latitude, -6.0, false, &rise, &set) != 0)
         return 0;
     const double midnight = dayStart(y, m, dd);
-    *start = localClockDate(midnight, rise, offset);
-    *end = localClockDate(midnight, set, offset);
+    *start = localClockDate(zone, midnight, rise);
+    *end = localClockDate(zone, midnight, set);
     return 1;
 }

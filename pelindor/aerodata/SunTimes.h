@@ -19,7 +19,8 @@ public:
 
 // The start and end of civil twilight (the sun's centre 6° below the
 // horizon) on the UTC day of the date (now for null), as dates whose UTC
-// fields read as the local clock at the position (the zone's offset of the
-// present moment). 1 when both exist, else 0 with the outputs untouched.
-// The outputs are owned by the current pool.
+// fields read as the local clock at the position (the zone's offset in force
+// at each of the two moments, whatever the date of today). 1 when both
+// exist, else 0 with the outputs untouched. The outputs are owned by the
+// current pool.
 int civilTwilightTimes(double latitude, double longitude, BaseDate** start, BaseDate** end, const BaseDate* date);

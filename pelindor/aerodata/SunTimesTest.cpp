@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,11 +45,27 @@ protected:
         std::snprintf(text, sizeof text, "%02lld:%02lld", inDay / 3600, inDay / 60 % 60);
         return text;
     }
+    // Seconds since 1970 of 00:00 UTC on a calendar day.
+    static double civilDayStart(int year, int month, int day)
+    {
+        struct tm fields {};
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month - 1;
+        fields.tm_mday = day;
+        return static_cast<double>(timegm(&fields));
+    }
+    // A crossing's UTC moment as the outputs take it: folded into the day,
+    // cut to the minute.
+    static double minuteOf(double midnight, double hours)
+    {
+        const double t = std::fmod(hours + 24, 24);
+        return midnight + std::floor(t) * 3600 + std::floor((t - std::floor(t)) * 60) * 60;
+    }
     BaseAutoreleasePool pool_;
     BaseRef<BaseString> saved_;
 };
 
-TEST_F(CivilTwilightTest, LocalClockTimesWithTheOffsetOfNow)
+TEST_F(CivilTwilightTest, LocalClockTimesWithTheOffsetOfTheDayAsked)
 {
     const struct {
         double now, day;
@@ -56,7 +73,8 @@ TEST_F(CivilTwilightTest, LocalClockTimesWithTheOffsetOfNow)
     } cases[] = {
         {kSummerNow, 1371816000.0, "05:01", "22:09"}, // 2013-06-21 noon UTC, +2
         {kWinterNow, 1387627200.0, "07:39", "17:24"}, // 2013-12-21 noon UTC, +1
-        {kSummerNow, 1387627200.0, "08:39", "18:24"}, // a winter day asked in summer: summer offset
+        {kSummerNow, 1387627200.0, "07:39", "17:24"}, // a winter day asked in summer
+        {kWinterNow, 1371816000.0, "05:01", "22:09"}, // a summer day asked in winter
     };
     for (const auto& c : cases) {
         clockNow = c.now;
@@ -67,6 +85,31 @@ TEST_F(CivilTwilightTest, LocalClockTimesWithTheOffsetOfNow)
         EXPECT_EQ(clockText(end), c.end);
         // Same calendar day as asked.
         EXPECT_EQ(std::floor(start->seconds() / 86400), std::floor(c.day / 86400));
+    }
+}
+
+// Either side of the changes of 2013 (31 March and 27 October, 01:00 UTC),
+// asked from the other season: the clock of the day asked.
+TEST_F(CivilTwilightTest, DaysAroundADaylightSavingChange)
+{
+    const struct {
+        double now;
+        int year, month, day;
+        double offsetHours;
+    } cases[] = {
+        {kSummerNow, 2013, 3, 30, 1}, {kWinterNow, 2013, 3, 31, 2},
+        {kWinterNow, 2013, 10, 26, 2}, {kSummerNow, 2013, 10, 27, 1},
+    };
+    for (const auto& c : cases) {
+        clockNow = c.now;
+        const double midnight = civilDayStart(c.year, c.month, c.day);
+        BaseRef<BaseDate> day = adoptRef(new BaseDate(midnight + 12 * 3600));
+        double rise, set;
+        ASSERT_EQ(SunTimes::crossing(c.year, c.month, c.day, 6.6, 46.5, -6, false, &rise, &set), 0);
+        BaseDate *start = nullptr, *end = nullptr;
+        ASSERT_EQ(civilTwilightTimes(46.5, 6.6, &start, &end, day.get()), 1);
+        EXPECT_EQ(start->seconds(), minuteOf(midnight, rise) + c.offsetHours * 3600) << c.month << "-" << c.day;
+        EXPECT_EQ(end->seconds(), minuteOf(midnight, set) + c.offsetHours * 3600) << c.month << "-" << c.day;
     }
 }
 

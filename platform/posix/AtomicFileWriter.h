@@ -9,7 +9,15 @@
 // file instead keeps its content when opened and stays on disk after a
 // rollback or a failed commit, for a later attempt to continue.
 //
-// Not thread-safe; one writer per staging file.
+// Writers of one target at once, in any threads or processes, never share a
+// staging file: a chosen name ".name.temp.<pid>-<n>" is made exclusively,
+// and a writer holds an exclusive lock on its staging file until the
+// rename or the removal, so a second writer of a given staging name is
+// refused. Each commit puts one writer's whole file in place; the last one
+// wins. Opening a writer with a chosen name removes the staging files that
+// dead writers of the same target left (those no one holds locked).
+//
+// One object is used by one thread at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -40,7 +48,8 @@ public:
 
     // Opens the staging file for reading and writing. An empty staging path
     // picks a new hidden name beside the target; a given one is opened
-    // without following a link planted under it. Check `isOpen`.
+    // without following a link planted under it, and refused (EBUSY) while
+    // another writer has it open. Check `isOpen`.
     explicit AtomicFileWriter(std::string target, Permissions permissions = Permissions::forNewFile(0644),
                               std::string stagingPath = {}, Staging staging = Staging::fresh);
     // Rolls back an uncommitted write.
@@ -72,6 +81,10 @@ public:
 
 private:
     void open(Permissions permissions, Staging staging);
+    // Open and lock the staging file under a new name or the given one;
+    // the system's error number, 0 on success.
+    int openChosen(mode_t mode);
+    int openNamed(mode_t mode, Staging staging);
     void fail(int error);
     // A write or commit without an open staging file.
     void failClosed();

@@ -1,6 +1,8 @@
 #include "platform/posix/AtomicFileWriter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/FileDescriptor.h"
 #include "platform/posix/PosixTestSupport.h"
 
 namespace {
@@ -53,7 +56,7 @@ TEST_F(AtomicFileWriterTest, CommitPutsTheWholeFileInPlace)
     // file beside it.
     const std::string staging = writer.stagingPath();
     EXPECT_EQ(std::filesystem::path(staging).parent_path(), folder.path());
-    EXPECT_EQ(std::filesystem::path(staging).filename().string().rfind(".notes.txt.", 0), 0u) << staging;
+    EXPECT_EQ(std::filesystem::path(staging).filename().string().rfind(".notes.txt.temp.", 0), 0u) << staging;
     EXPECT_EQ(TemporaryFolder::read(target), "old content, longer than the new");
     EXPECT_EQ(TemporaryFolder::read(staging), "new content");
 
@@ -224,6 +227,72 @@ TEST_F(AtomicFileWriterTest, WritersOfOneTargetStageApartAndTheLastCommitWins)
     ASSERT_TRUE(second.commit());
     EXPECT_EQ(TemporaryFolder::read(target), "second");
     EXPECT_EQ(folder.entries(), std::vector<std::string> {"notes.txt"});
+}
+
+TEST_F(AtomicFileWriterTest, AbandonedStagingFilesGoLockedOnesStay)
+{
+    TemporaryFolder::write(target, "old");
+    AtomicFileWriter live(target);
+    ASSERT_TRUE(writeText(live, "live"));
+    // A writer of another process, alive: its staging file is locked.
+    const std::string held = folder.file(".notes.txt.temp.4242-1");
+    TemporaryFolder::write(held, "held");
+    FileDescriptor holder(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+    // Writers that died: nothing holds their files any more.
+    TemporaryFolder::write(folder.file(".notes.txt.temp.4242-2"), "dead");
+    TemporaryFolder::write(folder.file(".notes.txt.temp"), "dead, from when writers shared one name");
+    // Not staging files of notes.txt's writers.
+    TemporaryFolder::write(folder.file(".notes.txt.temp.backup"), "a user's file");
+    TemporaryFolder::write(folder.file(".notes.txt.partial"), "resumable");
+    TemporaryFolder::write(folder.file(".other.txt.temp.4242-3"), "another target's");
+    std::filesystem::create_symlink(folder.file("notes.txt"), folder.file(".notes.txt.temp.4242-4"));
+
+    {
+        AtomicFileWriter next(target);
+        ASSERT_TRUE(next.isOpen());
+        EXPECT_EQ(TemporaryFolder::read(live.stagingPath()), "live");
+        EXPECT_EQ(TemporaryFolder::read(held), "held");
+        EXPECT_FALSE(std::filesystem::exists(folder.file(".notes.txt.temp.4242-2")));
+        EXPECT_FALSE(std::filesystem::exists(folder.file(".notes.txt.temp")));
+    }
+    EXPECT_TRUE(live.commit());
+    EXPECT_EQ(TemporaryFolder::read(target), "live");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string> {".notes.txt.partial", ".notes.txt.temp.4242-1",
+                                                           ".notes.txt.temp.4242-4", ".notes.txt.temp.backup",
+                                                           ".other.txt.temp.4242-3", "notes.txt"}));
+    // Once its writer is gone, the next writer removes that file too.
+    holder.reset();
+    AtomicFileWriter last(target);
+    EXPECT_FALSE(std::filesystem::exists(held));
+}
+
+TEST_F(AtomicFileWriterTest, AGivenStagingFileHasOneWriterAtATime)
+{
+    const std::string staging = folder.file(".notes.txt.partial");
+    const auto resumable = [&] {
+        return std::make_unique<AtomicFileWriter>(target, AtomicFileWriter::Permissions::forNewFile(0644), staging,
+                                                  AtomicFileWriter::Staging::resumable);
+    };
+    auto first = resumable();
+    ASSERT_TRUE(writeText(*first, "first"));
+    // Neither a resumable nor a fresh writer may take it meanwhile, and
+    // trying changes nothing.
+    auto second = resumable();
+    EXPECT_FALSE(second->isOpen());
+    EXPECT_EQ(second->error(), EBUSY);
+    AtomicFileWriter fresh(target, AtomicFileWriter::Permissions::forNewFile(0644), staging);
+    EXPECT_FALSE(fresh.isOpen());
+    second.reset();
+    EXPECT_EQ(TemporaryFolder::read(staging), "first");
+
+    first.reset();
+    auto third = resumable();
+    ASSERT_TRUE(third->isOpen());
+    ASSERT_EQ(::lseek(third->descriptor(), 0, SEEK_END), 5);
+    ASSERT_TRUE(writeText(*third, " and third"));
+    ASSERT_TRUE(third->commit());
+    EXPECT_EQ(TemporaryFolder::read(target), "first and third");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "qlx/client/BaseConnectivityManagerCocoa.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/BaseEventLoop.h"
@@ -13,6 +14,12 @@ BaseString kEnable3GDownloadKey("enable3GDownload"_lit);
 namespace {
 
 std::atomic<BaseConnectivityManager*> sharedInstance {nullptr};
+
+// The platform side comes up at program load, on the main thread, wherever
+// the manager is part of the program: made here rather than in its own
+// file, which nothing else refers to and a static link would leave out.
+// Never destroyed, like the singletons.
+[[maybe_unused]] BaseConnectivityManagerCocoa* const platformSide = new BaseConnectivityManagerCocoa();
 
 const char* isOrNot(bool value)
 {

@@ -2,7 +2,9 @@
 // downloads may run: some network is reachable, it is Wi-Fi, and the user
 // allows downloads over the mobile network (the setting "enable3GDownload").
 // Every real change posts "base_connectivity_state_changed" through the
-// event loop, with no data and the manager as sender.
+// event loop, with no data and the manager as sender. Its platform side
+// (BaseConnectivityManagerCocoa), which reports the network, is made at
+// program load wherever the manager is part of the program.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,5 @@
 #include "qlx/client/BaseConnectivityManagerCocoa.h"
 
-#include <atomic>
-
 #include "platform/foundation/NSRunLoop.h"
 #include "qlx/client/BaseConnectivityManager.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -11,26 +9,20 @@
 
 namespace {
 
-std::atomic<BaseConnectivityManagerCocoa*> sharedMonitorInstance {nullptr};
-
 // The monitor watches the path to the add-on store's host.
 constexpr const char* kWatchedHost = "www.pelindor.com";
 constexpr double kStartDelay = 0.5;
 
-BaseString kReachabilityChangedName("kNetworkReachabilityChangedNotification"_lit);
-
 }  // namespace
-
-BaseConnectivityManagerCocoa* BaseConnectivityManagerCocoa::sharedInstance()
-{
-    return createSingleton(sharedMonitorInstance, [] { return new BaseConnectivityManagerCocoa(); });
-}
 
 BaseConnectivityManagerCocoa::BaseConnectivityManagerCocoa()
     : monitor_(Reachability::reachabilityWithHostName(kWatchedHost))
 {
     BaseAutoreleasePool pool;
-    NotificationCenter::defaultCenter()->addObserver(this, &kReachabilityChangedName);
+    // The name is made here, not kept in a global of this file: this runs
+    // from another file's static initialiser.
+    NotificationCenter::defaultCenter()->addObserver(
+        this, BaseString::stringWithCString(kReachabilityChangedNotification));
     Ref<Reachability> monitor = monitor_;
     NSRunLoop::mainRunLoop()->performAfterDelay([monitor] { monitor->startNotifier(); }, kStartDelay);
 }

@@ -38,6 +38,18 @@ BaseNumber* number(long long value)
     return new (0) BaseNumber(value);
 }
 
+// A dictionary whose "url" and "localpath" are texts, and "checksum", when
+// present, too; null for anything else a damaged file may hold.
+const BaseDictionary* asDownloadEntry(BaseObject* object)
+{
+    const auto* entry = dynamic_cast<const BaseDictionary*>(object);
+    if (!entry || !dynamic_cast<BaseString*>(entry->objectForKey(&kURLKey)) ||
+        !dynamic_cast<BaseString*>(entry->objectForKey(&kLocalPathKey)))
+        return nullptr;
+    BaseObject* checksum = entry->objectForKey(&kChecksumKey);
+    return !checksum || dynamic_cast<BaseString*>(checksum) ? entry : nullptr;
+}
+
 RequestedItem* newItemFromEntry(const BaseDictionary* entry)
 {
     return new RequestedItem(entry->stringForKey(&kURLKey, nullptr), entry->stringForKey(&kLocalPathKey, nullptr),
@@ -154,8 +166,8 @@ void BaseCurlDownloadQueue::removeEntryForURL(const BaseString* url)
         BaseCollectionLocker locker(this);
         BaseArray* order = downloadOrder();
         for (uint32_t i = 0; i < order->count(); ++i) {
-            auto* entry = static_cast<BaseDictionary*>(order->objectAtIndex(i));
-            if (BaseObject::areEqual(entry->objectForKey(&kURLKey), url)) {
+            const BaseDictionary* entry = asDownloadEntry(order->objectAtIndex(i));
+            if (entry && BaseObject::areEqual(entry->objectForKey(&kURLKey), url)) {
                 order->removeObjectAtIndex(i);
                 break;
             }
@@ -422,16 +434,29 @@ BaseObject* BaseCurlDownloadQueue::didReceiveNotification(BaseString* name, Base
 
 void BaseCurlDownloadQueue::didLoad()
 {
+    const char* file = path() ? path()->cString() : "download queue";
+    BaseObject* stored = content()->objectForKey(&kDownloadOrderKey);
+    if (stored && !dynamic_cast<BaseArray*>(stored))
+        std::fprintf(stderr, "%s: \"DOWNLOAD_ORDER\" is not a list: the queue starts empty\n", file);
     BaseArray* order = downloadOrder();
     {
         std::lock_guard<std::recursive_mutex> guard(itemsLock_);
-        for (uint32_t i = 0; i < order->count(); ++i) {
-            auto* entry = dynamic_cast<BaseDictionary*>(order->objectAtIndex(i));
-            if (!entry || !entry->stringForKey(&kURLKey, nullptr) || !entry->stringForKey(&kLocalPathKey, nullptr))
+        // A damaged entry leaves the order too, so that entries and items
+        // keep the same places for moves and removals.
+        for (uint32_t i = 0, place = 0; i < order->count(); ++place) {
+            const BaseDictionary* entry = asDownloadEntry(order->objectAtIndex(i));
+            if (!entry) {
+                std::fprintf(stderr,
+                             "%s: \"DOWNLOAD_ORDER\"[%u] is no download (a dictionary with the texts \"url\" "
+                             "and \"localpath\"): left out\n",
+                             file, place);
+                order->removeObjectAtIndex(i);
                 continue;
+            }
             RequestedItem* item = newItemFromEntry(entry);
             items_->addObject(item);
             release(item);
+            ++i;
         }
     }
     startNext();

@@ -9,6 +9,7 @@
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/crypto/BaseMD5.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -120,7 +121,9 @@ TEST_F(BaseCurlDownloadQueueTest, ProgressTextCountsStartedItemsOnly)
 TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
 {
     server.holdBodiesAfter(400);
-    enqueue(queue, "/a");
+    // The checksum vouches for the resumed file: a 206 alone is no success.
+    const std::string checksum = BaseMD5::md5OfString(text(std::string(1000, 'a')))->cString();
+    queue->enqueue(text(server.url("/a")), text(device.root() + "/a"), text(checksum), nullptr, false);
     ASSERT_TRUE(tickUntil([&] { return queue->itemAtIndex(0)->request()->bytesCompleted() >= 400; }));
     BaseCurlHttpRequest* request = queue->itemAtIndex(0)->request();
     queue->stopItem(0, false);
@@ -136,6 +139,43 @@ TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
     EXPECT_EQ(server.lastRange(), "400-");
     EXPECT_EQ(TemporaryDevice::readFile(device.root() + "/a"), std::string(1000, 'a'));
     restarted->removeAllItems();
+}
+
+TEST_F(BaseCurlDownloadQueueTest, ADamagedQueueFileKeepsItsGoodEntries)
+{
+    const std::string file = device.root() + "/DownloadQueue.json";
+    const std::string missing = "{\"url\": \"" + server.url("/missing") + "\", \"localpath\": \"" +
+                                device.root() + "/missing\"}";
+    const std::string good = "{\"url\": \"" + server.url("/a") + "\", \"localpath\": \"" + device.root() +
+                             "/a\"}";
+    TemporaryDevice::writeFile(file, "{\"DOWNLOAD_ORDER\": [\"a text\", " + missing + ", 42, [], " +
+                                         "{\"url\": 5, \"localpath\": \"/tmp/x\"}, {\"localpath\": \"/tmp/y\"}, " +
+                                         good + "]}");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(queue->load());
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (int index : {0, 2, 3, 4, 5})
+        EXPECT_NE(log.find(file + ": \"DOWNLOAD_ORDER\"[" + std::to_string(index) + "] is no download"),
+                  std::string::npos)
+            << log;
+    EXPECT_EQ(log.find("[1]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[6]"), std::string::npos) << log;
+    ASSERT_EQ(queue->count(), 2u);
+
+    // The first download fails and leaves the queue; the good one after it
+    // still downloads.
+    ASSERT_TRUE(tickUntil([&] { return queue->count() == 1; }));
+    nextSecond();
+    ASSERT_TRUE(tickUntil([&] { return completions.count == 1; }));
+    EXPECT_EQ(TemporaryDevice::readFile(device.root() + "/a"), std::string(1000, 'a'));
+
+    // The file saved at the removal holds the good entry alone.
+    auto reloaded = BaseRef<BaseCurlDownloadQueue>::adopt(new BaseCurlDownloadQueue());
+    reloaded->setPaused(true);
+    reloaded->setPath(queue->path());
+    ASSERT_TRUE(reloaded->load());
+    ASSERT_EQ(reloaded->count(), 1u);
+    EXPECT_STREQ(reloaded->itemAtIndex(0)->url()->cString(), server.url("/a").c_str());
 }
 
 TEST(BaseConnectivityManagerTest, DownloadsFollowTheNetworkAndTheSetting)

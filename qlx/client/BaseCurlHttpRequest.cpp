@@ -17,6 +17,7 @@
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/BaseFileDigest.h"
+#include "qlx/http/HTTPAnswerBuffer.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -75,7 +76,10 @@ BaseNumber* number(long long value)
 
 }  // namespace
 
-BaseCurlHttpRequest::BaseCurlHttpRequest() : BaseThread(true) {}
+BaseCurlHttpRequest::BaseCurlHttpRequest()
+    : BaseThread(true), maximumResponseLength_(HTTPAnswerBuffer::kDefaultLimit)
+{
+}
 
 BaseCurlHttpRequest::~BaseCurlHttpRequest()
 {
@@ -136,7 +140,7 @@ BaseBuffer* BaseCurlHttpRequest::performPost(BaseString* url, BaseBuffer* body, 
     setRetained(body_, static_cast<BaseBuffer*>(nullptr));
     setRetained(contentType_, static_cast<BaseString*>(nullptr));
     if (error_.load() != RequestErrorNone) {
-        setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+        setRetained(response_, static_cast<HTTPAnswerBuffer*>(nullptr));
         return nullptr;
     }
     return response_;
@@ -215,7 +219,7 @@ void BaseCurlHttpRequest::postWithItem(BaseString* name, BaseDictionary* data)
 void BaseCurlHttpRequest::perform()
 {
     BaseAutoreleasePool pool;
-    setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+    setRetained(response_, static_cast<HTTPAnswerBuffer*>(nullptr));
     resumeOffset_.store(0);
     error_.store(RequestErrorNone);
 
@@ -233,6 +237,9 @@ void BaseCurlHttpRequest::perform()
             code = runTransfer();
         }
         recordOutcome(code);
+        if (response_ && response_->isOverLimit())
+            std::fprintf(stderr, "The answer of %s is longer than %lld bytes: transfer abandoned\n",
+                         loggableURL(url_)->cString(), static_cast<long long>(response_->limit()));
     } else {
         error_.store(RequestErrorFile);
         setState(DownloadStateFailed);
@@ -250,7 +257,7 @@ void BaseCurlHttpRequest::perform()
 bool BaseCurlHttpRequest::prepareOutput()
 {
     if (!localPath_) {
-        response_ = new BaseBuffer();
+        response_ = new HTTPAnswerBuffer(maximumResponseLength_.load());
         return true;
     }
     BaseFile* file = new BaseFile(localPath_, BaseFileModeReadWriteAppend);
@@ -304,7 +311,7 @@ CURLcode BaseCurlHttpRequest::runTransfer()
     return code;
 }
 
-bool BaseCurlHttpRequest::isSuccessStatus() const
+bool BaseCurlHttpRequest::answersTheRange() const
 {
     return httpStatus_ == (resumeOffset_.load() > 0 ? 206 : 200);
 }
@@ -316,7 +323,7 @@ void BaseCurlHttpRequest::recordOutcome(CURLcode code)
     switch (code) {
     case CURLE_OK:
         state = DownloadStateDone;
-        error = isSuccessStatus() ? RequestErrorNone : RequestErrorHTTPStatus;
+        error = httpStatus_ == 200 ? RequestErrorNone : RequestErrorHTTPStatus;
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -363,13 +370,11 @@ size_t BaseCurlHttpRequest::writeStep(char* bytes, size_t size, size_t count, vo
 {
     auto* request = static_cast<BaseCurlHttpRequest*>(object);
     const size_t length = size * count;
-    if (!request->outputFile_) {
-        request->response_->appendBytes(bytes, static_cast<uint32_t>(length));
-        return length;
-    }
+    if (!request->outputFile_)
+        return request->response_->write(bytes, static_cast<uint32_t>(length)) ? length : 0;
     curl_easy_getinfo(request->handle_, CURLINFO_RESPONSE_CODE, &request->httpStatus_);
     // An error page is no part of the file.
-    if (!request->isSuccessStatus())
+    if (!request->answersTheRange())
         return length;
     return request->outputFile_->write(bytes, static_cast<uint32_t>(length)) ? length : 0;
 }
@@ -417,7 +422,7 @@ BaseObject* BaseCurlHttpRequest::didReceiveNotification(BaseString* name, BaseOb
     } else if (name->isEqual(&kRequestCompleteNotification)) {
         const int32_t error = info->intForKey(&kRequestErrorKey, 0);
         if (error != RequestErrorNone)
-            setRetained(response_, static_cast<BaseBuffer*>(nullptr));
+            setRetained(response_, static_cast<HTTPAnswerBuffer*>(nullptr));
         delegate->requestFinished(item, error, response_);
     }
     return nullptr;

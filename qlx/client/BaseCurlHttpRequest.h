@@ -11,11 +11,12 @@
 // delegate. Every state change also posts "DOWNLOAD_STARTED_NOTIFICATION"
 // (states 1 and 2) or "DOWNLOAD_FINISHED_NOTIFICATION" (states above 2).
 //
-// A transfer succeeds (error 0) when the server answers 200 to a fresh
-// transfer or 206 to a resumed one, or when the checksum matches. A server
-// that ignores the range of a resumed download restarts the file from its
-// start. Bytes of an answer that is no success never go into the file, so a
-// partial download is never spoilt by an error page.
+// A transfer succeeds (error 0) when the server answers 200, or when the
+// checksum matches: a resumed download answered 206 without a checksum ends
+// with error 8, its file complete as far as anyone can tell. A server that
+// ignores the range of a resumed download restarts the file from its start.
+// Only the bytes of a 200 to a fresh transfer or a 206 to a resumed one go
+// into the file, so a partial download is never spoilt by an error page.
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,7 @@
 class BaseBuffer;
 class BaseCurlHttpRequestDelegate;
 class BaseFile;
+class HTTPAnswerBuffer;
 class RequestedItem;
 
 extern BaseString kRequestProgressDidChangeNotification;  // "REQUEST_PROGRESS_DID_CHANGE"
@@ -45,7 +47,7 @@ extern BaseString kBytesTotalKey;                         // "BYTES_TOTAL"
 
 // Error codes of a transfer.
 enum RequestError : int32_t {
-    RequestErrorNone = 0,        // 200 (206 on resume), or the checksum matched
+    RequestErrorNone = 0,        // 200, or the checksum matched
     RequestErrorConnection = 1,  // name not resolved, or no connection
     RequestErrorStopped = 3,     // stopped by the caller
     RequestErrorRange = 4,       // the server refused to resume
@@ -73,6 +75,11 @@ public:
 
     // Seconds for a whole transfer; 0 means no limit.
     void setTimeout(int seconds) { timeout_.store(seconds); }
+    // Bytes of an answer kept in memory, counted after libcurl's decoding
+    // (HTTPAnswerBuffer::kDefaultLimit unless set): a longer one ends the
+    // transfer with error 7 and a line on the standard error output.
+    // Downloads to a file are not limited.
+    void setMaximumResponseLength(int64_t bytes) { maximumResponseLength_.store(bytes); }
 
     // Synchronous transfers into memory, on the calling thread, only from an
     // idle state. The response belongs to the request until its next
@@ -119,7 +126,9 @@ private:
     void recordOutcome(CURLcode code);
     void checkChecksum();
     void postComplete();
-    bool isSuccessStatus() const;
+    // A 200 to a fresh transfer or a 206 to a resumed one: the answer's
+    // bytes belong in the file.
+    bool answersTheRange() const;
     void postWithItem(BaseString* name, BaseDictionary* data);
 
     static size_t writeStep(char* bytes, size_t size, size_t count, void* request);
@@ -129,8 +138,9 @@ private:
     BaseString* localPath_ = nullptr;
     BaseFile* outputFile_ = nullptr;
     std::atomic<int> timeout_ {0};
+    std::atomic<int64_t> maximumResponseLength_;
     BaseBuffer* body_ = nullptr;
-    BaseBuffer* response_ = nullptr;
+    HTTPAnswerBuffer* response_ = nullptr;
     BaseString* checksum_ = nullptr;
     BaseObject* information_ = nullptr;
     BaseString* contentType_ = nullptr;

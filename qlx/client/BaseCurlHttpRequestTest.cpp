@@ -1,6 +1,7 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -29,6 +30,22 @@ std::string bodyOf(size_t length)
     for (size_t i = 0; i < length; ++i)
         body[i] = static_cast<char>('a' + i * 7 % 26);
     return body;
+}
+
+// The text gzipped, as a server sends it with "Content-Encoding: gzip".
+std::string gzipOf(const std::string& text)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
 }
 
 std::string md5(const std::string& value)
@@ -126,16 +143,21 @@ TEST_F(BaseCurlHttpRequestTest, DownloadsResumeFromThePartialFile)
 {
     const std::string body = bodyOf(1000);
     server.setResource("/file", body);
+    // A 206 is no 200: without a checksum to vouch for the file, the resumed
+    // download ends with error 8 (its bytes in place all the same).
     struct Case {
+        const char* name;
         bool ignoresRanges;
         const char* checksum;
         const char* expectedRange;
         int expectedRequests;
+        int32_t expectedError;
     };
     const std::string goodSum = md5(body);
-    for (const Case& c : {Case {false, nullptr, "400-", 1}, Case {false, goodSum.c_str(), "400-", 1},
-                          Case {true, nullptr, "", 2}}) {
-        SCOPED_TRACE(c.ignoresRanges ? "ranges ignored" : "ranges honoured");
+    for (const Case& c : {Case {"206 without checksum", false, nullptr, "400-", 1, RequestErrorHTTPStatus},
+                          Case {"206 with checksum", false, goodSum.c_str(), "400-", 1, RequestErrorNone},
+                          Case {"ranges ignored", true, nullptr, "", 2, RequestErrorNone}}) {
+        SCOPED_TRACE(c.name);
         server.setIgnoresRanges(c.ignoresRanges);
         const int before = server.requestCount();
         const std::string file = path("resumed.bin");
@@ -143,7 +165,8 @@ TEST_F(BaseCurlHttpRequestTest, DownloadsResumeFromThePartialFile)
         recorder = Recorder();
         startDownload(server.url("/file"), file, c.checksum);
         ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
-        EXPECT_EQ(recorder.error, RequestErrorNone);
+        EXPECT_EQ(recorder.error, c.expectedError);
+        EXPECT_EQ(recorder.states.back(), DownloadStateDone);
         EXPECT_EQ(TemporaryDevice::readFile(file), body);
         EXPECT_EQ(server.requestCount() - before, c.expectedRequests);
         EXPECT_EQ(server.lastRange(), c.expectedRange);
@@ -242,6 +265,55 @@ TEST_F(BaseCurlHttpRequestTest, ProgressReachesTheDelegateOnTheMainThread)
     }
     EXPECT_EQ(recorder.states.front(), DownloadStateStarting);
     EXPECT_EQ(recorder.states.back(), DownloadStateDone);
+}
+
+TEST_F(BaseCurlHttpRequestTest, AnAnswerInMemoryIsLimitedAsDecoded)
+{
+    // A few KiB that inflate to 4 MiB.
+    const std::string inflated(4 << 20, 'z');
+    const std::string compressed = gzipOf(inflated);
+    ASSERT_FALSE(compressed.empty());
+    ASSERT_LT(compressed.size(), 64u << 10);
+    server.setResource("/gzipped", compressed, "Content-Encoding: gzip\r\n");
+    server.setResource("/plain", bodyOf(1000));
+    struct Case {
+        const char* name;
+        const char* path;
+        int64_t limit;
+        bool kept;
+        const std::string& expected;
+    };
+    const std::string plain = bodyOf(1000);
+    for (const Case& c : {Case {"plain, at the limit", "/plain", 1000, true, plain},
+                          Case {"plain, past it", "/plain", 999, false, plain},
+                          Case {"inflated, at the limit", "/gzipped", 4 << 20, true, inflated},
+                          Case {"inflated, past it", "/gzipped", (4 << 20) - 1, false, inflated},
+                          Case {"inflated, far past it", "/gzipped", 64 << 10, false, inflated}}) {
+        SCOPED_TRACE(c.name);
+        request->setMaximumResponseLength(c.limit);
+        testing::internal::CaptureStderr();
+        BaseBuffer* response = request->performGet(text(server.url(c.path)), nullptr);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string refusal = "is longer than " + std::to_string(c.limit) + " bytes";
+        if (c.kept) {
+            ASSERT_NE(response, nullptr);
+            EXPECT_EQ(std::string(response->bytes(), response->length()), c.expected);
+            EXPECT_EQ(request->error(), RequestErrorNone);
+            EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(response, nullptr);
+            EXPECT_EQ(request->error(), RequestErrorTransfer);
+            EXPECT_NE(log.find(refusal), std::string::npos) << log;
+        }
+    }
+
+    // A download into a file knows no such limit.
+    request->setMaximumResponseLength(10);
+    const std::string file = path("plain.bin");
+    startDownload(server.url("/plain"), file, nullptr);
+    ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+    EXPECT_EQ(recorder.error, RequestErrorNone);
+    EXPECT_EQ(TemporaryDevice::readFile(file), plain);
 }
 
 class BaseCurlHttpsTest : public BaseCurlHttpRequestTest {

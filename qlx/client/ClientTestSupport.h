@@ -108,10 +108,11 @@ public:
     {
         return std::string(ssl_ ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(port_) + path;
     }
-    void setResource(const std::string& path, const std::string& body)
+    // `headers`: further header lines of its answers, each ending "\r\n".
+    void setResource(const std::string& path, const std::string& body, const std::string& headers = "")
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        resources_[path] = body;
+        resources_[path] = {body, headers};
     }
     void setIgnoresRanges(bool ignores)
     {
@@ -228,6 +229,7 @@ private:
         long holdAfter = -1;
         size_t pieceSize = 0;
         std::string body = "<html>not here</html>";
+        std::string headers;
         {
             std::lock_guard<std::mutex> guard(mutex_);
             lastRange_ = range;
@@ -235,8 +237,10 @@ private:
             ++requests_;
             auto found = resources_.find(path);
             known = found != resources_.end();
-            if (known)
-                body = found->second;
+            if (known) {
+                body = found->second.body;
+                headers = found->second.headers;
+            }
             ignoresRanges = ignoresRanges_;
             holdAfter = holdAfter_;
             pieceSize = pieceSize_;
@@ -253,7 +257,7 @@ private:
             body = body.substr(from);
         }
         const std::string head = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                                 "\r\n" + extra + "Connection: close\r\n\r\n";
+                                 "\r\n" + extra + headers + "Connection: close\r\n\r\n";
         if (!connection.send(head.data(), head.size()))
             return;
         size_t first = body.size();
@@ -286,7 +290,11 @@ private:
     SSL_CTX* ssl_ = nullptr;
     int listener_ = -1;
     int port_ = 0;
-    std::map<std::string, std::string> resources_;
+    struct Resource {
+        std::string body;
+        std::string headers;
+    };
+    std::map<std::string, Resource> resources_;
     bool ignoresRanges_ = false;
     long holdAfter_ = -1;
     size_t pieceSize_ = 0;

@@ -226,7 +226,7 @@ TEST_F(DistantTransactionsTest, FilesOfEverySizeArriveWhole)
         ASSERT_TRUE(run(transaction.get())) << length;
         EXPECT_EQ(transaction->state(), DistantObjectTransaction::Complete) << length;
         EXPECT_EQ(md5Of(serverRoot.file(name)), md5Of(sent)) << length;
-        EXPECT_FALSE(pathExists(serverRoot.file("." + name + ".temp"))) << length;
+        EXPECT_TRUE(stagingFilesOf(serverRoot.file(name)).empty()) << length;
     }
     EXPECT_EQ(clientEvents.ended.load(), 3);
     EXPECT_EQ(clientEvents.failed.load(), 0);

@@ -726,11 +726,14 @@ void BaseFile::markResumableIfLarge()
 
 bool BaseFile::openStaging(bool resumable)
 {
-    BaseString* staging = hiddenSibling(path_, resumable ? "partial" : "temp");
+    // A fresh write gets a staging file of its own, so writers of one path
+    // at once never mix their bytes; a resumable one continues the
+    // ".partial" file a broken transfer left.
+    BaseString* partial = resumable ? partialPath(path_) : nullptr;
     // As a file opened by the system's default would be: 0666 less the
     // umask, and a replaced target keeps its permissions.
     auto writer = std::make_unique<AtomicFileWriter>(
-        path_->cString(), AtomicFileWriter::Permissions::forNewFile(0666), staging->cString(),
+        path_->cString(), AtomicFileWriter::Permissions::forNewFile(0666), partial ? partial->cString() : "",
         resumable ? AtomicFileWriter::Staging::resumable : AtomicFileWriter::Staging::fresh);
     if (!writer->isOpen()) {
         reportOpenFailure(writer->error());

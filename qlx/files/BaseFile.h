@@ -9,9 +9,11 @@
 // folder nor opens. Recursive removal never follows a link.
 //
 // Received files are written under a hidden staging name beside the target
-// (".name.temp", or ".name.partial" for a transfer that may be resumed) and
-// renamed onto the target when they commit, so a transfer that fails keeps
-// the old file.
+// and renamed onto the target when they commit, so a transfer that fails
+// keeps the old file. Each write has a staging file of its own
+// (".name.temp.<pid>-<n>"), so writers of one path at once never mix their
+// bytes and the last commit puts its whole file in place; a transfer that may
+// be resumed writes ".name.partial", which one writer at a time may hold.
 //
 // Failures are false or null results; diagnostics go to standard error. No
 // lock: a file is used by one thread at a time.
@@ -197,9 +199,11 @@ public:
     // Marks the file resumable when it is longer than kSliceLength.
     void markResumableIfLarge();
     // Opens the staging file ".name.partial" (resumable: kept with its content
-    // when it exists) or ".name.temp" (created empty) beside the target, for
-    // read and write. The target is not touched until the commit. False when
-    // a stream is already open or the staging file cannot be opened.
+    // when it exists) or a new ".name.temp.<pid>-<n>" of its own (created
+    // empty; staging files of this path that dead writers left are removed)
+    // beside the target, for read and write. The target is not touched until
+    // the commit. False when a stream is already open or the staging file
+    // cannot be opened (another writer holds the ".partial" file, say).
     bool beginStagedWrite(bool resumable);
     // Flushes the staging file to disk, closes it and renames it onto the
     // target. False when no staged write is open or the flush, the close or

@@ -605,7 +605,9 @@ TEST_F(BaseFileTest, StagedWriteReplacesTheTargetOnlyWhenItCommits)
     BaseRef<BaseFile> file = make(at("b.txt"), 3);
     ASSERT_TRUE(file->beginStagedWrite(false));
     EXPECT_TRUE(file->write("new content", 11));
-    EXPECT_EQ(readFile(at(".b.txt.temp")), "new content");
+    const std::vector<std::string> staging = stagingFilesOf(at("b.txt"));
+    ASSERT_EQ(staging.size(), 1u);
+    EXPECT_EQ(readFile(staging[0]), "new content");
     EXPECT_EQ(readFile(at("b.txt")), "old");
     EXPECT_FALSE(file->beginStagedWrite(false));
     EXPECT_TRUE(file->closeFile());
@@ -626,6 +628,81 @@ TEST_F(BaseFileTest, StagedWriteDestroyedWithoutCloseKeepsTheOldFile)
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"b.txt"}));
 }
 
+TEST_F(BaseFileTest, StagedWritesOfOnePathAtOnceNeverMix)
+{
+    // Two writers of one path, interleaved: A's body is longer than B's, so
+    // bytes of one left in the other's file would show.
+    const std::string bodyA(3000, 'a');
+    const std::string bodyB(1000, 'b');
+    enum Ending { commit, discard, release };
+    struct Step {
+        char writer;
+        Ending ending;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> endings;
+        std::string expected;
+    } cases[] = {
+        {"B commits, A is discarded", {{'B', commit}, {'A', discard}}, bodyB},
+        {"A is discarded, B commits", {{'A', discard}, {'B', commit}}, bodyB},
+        {"A commits, then B", {{'A', commit}, {'B', commit}}, bodyB},
+        {"B commits, then A", {{'B', commit}, {'A', commit}}, bodyA},
+        {"A commits, B is released unclosed", {{'A', commit}, {'B', release}}, bodyA},
+        {"both are discarded", {{'A', discard}, {'B', discard}}, "old"},
+    };
+    for (const auto& c : cases) {
+        writeFile(at("b.txt"), "old");
+        BaseRef<BaseFile> a = make(at("b.txt"), 3);
+        BaseRef<BaseFile> b = make(at("b.txt"), 3);
+        ASSERT_TRUE(a->beginStagedWrite(false)) << c.what;
+        ASSERT_TRUE(b->beginStagedWrite(false)) << c.what;
+        for (std::size_t half : {0u, 1u}) {
+            ASSERT_TRUE(a->write(bodyA.data() + half * 1500, 1500)) << c.what;
+            ASSERT_TRUE(b->write(bodyB.data() + half * 500, 500)) << c.what;
+        }
+        for (const Step& step : c.endings) {
+            BaseRef<BaseFile>& writer = step.writer == 'A' ? a : b;
+            if (step.ending == commit)
+                EXPECT_TRUE(writer->closeFile()) << c.what;
+            else if (step.ending == discard)
+                EXPECT_TRUE(writer->discardStagedWrite()) << c.what;
+            else
+                writer = nullptr;
+        }
+        EXPECT_TRUE(readFile(at("b.txt")) == c.expected) << c.what;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string> {"b.txt"})) << c.what;
+    }
+}
+
+TEST_F(BaseFileTest, StagedWriteRemovesWhatCrashedWritersLeft)
+{
+    writeFile(at("b.txt"), "old");
+    BaseRef<BaseFile> live = make(at("b.txt"), 3);
+    ASSERT_TRUE(live->beginStagedWrite(false));
+    // Left by writers that died: nobody holds them locked.
+    writeFile(at(".b.txt.temp.4242-7"), "half of a dead upload");
+    writeFile(at(".b.txt.temp"), "from when all writers shared one name");
+    // Not staging files of b.txt's fresh writes.
+    writeFile(at(".b.txt.partial"), "resumable");
+    writeFile(at(".b.txt.temp.notes"), "the user's");
+    writeFile(at(".c.txt.temp.4242-8"), "another file's");
+
+    // The next writer's clean-up removes the dead writers' files and keeps
+    // the live one's.
+    BaseRef<BaseFile> next = make(at("b.txt"), 3);
+    ASSERT_TRUE(next->beginStagedWrite(false));
+    EXPECT_EQ(stagingFilesOf(at("b.txt")).size(), 3u);  // both writers' and ".b.txt.temp.notes"
+    EXPECT_FALSE(pathExists(at(".b.txt.temp.4242-7")));
+    EXPECT_FALSE(pathExists(at(".b.txt.temp")));
+    EXPECT_TRUE(live->write("live", 4));
+    EXPECT_TRUE(live->closeFile());
+    EXPECT_TRUE(next->discardStagedWrite());
+    EXPECT_EQ(readFile(at("b.txt")), "live");
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string> {".b.txt.partial", ".b.txt.temp.notes", ".c.txt.temp.4242-8", "b.txt"}));
+}
+
 TEST_F(BaseFileTest, ResumableStagedWriteKeepsItsPartialFile)
 {
     {
@@ -641,9 +718,13 @@ TEST_F(BaseFileTest, ResumableStagedWriteKeepsItsPartialFile)
     EXPECT_EQ(partial->size(), 10);
     EXPECT_EQ(BaseFile::existingPartialFile(str(at("other.bin"))), nullptr);
 
-    // A later attempt continues from the bytes already there.
+    // A later attempt continues from the bytes already there; while it
+    // runs, no other writer may take the same file.
     BaseRef<BaseFile> again = make(at("big.bin"), 3);
     ASSERT_TRUE(again->beginStagedWrite(true));
+    BaseRef<BaseFile> rival = make(at("big.bin"), 3);
+    EXPECT_FALSE(rival->beginStagedWrite(true));
+    EXPECT_FALSE(rival->write("rival", 5));
     EXPECT_TRUE(again->seek(10));
     EXPECT_TRUE(again->write(", second", 8));
     EXPECT_TRUE(again->closeFile());

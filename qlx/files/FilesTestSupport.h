@@ -4,11 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qlx/core/BaseString.h"
 #include "qlx/io/IOTestSupport.h"
@@ -40,6 +43,22 @@ inline bool pathExists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The staging files of fresh writes of the file at the path that are on
+// disk (hidden names starting ".name.temp" beside it), sorted; paths.
+inline std::vector<std::string> stagingFilesOf(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::string stem = "." + target.filename().string() + ".temp";
+    std::vector<std::string> found;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), missing)) {
+        if (entry.path().filename().string().compare(0, stem.size(), stem) == 0)
+            found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // The standard output of a shell command run in the "C" locale.

@@ -22,9 +22,11 @@ public:
 
     // Replaces the clock (tests); null restores the system's steady clock.
     static void setClock(ClockFunction clock);
+    // The clock's monotonic seconds; the socket client's exchange deadline
+    // (HTTPClientSocket) keeps this time too.
+    static double now();
 
 private:
-    static double now();
 
     const double window_;
     const double minimumPerWindow_;

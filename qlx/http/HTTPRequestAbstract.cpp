@@ -1,14 +1,17 @@
 #include "qlx/http/HTTPRequestAbstract.h"
 
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/http/HTTPAnswerBuffer.h"
+#include "qlx/http/HTTPBodyPace.h"
+#include "qlx/http/HTTPClientSocket.h"
 #include "qlx/http/HTTPText.h"
 #include "qlx/io/BaseBuffer.h"
-#include "qlx/net/IOSocketTCP.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ HTTPRequestAbstract::HTTPRequestAbstract() : HTTPTransactionAbstract(nullptr)
 {
     ioTimeout_ = kDefaultTimeLimit;
     requestTimeLimit_ = kDefaultTimeLimit;
+    minimumBodyRate_ = kDefaultMinimumBodyRate;
+    maximumBodyLength_ = HTTPAnswerBuffer::kDefaultLimit;
 }
 
 HTTPRequestAbstract::~HTTPRequestAbstract()
@@ -75,19 +80,40 @@ void HTTPRequestAbstract::writeStartLine()
 
 bool HTTPRequestAbstract::exchange()
 {
+    if (auto* socket = dynamic_cast<HTTPClientSocket*>(connection_))
+        socket->setDeadline(exchangeTimeLimit_ > 0 ? HTTPBodyPace::now() + exchangeTimeLimit_ : 0);
     if (!sendHeaders())
         return false;
     readMessage();
-    if (bodyPending_) {
-        const BaseString* encoding = headerValue("transfer-encoding");
-        auto* content = new BaseBuffer(4096u);
-        if (encoding && HTTPText::equalsIgnoringCase(encoding->view(), "chunked") && readChunkedBody(content))
-            std::swap(body_, content);
-        release(content);
-    }
+    if (bodyPending_)
+        readChunkedAnswer();
     if (!body_ && bodyFile_)
         setRetained(body_, bodyFile_->readAll());
-    return !readError_ && !bodyPending_ && statusCode_ > 0 && statusCode_ < 400;
+    // The message reader keeps a body only once it came whole: a body
+    // announced by its length, or running to the close, that is not kept
+    // was cut short.
+    const bool bodyWhole = !bodyReader_ || body_;
+    return !readError_ && !bodyPending_ && bodyWhole && statusCode_ > 0 && statusCode_ < 400;
+}
+
+void HTTPRequestAbstract::readChunkedAnswer()
+{
+    const BaseString* encoding = headerValue("transfer-encoding");
+    if (!encoding || !HTTPText::equalsIgnoringCase(encoding->view(), "chunked"))
+        return;
+    auto* content = new HTTPAnswerBuffer(maximumBodyLength_);
+    // The answer's own limit refuses the first byte past it, so that a body
+    // too long is told from a broken one; the reader's check of the
+    // announced chunk sizes would refuse it without saying why.
+    const int64_t limit = maximumBodyLength_;
+    maximumBodyLength_ = std::numeric_limits<int64_t>::max();
+    const bool read = readChunkedBody(content);
+    maximumBodyLength_ = limit;
+    if (read)
+        setRetained(body_, static_cast<BaseBuffer*>(content));
+    else if (content->isOverLimit())
+        readError_ = 413;
+    release(content);
 }
 
 // ---- the URL and the connection ------------------------------------------------------
@@ -144,7 +170,7 @@ bool HTTPRequestAbstract::connect(const BaseString* host, uint16_t port)
 {
     if (!host)
         return false;
-    auto* socket = new IOSocketTCP();
+    auto* socket = new HTTPClientSocket();
     socket->connectTimeout = connectTimeLimit_ > 0 ? connectTimeLimit_ : 0;
     if (!socket->connectTo(host->cString(), port)) {
         release(socket);
@@ -165,7 +191,7 @@ BaseBuffer* HTTPRequestAbstract::get()
     return body_;
 }
 
-void HTTPRequestAbstract::sendGet(BaseString* path)
+bool HTTPRequestAbstract::sendGet(BaseString* path)
 {
     reset();
     statusCode_ = 0;
@@ -173,5 +199,5 @@ void HTTPRequestAbstract::sendGet(BaseString* path)
     setRetained(method_, BaseString::fromLiteral("GET"));
     setRetained(protocol_, http10_ ? BaseString::fromLiteral("HTTP/1.0") : BaseString::fromLiteral("HTTP/1.1"));
     setRetained(path_, path);
-    exchange();
+    return exchange();
 }

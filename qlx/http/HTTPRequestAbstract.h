@@ -7,8 +7,13 @@
 // Every wait is bounded: connecting by the connect time limit, the status
 // line and headers together and each wait for data by the I/O time limit
 // (both kDefaultTimeLimit unless set), so a silent server never holds the
-// calling thread for ever. There is no TLS: an "https" URL is refused, for
-// the libcurl client to fetch.
+// calling thread for ever; a body must keep the minimum body rate over each
+// stretch of the I/O time limit, and the whole exchange ends by the
+// exchange time limit, so a server that drips its answer does not either.
+// An answer is kept in memory up to the maximum body length (by default
+// HTTPAnswerBuffer::kDefaultLimit), never beyond: a longer one fails with
+// read error 413. There is no TLS: an "https" URL is refused, for the
+// libcurl client to fetch.
 //
 // One thread uses a request; each query makes a new one.
 #pragma once
@@ -25,6 +30,9 @@ public:
     static constexpr const char* kUserAgent =
         "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en) AppleWebKit/420.1 (KHTML, like Gecko) Wendrel/1.0";
     static constexpr int32_t kDefaultTimeLimit = 30;
+    static constexpr int32_t kDefaultExchangeTimeLimit = 60;
+    // As the web server asks of uploads.
+    static constexpr int64_t kDefaultMinimumBodyRate = 512;
 
     HTTPRequestAbstract();
     // Closes and releases the connection, then host and path.
@@ -43,8 +51,11 @@ public:
     // The request line, "User-Agent", "Host" (with the port), "Pragma",
     // "Cache-Control" and "Expires".
     void writeStartLine() override;
-    // Sends the request and reads the answer (a chunked body included); true
-    // when an answer with a status below 400 was read whole.
+    // Sends the request and reads the answer (a chunked body included)
+    // within the exchange time limit; true when an answer with a status
+    // below 400 was read whole. A body cut short (the server closed before
+    // the length or the last chunk said it ends), too slow or too long is a
+    // failure, and no body is kept.
     virtual bool exchange();
 
     // Scheme "://" host [":" port] ["/" path]; the port by default that of
@@ -55,11 +66,12 @@ public:
     // the body (owned by the request), whatever the status, or null when no
     // connection could be made or no body came whole.
     BaseBuffer* get();
-    // A connection to the host within the connect time limit; false, none
-    // held, on failure.
+    // A connection to the host (an HTTPClientSocket) within the connect time
+    // limit; false, none held, on failure.
     bool connect(const BaseString* host, uint16_t port);
-    // `reset`, then one exchange of "GET" for the path.
-    void sendGet(BaseString* path);
+    // `reset`, then one exchange of "GET" for the path; the exchange's
+    // result.
+    bool sendGet(BaseString* path);
 
     // By the beginning of the scheme: 8080 for "https" (the port of the
     // device's own web page; setURL refuses "https" all the same), 80 for
@@ -73,11 +85,20 @@ public:
     void setHTTP10(bool http10) { http10_ = http10; }
     int32_t connectTimeLimit() const { return connectTimeLimit_; }
     void setConnectTimeLimit(int32_t seconds) { connectTimeLimit_ = seconds; }
+    // Seconds from the start of an exchange to the end of its answer; 0: no
+    // limit.
+    int32_t exchangeTimeLimit() const { return exchangeTimeLimit_; }
+    void setExchangeTimeLimit(int32_t seconds) { exchangeTimeLimit_ = seconds; }
 
 private:
+    // Reads a chunked body into memory, within the maximum body length
+    // (413 beyond it).
+    void readChunkedAnswer();
+
     BaseString* host_ = nullptr;
     uint16_t port_ = 0;
     BaseString* requestPath_ = nullptr;
     bool http10_ = false;
     int32_t connectTimeLimit_ = kDefaultTimeLimit;
+    int32_t exchangeTimeLimit_ = kDefaultExchangeTimeLimit;
 };

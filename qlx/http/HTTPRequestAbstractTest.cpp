@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/http/HTTPAnswerBuffer.h"
+#include "qlx/http/HTTPBodyPace.h"
 #include "qlx/http/HTTPRequestWeb.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
@@ -39,13 +42,29 @@ int listenOnLoopback(int backlog, uint16_t& port)
     return fd;
 }
 
+// The clock of body paces and exchange deadlines while a dripping server
+// runs: it moves one second for every byte dripped.
+std::atomic<double> dripSeconds {1000};
+
+double dripClock()
+{
+    return dripSeconds.load();
+}
+
+// Bytes a server sends one at a time, a millisecond apart on the real clock
+// and a second apart on the drip clock, between the answer and its tail.
+struct Drip {
+    std::size_t count = 0;
+    std::string tail;
+};
+
 // A server that takes one connection, reads the request's header block,
-// sends the scripted answer and then closes, or, with `holdOpen`, keeps
-// the connection until the test ends.
+// sends the scripted answer (and drips, when told) and then closes, or, with
+// `holdOpen`, keeps the connection until the test ends.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::string answer, bool holdOpen = false)
-        : answer_(std::move(answer)), holdOpen_(holdOpen)
+    explicit ScriptedServer(std::string answer, bool holdOpen = false, Drip drip = {})
+        : answer_(std::move(answer)), holdOpen_(holdOpen), drip_(std::move(drip))
     {
         listener_ = listenOnLoopback(1, port_);
         thread_ = std::thread([this] { serve(); });
@@ -87,7 +106,15 @@ private:
                 break;
             request_.append(block, static_cast<std::size_t>(n));
         }
-        ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        bool sent = ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL) >= 0;
+        for (std::size_t i = 0; sent && i < drip_.count && !done_.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            dripSeconds.store(dripSeconds.load() + 1);
+            // A client that gave up has closed: the send fails soon after.
+            sent = ::send(client, "a", 1, MSG_NOSIGNAL) == 1;
+        }
+        if (sent)
+            ::send(client, drip_.tail.data(), drip_.tail.size(), MSG_NOSIGNAL);
         if (holdOpen_) {
             while (!done_.load() && awaitReadable(client)) {
                 if (::recv(client, block, sizeof block, 0) <= 0)
@@ -99,6 +126,7 @@ private:
 
     std::string answer_;
     bool holdOpen_;
+    Drip drip_;
     int listener_ = -1;
     uint16_t port_ = 0;
     std::string request_;
@@ -109,6 +137,13 @@ private:
 std::string bodyText(BaseBuffer* body)
 {
     return body ? std::string(body->bytes(), body->length()) : std::string("<null>");
+}
+
+// Connects to the server and runs one GET exchange: its result.
+bool fetch(HTTPRequestAbstract* request, const ScriptedServer& server)
+{
+    return request->setURL(server.url("/report").c_str()) && request->connect(request->host(), request->port()) &&
+           request->sendGet(request->requestPath());
 }
 
 TEST(HTTPRequestAbstract, URLsGiveHostPortAndPath)
@@ -241,6 +276,132 @@ TEST(HTTPRequestAbstract, AConnectionThatIsNeverAcceptedEndsAtTheConnectLimit)
     auto refused = adoptRef(new HTTPRequestWeb());
     ASSERT_TRUE(refused->setURL(("http://127.0.0.1:" + std::to_string(port) + "/").c_str()));
     EXPECT_EQ(refused->get(), nullptr);
+}
+
+TEST(HTTPRequestAbstract, ABodyCutShortByTheServerIsAFailure)
+{
+    BaseAutoreleasePool pool;
+    const struct {
+        const char* name;
+        const char* answer;
+        bool succeeds;
+        const char* body;
+    } cases[] = {
+        {"length, whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "hello"},
+        {"length, cut", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", false, "<null>"},
+        {"length, nothing of it", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", false, "<null>"},
+        {"chunked, whole", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n0\r\n\r\n", true,
+         "wind"},
+        {"chunked, cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwi", false,
+         "<null>"},
+        {"chunked, cut after a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n", false,
+         "<null>"},
+        {"chunked, cut before the trailer's end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwind\r\n0\r\n", false, "<null>"},
+        {"until the close", "HTTP/1.0 200 OK\r\n\r\nall of it", true, "all of it"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        request->setIOTimeout(5);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.body) << c.name;
+    }
+}
+
+// A server that sends its answer a byte at a time holds the client no
+// longer than the exchange's time limit, and a body no longer than it keeps
+// the minimum rate; with neither, the same answer is read whole.
+class HTTPRequestDripTest : public ::testing::Test {
+protected:
+    void SetUp() override { HTTPBodyPace::setClock(dripClock); }
+    void TearDown() override { HTTPBodyPace::setClock(nullptr); }
+};
+
+TEST_F(HTTPRequestDripTest, DrippedAnswersEndAtTheExchangeLimitOrBelowTheMinimumRate)
+{
+    BaseAutoreleasePool pool;
+    constexpr std::size_t kDripped = 1000;  // far over both limits' seconds
+    const std::string length = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3e8\r\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string tail;
+        bool exchangeLimit;  // the default limit, else none
+        bool minimumRate;    // the default rate, else none
+        bool succeeds;
+    } cases[] = {
+        {"headers, past the exchange limit", "HTTP/1.1 200 OK\r\nX-Slow: ", "\r\nContent-Length: 2\r\n\r\nok", true,
+         true, false},
+        {"length, past the exchange limit", length, "", true, false, false},
+        {"chunked, past the exchange limit", chunked, "\r\n0\r\n\r\n", true, false, false},
+        {"length, below the rate", length, "", false, true, false},
+        {"chunked, below the rate", chunked, "\r\n0\r\n\r\n", false, true, false},
+        {"until the close, below the rate", "HTTP/1.0 200 OK\r\n\r\n", "", false, true, false},
+        {"length, without limits", length, "", false, false, true},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer, false, Drip {kDripped, c.tail});
+        auto request = adoptRef(new HTTPRequestWeb());
+        // The rate is kept over stretches of the I/O time limit.
+        request->setIOTimeout(5);
+        if (!c.exchangeLimit)
+            request->setExchangeTimeLimit(0);
+        if (!c.minimumRate)
+            request->setMinimumBodyRate(0);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.succeeds ? std::string(kDripped, 'a') : "<null>") << c.name;
+    }
+}
+
+TEST(HTTPRequestAbstract, AnAnswerPastTheMaximumLengthFailsWith413)
+{
+    BaseAutoreleasePool pool;
+    const std::string thousand(1000, 'm');
+    // Chunked: 600 bytes, then the rest in one chunk of the size given.
+    const auto chunkedWithRest = [&](const char* restSize, std::size_t rest) {
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n258\r\n" + thousand.substr(0, 600) + "\r\n" +
+               restSize + "\r\n" + std::string(rest, 'm') + "\r\n0\r\n\r\n";
+    };
+    // Endless in effect: chunks far past the limit, each small.
+    std::string endless = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 500; ++i)
+        endless += "a\r\nmmmmmmmmmm\r\n";
+    const struct {
+        const char* name;
+        std::string answer;
+        bool succeeds;
+    } cases[] = {
+        {"length at the limit", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + thousand, true},
+        {"length past it", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n" + thousand + "m", false},
+        {"until the close at the limit", "HTTP/1.0 200 OK\r\n\r\n" + thousand, true},
+        {"until the close past it", "HTTP/1.0 200 OK\r\n\r\n" + thousand + "m", false},
+        {"chunked at the limit", chunkedWithRest("190", 400), true},
+        {"chunked past it", chunkedWithRest("191", 401), false},
+        {"chunked past it in one chunk", chunkedWithRest("800", 2048), false},
+        {"chunked without end", endless, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        request->setIOTimeout(5);
+        request->setMaximumBodyLength(1000);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(bodyText(request->body()), c.succeeds ? thousand : "<null>") << c.name;
+        EXPECT_EQ(request->readError(), c.succeeds ? 0 : 413) << c.name;
+    }
+
+    // Without a limit of its own, a request takes no answer past the
+    // default one: a length announced beyond it is refused before any of
+    // the body is read.
+    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: " +
+                              std::to_string(HTTPAnswerBuffer::kDefaultLimit + 1) + "\r\n\r\n",
+                          true);
+    auto request = adoptRef(new HTTPRequestWeb());
+    request->setIOTimeout(5);
+    EXPECT_FALSE(fetch(request, server));
+    EXPECT_EQ(request->readError(), 413);
 }
 
 }  // namespace

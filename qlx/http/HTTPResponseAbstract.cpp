@@ -50,6 +50,7 @@ const StatusText kStatusTexts[] = {
     {401, "401 Unauthorized"},
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
+    {405, "405 Method Not Allowed"},
     {408, "408 Request Timeout"},
     {409, "409 Conflict"},
     {412, "412 Precondition Failed"},

@@ -106,6 +106,21 @@ BaseTypedArray<BaseString>* HTTPResponseDAV::allowedMethods()
     });
 }
 
+BaseString* HTTPResponseDAV::allowedMethodsText(const char* except)
+{
+    auto* allow = new (0) BaseString(128u);
+    BaseTypedArray<BaseString>* methods = allowedMethods();
+    for (uint32_t i = 0; i < methods->count(); ++i) {
+        BaseString* method = methods->objectAtIndex(i);
+        if (except && method->view() == except)
+            continue;
+        if (!allow->isEmpty())
+            allow->appendBytes(", ");
+        allow->appendString(method);
+    }
+    return allow;
+}
+
 void HTTPResponseDAV::postPathDidChange(BaseString* path, int event)
 {
     auto* data = new (0) BaseDictionary();
@@ -157,15 +172,7 @@ bool HTTPResponseDAV::readRequestText(std::string& text)
 
 void HTTPResponseDAV::handleOptions()
 {
-    auto* allow = new (0) BaseString(128u);
-    BaseTypedArray<BaseString>* methods = allowedMethods();
-    for (uint32_t i = 0; i < methods->count(); ++i) {
-        BaseString* method = methods->objectAtIndex(i);
-        if (!allow->isEmpty())
-            allow->appendBytes(", ");
-        allow->appendString(method);
-    }
-    setHeader(allow, BaseString::fromLiteral("Allow"));
+    setHeader(allowedMethodsText(nullptr), BaseString::fromLiteral("Allow"));
     setHeader("DAV", "MS-Author-Via");
     setHeader("1,2", "DAV");
     sendEmptyAnswer(200);
@@ -230,10 +237,10 @@ void HTTPResponseDAV::handlePropfind()
     root->SetAttribute("xmlns:ns1", "urn:schemas-microsoft-com:");
 
     describePath(xml, root, 0, path_, body);
+    // Only "Depth: 1" lists a folder's entries; any other depth, "infinity"
+    // included, describes the target alone, so no request walks a tree.
     const BaseString* depth = headerValue("depth");
-    const bool listsEntries =
-        depth && (depth->view() == "1" || HTTPText::equalsIgnoringCase(depth->view(), "infinity"));
-    if (listsEntries && target->isDirectory()) {
+    if (depth && depth->view() == "1" && target->isDirectory()) {
         int index = 1;
         BaseArray* names = target->contentsOfDirectory(0);
         for (uint32_t i = 0; i < names->count(); ++i) {
@@ -441,7 +448,14 @@ void HTTPResponseDAV::handleMkcol()
         sendEmptyAnswer(403);
         return;
     }
-    if (!BaseFile::existsAtPath(full)) {
+    auto* existing = new (0) BaseFile(full, BaseFileModeAny);
+    if (existing->isRegularFile()) {
+        // A file is there, so no collection will be: that is no success.
+        setHeader(allowedMethodsText("MKCOL"), BaseString::fromLiteral("Allow"));
+        sendEmptyAnswer(405);
+        return;
+    }
+    if (!existing->isDirectory()) {
         if (!BaseFile::createDirectoryAtPath(full, false)) {
             sendEmptyAnswer(403);
             return;

@@ -6,12 +6,13 @@
 // Every path, the "Destination" of MOVE included, is decoded, normalised
 // and confined to the root like any request path (HTTPRequestPath); the
 // root itself is never removed or moved. An upload streams into a staging
-// file beside its target and replaces the target only once the whole body
-// arrived, so a cut connection leaves the old file whole and nothing of the
-// new one. Bodies of other methods are small XML texts: longer than
+// file of its own beside its target and replaces the target only once the
+// whole body arrived, so a cut connection leaves the old file whole and
+// nothing of the new one, and of uploads of one name at once the last whole
+// one wins. Bodies of other methods are small XML texts: longer than
 // kMaximumXMLBodyLength is refused (413), and they are only searched for
-// property names, never parsed. "Depth: infinity" lists one level, like
-// "Depth: 1", so that no request walks a whole tree.
+// property names, never parsed. Only "Depth: 1" lists a folder's entries;
+// any other depth, "infinity" included, describes the target alone.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,9 @@ public:
     static void postPathDidChange(BaseString* path, int event);
     // The methods OPTIONS announces, in order.
     static BaseTypedArray<BaseString>* allowedMethods();
+    // Those methods joined with ", ", leaving out `except` (when not null),
+    // for an "Allow" header. Pool-owned.
+    static BaseString* allowedMethodsText(const char* except);
 
 private:
     void handleOptions();

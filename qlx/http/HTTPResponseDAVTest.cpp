@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dnssd/DNSSDTestSupport.h"
@@ -157,28 +161,44 @@ TEST(WebDAVServer, OptionsNeedsNoLoginAndEveryOtherMethodDoes)
     EXPECT_EQ(statusLine(propfind.head), "HTTP/1.1 401 Unauthorized");
 }
 
-TEST(WebDAVServer, PropfindListsOneLevelWithWellFormedXML)
+TEST(WebDAVServer, PropfindListsOneLevelOnlyForDepthOne)
 {
     BaseAutoreleasePool pool;
     DAVSite site;
     ASSERT_TRUE(site.started);
-    for (const char* depth : {"1", "infinity"}) {
-        HTTPAnswer answer = site.ask(request("PROPFIND", "/", std::string("Depth: ") + depth + "\r\n"));
-        EXPECT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status") << depth;
-        EXPECT_NE(answer.head.find("Content-Type: text/xml; charset=UTF-8"), std::string::npos);
-        EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
-        std::vector<std::string> hrefs = hrefsOf(answer.body);
-        std::sort(hrefs.begin() + 1, hrefs.end());
-        // "infinity" lists one level too: "sub/inner.txt" never appears.
-        EXPECT_EQ(hrefs, (std::vector<std::string> {"/", "/a.txt", "/out", "/sub"})) << depth;
-        const std::string sub = answer.body.substr(answer.body.find("<D:href>/sub</D:href>"));
-        EXPECT_NE(sub.find("<D:collection />"), std::string::npos);
-        EXPECT_NE(sub.find("<D:getcontenttype>httpd/unix-directory</D:getcontenttype>"), std::string::npos);
-        // The link out of the root is described as missing.
-        const std::string out = answer.body.substr(answer.body.find("<D:href>/out</D:href>"));
-        EXPECT_EQ(out.find("<D:status>HTTP/1.1 404 Not Found</D:status>"),
-                  out.find("<D:status>"));
+    HTTPAnswer answer = site.ask(request("PROPFIND", "/", "Depth: 1\r\n"));
+    EXPECT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
+    EXPECT_NE(answer.head.find("Content-Type: text/xml; charset=UTF-8"), std::string::npos);
+    EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
+    std::vector<std::string> hrefs = hrefsOf(answer.body);
+    std::sort(hrefs.begin() + 1, hrefs.end());
+    // One level: "sub/inner.txt" does not appear, nor does ".Strell.db".
+    EXPECT_EQ(hrefs, (std::vector<std::string> {"/", "/a.txt", "/out", "/sub"}));
+    const std::string sub = answer.body.substr(answer.body.find("<D:href>/sub</D:href>"));
+    EXPECT_NE(sub.find("<D:collection />"), std::string::npos);
+    EXPECT_NE(sub.find("<D:getcontenttype>httpd/unix-directory</D:getcontenttype>"), std::string::npos);
+    // The link out of the root is described as missing.
+    const std::string out = answer.body.substr(answer.body.find("<D:href>/out</D:href>"));
+    EXPECT_EQ(out.find("<D:status>HTTP/1.1 404 Not Found</D:status>"), out.find("<D:status>"));
+
+    // Every depth but 1 describes the target alone, "infinity" included.
+    const struct {
+        const char* path;
+        const char* depth;
+        const char* href;
+    } alone[] = {
+        {"/", "infinity", "/"},
+        {"/sub", "infinity", "/sub/"},
+        {"/sub", "Infinity", "/sub/"},
+        {"/sub", "0", "/sub/"},
+    };
+    for (const auto& a : alone) {
+        HTTPAnswer only = site.ask(request("PROPFIND", a.path, std::string("Depth: ") + a.depth + "\r\n"));
+        EXPECT_EQ(statusLine(only.head), "HTTP/1.1 207 Multi-status") << a.path << " " << a.depth;
+        EXPECT_EQ(hrefsOf(only.body), std::vector<std::string> {a.href}) << a.path << " " << a.depth;
+        EXPECT_NE(only.body.find("<D:collection />"), std::string::npos) << a.path << " " << a.depth;
     }
+
     HTTPAnswer file = site.ask(request("PROPFIND", "/a.txt", "Depth: 1\r\n"));
     EXPECT_EQ(hrefsOf(file.body), std::vector<std::string> {"/a.txt"});
     EXPECT_NE(file.body.find("<D:getcontentlength>5</D:getcontentlength>"), std::string::npos);
@@ -186,8 +206,6 @@ TEST(WebDAVServer, PropfindListsOneLevelWithWellFormedXML)
     EXPECT_NE(file.body.find("<D:getlastmodified ns0:dt=\"dateTime.rfc1123\">"), std::string::npos);
     EXPECT_NE(file.body.find("<D:lockentry>"), std::string::npos);
 
-    HTTPAnswer alone = site.ask(request("PROPFIND", "/sub", "Depth: 0\r\n"));
-    EXPECT_EQ(hrefsOf(alone.body), std::vector<std::string> {"/sub/"});
     HTTPAnswer missing = site.ask(request("PROPFIND", "/nothing.txt", "Depth: 1\r\n"));
     EXPECT_EQ(statusLine(missing.head), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(missing.body, "");
@@ -282,6 +300,73 @@ TEST(WebDAVServer, ACutUploadLeavesTheOldFileAndNoStagingFile)
     EXPECT_EQ(site.read("a.txt"), "alpha");
 }
 
+TEST(WebDAVServer, UploadsOfOneNameAtOnceEachLandWhole)
+{
+    BaseAutoreleasePool pool;
+    DAVSite site;
+    ASSERT_TRUE(site.started);
+    // Bodies of different bytes and lengths, so that a mix of two shows.
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.push_back(std::string(20000 + 3000 * i, static_cast<char>('A' + i)));
+    writeFileBelow(site.root, "shared.bin", bodies[0]);
+    const std::vector<std::string> before = site.root.entries();
+    const auto isWholeBody = [&](const std::string& content) {
+        return std::find(bodies.begin(), bodies.end(), content) != bodies.end();
+    };
+
+    std::atomic<int> uploaded {0};
+    std::atomic<int> wholeReads {0};
+    std::vector<std::string> oddAnswers;
+    std::mutex oddAnswersLock;
+    const auto noteOdd = [&](const HTTPAnswer& answer) {
+        std::lock_guard<std::mutex> guard(oddAnswersLock);
+        oddAnswers.push_back(statusLine(answer.head) + ", " + std::to_string(answer.body.size()) + " bytes");
+    };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back([&, i] {
+            for (int n = 0; n < 6; ++n) {
+                HTTPAnswer answer = site.ask(request("PUT", "/shared.bin", "", bodies[i]));
+                if (statusLine(answer.head) == "HTTP/1.1 200 OK")
+                    ++uploaded;
+                else
+                    noteOdd(answer);
+            }
+        });
+    }
+    // Uploads cut half way, which must change nothing.
+    clients.emplace_back([&] {
+        for (int n = 0; n < 6; ++n) {
+            RawClient client(site.port);
+            client.send("PUT /shared.bin HTTP/1.1\r\nHost: x\r\nContent-Length: 40000\r\n\r\n" +
+                        std::string(20000, 'X'));
+        }
+    });
+    for (int i = 0; i < 2; ++i) {
+        clients.emplace_back([&] {
+            for (int n = 0; n < 12; ++n) {
+                HTTPAnswer answer = site.ask(request("GET", "/shared.bin"));
+                if (statusLine(answer.head) == "HTTP/1.1 200 OK" && isWholeBody(answer.body))
+                    ++wholeReads;
+                else
+                    noteOdd(answer);
+            }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+
+    EXPECT_EQ(oddAnswers, std::vector<std::string> {});
+    EXPECT_EQ(uploaded.load(), 24);
+    EXPECT_EQ(wholeReads.load(), 24);
+    EXPECT_TRUE(isWholeBody(site.read("shared.bin")));
+    // The cut uploads' responders end once they see their connections closed,
+    // and leave no staging file behind.
+    EXPECT_TRUE(awaitCondition([&] { return site.root.entries() == before; }));
+    EXPECT_TRUE(isWholeBody(site.read("shared.bin")));
+}
+
 TEST(WebDAVServer, ChunkedPutKeepsTheConnectionForTheNextRequest)
 {
     BaseAutoreleasePool pool;
@@ -327,7 +412,9 @@ TEST(WebDAVServer, DeleteAndMkcolAnswerAsClientsExpect)
         {"DELETE", "/", "HTTP/1.1 403 Forbidden"},
         {"DELETE", "/out/secret.txt", "HTTP/1.1 404 Not Found"},
         {"MKCOL", "/made", "HTTP/1.1 201 Created"},
-        {"MKCOL", "/made", "HTTP/1.1 201 Created"},
+        {"MKCOL", "/made", "HTTP/1.1 201 Created"},  // a folder already there
+        {"MKCOL", "/sub", "HTTP/1.1 201 Created"},
+        {"MKCOL", "/sub/inner.txt", "HTTP/1.1 405 Method Not Allowed"},  // a file is in the way
         {"MKCOL", "/none/deeper", "HTTP/1.1 403 Forbidden"},
         {"MKCOL", "/out/inside", "HTTP/1.1 403 Forbidden"},
         {"UNLOCK", "/made", "HTTP/1.1 204 No Content"},
@@ -339,6 +426,13 @@ TEST(WebDAVServer, DeleteAndMkcolAnswerAsClientsExpect)
         EXPECT_EQ(statusLine(answer.head), s.status) << s.method << " " << s.path;
         EXPECT_NE(answer.head.find("\r\nContent-Length: 0\r\n"), std::string::npos) << s.method << " " << s.path;
     }
+    // The refusal says what the file allows instead.
+    HTTPAnswer onFile = site.ask(request("MKCOL", "/sub/inner.txt"));
+    EXPECT_NE(onFile.head.find("\r\nAllow: OPTIONS, PROPFIND, GET, PUT, HEAD, DELETE, COPY, MOVE, LOCK, UNLOCK, "
+                               "PROPPATCH, POST\r\n"),
+              std::string::npos)
+        << onFile.head;
+    EXPECT_EQ(site.read("sub/inner.txt"), "inner");
     // A path that decodes to one above the root is refused as it is read.
     EXPECT_EQ(statusLine(site.ask(request("MKCOL", "/%2e%2e/above")).head), "HTTP/1.1 403 Forbidden");
     EXPECT_FALSE(fs::exists(fs::path(site.root.path()).parent_path() / "above"));

@@ -382,7 +382,7 @@ TEST_F(BaseSerializerFileItemTest, LoadingBytesAsAValueNeverWritesAFile)
     EXPECT_EQ(BaseObject::objectWithContentsOfFile(str(at("array.bin")), &detected), nullptr);
     EXPECT_EQ(BaseSerializer::readObjectFromStream(bufferWith(contentOf(bytes))), nullptr);
     EXPECT_FALSE(pathExists(landing));
-    EXPECT_FALSE(pathExists(text(BaseFile::temporaryDirectory()) + "/." + name + ".temp"));
+    EXPECT_TRUE(stagingFilesOf(landing).empty());
 
     // A serializer of its own does receive it (into the folder it is given).
     EXPECT_NE(receiver(contentOf(bytes), nullptr)->readObject(), nullptr);

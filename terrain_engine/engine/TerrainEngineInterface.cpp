@@ -210,8 +210,7 @@ int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor,
     return v ? v->GetDrawList(record, cursor, projection, flag2D != 0, side) : 0;
 }
 
-int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
-                      double* farOut)
+int ZR3ComputeNearFar(ZR3Handle engine, int view, float nearLimit, float farLimit, float* nearOut, float* farOut)
 {
     TerrainView* v = View(engine, view);
     return v ? v->ComputeNearFar(nearLimit, farLimit, nearOut, farOut) : 0;
@@ -222,8 +221,8 @@ int ZR3FreeTileTexPixels(ZR3Handle engine, szrViewTile* record, int level, int l
     return engine && record && View(engine, record->view) ? FreeTileTexPixels(record, level, layer) : 0;
 }
 
-int ZR3ProjectHeadings(ZR3Handle engine, int view, double fieldOfView, const double* headings, int count,
-                       double* positions, unsigned char* visible)
+int ZR3ProjectHeadings(ZR3Handle engine, int view, float fieldOfView, const float* headings, int count,
+                       float* positions, char* visible)
 {
     TerrainView* v = View(engine, view);
     return v ? v->ProjectHeadings(fieldOfView, headings, count, positions, visible) : 0;

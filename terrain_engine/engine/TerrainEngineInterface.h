@@ -39,11 +39,10 @@ int ZR3UnuseAllSpaces(ZR3Handle engine, int view);
 int ZR3PreRender(ZR3Handle engine, int view, int pushMode);
 int ZR3GetDrawList(ZR3Handle engine, int view, szrViewTile* record, int* cursor, const float* projection,
                    int flag2D, int side);
-int ZR3ComputeNearFar(ZR3Handle engine, int view, double nearLimit, double farLimit, double* nearOut,
-                      double* farOut);
+int ZR3ComputeNearFar(ZR3Handle engine, int view, float nearLimit, float farLimit, float* nearOut, float* farOut);
 int ZR3FreeTileTexPixels(ZR3Handle engine, szrViewTile* record, int level, int layer);
-int ZR3ProjectHeadings(ZR3Handle engine, int view, double fieldOfView, const double* headings, int count,
-                       double* positions, unsigned char* visible);
+int ZR3ProjectHeadings(ZR3Handle engine, int view, float fieldOfView, const float* headings, int count,
+                       float* positions, char* visible);
 int ZR3GetLocalMV(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,
                   double a2, double a3, double* outDouble, float* outFloat);
 int ZR3GetLocalMV2(ZR3Handle engine, int view, double longitude, double latitude, double height, double a1,

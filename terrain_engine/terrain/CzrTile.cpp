@@ -401,7 +401,7 @@ void CzrTile::SettleLayers()
         mark = 0;
 }
 
-void CzrTile::TrimRequests(uint32_t dataUse)
+void CzrTile::TrimRequests(uint32_t dataUse, int mode, bool normalAdapt)
 {
     uint32_t keep = dataUse;
     // The state lock stays held while data is deleted: the loader marks a
@@ -415,6 +415,10 @@ void CzrTile::TrimRequests(uint32_t dataUse)
         keep |= waiting & TILE_TEXTURE_RELOAD;
     if (keep & TILE_BOUNDS)
         keep |= waiting & TILE_BOUNDS_MODE;
+    // Below level 6 the flat map's normals are turned into each sample's own frame.
+    if (normalAdapt && (keep & TILE_NORMALS) && Has(TILE_NORMALS) && normalMap && normalMap->IsLoaded()
+        && desc.level <= 5 && normalsForFlatMap != (mode == 3))
+        keep &= ~TILE_NORMALS;
     if (pending.fetch_and(keep) != 0 && (waiting & keep) == 0)
         ClearQueued();
     if (IsRunning())

@@ -64,9 +64,11 @@ public:
     void MarkSeen();
     void MarkKept();
     bool WasSeen() const { return desc.flags & TileDesc::kSeen; }
-    // Keeps only the requests and data the view still wants (mask U), deleting
-    // the rest unless a pass is running.
-    void TrimRequests(uint32_t dataUse);
+    // Keeps only the requests and data the view still wants (its data-use
+    // mask), deleting the rest unless a pass is running. With normalAdapt, a
+    // coarse normal map decoded for the other side of view mode 3 goes too,
+    // so that the next request decodes it for the view's mode.
+    void TrimRequests(uint32_t dataUse, int mode, bool normalAdapt);
     // Deletes every data object, for a view whose spaces all went.
     void DropAll();
     // Deletes the data taken from a space the view no longer uses; the

@@ -301,6 +301,9 @@ void TerrainView::SelectLodRange()
     const double u = 2.25 * g;
     CQRLock hold(m_uses.useLock);
     for (SpaceUse& use : m_uses.uses) {
+        // Chosen afresh for the scale: ranges kept from a finer scale would
+        // hold the view at its finer levels after zooming back out.
+        std::fill(use.ranges, use.ranges + 4, -1);
         if (!use.space || use.mask == 0)
             continue;
         int finest[2] = {-1, -1}, coarsest[2] = {-1, -1};
@@ -689,7 +692,7 @@ void TerrainView::ReleaseTiles()
             ++seen;
             if (tile->CountOtherRefs() > 0) {
                 tile->MarkKept();
-                tile->TrimRequests(m_state.dataUse);
+                tile->TrimRequests(m_state.dataUse, m_state.mode, m_state.normalAdapt);
                 continue;
             }
             if (level < m_options.firstLevel || level > m_options.lastLevel || !Inside(tile->desc, true)) {
@@ -698,7 +701,7 @@ void TerrainView::ReleaseTiles()
                 continue;
             }
             tile->MarkKept();
-            tile->TrimRequests(m_state.dataUse);
+            tile->TrimRequests(m_state.dataUse, m_state.mode, m_state.normalAdapt);
         }
     }
 }
@@ -1108,18 +1111,17 @@ int TerrainView::GetDrawList(szrViewTile* record, int* cursor, const float* proj
     return 1;
 }
 
-int TerrainView::ComputeNearFar(double nearLimit, double farLimit, double* nearOut, double* farOut) const
+int TerrainView::ComputeNearFar(float nearLimit, float farLimit, float* nearOut, float* farOut) const
 {
     if (!nearOut || !farOut || nearLimit >= farLimit)
         return 0;
-    double nearPlane = nearLimit, farPlane = farLimit;
+    float nearPlane = nearLimit;
     const TerrainViewState& s = m_appliedState;
     if (s.groundFound) {
         const float c = std::fabs(static_cast<float>(s.altitude - s.groundHeight));
-        nearPlane = c < 2 ? 1 : std::min(nearPlane, c / 2.0);
+        nearPlane = c < 2 ? 1 : std::min(nearPlane, c / 2);
     }
-    farPlane = std::min(farPlane, 1.2 * m_appliedOptions.horizon);
     *nearOut = nearPlane;
-    *farOut = farPlane;
+    *farOut = std::min(farLimit, static_cast<float>(1.2 * m_appliedOptions.horizon));
     return 1;
 }

@@ -110,9 +110,9 @@ public:
     int UnuseAllSpaces();
     int PreRender(int pushMode);
     int GetDrawList(szrViewTile* record, int* cursor, const float* projection, bool flag2D, int side);
-    int ComputeNearFar(double nearLimit, double farLimit, double* nearOut, double* farOut) const;
+    int ComputeNearFar(float nearLimit, float farLimit, float* nearOut, float* farOut) const;
     // Where headings land across the screen, as fractions of its width from the left.
-    int ProjectHeadings(double fieldOfView, const double* headings, int count, double* positions, uint8_t* visible);
+    int ProjectHeadings(float fieldOfView, const float* headings, int count, float* positions, char* visible);
     // The model-view of an object at a place, turned by three angles (degrees);
     // the second form turns it about y, x, z instead of z, x, y after standing it up.
     int GetLocalMV(double longitude, double latitude, double height, const double angles[3], bool second,

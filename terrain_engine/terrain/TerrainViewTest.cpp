@@ -3,106 +3,17 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "terrain_engine/engine/TerrainEngine.h"
-#include "terrain_engine/engine/TerrainEngineInterface.h"
 #include "terrain_engine/sky/SkyDome.h"
 #include "terrain_engine/space/TileGrid.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
-#include "tools/terrain_package/PackageWriter.h"
+#include "terrain_engine/terrain/TerrainViewTestSupport.h"
 
 namespace {
-
-constexpr uint32_t kDataUse = TILE_NORMALS | TILE_MESH | TILE_TEXTURE;
-
-// 3D packages over a plane (which the meshes reproduce exactly) at levels 6 to
-// 8, attached in order with the data types the view uses of each (by default
-// one package, using kDataUse).
-struct Scene {
-    TemporaryFolder folder;
-    Surface surface = RampSurface(500, 7.0, 46.0, 4000, -3000);
-    ZR3Handle engine = nullptr;
-    int view = -1;
-    std::vector<int> spaces;
-
-    explicit Scene(const std::vector<std::pair<std::string, uint32_t>>& packages = {{"SYN", kDataUse}})
-    {
-        engine = ZR3NewEngine(4, 1, 0, 0);
-        view = ZR3NewView(engine);
-        szrViewCfg config{1, 0, 5000.0, 1, 0, 0, 0, 0, 15, 0, 0, 50.0f, 1, 3};
-        ZR3SetParam(engine, view, &config);
-        for (const auto& [name, use] : packages) {
-            PackageSpec layout;
-            layout.shortName = name;
-            layout.threeD = true;
-            layout.surface = surface;
-            layout.west = 6.95;
-            layout.south = 45.95;
-            layout.east = 7.15;
-            layout.north = 46.15;
-            for (int level : {6, 7, 8})
-                layout.levels.push_back({level, TileStorage::Loose, 5});
-            std::string header = WritePackage(folder.Path(), layout);
-            int space = ZR3NewSpace(engine, header.c_str(), 1);
-            ZR3UseSpace(engine, view, space);
-            ZR3SetSpaceUse(engine, view, space, 0xFF, use);
-            spaces.push_back(space);
-        }
-    }
-    ~Scene() { ZR3DelEngine(engine); }
-
-    TerrainView& View() { return *static_cast<TerrainEngine*>(engine)->GetView(view); }
-
-    void Camera(double lon, double lat, double altitude)
-    {
-        szrViewPrmIn in{};
-        in.m_dG = lon;
-        in.m_dL = lat;
-        in.m_dInA = altitude;
-        in.m_dP = -30;
-        in.m_dRes2D = 1;
-        in.m_uiDataUse = kDataUse;
-        ZR3SetView(engine, view, &in);
-    }
-};
-
-using Drawn = std::vector<std::tuple<int, int, int, uint32_t>>;
-
-// The tiles the draw list says to draw: identity and what they carry.
-Drawn DrawList(Scene& scene, std::vector<szrViewTile>* records = nullptr)
-{
-    Drawn drawn;
-    int cursor = -1;
-    static szrViewTile record;
-    while (ZR3GetDrawList(scene.engine, scene.view, &record, &cursor, nullptr, 0, 0)) {
-        if (!record.draw)
-            continue;
-        drawn.emplace_back(record.level, record.x, record.y, record.flags & (TILE_MESH | TILE_TEXTURE | TILE_NORMALS));
-        if (records)
-            records->push_back(record);
-    }
-    return drawn;
-}
-
-// Frames until the draw list stops changing.
-Drawn Settle(Scene& scene, int pushMode)
-{
-    Drawn last;
-    for (int frame = 0; frame < 40; ++frame) {
-        ZR3PreRender(scene.engine, scene.view, pushMode);
-        scene.View().WaitIdle();
-        Drawn now = DrawList(scene);
-        if (frame > 2 && now == last)
-            return now;
-        last = now;
-    }
-    ADD_FAILURE() << "the draw list did not settle";
-    return last;
-}
 
 TEST(TerrainView, SynchronousFramesGiveADeterministicDrawList)
 {
@@ -215,10 +126,37 @@ TEST(TerrainView, ParametersAndCameraAreCheckedAndWrapped)
         EXPECT_EQ(s.latitude, 90);
         EXPECT_EQ(s.requestedAltitude, -20000);
     }
-    double nearPlane = 0, farPlane = 0;
-    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 10, 5, &nearPlane, &farPlane), 0);
-    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 1000, 200000, &nearPlane, &farPlane), 1);
-    EXPECT_EQ(farPlane, 1.2 * 5000 * 1000 < 200000 ? 1.2 * 5000 * 1000 : 200000);
+}
+
+// The near plane comes to half the camera's height above the ground (1 m at
+// the least, never beyond the limit asked for); the far plane stops short of
+// 1.2 horizons.
+TEST(TerrainView, NearAndFarPlanesFollowTheGroundAndTheHorizon)
+{
+    Scene scene;
+    scene.config.m_dHMaxKm = 100;
+    scene.Configure();
+    const double ground = scene.surface(7.05, 46.05);
+    struct Case {
+        double above;
+        float nearPlane;
+    } cases[] = {{1.5, 1}, {100, 50}, {5000, 1000}};
+    for (const Case& c : cases) {
+        scene.Camera(7.05, 46.05, ground + c.above);
+        Settle(scene, 0);
+        ASSERT_TRUE(scene.View().AppliedState().groundFound) << c.above;
+        float nearPlane = 0, farPlane = 0;
+        ASSERT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 1000.0f, 200000.0f, &nearPlane, &farPlane), 1);
+        EXPECT_NEAR(nearPlane, c.nearPlane, 0.01f) << c.above;
+        EXPECT_EQ(farPlane, 120000.0f) << c.above;
+    }
+    float nearPlane = 7, farPlane = 7;
+    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 10.0f, 5.0f, &nearPlane, &farPlane), 0);
+    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 10.0f, 10.0f, &nearPlane, &farPlane), 0);
+    EXPECT_EQ(ZR3ComputeNearFar(scene.engine, scene.view, 1.0f, 5.0f, nullptr, &farPlane), 0);
+    EXPECT_EQ(nearPlane, 7.0f);
+    EXPECT_EQ(farPlane, 7.0f);
+    EXPECT_EQ(ZR3ComputeNearFar(nullptr, scene.view, 1.0f, 5.0f, &nearPlane, &farPlane), 0);
 }
 
 // What the last frame applied: a camera kept above the ground, the ground
@@ -284,17 +222,27 @@ TEST(TerrainView, CameraQueries)
     Scene scene;
     scene.Camera(7.05, 46.05, 1500);
     ZR3PreRender(scene.engine, scene.view, 0);
-    const double headings[4] = {45, 46, 100, -10};
-    double positions[4];
-    unsigned char visible[4];
-    ASSERT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90, headings, 4, positions, visible), 1);
-    EXPECT_NEAR(positions[0], 1.0, 1e-6);
+    // Headings as the heading ruler hands them over: single precision, with its visibility flags.
+    const float headings[5] = {45, 46, 100, -10, 260};
+    float positions[5];
+    char visible[5];
+    ASSERT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90.0f, headings, 5, positions, visible), 1);
+    EXPECT_FLOAT_EQ(positions[0], 1.0f);
     EXPECT_EQ(visible[0], 1);
     EXPECT_EQ(visible[1], 0);
-    EXPECT_EQ(positions[2], 2);
+    EXPECT_EQ(positions[2], 2.0f);
     EXPECT_EQ(visible[2], 0);
     EXPECT_NEAR(positions[3], 0.5 - 0.5 * std::tan(10 * M_PI / 180), 1e-6);
-    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 180, headings, 4, positions, visible), 0);
+    EXPECT_EQ(visible[3], 1);
+    EXPECT_EQ(positions[4], -2.0f);  // 100 degrees left, across north
+    EXPECT_EQ(visible[4], 0);
+    // A narrower field of view spreads the same heading further out.
+    ASSERT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 40.0f, headings + 3, 1, positions, visible), 1);
+    EXPECT_NEAR(positions[0], 0.5 - 0.5 * std::tan(10 * M_PI / 180) / std::tan(20 * M_PI / 180), 1e-6);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 180.0f, headings, 4, positions, visible), 0);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 0.0f, headings, 4, positions, visible), 0);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90.0f, headings, 0, positions, visible), 0);
+    EXPECT_EQ(ZR3ProjectHeadings(scene.engine, scene.view, 90.0f, headings, 4, positions, nullptr), 0);
 
     // An object at the camera sits at the eye; one on the sphere below it, altitude metres down.
     double at[16];
@@ -326,6 +274,76 @@ TEST(TerrainView, UploadedTexturesGiveBackTheirPixels)
         return;
     }
     ADD_FAILURE() << "no textured tile drawn";
+}
+
+// Deleting a view withdraws its queued tiles and hands back the GL names of
+// what it held: its meshes' buffers to the release list, its textures and
+// normal maps to the texture pool. Its id is then refused until a new view
+// takes the slot, which starts with nothing.
+TEST(TerrainView, DeletingAViewHandsBackWhatItHeldAndRefusesItsId)
+{
+    Scene scene;
+    scene.Camera(7.05, 46.05, 1500);
+    Settle(scene, 0);
+    // What a renderer uploads: a name for each buffer and image of the draw list.
+    std::vector<szrViewTile> records;
+    DrawList(scene, &records);
+    std::set<uint32_t> buffers, images;
+    uint32_t next = 1;
+    for (szrViewTile& r : records) {
+        if (r.flags & TILE_MESH) {
+            for (uint32_t* id : {r.mesh.vertexBufferId, r.mesh.indexBufferId}) {
+                *id = next;
+                buffers.insert(next++);
+            }
+        }
+        for (szrTileTex* tex : {r.texFound[r.level] ? &r.tex[4 * r.level] : nullptr,
+                                r.normalFound[r.level] ? &r.normal[r.level] : nullptr}) {
+            if (tex && tex->glName) {
+                *tex->glName = next;
+                images.insert(next++);
+            }
+        }
+    }
+    ASSERT_FALSE(buffers.empty());
+    ASSERT_FALSE(images.empty());
+    // A frame whose requests are still queued for the loader.
+    scene.Camera(7.1, 46.1, 900);
+    ZR3PreRender(scene.engine, scene.view, 1);
+
+    EXPECT_EQ(ZR3DelView(scene.engine, scene.view + 1), 0);  // the capacity
+    ASSERT_EQ(ZR3DelView(scene.engine, scene.view), 1);
+    EXPECT_EQ(scene.Engine().Loader().QueuedCount(), 0);
+    std::set<uint32_t> released, pooled;
+    unsigned name = 0;
+    while (ZR3PopReleasedBuffer(scene.engine, &name))
+        released.insert(name);
+    int texture = 0;
+    while (ZR3PickPoolTexToDelete(scene.engine, &texture, 0, 0, 0, 0))
+        pooled.insert(static_cast<uint32_t>(texture));
+    EXPECT_EQ(released, buffers);
+    EXPECT_EQ(pooled, images);
+
+    szrViewCfg config = scene.config;
+    szrViewPrmIn in{};
+    szrViewPrmOut out{};
+    szrViewTile record{};
+    int cursor = -1;
+    unsigned mask = 0;
+    const int refused[] = {ZR3DelView(scene.engine, scene.view),
+                           ZR3SetParam(scene.engine, scene.view, &config),
+                           ZR3SetView(scene.engine, scene.view, &in),
+                           ZR3GetView(scene.engine, scene.view, &out),
+                           ZR3UseSpace(scene.engine, scene.view, scene.spaces[0]),
+                           ZR3FindSpaceUse(scene.engine, scene.view, scene.spaces[0], &mask),
+                           ZR3PreRender(scene.engine, scene.view, 0),
+                           ZR3GetDrawList(scene.engine, scene.view, &record, &cursor, nullptr, 0, 0)};
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_EQ(refused[i], 0) << i;
+
+    ASSERT_EQ(ZR3NewView(scene.engine), scene.view);
+    EXPECT_EQ(scene.View().TilesInUse(), 0);
+    EXPECT_EQ(ZR3FindSpaceUse(scene.engine, scene.view, scene.spaces[0], &mask), 0);
 }
 
 // Every tile the view holds, found cell by cell around the packages (the

@@ -1,21 +1,23 @@
 // Camera queries of a view, answered from the camera of the last frame.
+#include <algorithm>
 #include <cmath>
 
 #include "terrain_engine/geometry/EngineMatrix.h"
 #include "terrain_engine/geometry/SphereGeometry.h"
 #include "terrain_engine/terrain/TerrainView.h"
 
-int TerrainView::ProjectHeadings(double fieldOfView, const double* headings, int count, double* positions,
-                                 uint8_t* visible)
+int TerrainView::ProjectHeadings(float fieldOfView, const float* headings, int count, float* positions, char* visible)
 {
     if (fieldOfView <= 0 || fieldOfView > 179 || count < 1 || !headings || !positions || !visible)
         return 0;
-    if (static_cast<float>(fieldOfView) != m_headingFieldOfView) {
-        m_headingFieldOfView = static_cast<float>(fieldOfView);
-        m_headingTangent = static_cast<float>(std::tan(fieldOfView * 0.5 * kDegreesToRadians));
+    const float toRadians = static_cast<float>(kDegreesToRadians);
+    if (fieldOfView != m_headingFieldOfView) {
+        m_headingFieldOfView = fieldOfView;
+        m_headingTangent = std::tan(fieldOfView * 0.5f * toRadians);
     }
+    const float heading = static_cast<float>(m_appliedState.heading);
     for (int i = 0; i < count; ++i) {
-        double d = headings[i] - m_appliedState.heading;
+        float d = headings[i] - heading;
         if (d < -180)
             d += 360;
         else if (d > 180)
@@ -25,8 +27,7 @@ int TerrainView::ProjectHeadings(double fieldOfView, const double* headings, int
             visible[i] = 0;
             continue;
         }
-        double x = std::tan(d * kDegreesToRadians) * 0.5 / m_headingTangent + 0.5;
-        x = x < -2 ? -2 : (x > 2 ? 2 : x);
+        const float x = std::clamp(std::tan(d * toRadians) * 0.5f / m_headingTangent + 0.5f, -2.0f, 2.0f);
         positions[i] = x;
         visible[i] = x >= 0 && x <= 1;
     }
