@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "pelindor/aerodata/CalendarTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseRef.h"
@@ -31,14 +32,7 @@ constexpr double kHour = 3600;
 
 double utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    struct tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return static_cast<double>(timegm(&fields));
+    return static_cast<double>(utcSeconds(year, month, day, hour, minute, second));
 }
 
 double offsetOf(const char* name, double moment)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pelindor/aerodata/CalendarTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseRef.h"
@@ -48,11 +49,7 @@ protected:
     // Seconds since 1970 of 00:00 UTC on a calendar day.
     static double civilDayStart(int year, int month, int day)
     {
-        struct tm fields {};
-        fields.tm_year = year - 1900;
-        fields.tm_mon = month - 1;
-        fields.tm_mday = day;
-        return static_cast<double>(timegm(&fields));
+        return static_cast<double>(utcSeconds(year, month, day));
     }
     // A crossing's UTC moment as the outputs take it: folded into the day,
     // cut to the minute.
