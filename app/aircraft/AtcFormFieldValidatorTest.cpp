@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kit/ui/FormCellTestSupport.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/flightplans/AtcFlightPlan.h"
@@ -47,25 +48,10 @@ public:
 
 BaseString* string(const std::string& text) { return BaseString::stringWithCString(text.c_str()); }
 
-class AtcFormFieldValidatorTest : public ::testing::Test {
+class AtcFormFieldValidatorTest : public FormCellTest {
 protected:
-    AtcFormFieldValidatorTest()
-    {
-        FormFieldValidator::setShared(&checks);
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->makeKeyAndVisible();
-        buildForm();
-    }
-    ~AtcFormFieldValidatorTest() override
-    {
-        if (UIResponder* responder = UIResponder::currentFirstResponder())
-            responder->resignFirstResponder();
-        FormFieldValidator::setShared(nullptr);
-        window.reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-        BaseObject::release(form);
-    }
+    AtcFormFieldValidatorTest() : FormCellTest(&checks) { buildForm(); }
+    ~AtcFormFieldValidatorTest() override { BaseObject::release(form); }
 
     void put(const std::string& path, BaseObject* value)
     {
@@ -146,7 +132,6 @@ protected:
     BaseAutoreleasePool pool;
     AtcFormFieldValidator checks;
     BaseDocument* form = new PlanForm();
-    Ref<UIWindow> window;
 };
 
 TEST_F(AtcFormFieldValidatorTest, TypedFieldsAreCheckedByTheirGrammars)

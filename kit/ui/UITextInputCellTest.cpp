@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/ui/CoordinateInputCell.h"
+#include "kit/ui/FormCellTestSupport.h"
 #include "kit/ui/FormFieldValidator.h"
 #include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
@@ -60,13 +61,10 @@ public:
     mutable std::vector<std::string> grammars;
 };
 
-class UITextInputCellTest : public ::testing::Test {
+class UITextInputCellTest : public FormCellTest {
 protected:
-    UITextInputCellTest()
+    UITextInputCellTest() : FormCellTest(&validator)
     {
-        FormFieldValidator::setShared(&validator);
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->makeKeyAndVisible();
         cell = makeRef<UITextInputCell>("input");
         window->addSubview(cell);
         cell->setDoc(plain);
@@ -74,12 +72,6 @@ protected:
     }
     ~UITextInputCellTest() override
     {
-        if (UIResponder* responder = UIResponder::currentFirstResponder())
-            responder->resignFirstResponder();
-        FormFieldValidator::setShared(nullptr);
-        window.reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         BaseObject::release(plain);
         BaseObject::release(plan);
     }
@@ -118,7 +110,6 @@ protected:
     TestValidator validator;
     BaseDocument* plain = new BaseDocument();
     BaseDocument* plan = new FlightPlanDocument();
-    Ref<UIWindow> window;
     Ref<UITextInputCell> cell;
 };
 
