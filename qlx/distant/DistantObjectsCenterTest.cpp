@@ -301,7 +301,10 @@ TEST_F(DistantObjectsCenterTest, AServerDelegateClearedDuringALoginIsNotToldOfTh
     auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
     ASSERT_TRUE(other);
     int code = -1;
-    std::thread login([&] { code = TestLogin::login(other.get()); });
+    std::thread login([&] {
+        BaseAutoreleasePool pool;
+        code = TestLogin::login(other.get());
+    });
     EXPECT_TRUE(blocking->clearWhileBlocked(plain.get()));
     login.join();
     // Accepted by the delegate, then kept by the server itself.
