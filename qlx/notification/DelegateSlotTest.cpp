@@ -105,4 +105,27 @@ TEST(DelegateSlot, ChangingWaitsForACallInProgressOnAnotherThread)
     }
 }
 
+TEST(DelegateSlot, FillingAnEmptySlotDoesNotWaitForACallElsewhere)
+{
+    // The call empties its own slot, then keeps its thread busy.
+    Listener blocked;
+    blocked.blocks = true;
+    DelegateSlot<Listener> slot(&blocked);
+    std::thread caller([&] {
+        slot.with([&](Listener* listener) {
+            slot.clear();
+            listener->call();
+        });
+    });
+    ASSERT_TRUE(blocked.entered.wait());
+    Listener next;
+    slot.set(&next);
+    EXPECT_TRUE(blocked.inCall.load());
+    blocked.proceed.raise();
+    caller.join();
+    EXPECT_TRUE(blocked.proceeded.load());
+    EXPECT_TRUE(slot.with([](Listener* listener) { listener->call(); }));
+    EXPECT_EQ(next.calls.load(), 1);
+}
+
 }  // namespace
