@@ -40,7 +40,7 @@ DistantObjectsCenter::DistantObjectsCenter(IOSocketTCP* socket, uint16_t port)
 DistantObjectsCenter::~DistantObjectsCenter()
 {
     close();
-    delegate_.store(nullptr, std::memory_order_release);
+    delegate_.clear();
     release(acceptedCenters_);
     release(serializer_);
     release(filter_);
@@ -109,7 +109,7 @@ void DistantObjectsCenter::setHandshakeTimeLimit(int32_t seconds)
 
 void DistantObjectsCenter::setDelegate(DistantObjectDelegate* delegate)
 {
-    delegate_.store(delegate, std::memory_order_release);
+    delegate_.set(delegate);
     if (delegate && !isStarted() && !isDisconnected())
         start();
 }
@@ -185,7 +185,6 @@ BaseObject* DistantObjectsCenter::handleRequest(BaseString*, BaseObject*, BaseOb
     socket_->removeClient(client);
     endpoint->server_ = this;
     endpoint->handshakeTimeLimit_ = handshakeTimeLimit_;
-    endpoint->delegate_.store(nullptr);
     handshaking_.push_back(endpoint);
     // From here on the endpoint's thread holds it; the login runs there, so a
     // silent client holds up nobody else.
@@ -204,19 +203,21 @@ void DistantObjectsCenter::endpointDidLeaveHandshake(DistantObjectsCenter* endpo
 
 bool DistantObjectsCenter::admit(DistantObjectsCenter* server)
 {
-    DistantObjectDelegate* delegate = server->delegate();
-    const bool refused = delegate && !delegate->acceptConnection(this);
+    bool refused = false;
+    server->delegate_.with([&](DistantObjectDelegate* delegate) { refused = !delegate->acceptConnection(this); });
     {
         std::lock_guard<std::mutex> guard(server->serverLock_);
         setRetained(deviceName_, server->deviceName_);
     }
     if (!answerLogin(refused))
         return false;
-    if (delegate) {
+    // A server whose delegate went away meanwhile keeps the endpoint itself.
+    const bool handedOver = server->delegate_.with([&](DistantObjectDelegate* delegate) {
         serializer_->setReceiveFolder(server->serializer_->receiveFolder());
         delegate->didConnect(this);
+    });
+    if (handedOver)
         return true;
-    }
     std::lock_guard<std::mutex> guard(server->serverLock_);
     if (server->closing_)
         return false;
@@ -303,9 +304,7 @@ void DistantObjectsCenter::receiveLoop()
         BaseObject* object = serializer_->readObject();
         if (!object)
             break;
-        if (DistantObjectDelegate* delegate = this->delegate())
-            delegate->didReceiveObject(object, this);
+        delegate_.with([&](DistantObjectDelegate* delegate) { delegate->didReceiveObject(object, this); });
     }
-    if (DistantObjectDelegate* delegate = this->delegate())
-        delegate->centerDidClose(this);
+    delegate_.with([&](DistantObjectDelegate* delegate) { delegate->centerDidClose(this); });
 }

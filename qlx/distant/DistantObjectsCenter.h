@@ -20,16 +20,20 @@
 // called from any thread: whole objects never interleave.
 //
 // The delegate is not retained: its owner clears it (setDelegate(nullptr))
-// or closes the centre before the delegate goes away.
+// or closes the centre before the delegate goes away. Calls to the delegate
+// and setDelegate exclude each other: setDelegate waits for a call to the
+// previous delegate in progress on another thread, so once it returns the
+// old delegate is never called again. A call may change its own centre's
+// delegate.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/notification/DelegateSlot.h"
 #include "qlx/thread/BaseThread.h"
 
 class BaseArray;
@@ -72,10 +76,12 @@ public:
     void setHandshakeTimeLimit(int32_t seconds);
     // Writes one object to the peer; a failure shows as a closed connection.
     void sendObject(BaseObject* object);
-    // Stores the delegate (not retained); with a delegate on a connected
+    // Stores the delegate (not retained), once a call to the previous one in
+    // progress on another thread has returned; with a delegate on a connected
     // endpoint whose thread is not running, starts the thread.
     void setDelegate(DistantObjectDelegate* delegate);
-    DistantObjectDelegate* delegate() const { return delegate_.load(std::memory_order_acquire); }
+    // Takes no lock; the centre itself calls the delegate only through its slot.
+    DistantObjectDelegate* delegate() const { return delegate_.get(); }
     // Stops observing new clients, closes the socket and the endpoints a
     // server still handshakes or keeps, and stops the thread (waiting for it,
     // except on that very thread).
@@ -115,7 +121,7 @@ private:
     IOBufferFilter* filter_;
     BaseSerializer* serializer_;
     const uint16_t port_;
-    std::atomic<DistantObjectDelegate*> delegate_ {nullptr};
+    DelegateSlot<DistantObjectDelegate> delegate_;
     BaseString* peerDeviceName_ = nullptr;
     BaseString* deviceName_;
     int32_t handshakeTimeLimit_ = kDefaultHandshakeTimeLimit;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "qlx/core/BaseNumber.h"
 #include "qlx/distant/DistantLoginSettings.h"
 #include "qlx/distant/DistantTestSupport.h"
@@ -200,6 +202,117 @@ TEST_F(DistantObjectsCenterTest, ObjectsTravelBothWaysAndTheCloseIsToldOnce)
     endpoint = nullptr;
     recorder->closeAll();
     plain->close();
+}
+
+// Blocks in its first acceptConnection or didReceiveObject until the test
+// lets it proceed; counts every call.
+class BlockingCenterDelegate : public DistantObjectDelegate {
+public:
+    bool acceptConnection(DistantObjectsCenter*) override
+    {
+        blockOnce();
+        return true;
+    }
+    void didConnect(DistantObjectsCenter*) override { ++connected; }
+    void didReceiveObject(BaseObject*, DistantObjectsCenter*) override
+    {
+        ++received;
+        blockOnce();
+    }
+    void centerDidClose(DistantObjectsCenter*) override { ++closed; }
+
+    // Clears the centre's delegate from this thread while the blocked call
+    // waits, letting it go only once the clearing has begun; true when the
+    // call had ended by the time the clearing returned.
+    bool clearWhileBlocked(DistantObjectsCenter* center)
+    {
+        if (!entered.wait())
+            return false;
+        std::thread releaser([&] {
+            awaitCondition([&] { return center->delegate() == nullptr; });
+            proceed.raise();
+        });
+        center->setDelegate(nullptr);
+        const bool ended = !inCall;
+        releaser.join();
+        return ended && proceeded;
+    }
+
+    std::atomic<int> connected {0};
+    std::atomic<int> received {0};
+    std::atomic<int> closed {0};
+
+private:
+    void blockOnce()
+    {
+        if (blocked_.exchange(true))
+            return;
+        inCall = true;
+        entered.raise();
+        proceeded = proceed.wait();
+        inCall = false;
+    }
+
+    std::atomic<bool> blocked_ {false};
+    std::atomic<bool> inCall {false};
+    std::atomic<bool> proceeded {false};
+    TestSignal entered;
+    TestSignal proceed;
+};
+
+TEST_F(DistantObjectsCenterTest, ClearingTheDelegateWaitsForItsCallAndItIsNeverCalledAgain)
+{
+    auto recorder = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
+    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
+    plain->setDelegate(recorder.get());
+    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(TestLogin::login(other.get()), 0);
+    auto blocking = BaseRef<BlockingCenterDelegate>::adopt(new BlockingCenterDelegate());
+    other->setDelegate(blocking.get());
+    ASSERT_TRUE(awaitCondition([&] { return recorder->center(0).get() != nullptr; }));
+    BaseRef<DistantObjectsCenter> endpoint = recorder->center(0);
+
+    endpoint->sendObject(text("first"));
+    EXPECT_TRUE(blocking->clearWhileBlocked(other.get()));
+
+    // What follows reaches the next delegate only.
+    auto later = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
+    other->setDelegate(later.get());
+    endpoint->sendObject(text("second"));
+    ASSERT_TRUE(awaitCondition([&] { return later->received(0).get() != nullptr; }));
+    EXPECT_TRUE(later->received(0)->isEqual(text("second")));
+    endpoint->close();
+    EXPECT_TRUE(awaitCondition([&] { return later->closed.load() == 1; }));
+    EXPECT_EQ(blocking->received.load(), 1);
+    EXPECT_EQ(blocking->closed.load(), 0);
+
+    other->close();
+    endpoint = nullptr;
+    recorder->closeAll();
+    plain->close();
+}
+
+TEST_F(DistantObjectsCenterTest, AServerDelegateClearedDuringALoginIsNotToldOfTheConnection)
+{
+    auto blocking = BaseRef<BlockingCenterDelegate>::adopt(new BlockingCenterDelegate());
+    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
+    plain->setDelegate(blocking.get());
+    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    ASSERT_TRUE(other);
+    int code = -1;
+    std::thread login([&] {
+        BaseAutoreleasePool pool;
+        code = TestLogin::login(other.get());
+    });
+    EXPECT_TRUE(blocking->clearWhileBlocked(plain.get()));
+    login.join();
+    // Accepted by the delegate, then kept by the server itself.
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(awaitCondition([&] { return plain->acceptedCenterCount() == 1; }));
+    EXPECT_EQ(blocking->connected.load(), 0);
+    plain->close();
+    other->close();
 }
 
 TEST_F(DistantObjectsCenterTest, AServerWithoutDelegateKeepsItsEndpointsUntilItCloses)

@@ -4,20 +4,19 @@
 // clearTarget has returned, the target is never called through this
 // reference again, even by a call that began on another thread (clearTarget
 // waits for it). A call may clear its own reference (the lock is recursive).
-// Reading the target takes no lock, so it is safe under any other lock.
+// Reading the target takes no lock, so it is safe under any other lock
+// (the guarding is DelegateSlot's).
 #pragma once
 
-#include <atomic>
-#include <mutex>
-
 #include "qlx/core/BaseObject.h"
+#include "qlx/notification/DelegateSlot.h"
 
 class WeakRefObject : public BaseObject {
 public:
     explicit WeakRefObject(BaseObject* target);
 
     // The target, null once cleared (compare it; call through the reference).
-    BaseObject* target() const { return target_.load(std::memory_order_acquire); }
+    BaseObject* target() const { return target_.get(); }
     // Forgets the target, waiting for a call through the reference that is in
     // progress on another thread.
     void clearTarget();
@@ -29,7 +28,5 @@ public:
     BaseObject* handleRequest(BaseString* name, BaseObject* object, BaseObject* info) override;
 
 private:
-    // Held by each call through the reference.
-    mutable std::recursive_mutex calling_;
-    std::atomic<BaseObject*> target_;
+    DelegateSlot<BaseObject> target_;
 };
