@@ -13,12 +13,4 @@ public:
     bool setValueAt(uint32_t position, BaseObject* value) override;
     // The item at the position, no value past the end.
     bool valueAt(uint32_t position, BaseObject*& value) override;
-    void nextRow() override;
-    void reset() override;
-
-private:
-    BaseArray* containerForBinding();
-    BaseArray* containerForReading();
-
-    BaseArray* container_ = nullptr;  // not owned: it lives in the parent
 };

@@ -9,11 +9,6 @@
 
 namespace {
 
-BaseObject* newDictionary()
-{
-    return new (1) BaseDictionary();
-}
-
 bool isLetterOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -31,23 +26,9 @@ SQLBaseDictionaryIncrementer::~SQLBaseDictionaryIncrementer()
     release(keys_);
 }
 
-BaseDictionary* SQLBaseDictionaryIncrementer::containerForBinding()
-{
-    if (!container_)
-        container_ = static_cast<BaseDictionary*>(containerInParent("BaseDictionary", nullptr));
-    return container_;
-}
-
-BaseDictionary* SQLBaseDictionaryIncrementer::containerForReading()
-{
-    if (!container_)
-        container_ = static_cast<BaseDictionary*>(containerInParent("BaseDictionary", newDictionary));
-    return container_;
-}
-
 bool SQLBaseDictionaryIncrementer::setValueAt(uint32_t position, BaseObject* value)
 {
-    BaseDictionary* dictionary = containerForReading();
+    BaseDictionary* dictionary = containerForReading<BaseDictionary>("BaseDictionary");
     if (!dictionary)
         return false;
     BaseObject* key = keys_->objectAtIndex(position);
@@ -70,18 +51,12 @@ bool SQLBaseDictionaryIncrementer::setValueAt(uint32_t position, BaseObject* val
 
 bool SQLBaseDictionaryIncrementer::valueAt(uint32_t position, BaseObject*& value)
 {
-    BaseDictionary* dictionary = containerForBinding();
+    BaseDictionary* dictionary = containerForBinding<BaseDictionary>("BaseDictionary");
     BaseObject* key = keys_->objectAtIndex(position);
     if (!dictionary || !hasClassName(key, "BaseString"))
         return false;
     value = dictionary->objectForKey(static_cast<BaseString*>(key));
     return true;
-}
-
-void SQLBaseDictionaryIncrementer::nextRow()
-{
-    SQLIncrementElement::nextRow();
-    container_ = nullptr;
 }
 
 void SQLBaseDictionaryIncrementer::parseKeySuffix(const char*& cursor)
@@ -107,10 +82,4 @@ void SQLBaseDictionaryIncrementer::parseKeySuffix(const char*& cursor)
     auto* key = new BaseString(start, static_cast<int>(cursor - start));
     keys_->addObject(key);
     release(key);
-}
-
-void SQLBaseDictionaryIncrementer::reset()
-{
-    SQLIncrementElement::reset();
-    container_ = nullptr;
 }

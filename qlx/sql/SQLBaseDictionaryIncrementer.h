@@ -20,18 +20,12 @@ public:
     // The dictionary's value under the position's key (no value when absent);
     // false for an element without a key.
     bool valueAt(uint32_t position, BaseObject*& value) override;
-    void nextRow() override;
     // Skips spaces; "/" then spaces and the key: its first character,
     // whatever it is, and the letters and digits behind it. Anything else
     // records no key.
     void parseKeySuffix(const char*& cursor) override;
-    void reset() override;
 
 private:
-    BaseDictionary* containerForBinding();
-    BaseDictionary* containerForReading();
-
-    BaseDictionary* container_ = nullptr;  // not owned: it lives in the parent
     // One entry per child: its BaseString key, or BaseNull without one.
     BaseArray* keys_;
 };

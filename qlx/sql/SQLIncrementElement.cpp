@@ -49,6 +49,7 @@ void SQLIncrementElement::nextRow()
     resetChildGroups();
     position_ = 0;
     ++indexInParent_;
+    container_ = nullptr;
 }
 
 void SQLIncrementElement::parseKeySuffix(const char*&)
@@ -61,6 +62,7 @@ void SQLIncrementElement::reset()
     position_ = 0;
     // A repeating parent moved this group on row by row.
     indexInParent_ = firstIndexInParent_;
+    container_ = nullptr;
 }
 
 void SQLIncrementElement::resetChildGroups()
@@ -156,6 +158,8 @@ sqlite3_stmt* SQLIncrementElement::currentStatement()
 
 BaseObject* SQLIncrementElement::containerInParent(const char* containerClass, BaseObject* (*make)())
 {
+    if (container_)
+        return container_;
     BaseObject* container = nullptr;
     if (!parent_ || !parent_->valueAt(indexInParent_, container))
         return nullptr;
@@ -163,9 +167,13 @@ BaseObject* SQLIncrementElement::containerInParent(const char* containerClass, B
         if (!make)
             return nullptr;
         container = make();
-        return parent_->setValueAt(indexInParent_, container) ? container : nullptr;
+        if (!parent_->setValueAt(indexInParent_, container))
+            return nullptr;
+    } else if (!hasClassName(container, containerClass)) {
+        return nullptr;
     }
-    return hasClassName(container, containerClass) ? container : nullptr;
+    container_ = container;
+    return container_;
 }
 
 void parseSQLFormat(const char* format, BaseObject** slots, uint32_t count, SQLCArrayIncrementer*& inputTree,

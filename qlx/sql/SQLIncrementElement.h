@@ -77,12 +77,23 @@ public:
 
 protected:
     // The container of a bracketed group, of class `containerClass`, asked of
-    // the parent on first use. With `make`, a missing one is created by it
-    // and stored in the parent (reading); without, it is a failure (binding).
-    // Null on failure.
-    BaseObject* containerInParent(const char* containerClass, BaseObject* (*make)());
+    // the parent on first use and kept until `nextRow` or `reset`. For
+    // binding a missing one is a failure; for reading it is created
+    // (autoreleased) and stored in the parent. Null on failure.
+    template <class Container>
+    Container* containerForBinding(const char* containerClass)
+    {
+        return static_cast<Container*>(containerInParent(containerClass, nullptr));
+    }
+    template <class Container>
+    Container* containerForReading(const char* containerClass)
+    {
+        return static_cast<Container*>(
+            containerInParent(containerClass, [] () -> BaseObject* { return new (1) Container(); }));
+    }
 
 private:
+    BaseObject* containerInParent(const char* containerClass, BaseObject* (*make)());
     template <class ValueStep>
     bool walk(int& remaining, const ValueStep& valueStep);
     void resetChildGroups();
@@ -93,6 +104,7 @@ private:
     const uint32_t firstIndexInParent_;
     BaseArray* children_;
     bool repeats_ = false;
+    BaseObject* container_ = nullptr;  // not owned: it lives in the parent
 };
 
 // Builds the element trees of a format over the argument slots: inputs first,

@@ -399,6 +399,47 @@ TEST_F(SQLIncrementElementTest, ResetStartsTheTreesOverForTheNextRun)
     EXPECT_EQ(static_cast<BaseNumber*>(slots[1])->longLongValue(), 6);
 }
 
+// A cached statement runs again with new arguments in its slots: each kind of
+// bracketed group forgets its container on reset and takes the new one.
+TEST_F(SQLIncrementElementTest, ResetGroupsTakeTheirContainerAnewFromTheSlot)
+{
+    BaseAutoreleasePool callerPool;
+    BaseAutoreleasePool queryPool;
+    auto array = [](const char* item) {
+        auto* container = new (0) BaseArray();
+        container->addObject(str(item));
+        return static_cast<BaseObject*>(container);
+    };
+    auto dictionary = [](const char* key, const char* item) {
+        auto* container = new (0) BaseDictionary();
+        container->setObjectForCStringKey(str(item), key);
+        return static_cast<BaseObject*>(container);
+    };
+    struct Case {
+        const char* format;
+        const char* sql;
+        BaseObject* first;
+        BaseObject* second;
+        std::vector<std::string> secondBound;
+    };
+    const Case cases[] = {
+        {"[T]", "SELECT ?", array("a"), array("b"), {"b"}},
+        {"{T/k}", "SELECT ?", dictionary("k", "a"), dictionary("k", "b"), {"b"}},
+        {"(TT)", "SELECT ?, ?", dictionary("k", "a"), dictionary("m", "b"), {"m", "b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BaseObject*> slots {c.first};
+        FormatTrees trees(c.format, slots);
+        SQLStatement first = sqltest::prepare(database(), c.sql);
+        ASSERT_TRUE(trees.bind(first.get())) << c.format;
+        trees.reset();
+        slots[0] = c.second;
+        SQLStatement second = sqltest::prepare(database(), c.sql);
+        ASSERT_TRUE(trees.bind(second.get())) << c.format;
+        EXPECT_EQ(boundTexts(second.get()), c.secondBound) << c.format;
+    }
+}
+
 TEST_F(SQLIncrementElementTest, ARepeatingGroupThatCanTakeNothingMoreEndsTheWalk)
 {
     BaseAutoreleasePool callerPool;

@@ -3,33 +3,10 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 
-namespace {
-
-BaseObject* newDictionary()
-{
-    return new (1) BaseDictionary();
-}
-
-}  // namespace
-
 SQLPairedDictionaryIncrementer::~SQLPairedDictionaryIncrementer()
 {
     release(keys_);
     release(pendingKey_);
-}
-
-BaseDictionary* SQLPairedDictionaryIncrementer::containerForBinding()
-{
-    if (!container_)
-        container_ = static_cast<BaseDictionary*>(containerInParent("BaseDictionary", nullptr));
-    return container_;
-}
-
-BaseDictionary* SQLPairedDictionaryIncrementer::containerForReading()
-{
-    if (!container_)
-        container_ = static_cast<BaseDictionary*>(containerInParent("BaseDictionary", newDictionary));
-    return container_;
 }
 
 void SQLPairedDictionaryIncrementer::setPendingKey(BaseString* key)
@@ -39,7 +16,7 @@ void SQLPairedDictionaryIncrementer::setPendingKey(BaseString* key)
 
 bool SQLPairedDictionaryIncrementer::setValueAt(uint32_t, BaseObject* value)
 {
-    BaseDictionary* dictionary = containerForReading();
+    BaseDictionary* dictionary = containerForReading<BaseDictionary>("BaseDictionary");
     if (!dictionary)
         return false;
     if (!pendingKey_) {
@@ -55,7 +32,7 @@ bool SQLPairedDictionaryIncrementer::setValueAt(uint32_t, BaseObject* value)
 
 bool SQLPairedDictionaryIncrementer::valueAt(uint32_t, BaseObject*& value)
 {
-    BaseDictionary* dictionary = containerForBinding();
+    BaseDictionary* dictionary = containerForBinding<BaseDictionary>("BaseDictionary");
     if (!dictionary)
         return false;
     if (pendingKey_) {
@@ -75,23 +52,22 @@ bool SQLPairedDictionaryIncrementer::valueAt(uint32_t, BaseObject*& value)
     return true;
 }
 
-void SQLPairedDictionaryIncrementer::dropContainer()
+void SQLPairedDictionaryIncrementer::dropKeys()
 {
     release(keys_);
     keys_ = nullptr;
     nextKey_ = 0;
-    container_ = nullptr;
 }
 
 void SQLPairedDictionaryIncrementer::nextRow()
 {
     SQLIncrementElement::nextRow();
-    dropContainer();
+    dropKeys();
 }
 
 void SQLPairedDictionaryIncrementer::reset()
 {
     SQLIncrementElement::reset();
-    dropContainer();
+    dropKeys();
     setPendingKey(nullptr);
 }

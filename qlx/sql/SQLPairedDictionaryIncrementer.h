@@ -24,15 +24,13 @@ public:
     void reset() override;
 
 private:
-    BaseDictionary* containerForBinding();
-    BaseDictionary* containerForReading();
     void setPendingKey(BaseString* key);
-    void dropContainer();
+    // Forgets the snapshot of the container's keys, with the container.
+    void dropKeys();
 
     // The container's keys in its order and the next one to give, taken on
     // first use; owned.
     BaseArray* keys_ = nullptr;
     uint32_t nextKey_ = 0;
-    BaseDictionary* container_ = nullptr;  // not owned: it lives in the parent
     BaseString* pendingKey_ = nullptr;      // retained
 };

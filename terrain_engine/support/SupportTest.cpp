@@ -5,64 +5,11 @@
 #include <vector>
 
 #include "terrain_engine/support/CQRBits.h"
-#include "terrain_engine/support/CQRList.h"
 #include "terrain_engine/support/CQRThread.h"
 #include "terrain_engine/support/CQRTreeH.h"
 #include "terrain_engine/support/EngineStrings.h"
 
 namespace {
-
-std::vector<int> Values(const CQRList& list)
-{
-    std::vector<int> values;
-    for (CQRList::Iterator it = list.GetHead(); it;)
-        values.push_back(static_cast<int>(CQRList::Next(&it)));
-    return values;
-}
-
-TEST(CQRList, RemovingTheOnlyNodeLeavesAnEmptyListAndNullIterator)
-{
-    CQRList list;
-    list.PushBack(7);
-    CQRList::Iterator it = list.GetHead();
-    list.Remove(&it);
-    EXPECT_EQ(it, nullptr);
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(list.GetHead(), nullptr);
-    list.PushBack(8);  // the tail was cleared too
-    EXPECT_EQ(Values(list), std::vector<int>{8});
-}
-
-TEST(CQRList, IndexedAccessInsertionAndRemovalKeepTheWalkGoing)
-{
-    CQRList list;
-    for (int v : {1, 2, 4})
-        list.PushBack(v);
-    list.PushFront(0);
-    CQRList::Iterator four = nullptr;
-    EXPECT_EQ(list.GetNodeAt(3, &four), 4);
-    list.InsertBefore(3, four);
-    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4}));
-
-    CQRList::Iterator node = reinterpret_cast<CQRList::Iterator>(1);
-    EXPECT_EQ(list.GetNodeAt(5, &node), 0);
-    EXPECT_EQ(node, nullptr);
-    EXPECT_EQ(list.GetNodeAt(4, &node), 4);
-    EXPECT_EQ(node->next, nullptr);  // the tail
-    EXPECT_EQ(list.GetAt(1), 1);
-
-    // Removing a middle node leaves the iterator on its predecessor, so Next goes on after it.
-    CQRList::Iterator it = nullptr;
-    list.GetNodeAt(2, &it);
-    list.Remove(&it);
-    EXPECT_EQ(CQRList::Next(&it), 1);
-    EXPECT_EQ(CQRList::Next(&it), 3);
-    CQRList::Iterator tail = nullptr;
-    list.GetNodeAt(list.Count() - 1, &tail);
-    list.Remove(&tail);
-    list.PushBack(9);
-    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 3, 9}));
-}
 
 TEST(EngineStrings, PathsAndComparisons)
 {

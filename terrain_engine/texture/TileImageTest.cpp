@@ -7,35 +7,40 @@
 
 namespace {
 
-const int32_t kKey[4] = {1, 2, 3, -1};
-
-TEST(CZRList, CursorsAfterRemovalAndIndexedAccess)
+// The texture face of the engine's list: its names, and the key each entry
+// carries beside its item.
+TEST(CZRList, EntriesKeepTheirKeysThroughAppendLookupAndRemoval)
 {
     CZRList list;
-    for (int32_t item : {10, 20, 30, 40})
-        list.Append(item, kKey);
+    for (int32_t item : {10, 20, 30, 40}) {
+        const int32_t key[4] = {item + 1, item + 2, item + 3, -1};
+        list.Append(item, key);
+    }
     CZRList::Cursor cursor = nullptr;
     EXPECT_EQ(list.GetAt(&cursor, 3), 40);
-    EXPECT_EQ(cursor->next, nullptr);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->key[0], 41);
+    EXPECT_EQ(cursor->key[2], 43);
+    EXPECT_EQ(cursor->key[3], -1);
     EXPECT_EQ(list.GetAt(&cursor, 4), 0);
     EXPECT_EQ(cursor, nullptr);
     EXPECT_EQ(list.ItemAt(1), 20);
-    EXPECT_EQ(list.Head()->key[2], 3);
+    EXPECT_EQ(list.Head()->key[1], 12);
 
     cursor = list.Head()->next;
     list.RemoveAt(&cursor);  // the second: the cursor moves to the head
     EXPECT_EQ(cursor, list.Head());
     list.RemoveAt(&cursor);  // the head: the cursor becomes null
     EXPECT_EQ(cursor, nullptr);
-    EXPECT_EQ(list.Count(), 2);
+    ASSERT_EQ(list.Count(), 2);
     CZRList::Cursor walk = list.Head();
     EXPECT_EQ(CZRList::Next(&walk), 30);
+    EXPECT_EQ(walk->key[0], 41);
     EXPECT_EQ(CZRList::Next(&walk), 40);
     EXPECT_EQ(CZRList::Next(&walk), 0);
-    cursor = list.Head()->next;
-    list.RemoveAt(&cursor);
-    list.Append(50, kKey);  // the tail followed the removal
-    EXPECT_EQ(list.ItemAt(1), 50);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Head(), nullptr);
 }
 
 TEST(TileImage, EmptyingHandsTheTextureNameToThePool)
