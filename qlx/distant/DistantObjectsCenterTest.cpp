@@ -73,9 +73,19 @@ protected:
             *keep = other;
         return reply;
     }
-    BaseRef<DistantObjectsCenter> newClient()
+    // A client of the server given, or of the pair's server.
+    BaseRef<DistantObjectsCenter> newClient(DistantObjectsCenter* of = nullptr)
     {
-        return BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", server->port()));
+        return BaseRef<DistantObjectsCenter>::retain(
+            DistantObjectsCenter::createClient("127.0.0.1", (of ? of : server.get())->port()));
+    }
+    // A server on loopback without a login manager, with the delegate given.
+    static BaseRef<DistantObjectsCenter> plainServer(DistantObjectDelegate* delegate = nullptr)
+    {
+        auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
+        if (delegate)
+            plain->setDelegate(delegate);
+        return plain;
     }
 };
 
@@ -175,9 +185,8 @@ TEST_F(DistantObjectsCenterTest, ASilentClientHoldsUpNobodyAndIsDroppedAtTheTime
 TEST_F(DistantObjectsCenterTest, ObjectsTravelBothWaysAndTheCloseIsToldOnce)
 {
     auto recorder = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
-    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-    plain->setDelegate(recorder.get());
-    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    auto plain = plainServer(recorder.get());
+    auto other = newClient(plain.get());
     ASSERT_TRUE(other);
     ASSERT_EQ(TestLogin::login(other.get()), 0);
     auto clientSide = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
@@ -263,9 +272,8 @@ private:
 TEST_F(DistantObjectsCenterTest, ClearingTheDelegateWaitsForItsCallAndItIsNeverCalledAgain)
 {
     auto recorder = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
-    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-    plain->setDelegate(recorder.get());
-    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    auto plain = plainServer(recorder.get());
+    auto other = newClient(plain.get());
     ASSERT_TRUE(other);
     ASSERT_EQ(TestLogin::login(other.get()), 0);
     auto blocking = BaseRef<BlockingCenterDelegate>::adopt(new BlockingCenterDelegate());
@@ -296,9 +304,8 @@ TEST_F(DistantObjectsCenterTest, ClearingTheDelegateWaitsForItsCallAndItIsNeverC
 TEST_F(DistantObjectsCenterTest, AServerDelegateClearedDuringALoginIsNotToldOfTheConnection)
 {
     auto blocking = BaseRef<BlockingCenterDelegate>::adopt(new BlockingCenterDelegate());
-    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-    plain->setDelegate(blocking.get());
-    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    auto plain = plainServer(blocking.get());
+    auto other = newClient(plain.get());
     ASSERT_TRUE(other);
     int code = -1;
     std::thread login([&] {
@@ -317,8 +324,8 @@ TEST_F(DistantObjectsCenterTest, AServerDelegateClearedDuringALoginIsNotToldOfTh
 
 TEST_F(DistantObjectsCenterTest, AServerWithoutDelegateKeepsItsEndpointsUntilItCloses)
 {
-    auto plain = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-    auto other = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", plain->port()));
+    auto plain = plainServer();
+    auto other = newClient(plain.get());
     ASSERT_TRUE(other);
     EXPECT_EQ(TestLogin::login(other.get()), 0);
     // An empty device name is not reported.
