@@ -407,9 +407,12 @@ TEST_F(DistantTransactionsTest, ACancelledTransferIsRemovedFiveSecondsLater)
     EXPECT_EQ(transaction->state(), DistantObjectTransaction::Cancelled);
     EXPECT_EQ(clientEvents.ended.load(), 1);
     EXPECT_EQ(client->transactionCount(), 1u);
+    // The twin reads again first: while it stalls, the socket is full and the
+    // client's sender thread, which also sweeps ended transactions, waits in
+    // its send.
+    proceed.raise();
     clock.advance(6);
     EXPECT_TRUE(awaitCondition([&] { return client->transactionCount() == 0; }));
-    proceed.raise();
     // The twin never gets the rest; nothing of the file is in place.
     EXPECT_FALSE(pathExists(serverRoot.file("big.bin")));
 }
