@@ -55,10 +55,10 @@ void UIContainerViewController::swapViews(UIViewController* previous, UIViewCont
         next->endAppearanceTransition();
 }
 
-void UIContainerViewController::layoutBar(UIView* bar, CGFloat height, BarEdge edge)
+void UIContainerViewController::layoutBar(UIView* bar, CGFloat height, UIBarEdge edge)
 {
     const CGSize size = view()->bounds().size;
-    if (edge == BarEdge::top) {
+    if (edge == UIBarEdge::top) {
         bar->setFrame({{0, 0}, {size.width, height}});
         bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UIViewController.h"
 
 // A screen that shows one of its child screens at a time (the top of a
@@ -15,8 +16,6 @@ public:
     void viewDidDisappear(bool animated) override;
 
 protected:
-    enum class BarEdge { top, bottom };
-
     // The child on show, null with none.
     virtual UIViewController* shownViewController() const = 0;
     // Lays the bars and the shown child's view out in this view.
@@ -27,7 +26,7 @@ protected:
     // screen; then lays the content out.
     void showChild(UIViewController* previous, UIViewController* next);
     // Spans `bar` across this view's top or bottom edge, following its width.
-    void layoutBar(UIView* bar, CGFloat height, BarEdge edge);
+    void layoutBar(UIView* bar, CGFloat height, UIBarEdge edge);
     // Fits the shown child's view between the bars, following this view's size.
     void layoutShownView(CGFloat topInset, CGFloat bottomInset);
 

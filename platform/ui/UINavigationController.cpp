@@ -114,7 +114,7 @@ void UINavigationController::layoutContent()
                                        : nullptr);
     if (!isViewLoaded())
         return;
-    layoutBar(navigationBar_.get(), UINavigationBar::height, BarEdge::top);
-    layoutBar(toolbar_.get(), UIToolbar::height, BarEdge::bottom);
+    layoutBar(navigationBar_.get(), UINavigationBar::height, UIBarEdge::top);
+    layoutBar(toolbar_.get(), UIToolbar::height, UIBarEdge::bottom);
     layoutShownView(navigationBarHidden_ ? 0 : UINavigationBar::height, toolbarHidden_ ? 0 : UIToolbar::height);
 }

@@ -52,6 +52,6 @@ void UITabBarController::layoutContent()
 {
     if (!isViewLoaded())
         return;
-    layoutBar(tabBar_.get(), UITabBar::height, BarEdge::bottom);
+    layoutBar(tabBar_.get(), UITabBar::height, UIBarEdge::bottom);
     layoutShownView(0, UITabBar::height);
 }
