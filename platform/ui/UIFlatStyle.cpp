@@ -58,6 +58,13 @@ void UIFlatStyle::text(std::string_view text, CGRect rect, UIFont* font, Color c
     UIStringDrawing::drawInRect(text, line, font, NSLineBreakByTruncatingTail, alignment);
 }
 
+void UIFlatStyle::bar(CGRect rect, UIBarStyle style, UIBarEdge edge)
+{
+    fill(rect, style == UIBarStyleDefault ? barFill : blackBarFill);
+    const double y = edge == UIBarEdge::top ? CGRectGetMaxY(rect) - 0.5 : rect.origin.y;
+    fill({{rect.origin.x, y}, {rect.size.width, 0.5}}, hairline);
+}
+
 void UIFlatStyle::chevron(CGRect rect, Color color, bool pointsLeft)
 {
     CGContextRef context = UIGraphicsGetCurrentContext();

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIStringDrawing.h"
 
@@ -18,6 +19,7 @@ public:
     using Color = UIFlatColor;
     static constexpr Color tint{0, 0.48, 1};
     static constexpr Color barFill{0.97, 0.97, 0.97};
+    static constexpr Color blackBarFill{0.1, 0.1, 0.1};
     static constexpr Color hairline{0.78, 0.78, 0.8};
     static constexpr Color ink{0, 0, 0};
     static constexpr Color dimText{0.56, 0.56, 0.58};
@@ -30,6 +32,9 @@ public:
     static void stroke(CGRect rect, Color color, double width, double radius = 0);
     // One line of text centred vertically in the rectangle.
     static void text(std::string_view text, CGRect rect, UIFont* font, Color color, NSTextAlignment alignment);
+    // A bar's background in its style, with a hairline along the side that
+    // faces the content (the bottom of a bar at the top, and the other way).
+    static void bar(CGRect rect, UIBarStyle style, UIBarEdge edge);
     // A "›" chevron centred in the rectangle.
     static void chevron(CGRect rect, Color color, bool pointsLeft = false);
 };

@@ -2,12 +2,6 @@
 
 #include "platform/ui/UIFlatStyle.h"
 
-void UINavigationBar::setBarStyle(UIBarStyle style)
-{
-    barStyle_ = style;
-    setNeedsDisplay();
-}
-
 void UINavigationBar::setItems(Ref<UINavigationItem> top, Ref<UINavigationItem> back)
 {
     topItem_ = std::move(top);
@@ -47,9 +41,8 @@ void UINavigationBar::touchEnded(CGPoint point)
 
 void UINavigationBar::drawRect(CGRect rect)
 {
-    const bool black = barStyle_ != UIBarStyleDefault;
-    UIFlatStyle::fill(rect, black ? UIFlatStyle::Color{0.1, 0.1, 0.1} : UIFlatStyle::barFill);
-    UIFlatStyle::fill({{rect.origin.x, CGRectGetMaxY(rect) - 0.5}, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    UIFlatStyle::bar(rect, barStyle(), UIBarEdge::top);
+    const bool black = barStyle() != UIBarStyleDefault;
     if (!topItem_)
         return;
     const double third = rect.size.width / 3;

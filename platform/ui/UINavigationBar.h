@@ -2,22 +2,16 @@
 
 #include <functional>
 
-#include "platform/ui/UIBarStyle.h"
 #include "platform/ui/UINavigationItem.h"
-#include "platform/ui/UIView.h"
+#include "platform/ui/UIStyledBar.h"
 
 // The bar at the top of a navigation stack: the top screen's title, its bar
 // buttons and a back button when a screen lies underneath.
-class UINavigationBar : public UIView {
+class UINavigationBar : public UIStyledBar {
 public:
     static constexpr CGFloat height = 44;
 
-    using UIView::UIView;
-
-    UIBarStyle barStyle() const noexcept { return barStyle_; }
-    void setBarStyle(UIBarStyle style);
-    bool isTranslucent() const noexcept { return translucent_; }
-    void setTranslucent(bool translucent) noexcept { translucent_ = translucent; }
+    using UIStyledBar::UIStyledBar;
 
     UINavigationItem* topItem() const noexcept { return topItem_.get(); }
     UINavigationItem* backItem() const noexcept { return backItem_.get(); }
@@ -33,8 +27,6 @@ public:
 
 private:
     std::function<void()> backAction_;
-    UIBarStyle barStyle_ = UIBarStyleDefault;
-    bool translucent_ = true;
     Ref<UINavigationItem> topItem_;
     Ref<UINavigationItem> backItem_;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UINavigationItem.h"
-#include "platform/ui/UIWindow.h"
 
 UINavigationController::UINavigationController(Ref<UIViewController> rootViewController)
     : navigationBar_(makeRef<UINavigationBar>()), toolbar_(makeRef<UIToolbar>())
@@ -32,7 +31,7 @@ void UINavigationController::setViewControllers(std::vector<Ref<UIViewController
     for (auto& controller : controllers)
         addChildViewController(std::move(controller));
     UIViewController* top = topViewController();
-    transition(previous.get() == top ? nullptr : previous.get(), previous.get() == top ? nullptr : top);
+    showChild(previous.get(), top);
 }
 
 void UINavigationController::pushViewController(Ref<UIViewController> controller, bool)
@@ -41,7 +40,7 @@ void UINavigationController::pushViewController(Ref<UIViewController> controller
         return;
     Ref<UIViewController> previous = topViewController();
     addChildViewController(controller);
-    transition(previous.get(), controller.get());
+    showChild(previous.get(), controller.get());
 }
 
 Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool)
@@ -50,7 +49,7 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool)
         return nullptr;
     Ref<UIViewController> leaving = topViewController();
     leaving->removeFromParentViewController();
-    transition(leaving.get(), topViewController());
+    showChild(leaving.get(), topViewController());
     return leaving;
 }
 
@@ -72,7 +71,7 @@ std::vector<Ref<UIViewController>> UINavigationController::popToViewController(U
         topViewController()->removeFromParentViewController();
     }
     if (!popped.empty())
-        transition(previous.get(), controller);
+        showChild(previous.get(), controller);
     return popped;
 }
 
@@ -104,32 +103,7 @@ void UINavigationController::loadView()
     UIViewController::loadView();
     view()->addSubview(navigationBar_);
     view()->addSubview(toolbar_);
-    if (UIViewController* top = topViewController())
-        view()->insertSubview(Ref<UIView>(top->view()), 0);
-    layoutContent();
-}
-
-void UINavigationController::transition(UIViewController* previous, UIViewController* top)
-{
-    bool onScreen = isViewLoaded() && view()->window();
-    if (top && isViewLoaded())
-        top->view();  // a screen loads before it hears of appearing
-    if (previous && previous->isViewLoaded()) {
-        if (onScreen)
-            previous->beginAppearanceTransition(false);
-        previous->view()->removeFromSuperview();
-        if (onScreen)
-            previous->endAppearanceTransition();
-    }
-    if (top && isViewLoaded()) {
-        if (onScreen)
-            top->beginAppearanceTransition(true);
-        view()->insertSubview(Ref<UIView>(top->view()), 0);
-        layoutContent();
-        if (onScreen)
-            top->endAppearanceTransition();
-    }
-    layoutContent();
+    showChild(nullptr, topViewController());
 }
 
 void UINavigationController::layoutContent()
@@ -140,39 +114,7 @@ void UINavigationController::layoutContent()
                                        : nullptr);
     if (!isViewLoaded())
         return;
-    CGSize size = view()->bounds().size;
-    CGFloat top = navigationBarHidden_ ? 0 : UINavigationBar::height;
-    CGFloat bottom = toolbarHidden_ ? 0 : UIToolbar::height;
-    navigationBar_->setFrame({{0, 0}, {size.width, UINavigationBar::height}});
-    navigationBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    toolbar_->setFrame({{0, size.height - UIToolbar::height}, {size.width, UIToolbar::height}});
-    toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
-    if (UIViewController* controller = topViewController()) {
-        controller->view()->setFrame({{0, top}, {size.width, size.height - top - bottom}});
-        controller->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    }
-}
-
-void UINavigationController::viewWillAppear(bool)
-{
-    if (UIViewController* top = topViewController())
-        top->beginAppearanceTransition(true);
-}
-
-void UINavigationController::viewDidAppear(bool)
-{
-    if (UIViewController* top = topViewController())
-        top->endAppearanceTransition();
-}
-
-void UINavigationController::viewWillDisappear(bool)
-{
-    if (UIViewController* top = topViewController())
-        top->beginAppearanceTransition(false);
-}
-
-void UINavigationController::viewDidDisappear(bool)
-{
-    if (UIViewController* top = topViewController())
-        top->endAppearanceTransition();
+    layoutBar(navigationBar_.get(), UINavigationBar::height, UIBarEdge::top);
+    layoutBar(toolbar_.get(), UIToolbar::height, UIBarEdge::bottom);
+    layoutShownView(navigationBarHidden_ ? 0 : UINavigationBar::height, toolbarHidden_ ? 0 : UIToolbar::height);
 }

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "platform/ui/UIContainerViewController.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIToolbar.h"
-#include "platform/ui/UIViewController.h"
 
 // A stack of screens under a navigation bar; the top one is shown.
-class UINavigationController : public UIViewController {
+class UINavigationController : public UIContainerViewController {
 public:
     explicit UINavigationController(Ref<UIViewController> rootViewController = nullptr);
 
@@ -31,15 +31,12 @@ public:
     bool disablesAutomaticKeyboardDismissal() const override;
 
     void loadView() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+
+protected:
+    UIViewController* shownViewController() const override { return topViewController(); }
+    void layoutContent() override;
 
 private:
-    // Shows `top` in place of `previous` (either may be null).
-    void transition(UIViewController* previous, UIViewController* top);
-    void layoutContent();
 
     Ref<UINavigationBar> navigationBar_;
     Ref<UIToolbar> toolbar_;

@@ -32,8 +32,7 @@ std::string UITabBar::describeContents() const
 
 void UITabBar::drawRect(CGRect rect)
 {
-    UIFlatStyle::fill(rect, UIFlatStyle::barFill);
-    UIFlatStyle::fill({rect.origin, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    UIFlatStyle::bar(rect, UIBarStyleDefault, UIBarEdge::bottom);
     if (items_.empty())
         return;
     const double width = rect.size.width / static_cast<double>(items_.size());

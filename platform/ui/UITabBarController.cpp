@@ -1,7 +1,5 @@
 #include "platform/ui/UITabBarController.h"
 
-#include "platform/ui/UIWindow.h"
-
 UITabBarController::UITabBarController() : tabBar_(makeRef<UITabBar>())
 {
     tabBar_->setSelectAction([this](std::size_t index) { setSelectedIndex(static_cast<long>(index)); });
@@ -47,50 +45,13 @@ void UITabBarController::loadView()
 void UITabBarController::show(UIViewController* previous, UIViewController* selected)
 {
     tabBar_->setSelectedItem(selected ? selected->tabBarItem() : nullptr);
+    showChild(previous, selected);
+}
+
+void UITabBarController::layoutContent()
+{
     if (!isViewLoaded())
         return;
-    bool onScreen = view()->window() != nullptr;
-    if (previous && previous != selected && previous->isViewLoaded()) {
-        if (onScreen)
-            previous->beginAppearanceTransition(false);
-        previous->view()->removeFromSuperview();
-        if (onScreen)
-            previous->endAppearanceTransition();
-    }
-    CGSize size = view()->bounds().size;
-    tabBar_->setFrame({{0, size.height - UITabBar::height}, {size.width, UITabBar::height}});
-    tabBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
-    if (!selected || selected == previous)
-        return;
-    if (onScreen)
-        selected->beginAppearanceTransition(true);
-    selected->view()->setFrame({{0, 0}, {size.width, size.height - UITabBar::height}});
-    selected->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    view()->insertSubview(Ref<UIView>(selected->view()), 0);
-    if (onScreen)
-        selected->endAppearanceTransition();
-}
-
-void UITabBarController::viewWillAppear(bool)
-{
-    if (UIViewController* selected = selectedViewController())
-        selected->beginAppearanceTransition(true);
-}
-
-void UITabBarController::viewDidAppear(bool)
-{
-    if (UIViewController* selected = selectedViewController())
-        selected->endAppearanceTransition();
-}
-
-void UITabBarController::viewWillDisappear(bool)
-{
-    if (UIViewController* selected = selectedViewController())
-        selected->beginAppearanceTransition(false);
-}
-
-void UITabBarController::viewDidDisappear(bool)
-{
-    if (UIViewController* selected = selectedViewController())
-        selected->endAppearanceTransition();
+    layoutBar(tabBar_.get(), UITabBar::height, UIBarEdge::bottom);
+    layoutShownView(0, UITabBar::height);
 }

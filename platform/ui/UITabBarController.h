@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "platform/ui/UIContainerViewController.h"
 #include "platform/ui/UITabBar.h"
-#include "platform/ui/UIViewController.h"
 
 // Screens side by side behind a tab bar; the selected one is shown.
-class UITabBarController : public UIViewController {
+class UITabBarController : public UIContainerViewController {
 public:
     UITabBarController();
 
@@ -24,10 +24,10 @@ public:
     UITabBar* tabBar() const noexcept { return tabBar_.get(); }
 
     void loadView() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+
+protected:
+    UIViewController* shownViewController() const override { return selectedViewController(); }
+    void layoutContent() override;
 
 private:
     void show(UIViewController* previous, UIViewController* selected);

@@ -3,29 +3,14 @@
 #include "platform/ui/UIFlatStyle.h"
 #include "platform/ui/UIGraphics.h"
 
-UITextField::UITextField(CGRect frame) : UIControl(frame) { setOpaque(false); }
-
-void UITextField::setText(Ref<NSString> text)
+UITextField::UITextField(CGRect frame) : UIControl(frame), UITextContent(*this, NoText::emptyString)
 {
-    text_ = text ? std::move(text) : NSString::stringWithUTF8String("");
-    setNeedsDisplay();
+    setOpaque(false);
 }
 
 void UITextField::setPlaceholder(Ref<NSString> placeholder)
 {
     placeholder_ = std::move(placeholder);
-    setNeedsDisplay();
-}
-
-void UITextField::setFont(Ref<UIFont> font)
-{
-    font_ = font ? std::move(font) : UIFont::systemFontOfSize(17);
-    setNeedsDisplay();
-}
-
-void UITextField::setTextColor(Ref<UIColor> color)
-{
-    textColor_ = color ? std::move(color) : UIColor::blackColor();
     setNeedsDisplay();
 }
 
@@ -36,7 +21,7 @@ bool UITextField::canBecomeFirstResponder() const
 
 void UITextField::insertText(const std::string& text)
 {
-    setText(NSString::stringWithUTF8String((text_->text() + text).c_str()));
+    setText(NSString::stringWithUTF8String((this->text()->text() + text).c_str()));
     sendActionsForControlEvents(UIControlEventEditingChanged);
 }
 
@@ -48,8 +33,8 @@ void UITextField::insertNewline()
 
 std::string UITextField::describeContents() const
 {
-    if (!text_->text().empty())
-        return "\"" + text_->text() + "\"";
+    if (!text()->text().empty())
+        return "\"" + text()->text() + "\"";
     return placeholder_ ? "(" + placeholder_->text() + ")" : std::string();
 }
 
@@ -78,14 +63,13 @@ void UITextField::drawRect(CGRect rect)
     else if (borderStyle_ != UITextBorderStyleNone)
         UIFlatStyle::stroke(rect, UIFlatStyle::dimText, 1);
     const CGRect inner = borderStyle_ == UITextBorderStyleNone ? rect : CGRectInset(rect, 7, 0);
-    if (!text_->text().empty()) {
-        const UIFlatStyle::Color color = textColor_ ? UIFlatStyle::Color{textColor_->red(), textColor_->green(),
-                                                                          textColor_->blue(), textColor_->alpha()}
-                                                    : UIFlatStyle::ink;
-        UIFlatStyle::text(text_->text(), inner, font_.get(), color, alignment_);
+    if (!text()->text().empty()) {
+        const UIColor* ink = textColor();
+        UIFlatStyle::text(text()->text(), inner, font(), {ink->red(), ink->green(), ink->blue(), ink->alpha()},
+                          textAlignment());
     } else if (placeholder_) {
         // The placeholder's rectangle is one line high, in the middle.
-        const double line = UIStringDrawing::sizeWithFont(placeholder_->text(), font_.get()).height;
+        const double line = UIStringDrawing::sizeWithFont(placeholder_->text(), font()).height;
         drawPlaceholderInRect({{inner.origin.x, CGRectGetMidY(inner) - line / 2}, {inner.size.width, line}});
     }
 }
@@ -96,5 +80,5 @@ void UITextField::drawPlaceholderInRect(CGRect rect)
     if (!context || !placeholder_)
         return;
     CGContextSetRGBFillColor(context, UIFlatStyle::dimText.r, UIFlatStyle::dimText.g, UIFlatStyle::dimText.b, 1);
-    UIStringDrawing::drawInRect(placeholder_->text(), rect, font_.get(), NSLineBreakByTruncatingTail, alignment_);
+    UIStringDrawing::drawInRect(placeholder_->text(), rect, font(), NSLineBreakByTruncatingTail, textAlignment());
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITextContent.h"
 
 class UITextField;
 
@@ -31,20 +32,12 @@ enum UITextBorderStyle : int {
 
 // A single line of editable text. A tap gives it the keyboard; typed text is
 // appended; the return key asks the delegate.
-class UITextField : public UIControl {
+class UITextField : public UIControl, public UITextContent {
 public:
     explicit UITextField(CGRect frame = CGRectZero);
 
-    NSString* text() const noexcept { return text_.get(); }
-    void setText(Ref<NSString> text);
     NSString* placeholder() const noexcept { return placeholder_.get(); }
     void setPlaceholder(Ref<NSString> placeholder);
-    UIFont* font() const noexcept { return font_.get(); }
-    void setFont(Ref<UIFont> font);
-    UIColor* textColor() const noexcept { return textColor_.get(); }
-    virtual void setTextColor(Ref<UIColor> color);
-    NSTextAlignment textAlignment() const noexcept { return alignment_; }
-    void setTextAlignment(NSTextAlignment alignment) noexcept { alignment_ = alignment; }
     UIKeyboardType keyboardType() const noexcept { return keyboardType_; }
     void setKeyboardType(UIKeyboardType type) noexcept { keyboardType_ = type; }
     UITextBorderStyle borderStyle() const noexcept { return borderStyle_; }
@@ -67,11 +60,7 @@ protected:
     void didResignFirstResponder() override;
 
 private:
-    Ref<NSString> text_ = NSString::stringWithUTF8String("");
     Ref<NSString> placeholder_;
-    Ref<UIFont> font_ = UIFont::systemFontOfSize(17);
-    Ref<UIColor> textColor_ = UIColor::blackColor();
-    NSTextAlignment alignment_ = NSTextAlignmentLeft;
     UIKeyboardType keyboardType_ = UIKeyboardTypeDefault;
     UITextBorderStyle borderStyle_ = UITextBorderStyleNone;
     UITextFieldDelegate* delegate_ = nullptr;

@@ -7,30 +7,9 @@ constexpr CGFloat inset = 8;
 
 }  // namespace
 
-UITextView::UITextView(CGRect frame) : UIView(frame) { setBackgroundColor(UIColor::whiteColor()); }
-
-void UITextView::setText(Ref<NSString> text)
+UITextView::UITextView(CGRect frame) : UIView(frame), UITextContent(*this, NoText::emptyString)
 {
-    text_ = text ? std::move(text) : NSString::stringWithUTF8String("");
-    setNeedsDisplay();
-}
-
-void UITextView::setFont(Ref<UIFont> font)
-{
-    font_ = font ? std::move(font) : UIFont::systemFontOfSize(17);
-    setNeedsDisplay();
-}
-
-void UITextView::setTextColor(Ref<UIColor> color)
-{
-    textColor_ = color ? std::move(color) : UIColor::blackColor();
-    setNeedsDisplay();
-}
-
-void UITextView::setTextAlignment(NSTextAlignment alignment)
-{
-    alignment_ = alignment;
-    setNeedsDisplay();
+    setBackgroundColor(UIColor::whiteColor());
 }
 
 bool UITextView::canBecomeFirstResponder() const
@@ -40,7 +19,7 @@ bool UITextView::canBecomeFirstResponder() const
 
 void UITextView::insertText(const std::string& text)
 {
-    setText(NSString::stringWithUTF8String((text_->text() + text).c_str()));
+    setText(NSString::stringWithUTF8String((this->text()->text() + text).c_str()));
     if (delegate_)
         delegate_->textViewDidChange(this);
 }
@@ -69,9 +48,9 @@ void UITextView::didResignFirstResponder()
 
 void UITextView::drawRect(CGRect rect)
 {
-    textColor_->setFill();
-    UIStringDrawing::drawInRect(text_->text(), CGRectInset(rect, inset, inset), font_.get(), NSLineBreakByWordWrapping,
-                                alignment_);
+    textColor()->setFill();
+    UIStringDrawing::drawInRect(text()->text(), CGRectInset(rect, inset, inset), font(), NSLineBreakByWordWrapping,
+                                textAlignment());
 }
 
-std::string UITextView::describeContents() const { return "\"" + text_->text() + "\""; }
+std::string UITextView::describeContents() const { return "\"" + text()->text() + "\""; }

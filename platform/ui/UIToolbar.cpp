@@ -84,9 +84,7 @@ std::string UIToolbar::describeContents() const
 
 void UIToolbar::drawRect(CGRect rect)
 {
-    const bool black = barStyle_ != UIBarStyleDefault;
-    UIFlatStyle::fill(rect, black ? UIFlatStyle::Color{0.1, 0.1, 0.1} : UIFlatStyle::barFill);
-    UIFlatStyle::fill({rect.origin, {rect.size.width, 0.5}}, UIFlatStyle::hairline);
+    UIFlatStyle::bar(rect, barStyle(), UIBarEdge::bottom);
     const std::vector<CGRect> frames = itemFrames();
     Ref<UIFont> font = UIFont::systemFontOfSize(15);
     for (std::size_t i = 0; i < items_.size(); ++i) {

@@ -1,0 +1,7 @@
+#include "platform/ui/UIStyledBar.h"
+
+void UIStyledBar::setBarStyle(UIBarStyle style)
+{
+    barStyle_ = style;
+    setNeedsDisplay();
+}
