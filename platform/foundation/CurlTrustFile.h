@@ -1,4 +1,4 @@
-// The one trust file of every HTTPS transfer, whichever part of the program
+// The one trust file of every HTTPS transfer, whichever layer of the program
 // makes it: the file the program set, else the bundle's "cacert.pem" when it
 // has a readable one. Without either, libcurl keeps the system's authorities;
 // verification is never turned off. Thread-safe.
