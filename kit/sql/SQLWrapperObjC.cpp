@@ -1,7 +1,5 @@
 #include "kit/sql/SQLWrapperObjC.h"
 
-// sqlite3_key is declared only for builds with the encryption extension.
-#define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
 #include <charconv>
@@ -14,6 +12,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/PlatformClock.h"
+#include "qlx/sql/SQLConnection.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ constexpr int kOpenReadOnly = SQLITE_OPEN_READONLY;                         // 0
 constexpr int kOpenReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 0x6
 constexpr std::size_t kKeyLength = 64;
 constexpr double kSlowQuerySeconds = 0.25;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 Ref<NSString> stringFrom(std::string_view text)
 {
@@ -132,11 +126,6 @@ bool isBlank(const char* text)
 
 }  // namespace
 
-void SQLWrapperObjC::DatabaseCloser::operator()(sqlite3* database) const noexcept
-{
-    sqlite3_close(database);
-}
-
 Ref<SQLWrapperObjC> SQLWrapperObjC::createSQLWrapperAtPath(Ref<NSString> path, int flags, Ref<NSString> encryptionKey)
 {
     // Checked before opening, so that a bad key creates no file.
@@ -227,14 +216,10 @@ void SQLWrapperObjC::open(int flags)
 {
     std::lock_guard lock(lock_);
     database_.reset();
-    sqlite3* handle = nullptr;
-    const int result = dbPath_ ? sqlite3_open_v2(dbPath_->UTF8String(), &handle, flags, nullptr) : SQLITE_MISUSE;
-    Database opened(handle);  // a failed open may still leave a handle to close
-    if (result != SQLITE_OK) {
-        NSLog("Unable to open db at path %@", dbPath_);
-        return;
-    }
-    database_ = std::move(opened);
+    std::string error;
+    database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags, error);
+    if (!database_)
+        NSLog("Unable to open db at path %@, %s", dbPath_, error);
 }
 
 void SQLWrapperObjC::closeDB()
@@ -248,10 +233,11 @@ bool SQLWrapperObjC::useKey()
     std::lock_guard lock(lock_);
     if (!database_ || !key_)
         return false;
-    // The raw-key form: the encryption extension takes the hexadecimal text as
-    // the key itself. Passed as bytes, so no quote in it can reach SQL text.
-    const std::string rawKey = std::string("x'") + key_->UTF8String() + "'";
-    return sqlite3_key(database_.get(), rawKey.data(), static_cast<int>(rawKey.size())) == SQLITE_OK;
+    std::string error;
+    if (SQLConnection::useKey(database_.get(), key_->UTF8String(), error))
+        return true;
+    NSLog("Unable to use the key of db at path %@, %s", dbPath_, error);
+    return false;
 }
 
 bool SQLWrapperObjC::executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters)
@@ -290,19 +276,16 @@ bool SQLWrapperObjC::runText(const char* query, std::string& error)
 bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, std::string& error)
 {
     sqlite3* database = database_.get();
-    sqlite3_stmt* prepared = nullptr;
+    SQLStatement statement;
     const char* rest = nullptr;
-    const int result = sqlite3_prepare_v2(database, query, -1, &prepared, &rest);
-    Statement statement(prepared);
-    if (result != SQLITE_OK) {
-        error = sqlite3_errmsg(database);
+    if (!SQLConnection::prepare(database, query, statement, &rest, error))
         return false;
-    }
     // The parameters belong to one statement; a second one would run unbound.
     if (!statement || !isBlank(rest)) {
         error = "parameters need exactly one statement";
         return false;
     }
+    sqlite3_stmt* prepared = statement.get();
     const int placeholders = sqlite3_bind_parameter_count(prepared);
     if (static_cast<std::size_t>(placeholders) != parameters.count()) {
         error = std::to_string(parameters.count()) + " parameters for " + std::to_string(placeholders) +

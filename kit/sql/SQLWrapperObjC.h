@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -10,13 +9,15 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Ref.h"
-
-struct sqlite3;
+#include "qlx/sql/SQLDatabaseHandle.h"
 
 // One SQLite connection of the platform layer. Queries give their rows as
 // dictionaries of texts: column name -> column text, with no entry for a NULL
 // column. Queries of one wrapper are serialised, so a wrapper may be shared
-// between threads. Failures are logged and answered with NO, nil or -1.
+// between threads. Failures are logged with SQLite's message and answered
+// with NO, nil or -1. The connection is opened, keyed and its statements
+// prepared as the base library's SQLWrapper does (SQLConnection): the same
+// key form and a busy database retried for up to a second.
 class SQLWrapperObjC : public NSObject {
 public:
     // The largest id of a table that has none (or cannot be read).
@@ -71,11 +72,6 @@ public:
     void setResultsStorage(Ref<NSMutableArray> resultsStorage) { resultsStorage_ = std::move(resultsStorage); }
 
 private:
-    struct DatabaseCloser {
-        void operator()(sqlite3* database) const noexcept;
-    };
-    using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-
     static int appendRowCallback(void* wrapper, int count, char** texts, char** names);
 
     void open(int flags);
@@ -89,5 +85,5 @@ private:
     Ref<NSString> key_;
     Ref<NSMutableArray> resultsStorage_;
     std::mutex lock_;  // held for each query and while the handle changes
-    Database database_;
+    SQLDatabaseHandle database_;
 };

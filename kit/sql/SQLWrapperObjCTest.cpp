@@ -24,7 +24,13 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/PlatformClock.h"
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/sql/SQLConnection.h"
 #include "qlx/sql/SQLTestSupport.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -558,6 +564,121 @@ TEST_F(EncryptedDatabaseTest, CommandLineToolAgreesOnTheKey)
     ASSERT_TRUE(database);
     EXPECT_EQ(select(*database, "SELECT v FROM t;"), (Rows{{{"v", "42"}}}));
     logged([&] { EXPECT_FALSE(open("tool.db", 0, &kKey)); });
+}
+
+// The base library's wrapper on the same files: both open, key and fail
+// alike.
+class BothWrappersTest : public SQLWrapperObjCTest {
+protected:
+    static constexpr int32_t kOpenReadOnly = SQLWrapper::kOpenAtConstruction | 0x1;
+    static constexpr int32_t kOpenReadWriteCreate = SQLWrapper::kOpenAtConstruction | 0x6;
+
+    BaseRef<SQLWrapper> openBase(const char* name, int32_t flags, const std::string* key = nullptr) const
+    {
+        return BaseRef<SQLWrapper>::adopt(new SQLWrapper(sqltest::str(path(name)), flags, nullptr,
+                                                         key ? sqltest::str(*key) : nullptr));
+    }
+
+    // The texts of the first column of the base wrapper's rows; nothing when
+    // the query fails.
+    static std::optional<std::vector<std::string>> baseSelect(SQLWrapper& database, const char* sql)
+    {
+        BaseArray* rows = nullptr;
+        if (!database.exec(sql, &rows))
+            return std::nullopt;
+        std::vector<std::string> texts;
+        for (BaseArray::ConstIterator it(rows); it; it.next()) {
+            BaseDictionary::ConstIterator entry(static_cast<const BaseDictionary*>(it.object()));
+            texts.push_back(sqltest::text(static_cast<const BaseString*>(entry.object())));
+        }
+        return texts;
+    }
+
+    BaseAutoreleasePool pool_;
+};
+
+// Hexadecimal keys, the form both wrappers take.
+const std::string kHexKey = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+const std::string kOtherHexKey = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
+
+TEST_F(BothWrappersTest, EachOpensTheKeyedDatabaseTheOtherWrote)
+{
+    for (bool baseWrites : {true, false}) {
+        SCOPED_TRACE(baseWrites ? "written by the base library's wrapper" : "written by the platform's wrapper");
+        const std::string name = baseWrites ? "base.db" : "platform.db";
+        if (baseWrites) {
+            BaseRef<SQLWrapper> writer = openBase(name.c_str(), kOpenReadWriteCreate, &kHexKey);
+            ASSERT_TRUE(writer->handle());
+            ASSERT_TRUE(writer->exec("CREATE TABLE t(note TEXT); INSERT INTO t VALUES ('shared secret');", nullptr));
+        } else {
+            Ref<SQLWrapperObjC> writer = open(name.c_str(), 1, &kHexKey);
+            ASSERT_TRUE(writer);
+            ASSERT_TRUE(run(*writer, "CREATE TABLE t(note TEXT); INSERT INTO t VALUES ('shared secret');"));
+        }
+        EXPECT_EQ(fileBytes(path(name.c_str())).find("shared secret"), std::string::npos);
+
+        if (baseWrites) {
+            Ref<SQLWrapperObjC> reader = open(name.c_str(), 0, &kHexKey);
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(select(*reader, "SELECT note FROM t;"), (Rows{{{"note", "shared secret"}}}));
+            logged([&] {
+                EXPECT_FALSE(open(name.c_str(), 0, &kOtherHexKey));
+                EXPECT_FALSE(open(name.c_str(), 0));
+            });
+        } else {
+            BaseRef<SQLWrapper> reader = openBase(name.c_str(), kOpenReadOnly, &kHexKey);
+            ASSERT_TRUE(reader->handle());
+            EXPECT_EQ(baseSelect(*reader, "SELECT note FROM t;"), std::vector<std::string>{"shared secret"});
+            EXPECT_FALSE(openBase(name.c_str(), kOpenReadOnly, &kOtherHexKey)->handle());
+            EXPECT_EQ(baseSelect(*openBase(name.c_str(), kOpenReadOnly), "SELECT note FROM t;"), std::nullopt);
+        }
+    }
+}
+
+TEST_F(BothWrappersTest, BothRetryABusyDatabaseForTheSameTime)
+{
+    const std::string timeout = std::to_string(SQLConnection::kBusyTimeoutMilliseconds);
+    Ref<SQLWrapperObjC> platform = open("busy.db", 1);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(select(*platform, "PRAGMA busy_timeout;"), (Rows{{{"timeout", timeout}}}));
+    BaseRef<SQLWrapper> base = openBase("busy.db", kOpenReadOnly);
+    ASSERT_TRUE(base->handle());
+    EXPECT_EQ(baseSelect(*base, "PRAGMA busy_timeout;"), std::vector<std::string>{timeout});
+}
+
+TEST_F(BothWrappersTest, BothFailAnOpenForTheReasonSQLiteGives)
+{
+    {
+        Ref<SQLWrapperObjC> plain = open("plain.db", 1);
+        ASSERT_TRUE(plain);
+        ASSERT_TRUE(run(*plain, "CREATE TABLE t(v);"));
+    }
+    struct Case {
+        const char* name;
+        const std::string* key;
+        const char* logLine;  // the platform wrapper's line, followed by SQLite's reason
+    };
+    const Case cases[] = {
+        {"missing.db", nullptr, "Unable to open db at path "},
+        {"plain.db", &kHexKey, "Unable to perform query, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the shared opening reports for the file.
+        std::string reason;
+        SQLDatabaseHandle connection = SQLConnection::open(path(c.name).c_str(), 0x1, reason);
+        if (connection) {
+            ASSERT_TRUE(SQLConnection::useKey(connection.get(), *c.key, reason));
+            ASSERT_FALSE(SQLConnection::isReadable(connection.get(), reason));
+        }
+        ASSERT_FALSE(reason.empty());
+
+        EXPECT_FALSE(openBase(c.name, kOpenReadOnly, c.key)->handle());
+        const std::string log = logged([&] { EXPECT_FALSE(open(c.name, 0, c.key)); });
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        EXPECT_NE(log.find(reason), std::string::npos) << log;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("missing.db")));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/CurlLibrary.h"
+#include "platform/foundation/CurlEasyHandle.h"
 #include "platform/foundation/NSRunLoop.h"
 
 // What the worker shares with the starting thread. `owner` and `delegate`
@@ -83,8 +83,8 @@ int progressStep(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 void run(const std::shared_ptr<Transfer>& transfer)
 {
-    CurlLibrary::initialiseOnce();
-    CURL* curl = curl_easy_init();
+    CurlEasyHandle easy;
+    CURL* curl = easy.get();
     if (!curl) {
         deliver(transfer, [](NSURLConnection* connection, NSURLConnectionDelegate* delegate) {
             delegate->connectionDidFailWithError(
@@ -94,17 +94,12 @@ void run(const std::shared_ptr<Transfer>& transfer)
     }
     transfer->handle = curl;
     WriteContext context {transfer};
-    curl_slist* headers = nullptr;
     for (const std::string& line : transfer->headerLines)
-        headers = curl_slist_append(headers, line.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        easy.addHeader(line.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, transfer->url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (transfer->timeout > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->timeout * 1000));
-    if (headers)
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (transfer->hasBody) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, transfer->body.data());
@@ -131,8 +126,6 @@ void run(const std::shared_ptr<Transfer>& transfer)
             delegate->connectionDidFailWithError(connection, error.get());
         });
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     transfer->handle = nullptr;
 }
 

@@ -2,8 +2,9 @@
 // thread of its own; every event reaches the delegate through the run loop
 // of the thread that started the connection, which must run its loop. A
 // connection is used, cancelled and released on that thread. Redirects are
-// followed and HTTPS verifies the peer and the host name against the
-// system's trusted authorities.
+// followed; libcurl's handle comes from CurlEasyHandle, so only http and
+// https are loaded and HTTPS verifies the peer and the host name against the
+// one trust file of the program (CurlTrustFile).
 #pragma once
 
 #include <memory>

@@ -1,14 +1,10 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <mutex>
-#include <string>
 
-#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/CurlEasyHandle.h"
+#include "platform/foundation/CurlTrustFile.h"
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
-#include "qlx/client/CurlEasyHandle.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -34,32 +30,11 @@ BaseString kBytesTotalKey("BYTES_TOTAL"_lit);
 
 namespace {
 
-std::mutex certificateLock;
-BaseString* certificateFile = nullptr;
-
 // Shared by every request: one progress post in ten.
 std::atomic<int> progressCounter {0};
 
 BaseString* const kDelegateNames[] = {&kRequestProgressDidChangeNotification, &kRequestStateDidChangeNotification,
                                       &kRequestCompleteNotification};
-
-// The file set for the class, else the bundle's "cacert.pem" when it has
-// one; null leaves libcurl with the system's authorities.
-BaseString* copyOfCertificateFile()
-{
-    {
-        std::lock_guard<std::mutex> guard(certificateLock);
-        if (certificateFile)
-            return BaseObject::retain(certificateFile);
-    }
-    Ref<NSString> folder = NSBundle::mainBundle()->resourcePath();
-    if (!folder)
-        return nullptr;
-    const std::string path = folder->text() + "/cacert.pem";
-    if (::access(path.c_str(), R_OK) != 0)
-        return nullptr;
-    return new BaseString(path.c_str());
-}
 
 // Host and path only: a query may carry a token.
 BaseString* loggableURL(const BaseString* url)
@@ -106,10 +81,7 @@ BaseObject* BaseCurlHttpRequest::handleRequest(BaseString* name, BaseObject* dat
 
 void BaseCurlHttpRequest::setCertificateFile(BaseString* path)
 {
-    BaseString* copy = path ? path->copy(0) : nullptr;
-    std::lock_guard<std::mutex> guard(certificateLock);
-    release(certificateFile);
-    certificateFile = copy;
+    CurlTrustFile::setPath(path ? path->cString() : "");
 }
 
 bool BaseCurlHttpRequest::isIdle() const
@@ -279,14 +251,12 @@ CURLcode BaseCurlHttpRequest::runTransfer()
         return CURLE_FAILED_INIT;
     httpStatus_ = 0;
     handle_ = curl;
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (int timeout = timeout_.load())
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
     if (contentType_) {
         BaseString* header = BaseString::stringWithFormat("Content-Type: %s", contentType_->cString());
-        easy.setSingleHeader(header->cString());
+        easy.addHeader(header->cString());
     }
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (body_) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_->bytes());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_->length()));
@@ -298,16 +268,10 @@ CURLcode BaseCurlHttpRequest::runTransfer()
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &BaseCurlHttpRequest::writeStep);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_.load()));
-    BaseString* certificate = copyOfCertificateFile();
-    if (certificate)
-        curl_easy_setopt(curl, CURLOPT_CAINFO, certificate->cString());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus_);
     handle_ = nullptr;
-    release(certificate);
     return code;
 }
 

@@ -69,7 +69,8 @@ public:
     // The delegate's three notifications; see didReceiveNotification.
     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
 
-    // Class-wide, for every HTTPS transfer: keeps a copy of the path. Without
+    // Process-wide, for every HTTPS transfer, this class's and the platform's
+    // URL loading alike (CurlTrustFile): keeps a copy of the path. Without
     // one, transfers trust the bundle's "cacert.pem".
     static void setCertificateFile(BaseString* path);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSURLConnection.h"
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/client/DownloaderPool.h"
@@ -316,13 +318,95 @@ TEST_F(BaseCurlHttpRequestTest, AnAnswerInMemoryIsLimitedAsDecoded)
     EXPECT_EQ(TemporaryDevice::readFile(file), plain);
 }
 
+// What the platform's URL loading told its delegate about one load.
+struct PlatformLoad : NSURLConnectionDelegate {
+    void connectionDidReceiveResponse(NSURLConnection*, long statusCode) override { status = statusCode; }
+    void connectionDidReceiveData(NSURLConnection*, NSData* data) override
+    {
+        body.append(static_cast<const char*>(data->bytes()), data->length());
+    }
+    void connectionDidFinishLoading(NSURLConnection*) override { ended = true; }
+    void connectionDidFailWithError(NSURLConnection*, NSError* error) override
+    {
+        failure = error->code();
+        ended = true;
+    }
+    long status = 0;
+    std::string body;
+    long failure = 0;  // libcurl's code
+    bool ended = false;
+};
+
 class BaseCurlHttpsTest : public BaseCurlHttpRequestTest {
 protected:
     static void SetUpTestSuite() { certificates = new TestCertificates(); }
     static void TearDownTestSuite() { delete certificates; }
+
+    // Loads the URL through the platform's URL loading on this thread's run
+    // loop, to its end.
+    static PlatformLoad loadThroughPlatform(const std::string& url)
+    {
+        PlatformLoad load;
+        Ref<NSURLRequest> urlRequest = NSURLRequest::requestWithURL(url, NSURLRequestUseProtocolCachePolicy, 10);
+        Ref<NSURLConnection> connection = NSURLConnection::connectionWithRequest(urlRequest.get(), &load);
+        EXPECT_TRUE(eventually([&] {
+            NSRunLoop::currentRunLoop()->runOnce();
+            return load.ended;
+        })) << url;
+        connection->cancel();
+        return load;
+    }
+
     static TestCertificates* certificates;
 };
 TestCertificates* BaseCurlHttpsTest::certificates = nullptr;
+
+TEST_F(BaseCurlHttpsTest, BothClientsTrustTheSameFile)
+{
+    ASSERT_TRUE(certificates->ok());
+    TestCertificates other;
+    ASSERT_TRUE(other.ok());
+    ScriptedHttpServer secure(certificates);
+    secure.setResource("/secret", "trusted");
+    const std::string url = secure.url("/secret");
+    const std::string bundled = device.useOwnResources() + "/cacert.pem";
+
+    struct Case {
+        const char* name;
+        std::string setFile;     // empty: none set
+        std::string bundleFile;  // copied in as the bundle's "cacert.pem"; empty: the bundle has none
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"another CA's file set", other.caFile(), "", false},
+        {"the server's CA's file set", certificates->caFile(), "", true},
+        {"the bundle's file names the server's CA", "", certificates->caFile(), true},
+        {"a file set wins over the bundle's", other.caFile(), certificates->caFile(), false},
+        {"no trust file: the system's authorities", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseCurlHttpRequest::setCertificateFile(c.setFile.empty() ? nullptr : text(c.setFile));
+        std::filesystem::remove(bundled);
+        if (!c.bundleFile.empty())
+            std::filesystem::copy_file(c.bundleFile, bundled);
+
+        BaseBuffer* response = request->performGet(text(url), nullptr);
+        const PlatformLoad load = loadThroughPlatform(url);
+        if (c.trusted) {
+            ASSERT_NE(response, nullptr);
+            EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
+            EXPECT_EQ(load.failure, 0);
+            EXPECT_EQ(load.status, 200);
+            EXPECT_EQ(load.body, "trusted");
+        } else {
+            EXPECT_EQ(response, nullptr);
+            EXPECT_EQ(request->error(), RequestErrorTransfer);
+            EXPECT_EQ(load.failure, CURLE_PEER_FAILED_VERIFICATION);
+            EXPECT_EQ(load.body, "");
+        }
+    }
+}
 
 TEST_F(BaseCurlHttpsTest, HttpsVerifiesThePeerAgainstTheTrustFile)
 {

@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "qlx/sql/SQLCArrayIncrementer.h"
+#include "qlx/sql/SQLConnection.h"
 
 SQLCacheEntry::SQLCacheEntry(const char* sql, const char* format, BaseObject** slots, uint32_t count,
                              bool keepsStatements)
@@ -102,22 +103,23 @@ sqlite3_stmt* SQLCacheEntry::nextStatement(sqlite3* database, bool& failed)
 
 sqlite3_stmt* SQLCacheEntry::prepareNext(sqlite3* database, bool& failed)
 {
-    sqlite3_stmt* prepared = nullptr;
     const char* tail = nullptr;
-    if (!cursor_ || sqlite3_prepare_v2(database, cursor_, -1, &prepared, &tail) != SQLITE_OK) {
-        sqlite3_finalize(prepared);
+    std::string error;  // a failed query answers false, without its reason
+    SQLStatement statement;
+    if (!cursor_ || !SQLConnection::prepare(database, cursor_, statement, &tail, error)) {
         failed = true;
         return nullptr;
     }
-    if (!prepared) {  // only spaces or comments were left
+    if (!statement) {  // only spaces or comments were left
         preparedToEnd_ = true;
         return nullptr;
     }
+    sqlite3_stmt* prepared = statement.get();
     if (keepsStatements_) {
-        statements_.emplace_back(prepared);
+        statements_.push_back(std::move(statement));
         nextStatement_ = statements_.size();
     } else {
-        single_.reset(prepared);
+        single_ = std::move(statement);
     }
     current_ = prepared;
     if (*tail == '*') {

@@ -1,7 +1,5 @@
 #include "qlx/sql/SQLWrapper.h"
 
-// sqlite3_key is declared only for builds with the encryption extension.
-#define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/sql/SQLCacheEntry.h"
+#include "qlx/sql/SQLConnection.h"
 
 namespace {
 
@@ -185,22 +184,14 @@ bool SQLWrapper::open()
         return true;
     if (!path_ || (key_ && !isHexKey(key_)))
         return false;
-    sqlite3* handle = nullptr;
-    const int result = sqlite3_open_v2(path_->cString(), &handle, flags_ & ~kLibraryFlags, nullptr);
-    SQLDatabaseHandle opened(handle);  // a failed open may still leave a handle to close
-    if (result != SQLITE_OK)
+    // The reason of a failure is not reported: the answer is false.
+    std::string error;
+    SQLDatabaseHandle opened = SQLConnection::open(path_->cString(), flags_ & ~kLibraryFlags, error);
+    if (!opened)
         return false;
-    sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
-    if (key_) {
-        // The raw-key form: the digits are the key itself, without key
-        // derivation. Handed over as bytes, never as SQL text.
-        const std::string rawKey = "x'" + std::string(key_->view()) + "'";
-        if (sqlite3_key(handle, rawKey.data(), static_cast<int>(rawKey.size())) != SQLITE_OK)
-            return false;
-        // The key is only tried on the first read.
-        if (sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;
-    }
+    if (key_ && !(SQLConnection::useKey(opened.get(), key_->view(), error) &&
+                  SQLConnection::isReadable(opened.get(), error)))
+        return false;
     database_ = std::move(opened);
     return true;
 }

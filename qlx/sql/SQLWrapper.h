@@ -38,7 +38,6 @@ public:
     static constexpr int32_t kStatementCache = 0x40000000;
     // Statements with more arguments are never cached.
     static constexpr uint32_t kMaxCachedArguments = 7;
-    static constexpr int kBusyTimeoutMilliseconds = 1000;
 
     // With creation SQL and no regular file at the path, the file is created
     // empty, opened, given the creation SQL (a script such as "BEGIN;

@@ -4,7 +4,6 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -453,14 +452,14 @@ TEST_F(SQLWrapperTest, TableNamesMustBeIdentifiers)
 TEST_F(SQLWrapperTest, ABusyDatabaseIsWaitedForABoundedTime)
 {
     BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);
+    // SQLite's own record of how long it retries, rather than a stopwatch.
+    int64_t timeout = 0;
+    EXPECT_TRUE(query(*database, "PRAGMA busy_timeout;", ":L", {SQLTypedArgument::into(&timeout)}));
+    EXPECT_EQ(timeout, 1000);
     SQLDatabaseHandle holder = sqltest::openDatabase(path("fixes.db"));
     ASSERT_TRUE(sqltest::run(holder.get(), "BEGIN EXCLUSIVE; INSERT INTO fixes(name) VALUES('HOLDER');"));
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(insertFix(*database, "ALPHA", 1, 1));
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 0.9);
-    EXPECT_LT(waited, 10.0);
 
     ASSERT_TRUE(sqltest::run(holder.get(), "COMMIT;"));
     EXPECT_TRUE(insertFix(*database, "ALPHA", 1, 1));
