@@ -421,43 +421,58 @@ TEST_F(BaseObjectAllocatorChecks, TouchingAFreeBlockOrPastTheSizeIsReported)
     struct Touch {
         const char* name;
         void (*run)();
+        // The checker names a byte of a wholly poisoned 8-byte unit a use
+        // after poison, one past the bytes still addressable in a unit an
+        // overflow.
+        const char* report;
     };
     const Touch touches[] = {
-        {"an object after its last release", [] {
+        {"an object after its last release",
+         [] {
              auto* object = new CountedObject();
              BaseObject::release(object);
              volatile int32_t count = object->retainCount();
              static_cast<void>(count);
-         }},
-        {"a block after it was given back", [] {
+         },
+         "use-after-poison"},
+        {"a block after it was given back",
+         [] {
              auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(40));
              BaseObjectAllocator::deallocate(const_cast<unsigned char*>(bytes), 40);
              bytes[3] = 1;
-         }},
-        {"past the size asked for, inside the block's class", [] {
-             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(36));
-             bytes[37] = 1;
-         }},
-        {"the size kept before the block", [] {
+         },
+         "use-after-poison"},
+        {"the size kept before the block",
+         [] {
              auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(36));
              bytes[-1] = 1;
-         }},
-        {"a block resized to less within its class", [] {
+         },
+         "use-after-poison"},
+        {"past the size asked for, inside the block's class",
+         [] {
+             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(36));
+             bytes[37] = 1;
+         },
+         "heap-buffer-overflow"},
+        {"past a size made smaller within the block's class",
+         [] {
              auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(40));
              bytes = static_cast<volatile unsigned char*>(
                  BaseObjectAllocator::reallocate(const_cast<unsigned char*>(bytes), 40, 34));
              bytes[36] = 1;
-         }},
+         },
+         "heap-buffer-overflow"},
     };
     for (const Touch& touch : touches)
-        EXPECT_DEATH(touch.run(), "AddressSanitizer: use-after-poison") << touch.name;
+        EXPECT_DEATH(touch.run(), std::string("AddressSanitizer: ") + touch.report) << touch.name;
 }
 
-// Makes objects and drops them; kept out of line so that no address of
-// theirs stays in the caller's frame.
+// Makes a few objects and drops them; kept out of line so that no address
+// of theirs stays in the caller's frame. They are few so that any place the
+// allocator still held their addresses would hide them all.
 [[gnu::noinline]] void dropObjects()
 {
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 3; ++i)
         new CountedObject();
 }
 
@@ -468,14 +483,20 @@ TEST_F(BaseObjectAllocatorChecks, ALeakedObjectIsFoundByTheLeakChecker)
     const char* options = std::getenv("ASAN_OPTIONS");
     if (options && std::strstr(options, "detect_leaks=0"))
         GTEST_SKIP() << "leak detection is off in ASAN_OPTIONS";
-    // Free blocks, held by the allocator, are no leak; the dropped objects are.
+    // The free blocks the allocator holds are no leak; the dropped objects,
+    // made from those blocks, are.
     EXPECT_EXIT(
         {
             bool cleanBefore = true;
             bool foundAfter = false;
 #ifdef ALLOCATOR_TEST_ASAN
-            for (int i = 0; i < 300; ++i)
-                BaseObject::release(new CountedObject());
+            {
+                std::vector<CountedObject*> made;
+                for (int i = 0; i < 300; ++i)
+                    made.push_back(new CountedObject());
+                for (CountedObject* object : made)
+                    BaseObject::release(object);
+            }
             cleanBefore = __lsan_do_recoverable_leak_check() == 0;
             dropObjects();
             foundAfter = __lsan_do_recoverable_leak_check() != 0;
