@@ -467,6 +467,7 @@ TEST_F(BaseObjectAllocatorChecks, TouchingAFreeBlockOrPastTheSizeIsReported)
         EXPECT_DEATH(touch.run(), std::string("AddressSanitizer: ") + touch.report) << touch.name;
 }
 
+#ifdef ALLOCATOR_TEST_ASAN
 // Makes a few objects and drops them; kept out of line so that no address
 // of theirs stays in the caller's frame. They are few so that any place the
 // allocator still held their addresses would hide them all.
@@ -475,6 +476,7 @@ TEST_F(BaseObjectAllocatorChecks, TouchingAFreeBlockOrPastTheSizeIsReported)
     for (int i = 0; i < 3; ++i)
         new CountedObject();
 }
+#endif
 
 TEST_F(BaseObjectAllocatorChecks, ALeakedObjectIsFoundByTheLeakChecker)
 {
