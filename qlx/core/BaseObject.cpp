@@ -67,14 +67,14 @@ void BaseObject::claimPendingAllocation()
 
 void* BaseObject::operator new(std::size_t size)
 {
-    return BaseObjectAllocator::allocateObject(size);
+    return BaseObjectAllocator::allocate(size);
 }
 
 // Kept out of line: GCC otherwise pairs the inlined allocation with the
 // class's placement delete and warns (-Wmismatched-new-delete).
 [[gnu::noinline]] void* BaseObject::operator new(std::size_t size, int hint)
 {
-    void* memory = BaseObjectAllocator::allocateObject(size);
+    void* memory = BaseObjectAllocator::allocate(size);
     if (BaseAutoreleasePool* top = BaseAutoreleasePool::poolAtDepth(0)) {
         top->notePendingAllocation(memory, hint);
         ++unclaimedHints;
@@ -84,29 +84,26 @@ void* BaseObject::operator new(std::size_t size)
 
 void* BaseObject::operator new(std::size_t size, Tail tail)
 {
-    return BaseObjectAllocator::allocateObject(size + (tail.bytes + 7) / 8 * 8);
+    return BaseObjectAllocator::allocate(size + (tail.bytes + 7) / 8 * 8);
 }
 
 void BaseObject::operator delete(BaseObject* object, std::destroying_delete_t, std::size_t size) noexcept
 {
     std::size_t tail = object->tailGranules_ * std::size_t {8};
     object->~BaseObject();
-    BaseObjectAllocator::deallocateObject(object, size + tail);
+    BaseObjectAllocator::deallocate(object, size + tail);
 }
 
 void BaseObject::operator delete(void* memory, std::size_t size) noexcept
 {
-    BaseObjectAllocator::deallocateObject(memory, size);
+    BaseObjectAllocator::deallocate(memory, size);
 }
 
 void BaseObject::operator delete(void* memory, Tail tail) noexcept
 {
     // The class's size is not known here: the allocator finds the block.
     static_cast<void>(tail);
-    if (BaseObjectAllocator::kServesObjects)
-        BaseObjectAllocator::deallocateUnsized(memory);
-    else
-        ::operator delete(memory);
+    BaseObjectAllocator::deallocateUnsized(memory);
 }
 
 void BaseObject::operator delete(void* memory, int) noexcept
@@ -123,10 +120,7 @@ void BaseObject::operator delete(void* memory, int) noexcept
                 under->forgetDestroyedObject(memory);
         }
     }
-    if (BaseObjectAllocator::kServesObjects)
-        BaseObjectAllocator::deallocateUnsized(memory);
-    else
-        ::operator delete(memory);
+    BaseObjectAllocator::deallocateUnsized(memory);
 }
 
 // ---- reference counting --------------------------------------------------------

@@ -11,9 +11,41 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QLX_ALLOCATOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QLX_ALLOCATOR_ASAN 1
+#endif
+#endif
+#ifdef QLX_ALLOCATOR_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
-constexpr std::size_t kClassCount = BaseObjectAllocator::kLargestBlock / BaseObjectAllocator::kGranule;
+#ifdef QLX_ALLOCATOR_ASAN
+// Each block a C library block of its own, so that the leak checker sees
+// every one; free blocks poisoned.
+constexpr bool kBlocksOfTheirOwn = true;
+void poison(const void* bytes, std::size_t count)
+{
+    ASAN_POISON_MEMORY_REGION(bytes, count);
+}
+void unpoison(const void* bytes, std::size_t count)
+{
+    ASAN_UNPOISON_MEMORY_REGION(bytes, count);
+}
+#else
+constexpr bool kBlocksOfTheirOwn = false;
+void poison(const void*, std::size_t) {}
+void unpoison(const void*, std::size_t) {}
+#endif
+
+constexpr std::size_t kCheckBytes = BaseObjectAllocator::kCheckBytes;
+// The classes hold the check bytes too: every request up to kLargestBlock
+// has one.
+constexpr std::size_t kClassCount = (BaseObjectAllocator::kLargestBlock + kCheckBytes) / BaseObjectAllocator::kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 // Blocks of a magazine, the unit traded between a thread and the depot.
 constexpr uint32_t kMagazineBlocks = 64;
@@ -36,6 +68,15 @@ void* checkedResize(void* block, std::size_t size)
     return resized;
 }
 
+// Where blocks are the C library's own, a slot that no longer holds a free
+// block is cleared: the leak checker would take the address left there for a
+// reference to the block, handed out since.
+void forgetSlots(void** slots, std::size_t count)
+{
+    if (kBlocksOfTheirOwn)
+        std::memset(slots, 0, count * sizeof(void*));
+}
+
 // A stack of free blocks of one class. Blocks are kept by address rather
 // than linked through themselves, so that taking one reads no block (a list
 // pop reads the next link from a block that is usually not cached), and a
@@ -49,6 +90,7 @@ Magazine* newMagazine()
 {
     auto* magazine = static_cast<Magazine*>(checkedResize(nullptr, sizeof(Magazine)));
     magazine->count = 0;
+    forgetSlots(magazine->blocks, kMagazineBlocks);
     return magazine;
 }
 
@@ -118,12 +160,23 @@ struct Depot {
         ClassDepot& depot = classes[index];
         if (!depot.loose.empty()) {
             auto count = static_cast<uint32_t>(std::min<std::size_t>(kMagazineBlocks, depot.loose.size()));
-            std::memcpy(magazine->blocks, depot.loose.data() + depot.loose.size() - count, count * sizeof(void*));
+            void** taken = depot.loose.data() + depot.loose.size() - count;
+            std::memcpy(magazine->blocks, taken, count * sizeof(void*));
+            forgetSlots(taken, count);
             depot.loose.resize(depot.loose.size() - count);
             magazine->count = count;
             return;
         }
         std::size_t size = classBytes(index);
+        if (kBlocksOfTheirOwn) {
+            for (uint32_t i = 0; i < kMagazineBlocks; ++i) {
+                magazine->blocks[i] = checkedResize(nullptr, size);
+                poison(magazine->blocks[i], size);
+            }
+            magazine->count = kMagazineBlocks;
+            chunkBytes.fetch_add(kMagazineBlocks * size, std::memory_order_relaxed);
+            return;
+        }
         if (static_cast<std::size_t>(depot.carveEnd - depot.carve) < size) {
             depot.carve = static_cast<char*>(checkedResize(nullptr, kChunkBytes));
             depot.carveEnd = depot.carve + kChunkBytes;
@@ -166,6 +219,7 @@ struct Depot {
         }
         std::vector<void*>& loose = classes[index].loose;
         loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+        forgetSlots(magazine->blocks, magazine->count);
         magazine->count = 0;
         empty.push_back(magazine);
     }
@@ -177,10 +231,12 @@ struct Depot {
         if (loose.empty()) {
             Magazine* magazine = exchangeEmpty(index, nullptr);
             loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+            forgetSlots(magazine->blocks, magazine->count);
             magazine->count = 0;
             empty.push_back(magazine);
         }
         void* block = loose.back();
+        forgetSlots(&loose.back(), 1);
         loose.pop_back();
         return block;
     }
@@ -276,7 +332,10 @@ ThreadCache& registeredCache()
     }
     Magazine* magazine = classCache.current;
     cache.addBytes(size);
-    return magazine->blocks[--magazine->count];
+    void** slot = &magazine->blocks[--magazine->count];
+    void* block = *slot;
+    forgetSlots(slot, 1);
+    return block;
 }
 
 [[gnu::noinline]] void deallocateSlow(void* block, std::size_t index)
@@ -307,32 +366,23 @@ ThreadCache& registeredCache()
     cache.addBytes(-size);
 }
 
-}  // namespace
-
-void* BaseObjectAllocator::allocate(std::size_t size)
+// The fast paths of the size classes.
+inline void* takeFromClass(std::size_t index)
 {
-    if (size > kLargestBlock)
-        return checkedResize(nullptr, size);
-    std::size_t index = classIndex(size);
     ThreadCache& cache = threadCache;
     Magazine* magazine = cache.classes[index].current;
     if (magazine && magazine->count) {
         uint32_t count = --magazine->count;
         cache.addBytes(static_cast<int64_t>(classBytes(index)));
-        return magazine->blocks[count];
+        void* block = magazine->blocks[count];
+        forgetSlots(&magazine->blocks[count], 1);
+        return block;
     }
     return allocateSlow(index);
 }
 
-void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
+inline void giveToClass(void* block, std::size_t index)
 {
-    if (!block)
-        return;
-    if (size > kLargestBlock) {
-        std::free(block);
-        return;
-    }
-    std::size_t index = classIndex(size);
     ThreadCache& cache = threadCache;
     Magazine* magazine = cache.classes[index].current;
     if (magazine && magazine->count < kMagazineBlocks) {
@@ -343,10 +393,101 @@ void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
     deallocateSlow(block, index);
 }
 
+// ---- the size kept before each block where sizes are checked -----------------
+// The word holds the size of a block in use and kFreeWord, which no request
+// can be, once the block is given back. It stays poisoned while the block is
+// out: the caller reaches only its own bytes.
+
+constexpr std::size_t kFreeWord = SIZE_MAX;
+
+std::size_t readSizeWord(void* start)
+{
+    unpoison(start, kCheckBytes);
+    std::size_t size;
+    std::memcpy(&size, start, sizeof(size));
+    poison(start, kCheckBytes);
+    return size;
+}
+
+void writeSizeWord(void* start, std::size_t size)
+{
+    unpoison(start, kCheckBytes);
+    std::memcpy(start, &size, sizeof(size));
+    poison(start, kCheckBytes);
+}
+
+// The caller's `size` bytes of the block at `start`.
+void* handOut(void* start, std::size_t size)
+{
+    unpoison(static_cast<char*>(start) + kCheckBytes, size);
+    writeSizeWord(start, size);
+    return static_cast<char*>(start) + kCheckBytes;
+}
+
+// The start of a block handed out, given back as of `size` bytes; aborts
+// when it was handed out with another size, or is not out at all.
+void* checkedStart(void* block, std::size_t size)
+{
+    void* start = static_cast<char*>(block) - kCheckBytes;
+    std::size_t kept = readSizeWord(start);
+    if (kept == kFreeWord) {
+        std::fprintf(stderr,
+                     "BaseObjectAllocator: a block given back is not in use (given back twice, or not from this "
+                     "allocator)\n");
+        std::abort();
+    }
+    if (kept != size) {
+        std::fprintf(stderr, "BaseObjectAllocator: a block of %zu bytes given back as %zu bytes\n", kept, size);
+        std::abort();
+    }
+    return start;
+}
+
+// A block of a class given back: marked free and poisoned whole. Where the
+// blocks are the C library's own its bytes are cleared too, so that the
+// addresses a freed object held do not keep leaked blocks in view of the leak
+// checker.
+void retire(void* start, std::size_t size, std::size_t index)
+{
+    if (kBlocksOfTheirOwn)
+        std::memset(static_cast<char*>(start) + kCheckBytes, 0, size);
+    writeSizeWord(start, kFreeWord);
+    poison(start, classBytes(index));
+}
+
+}  // namespace
+
+void* BaseObjectAllocator::allocate(std::size_t size)
+{
+    void* start = size > kLargestBlock ? checkedResize(nullptr, size + kCheckBytes)
+                                       : takeFromClass(classIndex(size + kCheckBytes));
+    return kChecksSizes ? handOut(start, size) : start;
+}
+
+void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    void* start = kChecksSizes ? checkedStart(block, size) : block;
+    if (size > kLargestBlock) {
+        std::free(start);
+        return;
+    }
+    std::size_t index = classIndex(size + kCheckBytes);
+    if (kChecksSizes)
+        retire(start, size, index);
+    giveToClass(start, index);
+}
+
 void BaseObjectAllocator::deallocateUnsized(void* block) noexcept
 {
     if (!block)
         return;
+    if (kChecksSizes) {
+        // A block not in use aborts in deallocate.
+        deallocate(block, readSizeWord(static_cast<char*>(block) - kCheckBytes));
+        return;
+    }
     std::size_t size = 0;
     {
         Depot& shared = depot();
@@ -371,10 +512,21 @@ void* BaseObjectAllocator::reallocate(void* block, std::size_t oldSize, std::siz
 {
     if (!block)
         return allocate(newSize);
-    if (oldSize > kLargestBlock && newSize > kLargestBlock)
-        return checkedResize(block, newSize);
-    if (oldSize <= kLargestBlock && newSize <= kLargestBlock && classIndex(oldSize) == classIndex(newSize))
-        return block;
+    const bool bothLarge = oldSize > kLargestBlock && newSize > kLargestBlock;
+    const bool sameClass = oldSize <= kLargestBlock && newSize <= kLargestBlock &&
+                           classIndex(oldSize + kCheckBytes) == classIndex(newSize + kCheckBytes);
+    if (bothLarge || sameClass) {
+        if (!kChecksSizes)
+            return bothLarge ? checkedResize(block, newSize) : block;
+        void* start = checkedStart(block, oldSize);
+        if (bothLarge)
+            start = checkedResize(start, newSize + kCheckBytes);
+        else
+            poison(start, classBytes(classIndex(newSize + kCheckBytes)));  // the bytes past a smaller size
+        return handOut(start, newSize);
+    }
+    if (kChecksSizes)
+        checkedStart(block, oldSize);  // before bytes past its size are read
     void* resized = allocate(newSize);
     std::memcpy(resized, block, std::min(oldSize, newSize));
     deallocate(block, oldSize);
@@ -384,13 +536,10 @@ void* BaseObjectAllocator::reallocate(void* block, std::size_t oldSize, std::siz
 void* BaseObjectAllocator::resizeBlock(void* block, std::size_t oldSize, std::size_t newSize)
 {
     if (newSize == 0) {
-        if (kServesObjects)
-            deallocate(block, oldSize);
-        else
-            std::free(block);
+        deallocate(block, oldSize);
         return nullptr;
     }
-    return kServesObjects ? reallocate(block, oldSize, newSize) : checkedResize(block, newSize);
+    return reallocate(block, oldSize, newSize);
 }
 
 int64_t BaseObjectAllocator::bytesInUse()

@@ -14,6 +14,12 @@
 // A block may be freed on any thread, also while that thread's caches are
 // being torn down at its exit, or at process exit: a thread whose cache is
 // gone trades single blocks with the depot directly.
+//
+// Under AddressSanitizer the free blocks are poisoned, so that touching an
+// object after its last release is reported, and each block is a C library
+// block of its own rather than a slice of a chunk: the leak checker sees a
+// chunk as one block, reachable through the depot, and would never report
+// an object leaked inside it.
 #pragma once
 
 #include <cstddef>
@@ -22,27 +28,29 @@
 
 class BaseObjectAllocator {
 public:
-    // Whether objects and their small blocks come from here. Under
-    // AddressSanitizer and ThreadSanitizer each keeps a block of its own from
-    // the C library, so that the tools still see every one; the allocator's
-    // own tests call it directly in every build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr bool kServesObjects = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    static constexpr bool kServesObjects = false;
-#else
-    static constexpr bool kServesObjects = true;
-#endif
-#else
-    static constexpr bool kServesObjects = true;
-#endif
-
     // Blocks are multiples of kGranule bytes, aligned to kGranule.
     static constexpr std::size_t kGranule = 8;
     // Larger requests go to the C library (malloc and free). Up to here
     // fits the table of a dictionary of 16 buckets.
     static constexpr std::size_t kLargestBlock = 512;
+
+    // Whether each block carries the size it was taken with, in kCheckBytes
+    // just before it, so that giving it back with another size aborts with
+    // both sizes named instead of filing it under the wrong class (and a
+    // block given back twice aborts too). On in builds with assertions and
+    // under the sanitizers; an optimised build carries nothing.
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool kChecksSizes = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    static constexpr bool kChecksSizes = true;
+#else
+    static constexpr bool kChecksSizes = false;
+#endif
+#else
+    static constexpr bool kChecksSizes = false;
+#endif
+    static constexpr std::size_t kCheckBytes = kChecksSizes ? kGranule : 0;
 
     // A block of at least `size` bytes.
     static void* allocate(std::size_t size);
@@ -52,31 +60,18 @@ public:
     // `oldSize`; null for none), which is given back unless it is the result.
     static void* reallocate(void* block, std::size_t oldSize, std::size_t newSize);
     // The same when the size is not known (a constructor that threw): the
-    // chunks are searched, so this is slow.
+    // chunks are searched, so this is slow (where sizes are checked, the
+    // size kept with the block is taken).
     static void deallocateUnsized(void* block) noexcept;
 
-    // allocate and deallocate where kServesObjects, else the global
-    // operator new and delete.
-    static void* allocateObject(std::size_t size)
-    {
-        return kServesObjects ? allocate(size) : ::operator new(size);
-    }
-    static void deallocateObject(void* block, std::size_t size) noexcept
-    {
-        if (kServesObjects)
-            deallocate(block, size);
-        else
-            ::operator delete(block);
-    }
-    // The growable blocks of strings and containers: reallocate where
-    // kServesObjects, else the C library's realloc; a new size of 0 gives
-    // the block back and answers null.
+    // The growable blocks of strings and containers: reallocate; a new size
+    // of 0 gives the block back and answers null.
     static void* resizeBlock(void* block, std::size_t oldSize, std::size_t newSize);
 
     // Bytes handed out by the size classes and not given back yet, all
-    // threads together (each block counted at its class's size; the C
-    // library's blocks not included).
+    // threads together (each block counted at its class's size, its check
+    // bytes included; the C library's blocks not included).
     static int64_t bytesInUse();
-    // Bytes of the chunks taken from the C library so far.
+    // Bytes taken from the C library for the size classes so far.
     static uint64_t chunkBytes();
 };

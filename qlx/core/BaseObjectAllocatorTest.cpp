@@ -3,18 +3,43 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseObjectAllocator.h"
+#include "qlx/core/CoreTestSupport.h"
 
-// These call the allocator directly, so they run in every build, the
-// sanitizer builds included (where objects themselves do not use it).
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOCATOR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOCATOR_TEST_ASAN 1
+#endif
+#endif
+#ifdef ALLOCATOR_TEST_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
+
+#ifdef ALLOCATOR_TEST_ASAN
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The bytes a request of `size` is counted at: its class with its check bytes.
+int64_t classBytesOf(std::size_t size)
+{
+    const std::size_t granule = BaseObjectAllocator::kGranule;
+    return static_cast<int64_t>((size + BaseObjectAllocator::kCheckBytes + granule - 1) / granule * granule);
+}
 
 // A block filled with a byte that names it, so that two blocks handed out
 // over each other, or a block written after it was given back, show up as a
@@ -78,17 +103,18 @@ TEST(BaseObjectAllocator, CountsTheBytesOfItsClassesInUse)
     // Large enough that objects made and freed meanwhile by threads other
     // tests left behind cannot hide it.
     constexpr int kBlocks = 40000;
+    const double expected = static_cast<double>(kBlocks * classBytesOf(250));
     int64_t before = BaseObjectAllocator::bytesInUse();
     std::vector<void*> blocks;
     for (int i = 0; i < kBlocks; ++i)
-        blocks.push_back(BaseObjectAllocator::allocate(250));  // counted as 256
+        blocks.push_back(BaseObjectAllocator::allocate(250));
     int64_t held = BaseObjectAllocator::bytesInUse() - before;
-    EXPECT_NEAR(static_cast<double>(held), kBlocks * 256.0, kBlocks * 256.0 * 0.05);
-    EXPECT_GE(BaseObjectAllocator::chunkBytes(), static_cast<uint64_t>(kBlocks) * 256);
+    EXPECT_NEAR(static_cast<double>(held), expected, expected * 0.05);
+    EXPECT_GE(static_cast<double>(BaseObjectAllocator::chunkBytes()), expected);
     for (void* block : blocks)
         BaseObjectAllocator::deallocate(block, 250);
     int64_t left = BaseObjectAllocator::bytesInUse() - before;
-    EXPECT_NEAR(static_cast<double>(left), 0.0, kBlocks * 256.0 * 0.05);
+    EXPECT_NEAR(static_cast<double>(left), 0.0, expected * 0.05);
 }
 
 TEST(BaseObjectAllocator, ASizeNotKnownIsFoundFromTheChunks)
@@ -101,6 +127,35 @@ TEST(BaseObjectAllocator, ASizeNotKnownIsFoundFromTheChunks)
     void* again = BaseObjectAllocator::allocate(72);
     EXPECT_EQ(again, small);
     BaseObjectAllocator::deallocate(again, 72);
+}
+
+TEST(BaseObjectAllocator, AResizedBlockKeepsItsBytesAndGoesBackAtItsNewSize)
+{
+    struct Resize {
+        std::size_t from;
+        std::size_t to;
+    };
+    // Within a class, across classes both ways, between a class and the C
+    // library both ways, and within the C library.
+    const Resize resizes[] = {{36, 40}, {40, 36}, {40, 200}, {200, 40}, {100, 600}, {600, 100}, {1000, 3000}};
+    for (const Resize& resize : resizes) {
+        Block block = makeBlock(resize.from, 0x3C);
+        auto* resized =
+            static_cast<unsigned char*>(BaseObjectAllocator::resizeBlock(block.bytes, resize.from, resize.to));
+        std::size_t kept = std::min(resize.from, resize.to);
+        std::size_t intact = 0;
+        while (intact < kept && resized[intact] == 0x3C)
+            ++intact;
+        EXPECT_EQ(intact, kept) << resize.from << " to " << resize.to;
+        std::memset(resized, 0x3C, resize.to);
+        EXPECT_TRUE(checkAndFree({resized, resize.to, 0x3C})) << resize.from << " to " << resize.to;
+    }
+    // A new size of 0 gives the block back.
+    void* first = BaseObjectAllocator::allocate(56);
+    EXPECT_EQ(BaseObjectAllocator::resizeBlock(first, 56, 0), nullptr);
+    void* again = BaseObjectAllocator::allocate(56);
+    EXPECT_EQ(again, first);
+    BaseObjectAllocator::deallocate(again, 56);
 }
 
 TEST(BaseObjectAllocator, ManyThreadsAllocateAndFreeAtOnce)
@@ -264,6 +319,193 @@ TEST(BaseObjectAllocator, BlocksFreedWhileTheirThreadExits)
     for (int i = 0; i < 2000; ++i)
         reused.push_back(makeBlock(24 + (i % 4) * 8, static_cast<unsigned char>(i % 250 + 1)));
     EXPECT_EQ(brokenBlocks(reused), 0);
+}
+
+// ---- the checks of builds with assertions and of the sanitizer builds ------------
+
+// A child runs as a fresh run of this executable: other tests leave threads
+// behind.
+class BaseObjectAllocatorChecks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        style_ = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, style_); }
+
+private:
+    std::string style_;
+};
+
+// Ways of giving a block back as of `size` bytes.
+void deallocateAt(void* block, std::size_t size)
+{
+    BaseObjectAllocator::deallocate(block, size);
+}
+void shrinkByOne(void* block, std::size_t size)
+{
+    BaseObjectAllocator::reallocate(block, size, size - 1);
+}
+void growBy200(void* block, std::size_t size)
+{
+    BaseObjectAllocator::reallocate(block, size, size + 200);
+}
+
+TEST_F(BaseObjectAllocatorChecks, ABlockGivenBackWithAnotherSizeAborts)
+{
+    if (!BaseObjectAllocator::kChecksSizes)
+        GTEST_SKIP() << "sizes are checked in builds with assertions and under the sanitizers";
+    struct Mismatch {
+        std::size_t taken;
+        std::size_t given;
+        void (*giveBack)(void*, std::size_t);
+    };
+    const Mismatch mismatches[] = {
+        {36, 40, deallocateAt},    // the same class
+        {40, 48, deallocateAt},    // the next class
+        {100, 600, deallocateAt},  // a class's, given back to the C library
+        {600, 100, deallocateAt},  // the C library's, given back to a class
+        {1000, 2000, deallocateAt},
+        {36, 40, shrinkByOne},  // resized within its class
+        {40, 48, growBy200},    // moved to another class
+        {1000, 2000, growBy200},
+    };
+    for (const Mismatch& mismatch : mismatches) {
+        std::string message = "a block of " + std::to_string(mismatch.taken) + " bytes given back as " +
+                              std::to_string(mismatch.given) + " bytes";
+        EXPECT_DEATH(mismatch.giveBack(BaseObjectAllocator::allocate(mismatch.taken), mismatch.given), message);
+    }
+}
+
+// An object that never records the tail it was made with.
+class ObjectForgettingItsTail : public BaseObject {};
+
+TEST_F(BaseObjectAllocatorChecks, AnObjectGivingBackLessThanItsBlockAborts)
+{
+    if (!BaseObjectAllocator::kChecksSizes)
+        GTEST_SKIP() << "sizes are checked in builds with assertions and under the sanitizers";
+    std::string message = "a block of " + std::to_string(sizeof(ObjectForgettingItsTail) + 64) +
+                          " bytes given back as " + std::to_string(sizeof(ObjectForgettingItsTail)) + " bytes";
+    EXPECT_DEATH(BaseObject::release(new (BaseObject::Tail {64}) ObjectForgettingItsTail()), message);
+}
+
+TEST_F(BaseObjectAllocatorChecks, ABlockGivenBackTwiceAborts)
+{
+    if (!BaseObjectAllocator::kChecksSizes)
+        GTEST_SKIP() << "sizes are checked in builds with assertions and under the sanitizers";
+    struct Twice {
+        const char* name;
+        void (*run)();
+    };
+    const Twice cases[] = {
+        {"sized", [] {
+             void* block = BaseObjectAllocator::allocate(40);
+             BaseObjectAllocator::deallocate(block, 40);
+             BaseObjectAllocator::deallocate(block, 40);
+         }},
+        {"unsized", [] {
+             void* block = BaseObjectAllocator::allocate(40);
+             BaseObjectAllocator::deallocate(block, 40);
+             BaseObjectAllocator::deallocateUnsized(block);
+         }},
+    };
+    for (const Twice& twice : cases)
+        EXPECT_DEATH(twice.run(), "a block given back is not in use") << twice.name;
+}
+
+TEST_F(BaseObjectAllocatorChecks, TouchingAFreeBlockOrPastTheSizeIsReported)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "free blocks are poisoned under AddressSanitizer only";
+    struct Touch {
+        const char* name;
+        void (*run)();
+        // The checker names a byte of a wholly poisoned 8-byte unit a use
+        // after poison, one past the bytes still addressable in a unit an
+        // overflow.
+        const char* report;
+    };
+    const Touch touches[] = {
+        {"an object after its last release",
+         [] {
+             auto* object = new CountedObject();
+             BaseObject::release(object);
+             volatile int32_t count = object->retainCount();
+             static_cast<void>(count);
+         },
+         "use-after-poison"},
+        {"a block after it was given back",
+         [] {
+             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(40));
+             BaseObjectAllocator::deallocate(const_cast<unsigned char*>(bytes), 40);
+             bytes[3] = 1;
+         },
+         "use-after-poison"},
+        {"the size kept before the block",
+         [] {
+             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(36));
+             bytes[-1] = 1;
+         },
+         "use-after-poison"},
+        {"past the size asked for, inside the block's class",
+         [] {
+             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(36));
+             bytes[37] = 1;
+         },
+         "heap-buffer-overflow"},
+        {"past a size made smaller within the block's class",
+         [] {
+             auto* bytes = static_cast<volatile unsigned char*>(BaseObjectAllocator::allocate(40));
+             bytes = static_cast<volatile unsigned char*>(
+                 BaseObjectAllocator::reallocate(const_cast<unsigned char*>(bytes), 40, 34));
+             bytes[36] = 1;
+         },
+         "heap-buffer-overflow"},
+    };
+    for (const Touch& touch : touches)
+        EXPECT_DEATH(touch.run(), std::string("AddressSanitizer: ") + touch.report) << touch.name;
+}
+
+#ifdef ALLOCATOR_TEST_ASAN
+// Makes a few objects and drops them; kept out of line so that no address
+// of theirs stays in the caller's frame. They are few so that any place the
+// allocator still held their addresses would hide them all.
+[[gnu::noinline]] void dropObjects()
+{
+    for (int i = 0; i < 3; ++i)
+        new CountedObject();
+}
+#endif
+
+TEST_F(BaseObjectAllocatorChecks, ALeakedObjectIsFoundByTheLeakChecker)
+{
+    if (!kAddressSanitizer)
+        GTEST_SKIP() << "the leak checker comes with AddressSanitizer";
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options && std::strstr(options, "detect_leaks=0"))
+        GTEST_SKIP() << "leak detection is off in ASAN_OPTIONS";
+    // The free blocks the allocator holds are no leak; the dropped objects,
+    // made from those blocks, are.
+    EXPECT_EXIT(
+        {
+            bool cleanBefore = true;
+            bool foundAfter = false;
+#ifdef ALLOCATOR_TEST_ASAN
+            {
+                std::vector<CountedObject*> made;
+                for (int i = 0; i < 300; ++i)
+                    made.push_back(new CountedObject());
+                for (CountedObject* object : made)
+                    BaseObject::release(object);
+            }
+            cleanBefore = __lsan_do_recoverable_leak_check() == 0;
+            dropObjects();
+            foundAfter = __lsan_do_recoverable_leak_check() != 0;
+#endif
+            std::_Exit(cleanBefore && foundAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Direct leak of");
 }
 
 }  // namespace

@@ -129,13 +129,10 @@ TEST(BaseObject, AHintedObjectWhoseConstructorThrowsLeavesNothingBehind)
 
 // Objects that keep a part in their own block give the whole block back,
 // through any pointer: the allocator's count of bytes in use returns to
-// where it was (it does not count the C library's blocks, which objects use
-// under the sanitizers, so there is nothing to compare then). Blocks given
-// back at the class's size only would leave most of the bytes counted.
+// where it was. Blocks given back at the class's size only would leave most
+// of the bytes counted.
 TEST(BaseObject, ObjectsWithATailGiveBackTheirWholeBlock)
 {
-    if (!BaseObjectAllocator::kServesObjects)
-        GTEST_SKIP() << "objects come from the C library in this build";
     int64_t before = BaseObjectAllocator::bytesInUse();
     int64_t held = 0;
     {
