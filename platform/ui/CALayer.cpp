@@ -15,16 +15,26 @@ CGRect CALayer::frame() const
 
 void CALayer::setFrame(CGRect frame)
 {
+    assertMainThread();
     bounds_.size = frame.size;
     position_ = {frame.origin.x + anchorPoint_.x * frame.size.width, frame.origin.y + anchorPoint_.y * frame.size.height};
 }
 
-void CALayer::setContents(Ref<UIImage> image) { contents_ = std::move(image); }
+void CALayer::setContents(Ref<UIImage> image)
+{
+    assertMainThread();
+    contents_ = std::move(image);
+}
 
-void CALayer::addSublayer(Ref<CALayer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+void CALayer::addSublayer(Ref<CALayer> layer)
+{
+    assertMainThread();
+    insertSublayer(std::move(layer), sublayers_.size());
+}
 
 void CALayer::insertSublayer(Ref<CALayer> layer, std::size_t index)
 {
+    assertMainThread();
     if (!layer || layer.get() == this)
         return;
     Ref<CALayer> keep = layer;
@@ -35,6 +45,7 @@ void CALayer::insertSublayer(Ref<CALayer> layer, std::size_t index)
 
 void CALayer::removeFromSuperlayer()
 {
+    assertMainThread();
     CALayer* parent = std::exchange(superlayer_, nullptr);
     if (!parent)
         return;

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/ui/MainThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/graphics/CGGeometry.h"
 
@@ -28,28 +29,28 @@ public:
     CGRect frame() const;
     void setFrame(CGRect frame);
     CGRect bounds() const noexcept { return bounds_; }
-    void setBounds(CGRect bounds) noexcept { bounds_ = bounds; }
+    void setBounds(CGRect bounds) noexcept { assertMainThread(); bounds_ = bounds; }
     CGPoint position() const noexcept { return position_; }
-    void setPosition(CGPoint position) noexcept { position_ = position; }
+    void setPosition(CGPoint position) noexcept { assertMainThread(); position_ = position; }
     CGPoint anchorPoint() const noexcept { return anchorPoint_; }
-    void setAnchorPoint(CGPoint anchorPoint) noexcept { anchorPoint_ = anchorPoint; }
+    void setAnchorPoint(CGPoint anchorPoint) noexcept { assertMainThread(); anchorPoint_ = anchorPoint; }
     CGAffineTransform affineTransform() const noexcept { return transform_; }
-    void setAffineTransform(CGAffineTransform transform) noexcept { transform_ = transform; }
+    void setAffineTransform(CGAffineTransform transform) noexcept { assertMainThread(); transform_ = transform; }
 
     UIColor* backgroundColor() const noexcept { return backgroundColor_.get(); }
-    void setBackgroundColor(Ref<UIColor> color) noexcept { backgroundColor_ = std::move(color); }
+    void setBackgroundColor(Ref<UIColor> color) noexcept { assertMainThread(); backgroundColor_ = std::move(color); }
     UIColor* borderColor() const noexcept { return borderColor_.get(); }
-    void setBorderColor(Ref<UIColor> color) noexcept { borderColor_ = std::move(color); }
+    void setBorderColor(Ref<UIColor> color) noexcept { assertMainThread(); borderColor_ = std::move(color); }
     double borderWidth() const noexcept { return borderWidth_; }
-    void setBorderWidth(double width) noexcept { borderWidth_ = width; }
+    void setBorderWidth(double width) noexcept { assertMainThread(); borderWidth_ = width; }
     double cornerRadius() const noexcept { return cornerRadius_; }
-    void setCornerRadius(double radius) noexcept { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) noexcept { assertMainThread(); cornerRadius_ = radius; }
     bool masksToBounds() const noexcept { return masksToBounds_; }
-    void setMasksToBounds(bool masks) noexcept { masksToBounds_ = masks; }
+    void setMasksToBounds(bool masks) noexcept { assertMainThread(); masksToBounds_ = masks; }
     float opacity() const noexcept { return opacity_; }
-    void setOpacity(float opacity) noexcept { opacity_ = opacity; }
+    void setOpacity(float opacity) noexcept { assertMainThread(); opacity_ = opacity; }
     bool isHidden() const noexcept { return hidden_; }
-    void setHidden(bool hidden) noexcept { hidden_ = hidden; }
+    void setHidden(bool hidden) noexcept { assertMainThread(); hidden_ = hidden; }
     // A picture stretched over the bounds, drawn under the delegate's drawing.
     UIImage* contents() const noexcept { return contents_.get(); }
     void setContents(Ref<UIImage> image);
@@ -61,10 +62,10 @@ public:
     void removeFromSuperlayer();
 
     CALayerDelegate* delegate() const noexcept { return delegate_; }
-    void setDelegate(CALayerDelegate* delegate) noexcept { delegate_ = delegate; }
+    void setDelegate(CALayerDelegate* delegate) noexcept { assertMainThread(); delegate_ = delegate; }
 
     bool needsDisplay() const noexcept { return needsDisplay_; }
-    void setNeedsDisplay() noexcept { needsDisplay_ = true; }
+    void setNeedsDisplay() noexcept { assertMainThread(); needsDisplay_ = true; }
     // The layer's own content, in its bounds' coordinates (y down); the
     // delegate paints it, subclasses paint more. Clears needsDisplay.
     virtual void drawInContext(CGContextRef context);

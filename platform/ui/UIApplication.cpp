@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/ui/MainThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -19,6 +20,7 @@ void post(const char* name)
 
 UIApplication* UIApplication::sharedApplication()
 {
+    assertMainThread();
     static UIApplication* const application = keptForever(new UIApplication);
     return application;
 }

@@ -121,10 +121,15 @@ UIWindow* UIView::window() const
     return dynamic_cast<UIWindow*>(const_cast<UIView*>(top));
 }
 
-void UIView::addSubview(Ref<UIView> view) { insertSubview(std::move(view), subviews_.size()); }
+void UIView::addSubview(Ref<UIView> view)
+{
+    assertMainThread();
+    insertSubview(std::move(view), subviews_.size());
+}
 
 void UIView::insertSubview(Ref<UIView> view, std::size_t index)
 {
+    assertMainThread();
     if (!view || view.get() == this || isDescendantOfView(view.get()))
         return;
     UIWindow* oldWindow = view->window();
@@ -149,12 +154,14 @@ void UIView::insertSubview(Ref<UIView> view, std::size_t index)
 
 void UIView::bringSubviewToFront(UIView* view)
 {
+    assertMainThread();
     if (view && view->superview_ == this)
         insertSubview(Ref<UIView>(view), subviews_.size());
 }
 
 void UIView::removeFromSuperview()
 {
+    assertMainThread();
     UIView* parent = superview_;
     if (!parent)
         return;

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Ref.h"
 #include "platform/ui/CALayer.h"
+#include "platform/ui/MainThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UIResponder.h"
@@ -93,7 +94,7 @@ public:
     virtual void didMoveToWindow() {}
 
     // Layout: runs layoutSubviews once before the next render or on request.
-    void setNeedsLayout() noexcept { needsLayout_ = true; }
+    void setNeedsLayout() noexcept { assertMainThread(); needsLayout_ = true; }
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
     virtual CGSize sizeThatFits(CGSize size) const;

@@ -24,10 +24,10 @@ ConcurrentTransactionsCenter::ConcurrentTransactionsCenter(DistantObjectsCenter*
 ConcurrentTransactionsCenter::~ConcurrentTransactionsCenter()
 {
     stop();
+    delegate_.clear();
     std::vector<DistantObjectTransaction*> transactions;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        delegate_ = nullptr;
         transactions.swap(transactions_);
     }
     // Cancelled first: a receive thread waiting to feed one of them gives up.
@@ -52,17 +52,7 @@ const char* ConcurrentTransactionsCenter::className() const
 
 void ConcurrentTransactionsCenter::setDelegate(ConcurrentTransactionsCenterDelegate* delegate)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    delegate_ = delegate;
-}
-
-template <class Call>
-void ConcurrentTransactionsCenter::tellDelegate(Call call)
-{
-    // Under the lock: once setDelegate(nullptr) returns, no call is in progress.
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (delegate_)
-        call(delegate_);
+    delegate_.set(delegate);
 }
 
 // ---- the transaction list --------------------------------------------------------
@@ -163,21 +153,26 @@ void ConcurrentTransactionsCenter::didReceiveObject(BaseObject* object, DistantO
     if (!DistantEnvelope::read(object, envelope))
         return;
     // Found under the lock and held while its packet is fed, which may wait.
+    // An envelope of a peer's answering twin belongs to a transaction started
+    // here; any other to a twin here, made when it is new. Only this
+    // connection's receive thread adds twins, so none appears in between.
     DistantObjectTransaction* transaction = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        // An envelope of a peer's answering twin belongs to a transaction
-        // started here; any other to a twin here, made when it is new.
         transaction = retain(transactionWithId(envelope.transactionId, !envelope.fromResponder));
-        if (!transaction && !envelope.fromResponder && delegate_) {
-            transaction = delegate_->transactionForCode(envelope.type, envelope.transactionId);
-            if (transaction) {
-                transaction->setTransactionId(envelope.transactionId);
-                transaction->setResponder(true);
-                // The twin answers from its reading thread, not its own.
-                addTransaction(transaction, false);
-            }
-        }
+    }
+    if (!transaction && !envelope.fromResponder) {
+        // Added within the call: once the delegate is cleared (as the
+        // destructor does before taking the list) no twin joins the list.
+        delegate_.with([&](ConcurrentTransactionsCenterDelegate* delegate) {
+            transaction = delegate->transactionForCode(envelope.type, envelope.transactionId);
+            if (!transaction)
+                return;
+            transaction->setTransactionId(envelope.transactionId);
+            transaction->setResponder(true);
+            // The twin answers from its reading thread, not its own.
+            addTransaction(transaction, false);
+        });
     }
     if (!transaction)
         return;
@@ -194,18 +189,20 @@ void ConcurrentTransactionsCenter::scheduleRemoval(DistantObjectTransaction* tra
 
 void ConcurrentTransactionsCenter::transactionDidStart(DistantObjectTransaction* transaction)
 {
-    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidStart(transaction); });
+    delegate_.with([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidStart(transaction); });
 }
 
 void ConcurrentTransactionsCenter::transactionDidEnd(DistantObjectTransaction* transaction)
 {
-    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidEnd(transaction); });
+    delegate_.with([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidEnd(transaction); });
     scheduleRemoval(transaction);
 }
 
 void ConcurrentTransactionsCenter::transactionDidFail(DistantObjectTransaction* transaction, BaseString* error)
 {
-    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->transactionDidFail(transaction, error); });
+    delegate_.with([&](ConcurrentTransactionsCenterDelegate* delegate) {
+        delegate->transactionDidFail(transaction, error);
+    });
     scheduleRemoval(transaction);
 }
 
@@ -222,5 +219,5 @@ void ConcurrentTransactionsCenter::centerDidClose(DistantObjectsCenter* center)
         transaction->closeStreams();
         release(transaction);
     }
-    tellDelegate([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->centerDidClose(center); });
+    delegate_.with([&](ConcurrentTransactionsCenterDelegate* delegate) { delegate->centerDidClose(center); });
 }

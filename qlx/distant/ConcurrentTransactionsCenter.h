@@ -9,10 +9,13 @@
 // identifier spaces: a twin's envelopes are marked (DistantEnvelope), and an
 // envelope so marked only ever reaches a transaction started here.
 //
-// The lock guards the transaction list and the delegate (every call to it is
-// made under the lock, so once setDelegate(nullptr) returns none is in
-// progress). Envelopes are sent after it is released, so a send that waits
-// on a slow peer never holds up the receive thread. An ended transaction is removed once its packets are sent and its
+// The lock guards the transaction list. The delegate is called through its
+// own slot, never under the lock: setDelegate (nullptr or another) waits for
+// a call in progress on another thread, so once it returns the old delegate
+// is never called again, and a call may change its own multiplexer's
+// delegate. Envelopes are sent after the lock is released, so a send that
+// waits on a slow peer never holds up the receive thread. An ended
+// transaction is removed once its packets are sent and its
 // deadline has passed (at once, 20 s for one that lingers, 5 s after a
 // cancel). When the connection closes every transaction is cancelled.
 //
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "qlx/distant/DistantObjectDelegate.h"
+#include "qlx/notification/DelegateSlot.h"
 #include "qlx/thread/BaseThread.h"
 
 class ConcurrentTransactionsCenterDelegate;
@@ -49,6 +53,8 @@ public:
     bool isOnCenter(DistantObjectsCenter* center) const { return center == center_; }
     uint32_t transactionCount();
     void setDelegate(ConcurrentTransactionsCenterDelegate* delegate);
+    // Takes no lock; the multiplexer calls its delegate only through its slot.
+    ConcurrentTransactionsCenterDelegate* delegate() const { return delegate_.get(); }
 
     const char* className() const override;
 
@@ -72,13 +78,9 @@ protected:
 private:
     // Removal deadline of an ended transaction.
     static void scheduleRemoval(DistantObjectTransaction* transaction);
-    // Calls the delegate, when there is one, under the lock.
-    template <class Call>
-    void tellDelegate(Call call);
-
     mutable std::recursive_mutex lock_;
     std::vector<DistantObjectTransaction*> transactions_;
     DistantObjectsCenter* center_;
-    ConcurrentTransactionsCenterDelegate* delegate_;
+    DelegateSlot<ConcurrentTransactionsCenterDelegate> delegate_;
     std::atomic<bool> stopped_ {false};
 };

@@ -172,7 +172,7 @@ bool DistantObjectTransaction::sendFailureResponse(BaseString* error, bool end)
 
 void DistantObjectTransaction::setDelegate(DistantObjectDelegate* delegate)
 {
-    delegate_.store(delegate, std::memory_order_release);
+    delegate_.set(delegate);
 }
 
 void DistantObjectTransaction::setRootPath(BaseString* path)
@@ -247,8 +247,7 @@ void DistantObjectTransaction::run()
 void DistantObjectTransaction::begin()
 {
     if (state() == Idle) {
-        if (DistantObjectDelegate* delegate = this->delegate())
-            delegate->transactionDidStart(this);
+        delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidStart(this); });
     }
     setState(Running);
 }
@@ -265,8 +264,7 @@ void DistantObjectTransaction::cancel()
         return;
     outgoingProducer_->close();
     incomingProducer_->close();
-    if (DistantObjectDelegate* delegate = this->delegate())
-        delegate->transactionDidEnd(this);
+    delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidEnd(this); });
     setDeadlineIn(5);
 }
 
@@ -274,8 +272,7 @@ void DistantObjectTransaction::markStarted()
 {
     setObjectForCStringKey(codeText(transactionId_), "cmd_id");
     startTime_.store(now());
-    if (DistantObjectDelegate* delegate = this->delegate())
-        delegate->transactionDidStart(this);
+    delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidStart(this); });
 }
 
 void DistantObjectTransaction::finish()
@@ -284,8 +281,7 @@ void DistantObjectTransaction::finish()
     progress_.store(1.0f);
     setState(Complete);
     endTime_.store(now());
-    if (DistantObjectDelegate* delegate = this->delegate())
-        delegate->transactionDidEnd(this);
+    delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidEnd(this); });
 }
 
 void DistantObjectTransaction::didReceiveMessage(BaseObject* message)
@@ -313,8 +309,7 @@ void DistantObjectTransaction::handleResponse(BaseDictionary* message)
     if (!error)
         error = BaseString::stringWithCString("Unknown error");
     setState(Failed);
-    if (DistantObjectDelegate* delegate = this->delegate())
-        delegate->transactionDidFail(this, error);
+    delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidFail(this, error); });
 }
 
 void DistantObjectTransaction::updateProgress(int64_t bytes)

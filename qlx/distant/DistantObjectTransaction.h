@@ -24,6 +24,7 @@
 #include <mutex>
 
 #include "qlx/core/BaseDictionary.h"
+#include "qlx/notification/DelegateSlot.h"
 #include "qlx/serializer/BaseSerializerDelegate.h"
 #include "qlx/thread/BaseThread.h"
 
@@ -79,7 +80,12 @@ public:
     void setResponder(bool responder) { responder_ = responder; }
 
     // (BaseThread::start starts its thread, whose body runs `begin`.)
+    // Not retained. Waits for a call to the previous delegate in progress on
+    // another thread, so once it returns the old one is never called again;
+    // a call may change its own transaction's delegate.
     void setDelegate(DistantObjectDelegate* delegate);
+    // Takes no lock; the transaction calls its delegate only through its slot.
+    DistantObjectDelegate* delegate() const { return delegate_.get(); }
     // The folder relative paths resolve against; when not empty, files the
     // peer sends are received there too (each under its plain "fa_name").
     void setRootPath(BaseString* path);
@@ -135,7 +141,6 @@ public:
 
 protected:
     void run() override;
-    DistantObjectDelegate* delegate() const { return delegate_.load(std::memory_order_acquire); }
     void setState(int32_t state) { state_.store(state); }
 
 private:
@@ -144,7 +149,7 @@ private:
     std::atomic<bool> ended_ {false};
     std::atomic<int32_t> state_ {Idle};
     BaseString* rootPath_;
-    std::atomic<DistantObjectDelegate*> delegate_ {nullptr};
+    DelegateSlot<DistantObjectDelegate> delegate_;
     std::atomic<int32_t> startTime_ {0};
     std::atomic<int32_t> endTime_ {0};
     std::atomic<int32_t> deadline_ {0};

@@ -7,6 +7,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/distant/DistantLoginSettings.h"
 #include "qlx/distant/DistantTestSupport.h"
+#include "qlx/notification/DelegateSlotTestSupport.h"
 #include "qlx/serializer/BaseSerializer.h"
 
 namespace {
@@ -219,54 +220,29 @@ class BlockingCenterDelegate : public DistantObjectDelegate {
 public:
     bool acceptConnection(DistantObjectsCenter*) override
     {
-        blockOnce();
+        call.block();
         return true;
     }
     void didConnect(DistantObjectsCenter*) override { ++connected; }
     void didReceiveObject(BaseObject*, DistantObjectsCenter*) override
     {
         ++received;
-        blockOnce();
+        call.block();
     }
     void centerDidClose(DistantObjectsCenter*) override { ++closed; }
 
-    // Clears the centre's delegate from this thread while the blocked call
-    // waits, letting it go only once the clearing has begun; true when the
-    // call had ended by the time the clearing returned.
+    // Clears the centre's delegate while the blocked call waits; true when
+    // the call had ended by the time the clearing returned.
     bool clearWhileBlocked(DistantObjectsCenter* center)
     {
-        if (!entered.wait())
-            return false;
-        std::thread releaser([&] {
-            awaitCondition([&] { return center->delegate() == nullptr; });
-            proceed.raise();
-        });
-        center->setDelegate(nullptr);
-        const bool ended = !inCall;
-        releaser.join();
-        return ended && proceeded;
+        return call.clearWhileBlocked([&] { center->setDelegate(nullptr); },
+                                      [&] { return center->delegate() == nullptr; });
     }
 
     std::atomic<int> connected {0};
     std::atomic<int> received {0};
     std::atomic<int> closed {0};
-
-private:
-    void blockOnce()
-    {
-        if (blocked_.exchange(true))
-            return;
-        inCall = true;
-        entered.raise();
-        proceeded = proceed.wait();
-        inCall = false;
-    }
-
-    std::atomic<bool> blocked_ {false};
-    std::atomic<bool> inCall {false};
-    std::atomic<bool> proceeded {false};
-    TestSignal entered;
-    TestSignal proceed;
+    BlockedDelegateCall call;
 };
 
 TEST_F(DistantObjectsCenterTest, ClearingTheDelegateWaitsForItsCallAndItIsNeverCalledAgain)

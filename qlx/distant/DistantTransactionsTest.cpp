@@ -10,6 +10,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/distant/DistantEnvelope.h"
 #include "qlx/distant/DistantTestSupport.h"
+#include "qlx/notification/DelegateSlotTestSupport.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/BaseFileDigest.h"
 #include "qlx/files/FilesTestSupport.h"
@@ -108,6 +109,39 @@ TEST(DistantObjectTransactionTest, IdsComeFromOneCounterAndTheTextNamesThem)
     EXPECT_EQ(std::string(second->toString(0)->view()), "Get files list at docs");
     // Told apart by identity, not by their (equal, empty) entries.
     EXPECT_NE(first->hash(), second->hash());
+}
+
+// Counts a transaction's starts and ends; its first start blocks until the
+// test lets it go.
+class BlockingTransactionEvents : public DistantObjectDelegate {
+public:
+    void transactionDidStart(DistantObjectTransaction*) override
+    {
+        ++started;
+        call.block();
+    }
+    void transactionDidEnd(DistantObjectTransaction*) override { ++ended; }
+
+    std::atomic<int> started {0};
+    std::atomic<int> ended {0};
+    BlockedDelegateCall call;
+};
+
+TEST(DistantObjectTransactionTest, ClearingTheDelegateWaitsForItsCallOnTheTransactionsThread)
+{
+    BaseAutoreleasePool pool;
+    auto events = BaseRef<BlockingTransactionEvents>::adopt(new BlockingTransactionEvents());
+    auto transaction = BaseRef<DistantObjectTransaction>::adopt(new DistantObjectTransaction(kTestTransfer));
+    transaction->setDelegate(events.get());
+    // Its thread tells the start, and blocks there.
+    transaction->BaseThread::start();
+    EXPECT_TRUE(events->call.clearWhileBlocked([&] { transaction->setDelegate(nullptr); },
+                                               [&] { return transaction->delegate() == nullptr; }));
+    // Its end reaches nobody.
+    transaction->cancel();
+    transaction->BaseThread::stop();
+    EXPECT_EQ(events->started.load(), 1);
+    EXPECT_EQ(events->ended.load(), 0);
 }
 
 // The stream of one direction, as the peer would see it: packets taken in
@@ -230,6 +264,40 @@ TEST_F(DistantTransactionsTest, FilesOfEverySizeArriveWhole)
     }
     EXPECT_EQ(clientEvents.ended.load(), 3);
     EXPECT_EQ(clientEvents.failed.load(), 0);
+}
+
+// Records what a multiplexer tells its owner; the first start blocks until
+// the test lets it go.
+class BlockingTransactionsDelegate : public RecordingTransactionsDelegate {
+public:
+    void transactionDidStart(DistantObjectTransaction* transaction) override
+    {
+        RecordingTransactionsDelegate::transactionDidStart(transaction);
+        call.block();
+    }
+    BlockedDelegateCall call;
+};
+
+TEST_F(DistantTransactionsTest, ASlowDelegateHoldsUpNoListAndClearingItWaitsForItsCall)
+{
+    BlockingTransactionsDelegate blocking;
+    client->setDelegate(&blocking);
+    auto transaction = BaseRef<TestTransaction>::adopt(new TestTransaction());
+    client->addTransaction(transaction.get(), true);
+    ASSERT_TRUE(blocking.call.awaitBlocked());
+    // The call on the transaction's thread holds no lock of the multiplexer.
+    std::atomic<bool> counted {false};
+    std::thread counter([&] {
+        counted = client->transactionCount() == 1;
+    });
+    EXPECT_TRUE(awaitCondition([&] { return counted.load(); }));
+    EXPECT_TRUE(blocking.call.clearWhileBlocked([&] { client->setDelegate(nullptr); },
+                                                [&] { return client->delegate() == nullptr; }));
+    counter.join();
+    // The transaction goes on; its end reaches nobody.
+    EXPECT_TRUE(awaitCondition([&] { return transaction->state() == DistantObjectTransaction::Complete; }));
+    EXPECT_EQ(blocking.started.load(), 1);
+    EXPECT_EQ(blocking.ended.load(), 0);
 }
 
 TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdentifiers)

@@ -24,14 +24,17 @@ public:
     T* get() const { return delegate_.load(std::memory_order_acquire); }
 
     // Replaces the delegate, waiting for a call to the previous one that is in
-    // progress on another thread. Filling an empty slot never waits, so a
-    // delegate may be installed under any lock of its owner.
-    void set(T* delegate)
+    // progress on another thread; returns the previous one (an owner that
+    // retains its delegate releases it then). Filling an empty slot never
+    // waits, so a delegate may be installed under any lock of its owner.
+    T* set(T* delegate)
     {
-        if (!delegate_.exchange(delegate, std::memory_order_acq_rel))
-            return;
-        // A call that read the previous delegate still holds the lock.
-        std::lock_guard<std::recursive_mutex> waitForCall(calling_);
+        T* previous = delegate_.exchange(delegate, std::memory_order_acq_rel);
+        if (previous) {
+            // A call that read the previous delegate still holds the lock.
+            std::lock_guard<std::recursive_mutex> waitForCall(calling_);
+        }
+        return previous;
     }
     void clear() { set(nullptr); }
 

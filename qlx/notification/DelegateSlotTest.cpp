@@ -42,10 +42,11 @@ TEST(DelegateSlot, CallsReachOnlyTheDelegateItHolds)
     EXPECT_EQ(slot.get(), nullptr);
     EXPECT_FALSE(callThrough());
 
-    slot.set(&first);
+    // Each change hands back the delegate it replaced.
+    EXPECT_EQ(slot.set(&first), nullptr);
     EXPECT_EQ(slot.get(), &first);
     EXPECT_TRUE(callThrough());
-    slot.set(&second);
+    EXPECT_EQ(slot.set(&second), &first);
     EXPECT_TRUE(callThrough());
     slot.clear();
     EXPECT_EQ(slot.get(), nullptr);

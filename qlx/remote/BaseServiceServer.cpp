@@ -15,8 +15,7 @@ BaseServiceServer::BaseServiceServer() : handler_(this) {}
 BaseServiceServer::~BaseServiceServer()
 {
     closeConnection();
-    if (handler_ != this)
-        release(handler_);
+    setHandler(nullptr);
 }
 
 void BaseServiceServer::closeConnection()
@@ -37,9 +36,9 @@ void BaseServiceServer::setHandler(BaseObject* handler)
 {
     if (handler && handler != this)
         retain(handler);
-    if (handler_ != this)
-        release(handler_);
-    handler_ = handler ? handler : this;
+    BaseObject* previous = handler_.set(handler ? handler : this);
+    if (previous != this)
+        release(previous);
 }
 
 bool BaseServiceServer::hasConnection()
@@ -56,7 +55,9 @@ void BaseServiceServer::didReceiveObject(BaseObject* object, DistantObjectsCente
     auto* method = dynamic_cast<BaseString*>(request->objectForCStringKey("method"));
     BaseObject* result = nullptr;
     try {
-        result = handler_->handleRequest(method, request->objectForCStringKey("args"), center);
+        handler_.with([&](BaseObject* handler) {
+            result = handler->handleRequest(method, request->objectForCStringKey("args"), center);
+        });
     } catch (BaseException* exception) {
         // A refused call (invalid arguments, a failed call) is answered
         // with null: an exception must not end the connection's thread.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "qlx/distant/DistantObjectDelegate.h"
+#include "qlx/notification/DelegateSlot.h"
 
 class BaseServiceServer : public DistantObjectDelegate {
 public:
@@ -20,9 +21,11 @@ public:
     BaseServiceServer(const BaseServiceServer&) = delete;
     BaseServiceServer& operator=(const BaseServiceServer&) = delete;
 
-    // Retained; null makes the server its own handler again.
+    // Retained; null makes the server its own handler again. Waits for a
+    // request the previous handler is answering on the connection's thread,
+    // so once it returns the old handler is never called again.
     void setHandler(BaseObject* handler);
-    BaseObject* handler() const { return handler_; }
+    BaseObject* handler() const { return handler_.get(); }
     // Whether a peer is connected.
     bool hasConnection();
     // Closes the peer's connection and waits for its thread, which calls
@@ -36,7 +39,8 @@ public:
     void centerDidClose(DistantObjectsCenter* center) override;
 
 private:
-    BaseObject* handler_;
+    // Called on the connection's thread.
+    DelegateSlot<BaseObject> handler_;
     std::mutex connectionLock_;
     DistantObjectsCenter* connection_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qlx/distant/DistantTestSupport.h"
+#include "qlx/notification/DelegateSlotTestSupport.h"
 #include "qlx/remote/BaseEnvironment.h"
 #include "qlx/remote/BaseInstance.h"
 #include "qlx/remote/RemoteTestSupport.h"
@@ -134,4 +135,37 @@ TEST_F(BaseServiceServerTest, OnePeerAtATimeAndOnlyAfterTheLogin)
 
     client_->close();
     EXPECT_TRUE(awaitCondition([&] { return !environment_->hasConnection(); }));
+}
+
+namespace {
+
+// A handler whose first request blocks until the test lets it go; answers null.
+struct BlockingHandler : BaseObject {
+    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
+    {
+        ++requests;
+        call.block();
+        return nullptr;
+    }
+    std::atomic<int> requests {0};
+    BlockedDelegateCall call;
+};
+
+}  // namespace
+
+TEST_F(BaseServiceServerTest, ReplacingTheHandlerWaitsForTheRequestItAnswers)
+{
+    auto settings = json(R"({"units":"metric"})");
+    environment_->setValueForKey(settings.get(), BaseString::fromLiteral("settings"));
+    auto handler = adoptRef(new BlockingHandler());
+    environment_->setHandler(handler.get());
+    send(R"({"method":"getGlobal","args":{"globalName":"settings"},"source":"blocked"})");
+    EXPECT_TRUE(handler->call.clearWhileBlocked([&] { environment_->setHandler(nullptr); },
+                                                [&] { return environment_->handler() == environment_.get(); }));
+    // The server answers the next request itself.
+    send(R"({"method":"getGlobal","args":{"globalName":"settings"},"source":"next"})");
+    EXPECT_EQ(awaitAnswers(2),
+              std::vector<std::string>({jsonText(json(R"({"object":"blocked","result":null})").get()),
+                                        jsonText(json(R"({"object":"next","result":{"units":"metric"}})").get())}));
+    EXPECT_EQ(handler->requests.load(), 1);
 }
