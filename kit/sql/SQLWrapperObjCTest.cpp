@@ -369,8 +369,9 @@ TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
 TEST_F(SQLWrapperObjCTest, BuildersRefuseKeysThatAreNotIdentifiers)
 {
     const Ref<NSObject> hostile[] = {
-        nsString("x; DROP TABLE victim"), nsString("a\"b"), nsString("a'b"), nsString(""), nsString("1st"), nsString("a b"),
-        nsString(std::string_view("ok\0; DROP TABLE victim", 22)), nsString("Zürich"), NSNumber::numberWithLongLong(1),
+        nsString("x; DROP TABLE victim"), nsString("a\"b"), nsString("a'b"), nsString(""), nsString("1st"),
+        nsString("a b"), nsString(std::string_view("ok\0; DROP TABLE victim", 22)), nsString("Zürich"),
+        NSNumber::numberWithLongLong(1),
     };
     for (const Ref<NSObject>& key : hostile) {
         Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(2);

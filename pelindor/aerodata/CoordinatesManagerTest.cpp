@@ -138,7 +138,8 @@ TEST_F(CoordinatesManagerTest, DisplayTextAndComponents)
     EXPECT_EQ(textOf(manager->formattedCoordinate(46.0, 2.0, baseString(": "), baseString("\n"))), "n/a");
     EXPECT_EQ(manager->componentsOfCoordinate(46.0, 2.0), nullptr);
     manager->setMode(7, false);
-    EXPECT_EQ(textOf(manager->formattedCoordinate(48.856614, 2.352222, baseString(": "), baseString("\n"))), "31UDQ52481171");
+    EXPECT_EQ(textOf(manager->formattedCoordinate(48.856614, 2.352222, baseString(": "), baseString("\n"))),
+              "31UDQ52481171");
 }
 
 // Formatting then reading back returns the position within the notation's display precision.

@@ -74,7 +74,8 @@ TEST_F(SynchroListingTest, AFolderListingReportsTheIdentityOfEachSynchronisedSub
     ASSERT_EQ(::mkdir(serverRoot.file("maps").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(serverRoot.file("routes").c_str(), 0700), 0);
     createDatabase(serverRoot.file("maps"), "AAAABBBBCCCCDDDDEEEEFFFF00001111");
-    auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("/")));
+    auto listing =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("/")));
     ASSERT_TRUE(run(listing.get()));
     ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
     const std::map<std::string, std::string> identities = listedEntries(listing.get(), "sync_uuid");

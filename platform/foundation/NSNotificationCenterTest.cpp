@@ -96,7 +96,8 @@ TEST_F(NSNotificationCenterTest, ChangesDuringADeliveryAreSafe)
     observe(&c, "c", "X");
     // d goes during the post; the callback it owned goes with the post's end.
     center->addObserver(
-        &d, [owned = nsString("owned by d")](NSNotification*) { FAIL() << owned->UTF8String() << " called after removal"; },
+        &d,
+        [owned = nsString("owned by d")](NSNotification*) { FAIL() << owned->UTF8String() << " called after removal"; },
         nsString("X").get(), nullptr);
 
     center->postNotificationName(nsString("X"), nullptr, nullptr);

@@ -52,7 +52,8 @@ public:
     {
         return PixelProbe(static_cast<const uint8_t*>(CGBitmapContextGetData(context_)),
                           static_cast<int>(CGBitmapContextGetWidth(context_)),
-                          static_cast<int>(CGBitmapContextGetHeight(context_)), CGBitmapContextGetBytesPerRow(context_));
+                          static_cast<int>(CGBitmapContextGetHeight(context_)),
+                          CGBitmapContextGetBytesPerRow(context_));
     }
     Rgba at(int x, int y) const { return pixels().at(x, y); }
 

@@ -74,7 +74,8 @@ TEST_F(UIActionSheetTest, DestructiveFirstOthersThenCancelLast)
 TEST_F(UIActionSheetTest, ScriptedAnswersGoToAlertsAndSheetsInTheOrderShown)
 {
     auto view = makeRef<UIView>(CGRectMake(0, 0, 320, 480));
-    auto alert = makeRef<UIAlertView>(nsString("Fuel"), nullptr, &delegate, nsString("OK"), std::vector<Ref<NSString>>{});
+    auto alert =
+        makeRef<UIAlertView>(nsString("Fuel"), nullptr, &delegate, nsString("OK"), std::vector<Ref<NSString>>{});
     alert->show();
     sheet()->showInView(view.get());
     ASSERT_EQ(presenter->shownActionSheets().size(), 1u);

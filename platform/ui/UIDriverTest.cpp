@@ -59,7 +59,8 @@ public:
             ++reused;
         else
             cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "fruit");
-        cell->textLabel()->setText(nsString(rows[static_cast<std::size_t>(path->section())][static_cast<std::size_t>(path->row())]));
+        cell->textLabel()->setText(
+            nsString(rows[static_cast<std::size_t>(path->section())][static_cast<std::size_t>(path->row())]));
         cell->detailTextLabel()->setText(nsString(std::to_string(path->row())));
         cell->setAccessoryType(path->row() == 0 ? UITableViewCellAccessoryCheckmark
                                                 : UITableViewCellAccessoryDisclosureIndicator);

@@ -140,8 +140,8 @@ TEST_F(BaseUserAlertTest, AskConfirmationAnswersWhetherTheConfirmingButtonWasTap
     for (const Case& c : cases) {
         presenter->reset();
         presenter->pushAnswer(c.answer);
-        bool confirmed = BaseUserAlert::askConfirmation(baseString("Plan"), baseString("Delete the plan?"), baseString(c.confirm),
-                                                        baseString(c.cancel));
+        bool confirmed = BaseUserAlert::askConfirmation(baseString("Plan"), baseString("Delete the plan?"),
+                                                        baseString(c.confirm), baseString(c.cancel));
         EXPECT_EQ(confirmed, c.confirmed) << "answer " << c.answer;
         auto shown = presenter->shownAlerts();
         ASSERT_EQ(shown.size(), 1u);

@@ -119,7 +119,8 @@ TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
     server.holdBodiesAfter(400);
     // The checksum vouches for the resumed file: a 206 alone is no success.
     const std::string checksum = BaseMD5::md5OfString(baseString(std::string(1000, 'a')))->cString();
-    queue->enqueue(baseString(server.url("/a")), baseString(device.root() + "/a"), baseString(checksum), nullptr, false);
+    queue->enqueue(baseString(server.url("/a")), baseString(device.root() + "/a"), baseString(checksum), nullptr,
+                   false);
     ASSERT_TRUE(tickUntil([&] { return queue->itemAtIndex(0)->request()->bytesCompleted() >= 400; }));
     BaseCurlHttpRequest* request = queue->itemAtIndex(0)->request();
     queue->stopItem(0, false);

@@ -130,7 +130,8 @@ TEST_F(BaseCurlHttpRequestTest, PostSendsTheBody)
 {
     server.setResource("/post", "answer");
     auto body = BaseRef<BaseBuffer>::adopt(new BaseBuffer("{}", 2));
-    BaseBuffer* response = request->performPost(baseString(server.url("/post")), body, baseString("application/json"), nullptr);
+    BaseBuffer* response =
+        request->performPost(baseString(server.url("/post")), body, baseString("application/json"), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(std::string(response->bytes(), response->length()), "answer");
 }

@@ -197,7 +197,8 @@ TEST_F(BaseStringFormatterTest, AppendInitAndFactories)
     // A format that is the receiver's own text, which appending moves.
     BaseString self("%d and more text to force the buffer to grow %d ");
     self.appendFormat(self.cString(), 1, 2);
-    EXPECT_EQ(textOf(&self), "%d and more text to force the buffer to grow %d 1 and more text to force the buffer to grow 2 ");
+    EXPECT_EQ(textOf(&self),
+              "%d and more text to force the buffer to grow %d 1 and more text to force the buffer to grow 2 ");
     // A string appended to itself through %S.
     BaseString twice("ab");
     twice.appendFormat("%S", &twice);

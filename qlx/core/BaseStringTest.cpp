@@ -500,7 +500,8 @@ TEST_F(BaseStringTest, ComponentsSeparatedByString)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.receiver) + " / " + (c.separator ? c.separator : "null") + " / " +
                      std::to_string(c.maximum));
-        BaseTypedArray<BaseString>* result = baseString(c.receiver)->componentsSeparatedByString(c.separator, c.maximum);
+        BaseTypedArray<BaseString>* result =
+            baseString(c.receiver)->componentsSeparatedByString(c.separator, c.maximum);
         EXPECT_EQ(pieces(result), c.expected);
     }
     EXPECT_EQ(BaseString::componentsSeparatedByString(nullptr, ","), nullptr);

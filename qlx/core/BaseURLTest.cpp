@@ -285,8 +285,9 @@ TEST_F(BaseURLTest, TextIsTheAbsoluteStringWrittenAsAString)
     for (const Case& c : cases)
         EXPECT_EQ(textOf(url->toString(c.format)), c.text) << c.format;
     // The header, when asked for, is the URL's own.
-    EXPECT_EQ(textOf(BaseURL::urlWithString(baseString("s://h"), false)->toString(BaseFormatRaw | BaseFormatHeaderClassName)),
-              "// BaseObject \ns://h/");
+    EXPECT_EQ(
+        textOf(BaseURL::urlWithString(baseString("s://h"), false)->toString(BaseFormatRaw | BaseFormatHeaderClassName)),
+        "// BaseObject \ns://h/");
 }
 
 }  // namespace

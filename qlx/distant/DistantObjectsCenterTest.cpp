@@ -105,7 +105,8 @@ TEST_F(DistantObjectsCenterTest, LoginCodesComeFromTheLoginManagerAndTheServer)
         BaseAutoreleasePool pool;
         auto other = newClient();
         ASSERT_TRUE(other);
-        EXPECT_EQ(other->login(baseString(c.identity), baseString(kTestUser), baseString(c.password)), c.expected) << c.identity << " " << c.password;
+        EXPECT_EQ(other->login(baseString(c.identity), baseString(kTestUser), baseString(c.password)), c.expected)
+            << c.identity << " " << c.password;
         if (c.expected == 0)
             EXPECT_EQ(std::string(other->peerDeviceName()->view()), "Test device");
         else
@@ -350,8 +351,11 @@ TEST(DistantLoginSettingsTest, TheCredentialsAreSettingsWithTheEarlierValuesAsDe
     auto manager = BaseRef<LoginManager>::adopt(new LoginManager(5));
     DistantLoginSettings::configureLoginManager(manager.get(), settings);
     EXPECT_EQ(manager->checkCredentials(baseString("desk/2"), nullptr, baseString(kTestPassword)), 0);
-    EXPECT_EQ(manager->checkCredentials(baseString("desk/2"), nullptr, baseString("d41d8cd98f00b204e9800998ecf8427e")), 2);
-    EXPECT_EQ(manager->checkCredentials(baseString(DistantLoginSettings::kDefaultClientIdentity), nullptr, baseString(kTestPassword)), 3);
+    EXPECT_EQ(manager->checkCredentials(baseString("desk/2"), nullptr, baseString("d41d8cd98f00b204e9800998ecf8427e")),
+              2);
+    EXPECT_EQ(manager->checkCredentials(baseString(DistantLoginSettings::kDefaultClientIdentity), nullptr,
+                                        baseString(kTestPassword)),
+              3);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST(DistantObjectTransactionTest, IdsComeFromOneCounterAndTheTextNamesThem)
 {
     BaseAutoreleasePool pool;
     auto first = BaseRef<TestTransaction>::adopt(new TestTransaction());
-    auto second = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("docs")));
+    auto second =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("docs")));
     EXPECT_EQ(second->transactionId(), first->transactionId() + 1);
     EXPECT_EQ(std::string(first->toString(0)->view()),
               "DOTransaction id " + std::to_string(first->transactionId()) + " type " + std::to_string(kTestTransfer));
@@ -253,7 +254,8 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
     TemporaryFolder::write(tree + "/.hidden", "x");
     ASSERT_EQ(::symlink(clientRoot.path().c_str(), serverRoot.file("out").c_str()), 0);
 
-    auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("tree")));
+    auto listing =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("tree")));
     ASSERT_TRUE(run(listing.get()));
     EXPECT_EQ(listing->state(), DistantObjectTransaction::Complete);
     ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
@@ -264,7 +266,8 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
     // completes without a list.
     for (const char* path : {"tree/a.txt", "../", "out", "missing"}) {
         BaseAutoreleasePool pool;
-        auto refused = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString(path)));
+        auto refused = BaseRef<DistantDirectoryContentTransaction>::adopt(
+            new DistantDirectoryContentTransaction(baseString(path)));
         ASSERT_TRUE(run(refused.get())) << path;
         EXPECT_EQ(refused->state(), DistantObjectTransaction::Complete) << path;
         EXPECT_EQ(refused->objectForCStringKey("pathsList"), nullptr) << path;
@@ -311,7 +314,8 @@ TEST_F(DistantTransactionsTest, EnvelopesOfTransactionsTakeTurnsOnTheConnection)
     auto* blob = new (0) BaseDictionary();
     blob->setObjectForCStringKey(bufferOf(randomBytes(40000, 3)), "blob");
     auto large = BaseRef<TestTransaction>::adopt(new TestTransaction(blob));
-    auto small = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("x")));
+    auto small =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("x")));
     // The passes are driven here, not by the sender thread, so that both
     // transactions are live from the first pass whatever the timing.
     multiplexer->stop();
@@ -495,7 +499,8 @@ TEST(DistantTwoProcessesTest, AnotherProcessListsAFolder)
         }
         RecordingTransactionsDelegate events;
         auto multiplexer = BaseRef<ConcurrentTransactionsCenter>::adopt(new ConcurrentTransactionsCenter(center.get(), &events));
-        auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("")));
+        auto listing =
+            BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("")));
         multiplexer->addTransaction(listing.get(), true);
         awaitCondition([&] { return listing->state() < 0; });
         std::set<std::string> names;

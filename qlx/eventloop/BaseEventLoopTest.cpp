@@ -123,7 +123,8 @@ private:
         const void* sender = handler ? static_cast<const void*>(handler->getBaseObject()) : notification->object();
         std::string value;
         if (notification->userInfo()) {
-            if (auto* string = dynamic_cast<NSString*>(notification->userInfo()->objectForKey(nsString("k").get()).get()))
+            if (auto* string =
+                    dynamic_cast<NSString*>(notification->userInfo()->objectForKey(nsString("k").get()).get()))
                 value = string->UTF8String();
         }
         add({'P', notification->name()->UTF8String(), std::this_thread::get_id(), sender, handler != nullptr, value});
@@ -345,7 +346,8 @@ TEST_F(BaseEventLoopTest, EachRouteReachesItsCentres)
     }
 
     // Data that is not a dictionary gives the platform notification no user info.
-    loop->dispatchNotification(baseString("Odd"), baseString("not a dictionary"), nullptr, BaseEventLoop::kRoutePlatform);
+    loop->dispatchNotification(baseString("Odd"), baseString("not a dictionary"), nullptr,
+                               BaseEventLoop::kRoutePlatform);
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'P', "Odd", mainThread, nullptr, true, ""}}));
 }
 
@@ -358,7 +360,8 @@ TEST_F(BaseEventLoopTest, ABaseCentrePostReachesThePlatformCentreOnceOnThePostin
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
         postingThread = std::this_thread::get_id();
-        NotificationCenter::defaultCenter()->postNotification(baseString("Direct"), dataWith("d").get(), sender, nullptr);
+        NotificationCenter::defaultCenter()->postNotification(baseString("Direct"), dataWith("d").get(), sender,
+                                                              nullptr);
     });
     worker.join();
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Direct", postingThread, sender.get(), false, "d"},

@@ -938,7 +938,8 @@ TEST_F(BaseFileTest, ReceivedNamesStayInTheirFolder)
         } else {
             EXPECT_EQ(received, nullptr) << c.name;
         }
-        BaseString* inContext = BaseFile::receivedFilePath(baseString("/in"), baseString("ctx/" + c.name), baseString("f.txt"));
+        BaseString* inContext =
+            BaseFile::receivedFilePath(baseString("/in"), baseString("ctx/" + c.name), baseString("f.txt"));
         if (c.context) {
             EXPECT_EQ(textOf(inContext), "/in/ctx/" + c.name + "/f.txt");
         } else {

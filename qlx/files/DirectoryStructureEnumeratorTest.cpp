@@ -41,7 +41,8 @@ protected:
     // The walk's paths, in order.
     std::vector<std::string> walk(const std::string& from, int flags, const char* ignored = nullptr)
     {
-        BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(baseString(from), flags));
+        BaseRef<DirectoryStructureEnumerator> walker =
+            adoptRef(new DirectoryStructureEnumerator(baseString(from), flags));
         if (ignored)
             walker->addIgnoredName(baseString(ignored));
         std::vector<std::string> paths;
@@ -161,7 +162,8 @@ TEST_F(DirectoryStructureEnumeratorTest, RootThatIsNoFolderGivesAnEmptyWalk)
 
 TEST_F(DirectoryStructureEnumeratorTest, WalkEndsForGood)
 {
-    BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(baseString(root + "/a/b"), 2));
+    BaseRef<DirectoryStructureEnumerator> walker =
+        adoptRef(new DirectoryStructureEnumerator(baseString(root + "/a/b"), 2));
     ASSERT_NE(walker->nextPath(), nullptr);
     EXPECT_EQ(walker->nextPath(), nullptr);
     EXPECT_EQ(walker->nextPath(), nullptr);

@@ -259,7 +259,8 @@ TEST_F(BaseObjectSerializationTest, TheBinaryFormatGoesThroughItsRegisteredWrite
     ASSERT_TRUE(document->writeToFile(path("document.bin"), BaseFormatBinary | BaseFormatCompact));
     EXPECT_EQ(fileContent(folder.file("document.bin")), "binary bytes");
     // Bit 0 still selects JSON, without the binary writer.
-    EXPECT_EQ(textOf(document->serialize(BaseFormatBinary | BaseFormatJSON)), textOf(document->toString(BaseFormatJSON)));
+    EXPECT_EQ(textOf(document->serialize(BaseFormatBinary | BaseFormatJSON)),
+              textOf(document->toString(BaseFormatJSON)));
     EXPECT_EQ(BinaryCalls::written, (std::vector<std::string> {"BaseDictionary", "BaseDictionary"}));
 
     // The reader gets the bytes from the first one on, and the buffer's read

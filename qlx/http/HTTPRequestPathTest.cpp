@@ -135,8 +135,10 @@ TEST(HTTPRequestPath, ConfinementFollowsLinksAndComparesWholeComponents)
         EXPECT_EQ(HTTPRequestPath::isInsideRoot(baseString(root), baseString(c.path)), c.inside) << c.path;
 
     // A root that is itself a link is judged by where it leads.
-    EXPECT_TRUE(HTTPRequestPath::isInsideRoot(baseString(base.path() + "/root-link"), baseString(root + "/docs/a.txt")));
-    EXPECT_FALSE(HTTPRequestPath::isInsideRoot(baseString(base.path() + "/missing-root"), baseString(root + "/docs/a.txt")));
+    EXPECT_TRUE(
+        HTTPRequestPath::isInsideRoot(baseString(base.path() + "/root-link"), baseString(root + "/docs/a.txt")));
+    EXPECT_FALSE(
+        HTTPRequestPath::isInsideRoot(baseString(base.path() + "/missing-root"), baseString(root + "/docs/a.txt")));
 }
 
 }  // namespace

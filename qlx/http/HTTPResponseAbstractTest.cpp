@@ -274,8 +274,8 @@ protected:
         }
         const std::string cnonce = "MTIzNDU2Nzg5MGFiY2RlZg==";  // base64, with "=" in it
         const std::string response = textOf(WebServer::digestResponse(
-            baseString(user), baseString(password), baseString("Strell"), baseString(uri), baseString(method), baseString(nonce), baseString(cnonce),
-            baseString("00000001"), baseString("auth")));
+            baseString(user), baseString(password), baseString("Strell"), baseString(uri), baseString(method),
+            baseString(nonce), baseString(cnonce), baseString("00000001"), baseString("auth")));
         return "Digest username=\"" + quotedUser + "\", realm=\"Strell\", nonce=\"" + nonce + "\", uri=\"" + uri +
                "\", cnonce=\"" + cnonce + "\", nc=00000001, qop=auth, response=\"" + response +
                "\", algorithm=MD5";
@@ -287,10 +287,10 @@ protected:
 TEST_F(DigestCheck, RFC2617Example)
 {
     BaseAutoreleasePool pool;
-    EXPECT_EQ(textOf(WebServer::digestResponse(baseString("Mufasa"), baseString("Circle Of Life"), baseString("testrealm@host.com"),
-                                               baseString("/dir/index.html"), baseString("GET"),
-                                               baseString("dcd98b7102dd2f0e8b11d0f600bfb0c093"), baseString("0a4f113b"),
-                                               baseString("00000001"), baseString("auth"))),
+    EXPECT_EQ(textOf(WebServer::digestResponse(baseString("Mufasa"), baseString("Circle Of Life"),
+                                               baseString("testrealm@host.com"), baseString("/dir/index.html"),
+                                               baseString("GET"), baseString("dcd98b7102dd2f0e8b11d0f600bfb0c093"),
+                                               baseString("0a4f113b"), baseString("00000001"), baseString("auth"))),
               "6629fae49393a05397450978507c4ef1");
 }
 

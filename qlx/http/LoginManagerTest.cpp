@@ -54,7 +54,9 @@ TEST(LoginManager, CredentialsByFlags)
         {7, "Desktop/1", "anna", "PW-ANNA", 2},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(manager(c.flags)->checkCredentials(baseString(c.identity), baseString(c.user), baseString(c.password)), c.result)
+        EXPECT_EQ(
+            manager(c.flags)->checkCredentials(baseString(c.identity), baseString(c.user), baseString(c.password)),
+            c.result)
             << c.flags << " " << (c.identity ? c.identity : "-") << " " << (c.user ? c.user : "-") << " "
             << (c.password ? c.password : "-");
     }
@@ -64,7 +66,8 @@ TEST(LoginManager, ListsAreRefilledAndSearched)
 {
     BaseAutoreleasePool pool;
     auto logins = manager(5);
-    EXPECT_EQ(textOf(BaseDictionary::stringForCStringKey(logins->findUser("Password", baseString("pw-any")), "Password", nullptr)),
+    EXPECT_EQ(textOf(BaseDictionary::stringForCStringKey(logins->findUser("Password", baseString("pw-any")), "Password",
+                                                         nullptr)),
               "pw-any");
     EXPECT_EQ(logins->findUser("Username", baseString("pw-any")), nullptr);
     EXPECT_EQ(logins->findUser("Username", nullptr), nullptr);

@@ -237,7 +237,8 @@ TEST_F(BaseEnvironmentTest, ASlowServiceFailsAtTheTimeLimit)
 
 TEST_F(BaseEnvironmentTest, RootInstanceGivesServicesThatPostToTheirOwnURL)
 {
-    BaseInstance* root = environment_->newInstanceWithSchemaURL(baseString(url("/API")), nullptr, baseString("root"), nullptr);
+    BaseInstance* root =
+        environment_->newInstanceWithSchemaURL(baseString(url("/API")), nullptr, baseString("root"), nullptr);
     auto held = adoptRef(root);
     EXPECT_EQ(environment_->valueForKey(BaseString::fromLiteral("root")), root);
 

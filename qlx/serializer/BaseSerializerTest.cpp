@@ -217,7 +217,8 @@ BaseDictionary* documentOfEveryKind()
     auto* inner = dictionaryWith({
         {"empty array", new (0) BaseArray()},
         {"empty dictionary", new (0) BaseDictionary()},
-        {"nested", arrayWith({arrayWith({integer(-1), baseString("deep")}), dictionaryWith({{"k", BaseNull::null()}})})},
+        {"nested",
+         arrayWith({arrayWith({integer(-1), baseString("deep")}), dictionaryWith({{"k", BaseNull::null()}})})},
     });
     return dictionaryWith({
         {"text", baseString(std::string("Z\xC3\xBCrich \0 with a zero byte", 26))},
@@ -395,7 +396,8 @@ TEST_F(BaseSerializerTest, WritingRefusesObjectsWithoutAnItemBeforeWritingAnythi
         {"an object deep in a container",
          dictionaryWith({{"a", baseString("x")}, {"b", arrayWith({integer(1), new (0) BaseObject()})}})},
         {"a missing file", new (0) BaseFile(baseString(folder.file("none")), BaseFileModeAny)},
-        {"a missing file in an array", arrayWith({baseString("x"), new (0) BaseFile(baseString(folder.file("none")), 3)})},
+        {"a missing file in an array",
+         arrayWith({baseString("x"), new (0) BaseFile(baseString(folder.file("none")), 3)})},
         {"a file whose context has no item", fileWithOddContext},
         {"a package index read from a stream", readIndex},
         {"a container holding itself", cycle},

@@ -184,7 +184,9 @@ TEST_F(SQLIncrementElementTest, InputsBindInOrderAndNullOnlyWithLowerCase)
         const char* sql;
         std::vector<std::string> bound;  // empty: binding fails
     } rows[] = {
-        {"TDLT", {baseString("a"), new (0) BaseDate(86400.0), number(1LL << 40), baseString("d")}, "SELECT ?, ?, ?, ?",
+        {"TDLT",
+         {baseString("a"), new (0) BaseDate(86400.0), number(1LL << 40), baseString("d")},
+         "SELECT ?, ?, ?, ?",
          {"a", "86400.0", "1099511627776", "d"}},
         {"t", {BaseNull::null()}, "SELECT ?", {"NULL"}},
         {"T", {BaseNull::null()}, "SELECT ?", {}},
@@ -199,7 +201,10 @@ TEST_F(SQLIncrementElementTest, InputsBindInOrderAndNullOnlyWithLowerCase)
         {"TT", {baseString("a")}, "SELECT ?, ?", {}},
         // A repeating group reuses its last element for the next slots.
         {"TL*", {baseString("a"), number(1), number(2)}, "SELECT ?, ?, ?", {"a", "1", "2"}},
-        {"T I TT", {baseString("a"), number(1), baseString("b"), baseString("c")}, "SELECT ?, ?, ?, ?", {"a", "1", "b", "c"}},
+        {"T I TT",
+         {baseString("a"), number(1), baseString("b"), baseString("c")},
+         "SELECT ?, ?, ?, ?",
+         {"a", "1", "b", "c"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format);

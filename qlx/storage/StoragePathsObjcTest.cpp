@@ -76,7 +76,8 @@ TEST_F(StoragePathsObjcTest, ResolvesTheFoldersOfEachPersistenceMode)
               home() + "/Library/Private Documents/Elevation");
 
     touch(home() + "/Documents/taken");
-    std::string log = logOf([&] { EXPECT_FALSE(StoragePathsObjc::persistentFolderNamed(nsString("taken/below").get())); });
+    std::string log =
+        logOf([&] { EXPECT_FALSE(StoragePathsObjc::persistentFolderNamed(nsString("taken/below").get())); });
     EXPECT_NE(log.find("StoragePaths : An error occured"), std::string::npos) << log;
 }
 
@@ -126,7 +127,8 @@ TEST_F(StoragePathsObjcTest, AMigrationThatCannotMoveLeavesTheOldFolder)
     std::string old = home() + "/Documents/Elevation";
     touch(old + "/alps.zr3", "old");
     touch(home() + "/Library/Caches/Elevation/alps.zr3", "already there");
-    std::string log = logOf([] { EXPECT_FALSE(StoragePathsObjc::migrateFromPersistentToCached(nsString("Elevation").get())); });
+    std::string log =
+        logOf([] { EXPECT_FALSE(StoragePathsObjc::migrateFromPersistentToCached(nsString("Elevation").get())); });
     EXPECT_EQ(TemporaryDevice::readFile(old + "/alps.zr3"), "old");
     EXPECT_EQ(TemporaryDevice::readFile(home() + "/Library/Caches/Elevation/alps.zr3"), "already there");
     EXPECT_NE(log.find("An error occured while migrating files from " + old + "/alps.zr3 to " + home() +
@@ -182,7 +184,8 @@ TEST_F(StoragePathsObjcTest, LinksAPathToItsTargetWhenNeeded)
 
     std::string file = home() + "/Documents/plain";
     touch(file, "kept");
-    std::string log = logOf([&] { EXPECT_FALSE(StoragePathsObjc::linkPathIfNeeded(nsString(target).get(), nsString(file).get())); });
+    std::string log =
+        logOf([&] { EXPECT_FALSE(StoragePathsObjc::linkPathIfNeeded(nsString(target).get(), nsString(file).get())); });
     EXPECT_EQ(TemporaryDevice::readFile(file), "kept");
     EXPECT_NE(log.find("Unable to create symlink for Elevation"), std::string::npos) << log;
 }

@@ -113,7 +113,8 @@ TEST_F(StoragePathsTest, EveryNamedFolderAndFileResolvesByKey)
     };
     for (const auto& c : cases)
         EXPECT_EQ(stringText(c.path), c.expected) << c.label;
-    EXPECT_EQ(stringText(StoragePaths::pathForKey(baseString("pld_sp_path_key_maps"))), privateFolder() + "/MapPackages");
+    EXPECT_EQ(stringText(StoragePaths::pathForKey(baseString("pld_sp_path_key_maps"))),
+              privateFolder() + "/MapPackages");
 }
 
 TEST_F(StoragePathsTest, CreatesTheFoldersOfTheLayoutOnFirstUse)
@@ -192,7 +193,8 @@ TEST_F(StoragePathsTest, FindsOrMakesSubfoldersAndResources)
     EXPECT_EQ(StoragePaths::subfolderPath(baseString("file"), folder, 1), nullptr);
     EXPECT_EQ(StoragePaths::subfolderPath(baseString("temp_acft"), folder, 0), nullptr);
     EXPECT_FALSE(std::filesystem::exists(parent + "/temp_acft"));
-    EXPECT_EQ(stringText(StoragePaths::subfolderPath(baseString("temp_acft/deep"), folder, 1)), parent + "/temp_acft/deep");
+    EXPECT_EQ(stringText(StoragePaths::subfolderPath(baseString("temp_acft/deep"), folder, 1)),
+              parent + "/temp_acft/deep");
     EXPECT_TRUE(std::filesystem::is_directory(parent + "/temp_acft/deep"));
     EXPECT_EQ(StoragePaths::subfolderPath(baseString("below"), baseString(parent + "/file"), 1), nullptr);
 
