@@ -10,7 +10,7 @@
 #include "terrain_engine/elevation/ElevationGrid.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
 #include "terrain_engine/space/TileGrid.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/ElevationEncoder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
@@ -33,7 +33,7 @@ public:
         layout.gridSize = 65;
         layout.levels = {{8, TileStorage::LevelContainer, 3}};
         layout.surface = GaussianSurface(400, {{7.25, 46.25, 2500, 0.08}, {7.1, 46.4, 900, 0.03}});
-        header = WritePackage(folder.Path(), layout);
+        header = WritePackage(folder.path(), layout);
         engine = ZR3NewEngine(1, 0, 6, 0);
         ZR3NewSpace(engine, header.c_str(), 1);
         sampler = ZR3NewSampler(engine, 2);

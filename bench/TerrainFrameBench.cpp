@@ -12,7 +12,7 @@
 #include "terrain_engine/mesh/MeshTile.h"
 #include "terrain_engine/mesh/TileMesh.h"
 #include "terrain_engine/space/TileGrid.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "terrain_engine/texture/TextureTile.h"
 #include "tools/terrain_package/MeshEncoder.h"
 #include "tools/terrain_package/PackageWriter.h"
@@ -38,7 +38,7 @@ struct Package {
         for (int level : {6, 7, 8, 9})
             layout.levels.push_back({level, TileStorage::LevelContainer, 5});
         layout.surface = GaussianSurface(400, {{7.2, 46.2, 2500, 0.08}, {7.1, 46.3, 900, 0.03}});
-        header = WritePackage(folder.Path(), layout);
+        header = WritePackage(folder.path(), layout);
     }
     TemporaryFolder folder;
     std::string header;

@@ -1,4 +1,4 @@
-# pelindor_module(<name> [DEPENDS <targets>...])
+# pelindor_module(<name> [DEPENDS <targets>...] [TEST_DEPENDS <test support>...])
 #
 # Builds the area library <name> from every .cpp below the calling folder except
 # the tests (*Test.cpp) and the folders that hold a CMakeLists.txt of their own
@@ -10,9 +10,12 @@
 # into a small link check), so an object that calls into an undeclared area
 # fails the build even when no test reaches it. scripts/check_includes.py reads
 # these declarations too: an include of an undeclared area fails a test.
+# TEST_DEPENDS names the test support (pelindor_test_support below) the tests
+# use, of this layer or the layers below; the checker holds tests to it and
+# production code to none.
 # An area without sources yet builds nothing; its declaration waits for them.
 function(pelindor_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE areas LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(area ${areas})
@@ -34,16 +37,47 @@ function(pelindor_module name)
   if(tests)
     set(executable ${name}_tests)
     add_executable(${executable} ${tests})
-    target_link_libraries(${executable} PRIVATE GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${executable}
-      TEST_PREFIX "${name}."
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120)
+    target_link_libraries(${executable} PRIVATE ${ARG_TEST_DEPENDS} GTest::gtest GTest::gtest_main)
+    pelindor_discover_tests(${name})
   else()
     set(executable ${name}_links)
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${executable}.cpp CONTENT "int main() { return 0; }\n")
     add_executable(${executable} ${CMAKE_CURRENT_BINARY_DIR}/${executable}.cpp)
   endif()
   target_link_libraries(${executable} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+endfunction()
+
+# pelindor_test_support(<name> [DEPENDS <targets>...])
+#
+# The helpers a layer's tests share, from the headers of the calling folder
+# (the layer's testing/): an interface library that test executables name in
+# their TEST_DEPENDS. It is header only and links nothing, so test support
+# never widens what a test executable links: a helper calls only into areas
+# the test's own area declares. DEPENDS is what its headers may include (the
+# areas of its layer and below, and test support below), for
+# scripts/check_includes.py and for the helpers' own tests, <name>_tests.
+function(pelindor_test_support name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(sources ${tests})
+  list(FILTER sources EXCLUDE REGEX "Test\\.cpp$")
+  if(sources)
+    message(FATAL_ERROR "test support is header only; move these into an area: ${sources}")
+  endif()
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPENDS} Threads::Threads GTest::gtest GTest::gtest_main)
+    pelindor_discover_tests(${name})
+  endif()
+endfunction()
+
+# Registers the tests of <name>_tests with ctest as "<name>.<suite>.<test>".
+function(pelindor_discover_tests name)
+  gtest_discover_tests(${name}_tests
+    TEST_PREFIX "${name}."
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
 endfunction()

@@ -15,6 +15,12 @@ left out of that check, since a test may use another folder's test support.
 Within the layers, each area (a folder whose CMakeLists.txt declares a library
 with pelindor_module(<name> DEPENDS ...)) includes only itself and the areas it
 declares, directly or through them: the build links nothing else.
+
+Test support (a layer's testing/ folder, declared with
+pelindor_test_support(<name> DEPENDS ...), and the *TestSupport.h headers) is
+for tests only: production code never includes it, and a test includes a
+testing/ folder only when its area names it in TEST_DEPENDS, directly or
+through the test support named there.
 """
 
 import fnmatch
@@ -87,23 +93,31 @@ QLX_PLATFORM = [
 ]
 
 # Tests of the base library may also point the simulated device, its clock
-# and its registries at their own temporary state.
+# and its registries at their own temporary state, and use the platform's
+# test support.
 TEST_SUPPORT = [
     "platform/*TestSupport.h",
+    "platform/testing/*",
     "platform/foundation/ManualClock.h",
     "platform/keychain/KeychainFile.h",
 ]
 
-# Tests that build their input with a tool of the project: (from, to, why).
-TEST_TOOLS = [
+# Tests that build their input with a tool of the project, or use the
+# platform's test support from a self-contained layer: (from, to, why).
+TEST_ARROWS = [
     ("terrain_engine/*", "tools/terrain_package/*", "engine tests write their packages with the package writer"),
+    ("terrain_engine/*", "platform/testing/*", "engine tests make their temporary folders with the platform's"),
 ]
+
+# Layers that are no part of the product, which may use test support.
+OUTSIDE_PRODUCT = ["fuzz", "bench"]
 
 # Layers whose folders must not include each other in a cycle.
 ACYCLIC = ["qlx"]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
-DECLARATION = re.compile(r"pelindor_module\(\s*(\w+)([^)]*)\)", re.S)
+DECLARATION = re.compile(r"pelindor_(module|test_support)\(\s*(\w+)([^)]*)\)", re.S)
+KEYWORDS = ("DEPENDS", "TEST_DEPENDS")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -116,9 +130,14 @@ def layer_of(path):
     return best
 
 
+def is_testing(path):
+    """Whether the path lies in a layer's test support folder."""
+    return "/testing/" in path
+
+
 def is_test(path):
     name = os.path.basename(path)
-    return name.endswith("Test.cpp") or name.endswith("TestSupport.h")
+    return name.endswith("Test.cpp") or name.endswith("TestSupport.h") or is_testing(path)
 
 
 def matches(path, patterns):
@@ -131,12 +150,16 @@ def in_layers(path, layers):
 
 def broken_rule(source, target):
     """Why the include of target by source is not allowed; None when it is."""
+    source_layer, target_layer = layer_of(source), layer_of(target)
+    if is_test(target) and not is_test(source) and source_layer not in OUTSIDE_PRODUCT:
+        return "production code never includes test support"
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
             return why
-    source_layer, target_layer = layer_of(source), layer_of(target)
     if is_test(source) and any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
-                               for origin, destination, _ in TEST_TOOLS):
+                               for origin, destination, _ in TEST_ARROWS):
+        return None
+    if is_test(source) and is_testing(target) and source.split("/")[0] == target.split("/")[0]:
         return None
     shared = [] if source_layer in SELF_CONTAINED else SHARED
     if source_layer == target_layer or in_layers(target, shared) or target_layer in LAYERS[source_layer]:
@@ -181,8 +204,18 @@ def includes(root, path):
             yield number, target
 
 
+def words_after(keyword, words):
+    """The words of a declaration that follow keyword, up to the next keyword."""
+    if keyword not in words:
+        return []
+    following = words[words.index(keyword) + 1:]
+    ends = [following.index(other) for other in KEYWORDS if other in following]
+    return following[:min(ends)] if ends else following
+
+
 def areas(root):
-    """{folder: (name, [declared names])} of every area declared below root."""
+    """{folder: (name, [declared names], [declared test support], is test support)}
+    of every area declared below root."""
     found = {}
     for top in sorted(name for name in LAYERS if "/" not in name):
         for folder, folders, files in os.walk(os.path.join(root, top)):
@@ -191,10 +224,10 @@ def areas(root):
                 continue
             with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as text:
                 for match in DECLARATION.finditer(text.read()):
-                    words = match.group(2).split()
-                    declared = words[words.index("DEPENDS") + 1:] if "DEPENDS" in words else []
+                    words = match.group(3).split()
                     path = os.path.relpath(folder, root).replace(os.sep, "/")
-                    found[path] = (match.group(1), declared)
+                    found[path] = (match.group(2), words_after("DEPENDS", words), words_after("TEST_DEPENDS", words),
+                                   match.group(1) == "test_support")
     return found
 
 
@@ -207,11 +240,13 @@ def area_of(path, declared):
     return best
 
 
-def reachable(name, by_name):
-    """The area names that name may use: what it declares, and what they declare."""
+def reachable(name, by_name, first=None):
+    """The area names that name may use: what it declares (or `first`), and what they declare."""
     seen, todo = set(), [name]
     while todo:
-        for following in by_name.get(todo.pop(), []):
+        current = todo.pop()
+        following_names = first if first is not None and current == name else by_name.get(current, [])
+        for following in following_names:
             if following in by_name and following not in seen:
                 seen.add(following)
                 todo.append(following)
@@ -224,6 +259,10 @@ def undeclared(source, target, declared, by_name):
     if origin is None or destination is None or origin == destination:
         return None
     name, other = declared[origin][0], declared[destination][0]
+    if declared[destination][3] and not declared[origin][3]:
+        if other in reachable(name, by_name, declared[origin][2]):
+            return None
+        return "%s does not declare %s (TEST_DEPENDS in %s/CMakeLists.txt)" % (name, other, origin)
     if other in reachable(name, by_name):
         return None
     return "%s does not declare %s (DEPENDS in %s/CMakeLists.txt)" % (name, other, origin)
@@ -274,7 +313,7 @@ def check(root):
     problems = []
     edges = {layer: {} for layer in ACYCLIC}
     declared = areas(root)
-    by_name = {name: dependencies for name, dependencies in declared.values()}
+    by_name = {name: dependencies for name, dependencies, _, _ in declared.values()}
     for path in sources(root):
         for number, target in includes(root, path):
             why = broken_rule(path, target) or undeclared(path, target, declared, by_name)

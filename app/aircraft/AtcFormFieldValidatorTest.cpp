@@ -20,6 +20,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseDocument.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -46,8 +47,6 @@ public:
     const char* className() const override { return planClassName(); }
 };
 
-BaseString* string(const std::string& text) { return BaseString::stringWithCString(text.c_str()); }
-
 class AtcFormFieldValidatorTest : public FormCellTest {
 protected:
     AtcFormFieldValidatorTest() : FormCellTest(&checks) { buildForm(); }
@@ -55,17 +54,17 @@ protected:
 
     void put(const std::string& path, BaseObject* value)
     {
-        ASSERT_GE(form->setValueForKeyPath(value, string(path), nullptr, 1), 0) << path;
+        ASSERT_GE(form->setValueForKeyPath(value, baseString(path), nullptr, 1), 0) << path;
     }
     void textField(const std::string& path, const char* grammar)
     {
-        put(path + ".value", string(""));
-        put(path + ".grammar", string(grammar));
+        put(path + ".value", baseString(""));
+        put(path + ".grammar", baseString(grammar));
     }
     void numberField(const std::string& path, const char* grammar)
     {
         put(path + ".value", new (0) BaseNumber(static_cast<long long>(UITextInputCell::noValue)));
-        put(path + ".grammar", string(grammar));
+        put(path + ".grammar", baseString(grammar));
     }
     // The form up to item 18's EET/ entry with its defaults and grammars, in
     // index order, as the plan builds it (arrays grow by appending).
@@ -162,7 +161,7 @@ TEST_F(AtcFormFieldValidatorTest, TypedFieldsAreCheckedByTheirGrammars)
         enter(cell.get(), c.typed);
         EXPECT_EQ(shownValid(cell.get()), c.valid);
         EXPECT_EQ(shownInvalid(cell.get()), !c.valid);
-        BaseObject* stored = form->valueForKeyPath(string(path));
+        BaseObject* stored = form->valueForKeyPath(baseString(path));
         ASSERT_NE(stored, nullptr);
         if (c.number) {
             auto* number = dynamic_cast<BaseNumber*>(stored);
@@ -190,7 +189,7 @@ TEST_F(AtcFormFieldValidatorTest, AnEmptyFieldIsCheckedOnlyWhenAsked)
 TEST_F(AtcFormFieldValidatorTest, OtherInformationSummaryFollowsEveryEntry)
 {
     // The EET/ entry's empty grammar accepts any text; the empty entries are allowed.
-    put("flightPlan.1.flightInfo.12.otherInfo.10.EET/.value", string("LSAS0130"));
+    put("flightPlan.1.flightInfo.12.otherInfo.10.EET/.value", baseString("LSAS0130"));
     Ref<UITextInputCell> summary = cellFor("flightPlan.1.flightInfo.12", NSString::stringWithUTF8String("PBN/ EET/"));
     summary->colorizeCell();
     EXPECT_TRUE(shownValid(summary.get()));

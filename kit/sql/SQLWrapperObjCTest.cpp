@@ -24,6 +24,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -31,6 +32,7 @@
 #include "qlx/sql/SQLConnection.h"
 #include "qlx/sql/SQLTestSupport.h"
 #include "qlx/sql/SQLWrapper.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -44,11 +46,6 @@ using Rows = std::vector<Row>;
 
 const std::string kKey(64, 'a');
 const std::string kOtherKey = std::string(63, 'a') + "b";
-
-Ref<NSString> str(std::string_view text)
-{
-    return NSString::stringWithBytes(text.data(), text.size());
-}
 
 Rows rowsOf(const NSArray& array)
 {
@@ -70,14 +67,14 @@ Rows rowsOf(const NSArray& array)
 std::optional<Rows> select(SQLWrapperObjC& database, std::string_view query, const NSArray* parameters = nullptr)
 {
     Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
-    if (!database.executeQuery(str(query).get(), storage.get(), parameters))
+    if (!database.executeQuery(nsString(query).get(), storage.get(), parameters))
         return std::nullopt;
     return rowsOf(*storage);
 }
 
 bool run(SQLWrapperObjC& database, std::string_view query, const NSArray* parameters = nullptr)
 {
-    return database.executeQuery(str(query).get(), nullptr, parameters);
+    return database.executeQuery(nsString(query).get(), nullptr, parameters);
 }
 
 std::string logged(const std::function<void()>& action)
@@ -91,7 +88,7 @@ Ref<NSMutableArray> texts(std::initializer_list<const char*> items)
 {
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(items.size());
     for (const char* item : items)
-        array->addObject(str(item));
+        array->addObject(nsString(item));
     return array;
 }
 
@@ -123,7 +120,7 @@ protected:
 
     Ref<SQLWrapperObjC> open(const char* name, int flags = 1, const std::string* key = nullptr) const
     {
-        return SQLWrapperObjC::createSQLWrapperAtPath(str(path(name)), flags, key ? str(*key) : nullptr);
+        return SQLWrapperObjC::createSQLWrapperAtPath(nsString(path(name)), flags, key ? nsString(*key) : nullptr);
     }
 
     TemporaryFolder folder_ {"SQLWrapperObjCTest"};
@@ -161,18 +158,18 @@ TEST_F(SQLWrapperObjCTest, MissingOrCorruptFilesFailCleanly)
     std::string log = logged([&] { EXPECT_FALSE(open("missing.db", 0)); });
     EXPECT_NE(log.find("Unable to open db at path " + missing), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(missing));
-    EXPECT_FALSE(SQLWrapperObjC::createSQLWrapperAtPath(str(folder_.file("no/such/folder.db")), 1, nullptr));
+    EXPECT_FALSE(SQLWrapperObjC::createSQLWrapperAtPath(nsString(folder_.file("no/such/folder.db")), 1, nullptr));
 
     // The plain factory hands out the closed wrapper; everything on it fails.
     Ref<SQLWrapperObjC> closed;
-    logged([&] { closed = SQLWrapperObjC::createSQLWrapperForDabaseAtPath(str(missing)); });
+    logged([&] { closed = SQLWrapperObjC::createSQLWrapperForDabaseAtPath(nsString(missing)); });
     ASSERT_TRUE(closed);
     Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
-    EXPECT_FALSE(closed->executeQuery(str("SELECT 1;").get(), storage.get()));
+    EXPECT_FALSE(closed->executeQuery(nsString("SELECT 1;").get(), storage.get()));
     EXPECT_EQ(storage->count(), 0u);
     EXPECT_EQ(closed->getLastInsertedID(), -1);
-    EXPECT_FALSE(closed->getInfoForTable(str("place").get()));
-    EXPECT_EQ(closed->maxIDFromTable(str("place").get()), SQLWrapperObjC::kNoMaxID);
+    EXPECT_FALSE(closed->getInfoForTable(nsString("place").get()));
+    EXPECT_EQ(closed->maxIDFromTable(nsString("place").get()), SQLWrapperObjC::kNoMaxID);
 
     const std::string corrupt = path("corrupt.db");
     const std::string garbage(8192, 'x');
@@ -211,7 +208,7 @@ TEST_F(SQLWrapperObjCTest, FailingQueryIsLoggedAndKeepsTheRowsAlreadyStored)
     ASSERT_TRUE(database);
     Ref<NSMutableArray> storage = NSMutableArray::arrayWithCapacity(0);
     std::string log = logged([&] {
-        EXPECT_FALSE(database->executeQuery(str("SELECT 1 AS a; SELECT * FROM nope;").get(), storage.get()));
+        EXPECT_FALSE(database->executeQuery(nsString("SELECT 1 AS a; SELECT * FROM nope;").get(), storage.get()));
     });
     EXPECT_NE(log.find("Unable to perform query, no such table: nope, query SELECT 1 AS a; SELECT * FROM nope;"),
               std::string::npos)
@@ -295,7 +292,7 @@ TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            Ref<NSString> query = str("SELECT " + std::to_string(t) + " AS t;");
+            Ref<NSString> query = nsString("SELECT " + std::to_string(t) + " AS t;");
             for (int q = 0; q < kQueries; ++q)
                 database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get());
         });
@@ -315,9 +312,9 @@ struct ValueCase {
 TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
 {
     const ValueCase cases[] = {
-        {"quote", str("O'Hara"), "O'Hara"},
-        {"injection", str("x'); DROP TABLE t; --"), "x'); DROP TABLE t; --"},
-        {"double quotes", str("say \"hi\""), "say \"hi\""},
+        {"quote", nsString("O'Hara"), "O'Hara"},
+        {"injection", nsString("x'); DROP TABLE t; --"), "x'); DROP TABLE t; --"},
+        {"double quotes", nsString("say \"hi\""), "say \"hi\""},
         {"integral double", NSNumber::numberWithDouble(3.0), "3"},
         {"fractional double", NSNumber::numberWithDouble(3.5), "3.500000"},
         {"negative", NSNumber::numberWithDouble(-7.25), "-7.250000"},
@@ -335,14 +332,14 @@ TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
     std::string create = "CREATE TABLE t(id INTEGER PRIMARY KEY, \"order\" TEXT, big INTEGER";
     Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
     Row expected{{"id", "1"}, {"order", "first"}, {"big", "1099511627776"}};
-    dictionary->setObject(str("first"), str("order"));
-    dictionary->setObject(NSNumber::numberWithDouble(1099511627776.0), str("big"));
+    dictionary->setObject(nsString("first"), nsString("order"));
+    dictionary->setObject(NSNumber::numberWithDouble(1099511627776.0), nsString("big"));
     std::string columnsText = "\"order\",\"big\"";
     std::string valuesText = "?,?";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string column = "c" + std::to_string(i);
         create += ", " + column + " TEXT";
-        dictionary->setObject(cases[i].value, str(column));
+        dictionary->setObject(cases[i].value, nsString(column));
         expected[column] = cases[i].stored;
         columnsText += ",\"" + column + "\"";
         valuesText += ",?";
@@ -365,12 +362,12 @@ TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
     EXPECT_EQ(select(*database, "SELECT typeof(big) AS type FROM t;"), (Rows{{{"type", "integer"}}}));
 
     Ref<NSMutableDictionary> changes = NSMutableDictionary::dictionaryWithCapacity(2);
-    changes->setObject(str("it's \"second\""), str("order"));
-    changes->setObject(NSNumber::numberWithDouble(4.25), str("c0"));
+    changes->setObject(nsString("it's \"second\""), nsString("order"));
+    changes->setObject(NSNumber::numberWithDouble(4.25), nsString("c0"));
     Ref<NSString> assignments = SQLWrapperObjC::getUpdateStatementFromDictionary(changes.get(), parameters);
     ASSERT_TRUE(assignments);
     EXPECT_EQ(assignments->description(), "\"order\"=?,\"c0\"=?");
-    parameters->addObject(str("1"));
+    parameters->addObject(nsString("1"));
     ASSERT_TRUE(run(*database, "UPDATE t SET " + assignments->description() + " WHERE id = ?;", parameters.get()));
     EXPECT_EQ(select(*database, "SELECT \"order\", c0, c3 FROM t;"),
               (Rows{{{"order", "it's \"second\""}, {"c0", "4.250000"}, {"c3", "3"}}}));
@@ -379,14 +376,15 @@ TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
 TEST_F(SQLWrapperObjCTest, BuildersRefuseKeysThatAreNotIdentifiers)
 {
     const Ref<NSObject> hostile[] = {
-        str("x; DROP TABLE victim"), str("a\"b"), str("a'b"), str(""), str("1st"), str("a b"),
-        str(std::string_view("ok\0; DROP TABLE victim", 22)), str("Zürich"), NSNumber::numberWithLongLong(1),
+        nsString("x; DROP TABLE victim"), nsString("a\"b"), nsString("a'b"), nsString(""), nsString("1st"),
+        nsString("a b"), nsString(std::string_view("ok\0; DROP TABLE victim", 22)), nsString("Zürich"),
+        NSNumber::numberWithLongLong(1),
     };
     for (const Ref<NSObject>& key : hostile) {
         Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(2);
-        dictionary->setObject(str("fine"), str("name"));
-        dictionary->setObject(str("value"), key);
-        Ref<NSString> columns = str("stale"), values = str("stale");
+        dictionary->setObject(nsString("fine"), nsString("name"));
+        dictionary->setObject(nsString("value"), key);
+        Ref<NSString> columns = nsString("stale"), values = nsString("stale");
         Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(0);
         std::string log = logged([&] {
             EXPECT_FALSE(SQLWrapperObjC::getColumns(columns, values, parameters, dictionary.get()));
@@ -407,8 +405,8 @@ TEST_F(SQLWrapperObjCTest, NumbersAreWrittenTheSameInAnyLocale)
     if (!std::setlocale(LC_ALL, "fr_FR.UTF-8"))
         GTEST_SKIP() << "the locale fr_FR.UTF-8 is not installed (localedef -i fr_FR -f UTF-8 fr_FR.UTF-8)";
     Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(2);
-    dictionary->setObject(NSNumber::numberWithDouble(3.5), str("a"));
-    dictionary->setObject(NSNumber::numberWithDouble(0.1234567), str("b"));
+    dictionary->setObject(NSNumber::numberWithDouble(3.5), nsString("a"));
+    dictionary->setObject(NSNumber::numberWithDouble(0.1234567), nsString("b"));
     Ref<NSMutableArray> parameters;
     SQLWrapperObjC::getUpdateStatementFromDictionary(dictionary.get(), parameters);
     std::setlocale(LC_ALL, previous.c_str());
@@ -427,7 +425,7 @@ TEST_F(SQLWrapperObjCTest, GetInfoForTableDescribesColumnsAndRefusesOtherNames)
     ASSERT_TRUE(database);
     ASSERT_TRUE(run(*database, "CREATE TABLE \"group\"(id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT 'x', note);"
                                "CREATE TABLE victim(v TEXT);"));
-    Ref<NSArray> info = database->getInfoForTable(str("group").get());
+    Ref<NSArray> info = database->getInfoForTable(nsString("group").get());
     ASSERT_TRUE(info);
     EXPECT_EQ(rowsOf(*info),
               (Rows{{{"cid", "0"}, {"name", "id"}, {"type", "INTEGER"}, {"notnull", "0"}, {"pk", "1"}},
@@ -435,14 +433,14 @@ TEST_F(SQLWrapperObjCTest, GetInfoForTableDescribesColumnsAndRefusesOtherNames)
                      {"pk", "0"}},
                     {{"cid", "2"}, {"name", "note"}, {"type", ""}, {"notnull", "0"}, {"pk", "0"}}}));
 
-    info = database->getInfoForTable(str("nope").get());
+    info = database->getInfoForTable(nsString("nope").get());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->count(), 0u);
 
     for (const char* name : kHostileTables)
-        logged([&] { EXPECT_FALSE(database->getInfoForTable(str(name).get())) << name; });
+        logged([&] { EXPECT_FALSE(database->getInfoForTable(nsString(name).get())) << name; });
     EXPECT_FALSE(database->getInfoForTable(nullptr));
-    EXPECT_EQ(rowsOf(*database->getInfoForTable(str("victim").get())).size(), 1u);
+    EXPECT_EQ(rowsOf(*database->getInfoForTable(nsString("victim").get())).size(), 1u);
 }
 
 TEST_F(SQLWrapperObjCTest, MaxIDFromTableKeepsLargeIdsAndMarksMissingOnes)
@@ -450,16 +448,16 @@ TEST_F(SQLWrapperObjCTest, MaxIDFromTableKeepsLargeIdsAndMarksMissingOnes)
     Ref<SQLWrapperObjC> database = open("max.db");
     ASSERT_TRUE(database);
     ASSERT_TRUE(run(*database, "CREATE TABLE \"order\"(id INTEGER PRIMARY KEY); CREATE TABLE victim(v TEXT);"));
-    EXPECT_EQ(database->maxIDFromTable(str("order").get()), 2147483647);
+    EXPECT_EQ(database->maxIDFromTable(nsString("order").get()), 2147483647);
 
     ASSERT_TRUE(run(*database, "INSERT INTO \"order\" VALUES (3); INSERT INTO \"order\" VALUES (5000000000);"));
-    EXPECT_EQ(database->maxIDFromTable(str("order").get()), 5000000000LL);
+    EXPECT_EQ(database->maxIDFromTable(nsString("order").get()), 5000000000LL);
     EXPECT_EQ(database->getLastInsertedID(), 5000000000LL);
 
-    logged([&] { EXPECT_EQ(database->maxIDFromTable(str("nope").get()), SQLWrapperObjC::kNoMaxID); });
+    logged([&] { EXPECT_EQ(database->maxIDFromTable(nsString("nope").get()), SQLWrapperObjC::kNoMaxID); });
     for (const char* name : kHostileTables)
-        logged([&] { EXPECT_EQ(database->maxIDFromTable(str(name).get()), SQLWrapperObjC::kNoMaxID) << name; });
-    EXPECT_TRUE(database->getInfoForTable(str("victim").get())->count() == 1);
+        logged([&] { EXPECT_EQ(database->maxIDFromTable(nsString(name).get()), SQLWrapperObjC::kNoMaxID) << name; });
+    EXPECT_TRUE(database->getInfoForTable(nsString("victim").get())->count() == 1);
 }
 
 class EncryptedDatabaseTest : public SQLWrapperObjCTest {
@@ -575,8 +573,8 @@ protected:
 
     BaseRef<SQLWrapper> openBase(const char* name, int32_t flags, const std::string* key = nullptr) const
     {
-        return BaseRef<SQLWrapper>::adopt(new SQLWrapper(sqltest::str(path(name)), flags, nullptr,
-                                                         key ? sqltest::str(*key) : nullptr));
+        return BaseRef<SQLWrapper>::adopt(new SQLWrapper(baseString(path(name)), flags, nullptr,
+                                                         key ? baseString(*key) : nullptr));
     }
 
     // The texts of the first column of the base wrapper's rows; nothing when
@@ -589,7 +587,7 @@ protected:
         std::vector<std::string> texts;
         for (BaseArray::ConstIterator it(rows); it; it.next()) {
             BaseDictionary::ConstIterator entry(static_cast<const BaseDictionary*>(it.object()));
-            texts.push_back(sqltest::text(static_cast<const BaseString*>(entry.object())));
+            texts.push_back(textOf(static_cast<const BaseString*>(entry.object())));
         }
         return texts;
     }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/TestBitmap.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/BaseDrawString.h"
-#include "qlx/draw/DrawTestSupport.h"
 
 namespace {
 
@@ -41,10 +41,9 @@ TEST_F(BadgeImageTest, SizedByItsTextWithAWhiteEdgedFillAndWhiteText)
         const Rgba expectedFill = fill ? Rgba{0, 128, 0, 255} : kOpaqueRed;
         EXPECT_TRUE(nearly(pixels.bitmap.at(6, midRow), expectedFill, 2)) << pixels.bitmap.at(6, midRow);
         EXPECT_EQ(pixels.bitmap.at(0, 0), kClear);  // outside the rounded corner
-        int white = 0;
-        for (int x = 10; x < static_cast<int>(badge->width()) - 10; ++x)
-            white += pixels.bitmap.at(x, midRow) == Rgba{255, 255, 255, 255};
-        EXPECT_GT(white, 0) << "no white text across the middle";
+        const int textEnd = static_cast<int>(badge->width()) - 10;
+        EXPECT_TRUE(pixels.bitmap.pixels().contains(10, midRow, textEnd, midRow + 1, {255, 255, 255, 255}, 0))
+            << "no white text across the middle";
         BaseObject::release(badge);
     }
 }

@@ -57,7 +57,7 @@ TEST(GradientButtonTest, OtherTypesAreRoundedAndBorderedButEmpty)
     for (unsigned state : {UIControlStateNormal, UIControlStateHighlighted}) {
         UIImage* image = button->backgroundImageForState(state);
         ASSERT_TRUE(image);
-        EXPECT_EQ(ViewPixels(image).bitmap().coveredIn(0, 0, 1, 30), 0);
+        EXPECT_EQ(ViewPixels(image).pixels().coveredIn(0, 0, 1, 30), 0);
     }
 }
 

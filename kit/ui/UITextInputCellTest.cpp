@@ -16,6 +16,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIDriver.h"
@@ -30,8 +31,6 @@
 #include "qlx/document/BaseDocument.h"
 
 namespace {
-
-Ref<NSString> text(const std::string& utf8) { return NSString::stringWithUTF8String(utf8.c_str()); }
 
 // A document that passes the class-name test of the flight-plan documents.
 class FlightPlanDocument : public BaseDocument {
@@ -68,7 +67,7 @@ protected:
         cell = makeRef<UITextInputCell>("input");
         window->addSubview(cell);
         cell->setDoc(plain);
-        cell->textField()->setPlaceholder(text("required"));
+        cell->textField()->setPlaceholder(nsString("required"));
     }
     ~UITextInputCellTest() override
     {
@@ -93,7 +92,7 @@ protected:
     // Types into the cell's field as a person would and leaves it.
     void enter(const std::string& typed)
     {
-        cell->textField()->setText(text(""));
+        cell->textField()->setText(nsString(""));
         ASSERT_TRUE(UIDriver::tap(cell->textField()));
         if (!typed.empty()) {
             ASSERT_TRUE(UIDriver::type(typed));
@@ -103,7 +102,7 @@ protected:
     void bind(BaseDocument* doc, const char* keyPath)
     {
         cell->setDoc(doc);
-        UITableViewCellKeyPath::setKeyPath(cell.get(), text(keyPath));
+        UITableViewCellKeyPath::setKeyPath(cell.get(), nsString(keyPath));
     }
 
     BaseAutoreleasePool pool;
@@ -155,7 +154,7 @@ TEST_F(UITextInputCellTest, NumbersAreShownInTheRegionAndReadInThreeTries)
 TEST_F(UITextInputCellTest, TextIsWrittenAsTextAndOtherTypesHaveNoValue)
 {
     bind(plain, "pilot.name");
-    cell->setInput(text("Anna"));
+    cell->setInput(nsString("Anna"));
     EXPECT_EQ(cell->inputType(), UITextInputCell::inputText);
     enter("Bea");
     auto* stored = dynamic_cast<BaseString*>(get(plain, "pilot.name"));
@@ -169,7 +168,7 @@ TEST_F(UITextInputCellTest, OnlyFlightPlanDocumentsCarryGrammars)
 {
     set(plain, "route.grammar", BaseString::stringWithCString("[A-Z]+"));
     bind(plain, "route.value");
-    cell->setInput(text("lower case"));
+    cell->setInput(nsString("lower case"));
     EXPECT_TRUE(cell->inputValid());
     EXPECT_TRUE(validator.grammars.empty());
 }
@@ -181,12 +180,12 @@ TEST_F(UITextInputCellTest, GrammarComesFromTheLastValueOfTheKeyPath)
     bind(plan, "item.value.route.value");
     const std::pair<const char*, bool> cases[] = {{"EDDF", true}, {"EDD", false}, {"EDDFX", false}};
     for (const auto& [input, valid] : cases) {
-        cell->setInput(text(input));
+        cell->setInput(nsString(input));
         EXPECT_EQ(cell->inputValid(), valid) << input;
     }
     EXPECT_EQ(validator.grammars.back(), "[A-Z]{4}");
 
-    cell->setInput(text(""));
+    cell->setInput(nsString(""));
     EXPECT_TRUE(cell->inputValid());  // empty and not checked when empty
     cell->setValidateIfEmpty(true);
     EXPECT_FALSE(cell->inputValid());
@@ -195,7 +194,7 @@ TEST_F(UITextInputCellTest, GrammarComesFromTheLastValueOfTheKeyPath)
 TEST_F(UITextInputCellTest, MissingOrBrokenGrammarMakesTheFieldInvalid)
 {
     bind(plan, "route.value");
-    cell->setInput(text("EDDF"));
+    cell->setInput(nsString("EDDF"));
     EXPECT_FALSE(cell->inputValid());
     set(plan, "route.grammar", BaseString::stringWithCString("[A-Z"));
     EXPECT_FALSE(cell->inputValid());
@@ -221,7 +220,7 @@ TEST_F(UITextInputCellTest, RecordListsPassWhenEveryRecordPasses)
     holder->setObjectForCStringKey(list, "list");
     set(plan, "equipment", holder);
     bind(plan, "equipment");
-    cell->setInput(text("S"));
+    cell->setInput(nsString("S"));
     EXPECT_TRUE(cell->inputValid());
     list->addObject(record(0));
     EXPECT_FALSE(cell->inputValid());
@@ -231,7 +230,7 @@ TEST_F(UITextInputCellTest, EditingColoursTheCellAndTheTextByValidity)
 {
     set(plan, "route.grammar", BaseString::stringWithCString("[A-Z]+"));
     bind(plan, "route.value");
-    cell->setInput(text(""));
+    cell->setInput(nsString(""));
     enter("eddf");
     EXPECT_TRUE(cell->backgroundColor()->isEqual(cell->invalidInputBgColor()));
     EXPECT_TRUE(cell->textField()->textColor()->isEqual(UIColor::redColor().get()));
@@ -247,7 +246,7 @@ TEST_F(UITextInputCellTest, EditingColoursTheCellAndTheTextByValidity)
     EXPECT_TRUE(cell->backgroundColor()->isEqual(cell->validInputBgColor()));
     EXPECT_STREQ(dynamic_cast<BaseString*>(get(plan, "route.value"))->cString(), "EDDF");
 
-    cell->setInput(text("EDDF"));
+    cell->setInput(nsString("EDDF"));
     cell->colorizeCell();
     EXPECT_TRUE(cell->backgroundColor()->isEqual(cell->validInputBgColor()));
 }
@@ -255,10 +254,10 @@ TEST_F(UITextInputCellTest, EditingColoursTheCellAndTheTextByValidity)
 TEST_F(UITextInputCellTest, PlaceholderIsDrawnOnlyInItsOwnColour)
 {
     auto field = makeRef<TableCellTextField>(CGRectMake(0, 0, 120, 30));
-    field->setPlaceholder(text("callsign"));
-    EXPECT_GT(ViewPixels(field.get()).bitmap().coveredIn(0, 0, 120, 30), 0);
+    field->setPlaceholder(nsString("callsign"));
+    EXPECT_GT(ViewPixels(field.get()).pixels().coveredIn(0, 0, 120, 30), 0);
     field->setPlaceholderColor(nullptr);
-    EXPECT_EQ(ViewPixels(field.get()).bitmap().coveredIn(0, 0, 120, 30), 0);
+    EXPECT_EQ(ViewPixels(field.get()).pixels().coveredIn(0, 0, 120, 30), 0);
 }
 
 TEST_F(UITextInputCellTest, LayoutClosesTheGapOfAnEmptyPictureAndEditingKeepsTheFieldWidth)
@@ -283,7 +282,7 @@ TEST_F(UITextInputCellTest, HintShowsOverTheCellForTwoSecondsOnTheRunLoopsClock)
     struct Restore {
         ~Restore() { PlatformClock::setCurrent(nullptr); }
     } restore;
-    cell->setHintText(text("Four letters"));
+    cell->setHintText(nsString("Four letters"));
     EXPECT_FALSE(cell->info()->isHidden());
     ASSERT_TRUE(UIDriver::tap(cell->info()));
     UIHintOverlayView* hint = cell->infoView();
@@ -306,17 +305,17 @@ TEST_F(UITextInputCellTest, CoordinateCellKeepsItsTextInItsDictionary)
     window->addSubview(coordinate);
     auto storage = NSMutableDictionary::dictionaryWithCapacity(1);
     coordinate->setStorage(storage);
-    coordinate->setStorageKey(text("latitude"));
+    coordinate->setStorageKey(nsString("latitude"));
     coordinate->setDoc(plain);
-    UITableViewCellKeyPath::setKeyPath(coordinate.get(), text("never"));
-    coordinate->setInput(text("N 50 02.0"));
-    EXPECT_TRUE(storage->objectForKey(text("latitude").get())->isEqual(text("N 50 02.0").get()));
+    UITableViewCellKeyPath::setKeyPath(coordinate.get(), nsString("never"));
+    coordinate->setInput(nsString("N 50 02.0"));
+    EXPECT_TRUE(storage->objectForKey(nsString("latitude").get())->isEqual(nsString("N 50 02.0").get()));
 
-    coordinate->textField()->setText(text(""));
+    coordinate->textField()->setText(nsString(""));
     ASSERT_TRUE(UIDriver::tap(coordinate->textField()));
     UIDriver::type("N 51");
     UIDriver::pressReturn();
-    EXPECT_TRUE(storage->objectForKey(text("latitude").get())->isEqual(text("N 51").get()));
+    EXPECT_TRUE(storage->objectForKey(nsString("latitude").get())->isEqual(nsString("N 51").get()));
     EXPECT_EQ(get(plain, "never"), nullptr);
     EXPECT_TRUE(coordinate->backgroundColor()->isEqual(coordinate->validInputBgColor()));
 }
@@ -330,7 +329,7 @@ TEST_F(UITextInputCellTest, CellsComeFromTheTableOrTheirInterfaceFile)
     EXPECT_NE(dynamic_cast<CoordinateInputCell*>(made.get()), nullptr);
     EXPECT_EQ(UITableViewCellDequeue::dequeueCellWithIdentifier("NoSuchFile", table.get()), nullptr);
 
-    UITableViewCellKeyPath::setKeyPath(made.get(), text("a.b"));
+    UITableViewCellKeyPath::setKeyPath(made.get(), nsString("a.b"));
     EXPECT_EQ(UITableViewCellKeyPath::keyPath(made.get())->text(), "a.b");
     UITableViewCellKeyPath::setKeyPath(made.get(), nullptr);
     EXPECT_EQ(UITableViewCellKeyPath::keyPath(made.get()), nullptr);

@@ -32,7 +32,7 @@ TEST(VectorStripedViewTest, EmptyBannerPaintsNoBand)
         auto banner = makeRef<VectorStripedView>(frame);
         TestBitmap bitmap(60, 30);
         banner->drawLayerInContext(banner->layer(), bitmap.context());
-        EXPECT_EQ(bitmap.coveredIn(0, 0, 60, 30), 0) << frame.size.width << " x " << frame.size.height;
+        EXPECT_EQ(bitmap.pixels().coveredIn(0, 0, 60, 30), 0) << frame.size.width << " x " << frame.size.height;
     }
 }
 

@@ -5,7 +5,6 @@
 // back from its file and sampled where a person would look.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,22 +18,22 @@
 #include "kit/ui/VectorStripedView.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/NSStringText.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIDriver.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/ui/ViewTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/BaseDrawString.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
 
 // Pixels per point of the pictures written.
 constexpr double kScale = 2;
@@ -57,46 +56,33 @@ Rgba mix(Rgba from, Rgba to, double fraction)
 // A written picture as read back from its file, sampled in points.
 class Picture {
 public:
-    explicit Picture(UIImage* image) : pixels_(image), size_(image->size()) {}
+    explicit Picture(std::unique_ptr<TestBitmap> bitmap) : bitmap_(std::move(bitmap)), pixels_(bitmap_->pixels()) {}
 
-    CGSize sizeInPoints() const { return {size_.width / kScale, size_.height / kScale}; }
+    CGSize sizeInPoints() const { return {pixels_.width() / kScale, pixels_.height() / kScale}; }
     Rgba at(double x, double y) const { return pixels_.at(pixel(x), pixel(y)); }
     // The pixels of the area (points) that pass the test.
     template <class Test>
     int count(CGRect area, Test test) const
     {
-        int found = 0;
-        forEach(area, [&](int x, int y) { found += test(pixels_.at(x, y)); });
-        return found;
+        return pixels_.count(pixel(CGRectGetMinX(area)), pixel(CGRectGetMinY(area)), pixel(CGRectGetMaxX(area)),
+                             pixel(CGRectGetMaxY(area)), test);
     }
     // The box (points) around the pixels of the area that pass the test; empty when none does.
     template <class Test>
     CGRect box(CGRect area, Test test) const
     {
-        int left = pixel(CGRectGetMaxX(area)), top = pixel(CGRectGetMaxY(area)), right = -1, bottom = -1;
-        forEach(area, [&](int x, int y) {
-            if (test(pixels_.at(x, y))) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        });
-        if (right < 0)
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!pixels_.box(pixel(CGRectGetMinX(area)), pixel(CGRectGetMinY(area)), pixel(CGRectGetMaxX(area)),
+                         pixel(CGRectGetMaxY(area)), test, left, top, right, bottom))
             return CGRectZero;
         return CGRectMake(left / kScale, top / kScale, (right + 1 - left) / kScale, (bottom + 1 - top) / kScale);
     }
 
 private:
     static int pixel(double points) { return static_cast<int>(points * kScale); }
-    template <class Visit>
-    void forEach(CGRect area, Visit visit) const
-    {
-        for (int y = pixel(CGRectGetMinY(area)); y < pixel(CGRectGetMaxY(area)); ++y)
-            for (int x = pixel(CGRectGetMinX(area)); x < pixel(CGRectGetMaxX(area)); ++x)
-                visit(x, y);
-    }
 
-    ViewPixels pixels_;
-    CGSize size_;
+    std::unique_ptr<TestBitmap> bitmap_;
+    PixelProbe pixels_;
 };
 
 class WidgetSnapshotTest : public ::testing::Test {
@@ -114,10 +100,10 @@ protected:
     {
         const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
         EXPECT_TRUE(UIViewSnapshot::writePNG(view, path, kScale));
-        Ref<UIImage> image = UIImage::imageWithContentsOfFile(path);
-        if (!image)
+        std::unique_ptr<TestBitmap> bitmap = TestBitmap::readPNG(path);
+        if (!bitmap)
             return nullptr;
-        auto picture = std::make_unique<Picture>(image.get());
+        auto picture = std::make_unique<Picture>(std::move(bitmap));
         EXPECT_EQ(picture->sizeInPoints(), view->bounds().size) << name;
         return picture;
     }
@@ -150,13 +136,13 @@ TEST_F(WidgetSnapshotTest, Widgets)
     sheet->setBackgroundColor(UIColor::whiteColor());
     const CGRect captioned = CGRectMake(0, 10, 320, 24), plain = CGRectMake(0, 40, 320, 12);
     auto banner = makeRef<VectorStripedView>(captioned);
-    banner->setDisplayText(text("NOT FOR NAVIGATION"));
+    banner->setDisplayText(nsString("NOT FOR NAVIGATION"));
     sheet->addSubview(banner);
     sheet->addSubview(makeRef<VectorStripedView>(plain));
     for (const ButtonLook& look : kButtons) {
         auto button = makeRef<GradientButton>(look.frame());
         button->setGradientType(look.type);
-        button->setTitle(text(look.title), UIControlStateNormal);
+        button->setTitle(nsString(look.title), UIControlStateNormal);
         button->setHighlighted(look.highlighted);
         sheet->addSubview(button);
     }
@@ -249,7 +235,7 @@ TEST_F(WidgetSnapshotTest, BrightnessOverlayLevels)
     window->setBackgroundColor(UIColor::colorWithRed(0.55, 0.75, 0.95, 1));
     const CGRect labelFrame = CGRectMake(20, 200, 280, 40);
     auto label = makeRef<UILabel>(labelFrame);
-    label->setText(text("Moving map"));
+    label->setText(nsString("Moving map"));
     label->setTextAlignment(NSTextAlignmentCenter);
     window->addSubview(label);
     window->makeKeyAndVisible();
@@ -292,21 +278,21 @@ TEST_F(WidgetSnapshotTest, FormCellStates)
     for (std::size_t i = 0; i < 6; ++i) {
         auto cell = makeRef<UITextInputCell>("form");
         cell->setFrame(CGRectMake(0, 20 + 52 * static_cast<double>(i), 320, 44));
-        cell->label()->setText(text(captions[i]));
-        cell->textField()->setPlaceholder(text("required"));
+        cell->label()->setText(nsString(captions[i]));
+        cell->textField()->setPlaceholder(nsString("required"));
         window->addSubview(cell);
         cells.push_back(cell);
     }
     cells[1]->setInput(NSNumber::numberWithDouble(1234.5));
-    cells[2]->setInput(text("EDDF DCT"));
+    cells[2]->setInput(nsString("EDDF DCT"));
     cells[2]->setBackgroundColor(cells[2]->invalidInputBgColor());
     cells[2]->textField()->adjustTextColor(false);
-    cells[3]->setInput(text("VFR"));
+    cells[3]->setInput(nsString("VFR"));
     cells[4]->setInput(NSNumber::numberWithDouble(68));
-    cells[4]->postfix()->setText(text("l"));
+    cells[4]->postfix()->setText(nsString("l"));
     cells[4]->cellImage()->setImage(UIViewSnapshot::imageOfView(makeRef<VectorStripedView>(CGRectMake(0, 0, 30, 30)).get(), 1));
-    cells[5]->setInput(text("FL065"));
-    cells[5]->setHintText(text("Flight level or altitude"));
+    cells[5]->setInput(nsString("FL065"));
+    cells[5]->setHintText(nsString("Flight level or altitude"));
     for (const auto& cell : cells)
         cell->layoutIfNeeded();
     ASSERT_TRUE(UIDriver::tap(cells[5]->info()));

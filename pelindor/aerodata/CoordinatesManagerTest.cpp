@@ -13,25 +13,16 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* text(const char* value)
-{
-    return BaseString::stringWithCString(value);
-}
 
 BaseArray* components(const std::vector<const char*>& values)
 {
     BaseArray* array = new (0) BaseArray();
     for (const char* value : values)
-        array->addObject(text(value));
+        array->addObject(baseString(value));
     return array;
-}
-
-std::string orNull(const BaseString* value)
-{
-    return value ? value->cString() : "(null)";
 }
 
 // A manager bound to "coordinateMode" of a settings store of its own, on a temporary device.
@@ -39,12 +30,12 @@ class CoordinatesManagerTest : public ::testing::Test {
 protected:
     CoordinatesManagerTest()
         : store(new BaseUserDefaults(1))
-        , manager(new CoordinatesManager(text("coordinateMode"), 0, store))
+        , manager(new CoordinatesManager(baseString("coordinateMode"), 0, store))
     {
     }
     ~CoordinatesManagerTest() override
     {
-        store->removeObserver(manager, text("coordinateMode"));
+        store->removeObserver(manager, baseString("coordinateMode"));
         BaseObject::release(manager);
         BaseObject::release(store);
     }
@@ -52,7 +43,7 @@ protected:
     std::string format(int mode, double latitude, double longitude)
     {
         manager->setMode(mode, false);
-        return orNull(manager->formatCoordinate(latitude, longitude, text(" / ")));
+        return textOf(manager->formatCoordinate(latitude, longitude, baseString(" / ")));
     }
 
     TemporaryDevice device;
@@ -76,15 +67,15 @@ TEST_F(CoordinatesManagerTest, FormatsEachNotation)
         {2, 48.856614, 2.352222, "N 048°51.397 / E 002°21.133"},
         {3, 48.856614, 2.352222, "N 31 / 452484 / 5411718"},
         {4, 48.856614, 2.352222, "31U / 452484 / 5411718"},
-        {3, 85.0, 10.0, "(null)"},
+        {3, 85.0, 10.0, "<null>"},
         {5, 85.0, 10.0, "Z / 2096454 / 1452981"},
-        {5, 45.0, 10.0, "(null)"},
+        {5, 45.0, 10.0, "<null>"},
         {6, 48.856614, 2.352222, "31UDQ524117"},
         {8, 48.856614, 2.352222, "31UDQ5248411718"},
         {6, 85.0, 10.0, "ZAB964529"},
-        {14, 46.0, 2.0, "(null)"},
+        {14, 46.0, 2.0, "<null>"},
         {15, 56.7969, -5.0036, "NN / 16672 / 71287"},
-        {13, 20.0, 8.0, "(null)"},
+        {13, 20.0, 8.0, "<null>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(format(c.mode, c.latitude, c.longitude), c.expected) << "mode " << c.mode;
@@ -135,19 +126,20 @@ TEST_F(CoordinatesManagerTest, RoundingUpCarriesIntoTheNextField)
 TEST_F(CoordinatesManagerTest, DisplayTextAndComponents)
 {
     manager->setMode(3, false);
-    EXPECT_EQ(orNull(manager->formattedCoordinate(48.856614, 2.352222, text(": "), text("\n"))),
+    EXPECT_EQ(textOf(manager->formattedCoordinate(48.856614, 2.352222, baseString(": "), baseString("\n"))),
         "N 31\nE: 452484\nN: 5411718");
     BaseArray* parts = manager->componentsOfCoordinate(48.856614, 2.352222);
     ASSERT_NE(parts, nullptr);
     EXPECT_EQ(parts->count(), 3u);
     manager->setMode(0, false);
-    EXPECT_EQ(orNull(manager->formattedCoordinate(48.856614, 2.352222, text(": "), text("\n"))),
+    EXPECT_EQ(textOf(manager->formattedCoordinate(48.856614, 2.352222, baseString(": "), baseString("\n"))),
         "N 048°51'23.8''\nE 002°21'08.0''");
     manager->setMode(14, false);
-    EXPECT_EQ(orNull(manager->formattedCoordinate(46.0, 2.0, text(": "), text("\n"))), "n/a");
+    EXPECT_EQ(textOf(manager->formattedCoordinate(46.0, 2.0, baseString(": "), baseString("\n"))), "n/a");
     EXPECT_EQ(manager->componentsOfCoordinate(46.0, 2.0), nullptr);
     manager->setMode(7, false);
-    EXPECT_EQ(orNull(manager->formattedCoordinate(48.856614, 2.352222, text(": "), text("\n"))), "31UDQ52481171");
+    EXPECT_EQ(textOf(manager->formattedCoordinate(48.856614, 2.352222, baseString(": "), baseString("\n"))),
+              "31UDQ52481171");
 }
 
 // Formatting then reading back returns the position within the notation's display precision.
@@ -173,7 +165,7 @@ TEST_F(CoordinatesManagerTest, FormattedPositionsReadBack)
         BaseArray* parts = manager->componentsOfCoordinate(c.latitude, c.longitude);
         ASSERT_NE(parts, nullptr) << "mode " << c.mode;
         double latitude = 0, longitude = 0;
-        BaseString* message = text("");
+        BaseString* message = baseString("");
         ASSERT_EQ(manager->parseComponents(parts, latitude, longitude, message), 0)
             << "mode " << c.mode << ": " << message->cString();
         const double metresPerDegree = 111320;
@@ -216,7 +208,7 @@ TEST_F(CoordinatesManagerTest, TypedGeographicPositions)
     for (const Case& c : cases) {
         manager->setMode(c.mode, false);
         double latitude = 0, longitude = 0;
-        BaseString* message = text("");
+        BaseString* message = baseString("");
         EXPECT_EQ(manager->parseComponents(components(c.parts), latitude, longitude, message), c.field)
             << c.parts[0];
         EXPECT_STREQ(message->cString(), c.message) << c.parts[0];
@@ -276,7 +268,7 @@ TEST_F(CoordinatesManagerTest, TypedGridReferencesRefusedWithTheirField)
     for (const Case& c : cases) {
         manager->setMode(c.mode, false);
         double latitude = -1, longitude = -1;
-        BaseString* message = text("");
+        BaseString* message = baseString("");
         EXPECT_EQ(manager->parseComponents(components(c.parts), latitude, longitude, message), c.field)
             << "mode " << c.mode << " " << c.parts[0];
         EXPECT_STREQ(message->cString(), c.message) << "mode " << c.mode << " " << c.parts[0];
@@ -290,18 +282,18 @@ TEST_F(CoordinatesManagerTest, TypedGridReferencesRefusedWithTheirField)
 TEST_F(CoordinatesManagerTest, ModeFollowsTheSettingsStore)
 {
     // The missing key was written with the default mode.
-    EXPECT_EQ(store->integerForKey(text("coordinateMode")), 0);
-    store->setIntegerForKey(4, text("coordinateMode"));
+    EXPECT_EQ(store->integerForKey(baseString("coordinateMode")), 0);
+    store->setIntegerForKey(4, baseString("coordinateMode"));
     EXPECT_EQ(manager->mode(), 4);
     EXPECT_EQ(manager->fieldCount(), 3u);
     EXPECT_STREQ(manager->fieldLabel(1, false)->cString(), "Easting");
     EXPECT_STREQ(manager->fieldLabel(0, true)->cString(), "Z");
     EXPECT_EQ(manager->fieldLabel(3, true), nullptr);
     // A mode outside the table keeps the current one.
-    store->setIntegerForKey(18, text("coordinateMode"));
+    store->setIntegerForKey(18, baseString("coordinateMode"));
     EXPECT_EQ(manager->mode(), 4);
     manager->setMode(16, true);
-    EXPECT_EQ(store->integerForKey(text("coordinateMode")), 16);
+    EXPECT_EQ(store->integerForKey(baseString("coordinateMode")), 16);
     EXPECT_STREQ(manager->fieldLabel(0, true)->cString(), "X");
 
     BaseArray* names = manager->modeNames(true);
@@ -311,9 +303,9 @@ TEST_F(CoordinatesManagerTest, ModeFollowsTheSettingsStore)
         "Degrees & decimal");
 
     // A second manager on the same key starts in the stored mode.
-    CoordinatesManager* second = new CoordinatesManager(text("coordinateMode"), 2, store);
+    CoordinatesManager* second = new CoordinatesManager(baseString("coordinateMode"), 2, store);
     EXPECT_EQ(second->mode(), 16);
-    store->removeObserver(second, text("coordinateMode"));
+    store->removeObserver(second, baseString("coordinateMode"));
     BaseObject::release(second);
 }
 

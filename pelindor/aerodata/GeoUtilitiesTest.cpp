@@ -10,13 +10,9 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* key(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 // Geodesy on the sphere against GeographicLib's geodesics on WGS 84.
 TEST(GeoUtilitiesGeodesyTest, DestinationPointFollowsTheGeodesicWithinTheSpheresError)
@@ -146,7 +142,7 @@ protected:
     ~GeoUtilitiesUnitsTest() override
     {
         for (const char* name : {"units", "heightUnit", "coordinateMode"})
-            store->removeObserver(geo, key(name));
+            store->removeObserver(geo, baseString(name));
         BaseObject::release(geo);
         BaseObject::release(coordinates);
         BaseObject::release(store);
@@ -172,20 +168,20 @@ TEST_F(GeoUtilitiesUnitsTest, DefaultsAreKnotsNauticalMilesAndFeet)
 
 TEST_F(GeoUtilitiesUnitsTest, ChangedSettingsSwitchTheUnitsAtOnce)
 {
-    store->setIntegerForKey(2, key("units"));
+    store->setIntegerForKey(2, baseString("units"));
     EXPECT_STREQ(geo->speedUnitText()->cString(), "km/h");
     EXPECT_STREQ(geo->distanceUnitText()->cString(), "km");
     EXPECT_STREQ(geo->formattedDistance(1500, 0)->cString(), "1.5");
-    store->setIntegerForKey(1, key("units"));
+    store->setIntegerForKey(1, baseString("units"));
     EXPECT_STREQ(geo->formattedDistance(1609.344, 1)->cString(), "1.0 sm");
     EXPECT_DOUBLE_EQ(geo->speedFactor(), 2.2369363);
-    store->setIntegerForKey(7, key("units"));
+    store->setIntegerForKey(7, baseString("units"));
     EXPECT_STREQ(geo->distanceUnitText()->cString(), "nm");
 
-    store->setIntegerForKey(1, key("heightUnit"));
+    store->setIntegerForKey(1, baseString("heightUnit"));
     EXPECT_STREQ(geo->formattedHeight(99.6, 1)->cString(), "100 m");
     EXPECT_DOUBLE_EQ(geo->heightFactor(), 1.0);
-    store->setIntegerForKey(12, key("coordinateMode"));
+    store->setIntegerForKey(12, baseString("coordinateMode"));
     EXPECT_EQ(geo->coordinateMode(), 12);
 }
 

@@ -11,10 +11,9 @@
 #include "qlx/crypto/LittleEndian.h"
 #include "qlx/crypto/NSDataMask.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string bytesOf(const BaseBuffer* buffer) { return std::string(buffer->bytes(), buffer->length()); }
 
 BaseBuffer* bufferOf(const std::string& bytes)
 {
@@ -45,7 +44,7 @@ TEST(MaskedBlobTest, Base64TextsAndBack)
         const char* bytes;
     } decodings[] = {{"YWJj\n", "abc"}, {"YQ==", "a"}, {"YW", "a"}, {"Y", ""}, {"==", ""}, {"Y W\r\nJ j", "abc"}};
     for (const auto& c : decodings)
-        EXPECT_EQ(bytesOf(base64DecodeString(BaseString::stringWithCString(c.text))), c.bytes) << c.text;
+        EXPECT_EQ(textOf(base64DecodeString(BaseString::stringWithCString(c.text))), c.bytes) << c.text;
 }
 
 TEST(MaskedBlobTest, UnmasksWordsThenTrailingBytesWithTheLowKeyBytes)
@@ -57,7 +56,7 @@ TEST(MaskedBlobTest, UnmasksWordsThenTrailingBytesWithTheLowKeyBytes)
     EXPECT_EQ(static_cast<uint8_t>(blob[12]), 0x05 ^ 0xD4);
     BaseBuffer* plain = dataFromMaskedBuffer(bufferOf(blob));
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(bytesOf(plain), payload);
+    EXPECT_EQ(textOf(plain), payload);
 }
 
 TEST(MaskedBlobTest, RefusesWhatIsNotABlob)
@@ -87,7 +86,7 @@ TEST(MaskedBlobTest, PlatformMaskingReadsBackThroughBase64WithFreshKeys)
         BaseString* text = base64Encode(blob->bytes(), blob->length());
         BaseBuffer* plain = dataFromMaskedBuffer(base64DecodeString(text));
         ASSERT_NE(plain, nullptr);
-        EXPECT_EQ(bytesOf(plain), payload);
+        EXPECT_EQ(textOf(plain), payload);
     }
 }
 

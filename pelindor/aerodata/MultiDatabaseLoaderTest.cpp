@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -40,14 +39,10 @@ class MultiDatabaseLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = ::testing::TempDir() + "loader-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         create("a.db", "BEGIN; CREATE TABLE points (name TEXT); INSERT INTO points VALUES ('LSGG'); COMMIT;");
         create("b.db", "BEGIN; CREATE TABLE points (name TEXT); INSERT INTO points VALUES ('LFSB'), ('EDDF'); "
                        "CREATE TABLE extra (x TEXT); INSERT INTO extra VALUES ('only b'); COMMIT;");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
     void create(const char* name, const char* sql)
     {
         BaseAutoreleasePool pool;
@@ -62,7 +57,8 @@ protected:
             text += std::string(static_cast<BaseDictionary*>(rows->objectAtIndex(i))->stringForCStringKey(column, nullptr)->view()) + " ";
         return text;
     }
-    std::string folder_;
+    TemporaryFolder temporary_{"pelindor-loader"};
+    const std::string folder_ = temporary_.path();
 };
 
 TEST_F(MultiDatabaseLoaderTest, QueriesEveryDatabaseInOrder)

@@ -6,6 +6,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,9 @@ const char* const oneOrTwoDigits = "^[[:digit:]]{1,2}$";
 
 class FplGrammarTest : public ::testing::Test {
 protected:
-    static BaseString* text(const char* s) { return BaseString::stringWithCString(s); }
     static bool check(const char* pattern, const std::string& value)
     {
-        auto* validator = new FplGrammarValidator(text(pattern));
+        auto* validator = new FplGrammarValidator(baseString(pattern));
         const bool valid = validator->validate(new (0) BaseString(value.data(), static_cast<int>(value.size())));
         BaseObject::release(validator);
         return valid;
@@ -34,7 +34,7 @@ protected:
     {
         auto* r = new (0) BaseDictionary();
         r->setObjectForCStringKey(value, "value");
-        r->setObjectForCStringKey(text(grammar), "grammar");
+        r->setObjectForCStringKey(baseString(grammar), "grammar");
         return r;
     }
     BaseAutoreleasePool pool_;
@@ -86,8 +86,8 @@ TEST_F(FplGrammarTest, AGrammarThatDoesNotCompileMatchesNothing)
 {
     for (const char* broken : {"^[[:alpha:]$", "(", "a{2,1}", "[[:nosuchclass:]]"})
         EXPECT_FALSE(check(broken, "a")) << broken;
-    EXPECT_FALSE(AtcFlightPlan::matchesGrammar(nullptr, text(fourLetters)));
-    EXPECT_FALSE(AtcFlightPlan::matchesGrammar(text("LSZH"), nullptr));
+    EXPECT_FALSE(AtcFlightPlan::matchesGrammar(nullptr, baseString(fourLetters)));
+    EXPECT_FALSE(AtcFlightPlan::matchesGrammar(baseString("LSZH"), nullptr));
 }
 
 TEST_F(FplGrammarTest, CharacterClassesIgnoreTheProcessLocale)
@@ -102,7 +102,7 @@ TEST_F(FplGrammarTest, CharacterClassesIgnoreTheProcessLocale)
 
 TEST_F(FplGrammarTest, DescriptionIsThePattern)
 {
-    auto* validator = new FplGrammarValidator(text(fourLetters));
+    auto* validator = new FplGrammarValidator(baseString(fourLetters));
     EXPECT_STREQ(validator->className(), "FplGrammarValidator");
     EXPECT_EQ(validator->toString(BaseFormatRaw)->view(), fourLetters);
     BaseObject::release(validator);
@@ -110,8 +110,8 @@ TEST_F(FplGrammarTest, DescriptionIsThePattern)
 
 TEST_F(FplGrammarTest, FieldRecordsOfValuesAndChoices)
 {
-    EXPECT_TRUE(AtcFlightPlan::validateField(record(text(""), "^(ALTRV|HOSP)$"), true)) << "empty STS/ allowed";
-    EXPECT_FALSE(AtcFlightPlan::validateField(record(text(""), fourLetters), false)) << "empty destination";
+    EXPECT_TRUE(AtcFlightPlan::validateField(record(baseString(""), "^(ALTRV|HOSP)$"), true)) << "empty STS/ allowed";
+    EXPECT_FALSE(AtcFlightPlan::validateField(record(baseString(""), fourLetters), false)) << "empty destination";
     EXPECT_TRUE(AtcFlightPlan::validateField(record(new (0) BaseNumber(-9999999LL), departureTime), true))
         << "the unset number is empty";
     EXPECT_FALSE(AtcFlightPlan::validateField(record(new (0) BaseNumber(-9999999LL), departureTime), false));

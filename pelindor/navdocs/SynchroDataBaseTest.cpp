@@ -17,7 +17,7 @@ void createDatabase(const std::string& folder, const char* identity)
     BaseAutoreleasePool pool;
     const std::string script = std::string("BEGIN;\nCREATE TABLE general (version REAL, dbuuid TEXT);\n"
                                            "INSERT INTO general VALUES (0.27, '") + identity + "');\nCOMMIT;";
-    auto* database = new (0) SQLWrapper(text((folder + "/" + SynchroDataBase::kDatabaseName).c_str()), 0x6,
+    auto* database = new (0) SQLWrapper(baseString((folder + "/" + SynchroDataBase::kDatabaseName).c_str()), 0x6,
                                         script.c_str());
     ASSERT_TRUE(database->open());
 }
@@ -25,7 +25,7 @@ void createDatabase(const std::string& folder, const char* identity)
 std::optional<std::string> identityAt(const std::string& path)
 {
     BaseAutoreleasePool pool;
-    BaseString* identity = SynchroDataBase::databaseUuidAtPath(text(path.c_str()));
+    BaseString* identity = SynchroDataBase::databaseUuidAtPath(baseString(path.c_str()));
     return identity ? std::optional<std::string>(std::string(identity->view())) : std::nullopt;
 }
 
@@ -74,7 +74,8 @@ TEST_F(SynchroListingTest, AFolderListingReportsTheIdentityOfEachSynchronisedSub
     ASSERT_EQ(::mkdir(serverRoot.file("maps").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(serverRoot.file("routes").c_str(), 0700), 0);
     createDatabase(serverRoot.file("maps"), "AAAABBBBCCCCDDDDEEEEFFFF00001111");
-    auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("/")));
+    auto listing =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("/")));
     ASSERT_TRUE(run(listing.get()));
     ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
     const std::map<std::string, std::string> identities = listedEntries(listing.get(), "sync_uuid");

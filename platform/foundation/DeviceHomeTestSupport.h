@@ -15,7 +15,7 @@
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/keychain/KeychainFile.h"
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 
 // A temporary simulated device for one test: a fresh folder holding the
 // device home, the keychain file beside it and, when asked, a resources

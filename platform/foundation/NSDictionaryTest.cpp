@@ -11,13 +11,9 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 std::string keyText(const NSArray* keys, std::size_t index)
 {
@@ -36,20 +32,20 @@ TEST(NSDictionaryTest, FindsEntriesByKeysOfEqualValue)
 {
     const char bytes[] = {1, 2, 3};
     const KeyCase cases[] = {
-        {"string", text("name"), text("name"), text("Name")},
+        {"string", nsString("name"), nsString("name"), nsString("Name")},
         {"integer and double", NSNumber::numberWithLongLong(2), NSNumber::numberWithDouble(2.0),
          NSNumber::numberWithDouble(2.5)},
         {"date", NSDate::dateWithTimeIntervalSince1970(1e9), NSDate::dateWithTimeIntervalSince1970(1e9),
          NSDate::dateWithTimeIntervalSince1970(1e9 + 1)},
         {"data", NSData::dataWithBytes(bytes, 3), NSData::dataWithBytes(bytes, 3), NSData::dataWithBytes(bytes, 2)},
-        {"string is not number", text("1"), text("1"), NSNumber::numberWithLongLong(1)},
+        {"string is not number", nsString("1"), nsString("1"), NSNumber::numberWithLongLong(1)},
     };
     for (const auto& c : cases) {
         auto dictionary = NSMutableDictionary::dictionaryWithCapacity(1);
-        dictionary->setObject(text("value"), c.stored);
+        dictionary->setObject(nsString("value"), c.stored);
         EXPECT_TRUE(dictionary->objectForKey(c.equalKey.get())) << c.label;
         EXPECT_FALSE(dictionary->objectForKey(c.otherKey.get())) << c.label;
-        dictionary->setObject(text("replaced"), c.equalKey);
+        dictionary->setObject(nsString("replaced"), c.equalKey);
         EXPECT_EQ(dictionary->count(), 1u) << c.label;
         dictionary->removeObjectForKey(c.equalKey.get());
         EXPECT_EQ(dictionary->count(), 0u) << c.label;
@@ -60,11 +56,11 @@ TEST(NSDictionaryTest, KeepsKeysInStoringOrderThroughReplaceAndRemove)
 {
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(4);
     for (const char* key : {"a", "b", "c", "d"})
-        dictionary->setObject(text(key), text(key));
-    dictionary->setObject(text("B"), text("b"));
-    dictionary->removeObjectForKey(text("a").get());
-    dictionary->removeObjectForKey(text("missing").get());
-    dictionary->setObject(text("E"), text("e"));
+        dictionary->setObject(nsString(key), nsString(key));
+    dictionary->setObject(nsString("B"), nsString("b"));
+    dictionary->removeObjectForKey(nsString("a").get());
+    dictionary->removeObjectForKey(nsString("missing").get());
+    dictionary->setObject(nsString("E"), nsString("e"));
 
     auto keys = dictionary->allKeys();
     ASSERT_EQ(keys->count(), 4u);
@@ -74,18 +70,18 @@ TEST(NSDictionaryTest, KeepsKeysInStoringOrderThroughReplaceAndRemove)
     EXPECT_EQ(keyText(keys.get(), 3), "e");
     // Every index still leads to its own entry after the removal.
     for (const char* key : {"c", "d"}) {
-        auto value = dictionary->objectForKey(text(key).get());
+        auto value = dictionary->objectForKey(nsString(key).get());
         ASSERT_TRUE(value) << key;
-        EXPECT_TRUE(value->isEqual(text(key).get())) << key;
+        EXPECT_TRUE(value->isEqual(nsString(key).get())) << key;
     }
-    EXPECT_TRUE(dictionary->objectForKey(text("b").get())->isEqual(text("B").get()));
+    EXPECT_TRUE(dictionary->objectForKey(nsString("b").get())->isEqual(nsString("B").get()));
 }
 
 TEST(NSDictionaryTest, AKeyThatIsNotAStringCanBeStoredAndDetected)
 {
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(2);
-    dictionary->setObject(text("first"), text("name"));
-    dictionary->setObject(text("second"), NSNumber::numberWithLongLong(7));
+    dictionary->setObject(nsString("first"), nsString("name"));
+    dictionary->setObject(nsString("second"), NSNumber::numberWithLongLong(7));
     auto keys = dictionary->allKeys();
     ASSERT_EQ(keys->count(), 2u);
     EXPECT_TRUE(dynamic_cast<NSString*>(keys->objectAtIndex(0).get()));
@@ -98,17 +94,17 @@ TEST(NSDictionaryTest, NilObjectsAndKeysAreRefused)
 {
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
     try {
-        dictionary->setObject(nullptr, text("key"));
+        dictionary->setObject(nullptr, nsString("key"));
         FAIL() << "a nil object was stored";
     } catch (const NSException& exception) {
         EXPECT_EQ(exception.name(), NSInvalidArgumentException);
     }
-    EXPECT_THROW(dictionary->setObject(text("value"), nullptr), NSException);
+    EXPECT_THROW(dictionary->setObject(nsString("value"), nullptr), NSException);
     EXPECT_EQ(dictionary->count(), 0u);
     EXPECT_FALSE(dictionary->objectForKey(nullptr));
     // NSNull is how a container says "no value".
-    dictionary->setObject(NSNull::null(), text("key"));
-    EXPECT_EQ(dictionary->objectForKey(text("key").get()), NSNull::null());
+    dictionary->setObject(NSNull::null(), nsString("key"));
+    EXPECT_EQ(dictionary->objectForKey(nsString("key").get()), NSNull::null());
 }
 
 TEST(NSDictionaryTest, AMutableDictionaryIsADictionaryByKind)

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 // Each test has a centre of its own; the default one is shared by the process.
 class NSNotificationCenterTest : public testing::Test {
@@ -27,7 +23,7 @@ protected:
             [this, tag](NSNotification* notification) {
                 calls.push_back(std::string(tag) + ":" + notification->name()->UTF8String());
             },
-            name ? text(name).get() : nullptr, object);
+            name ? nsString(name).get() : nullptr, object);
     }
 
     Ref<NSNotificationCenter> center = makeRef<NSNotificationCenter>();
@@ -37,39 +33,39 @@ protected:
 
 TEST_F(NSNotificationCenterTest, DeliversToMatchingObserversInRegistrationOrder)
 {
-    auto sender = text("sender");
-    auto stranger = text("stranger");
+    auto sender = nsString("sender");
+    auto stranger = nsString("stranger");
     observe(&a, "a", "X");
     observe(&b, "b", nullptr);
     observe(&c, "c", "X", sender.get());
     observe(&d, "d", "Y");
 
-    center->postNotificationName(text("X"), sender, nullptr);
-    center->postNotificationName(text("X"), stranger, nullptr);
-    center->postNotificationName(text("Y"), nullptr, nullptr);
-    center->postNotificationName(text("Z"), nullptr, nullptr);
+    center->postNotificationName(nsString("X"), sender, nullptr);
+    center->postNotificationName(nsString("X"), stranger, nullptr);
+    center->postNotificationName(nsString("Y"), nullptr, nullptr);
+    center->postNotificationName(nsString("Z"), nullptr, nullptr);
 
     EXPECT_EQ(calls, (std::vector<std::string>{"a:X", "b:X", "c:X", "a:X", "b:X", "b:Y", "d:Y", "b:Z"}));
 }
 
 TEST_F(NSNotificationCenterTest, CarriesObjectAndUserInfo)
 {
-    auto sender = text("sender");
+    auto sender = nsString("sender");
     auto info = NSMutableDictionary::dictionaryWithCapacity(1);
-    info->setObject(text("loading"), text("message"));
+    info->setObject(nsString("loading"), nsString("message"));
     NSObject* seenObject = nullptr;
     Ref<NSObject> seenMessage;
     center->addObserver(
         &a,
         [&](NSNotification* notification) {
             seenObject = notification->object();
-            seenMessage = notification->userInfo()->objectForKey(text("message").get());
+            seenMessage = notification->userInfo()->objectForKey(nsString("message").get());
         },
-        text("UPDATE_LOAD_PROGRESSION").get(), nullptr);
-    center->postNotificationName(text("UPDATE_LOAD_PROGRESSION"), sender, info);
+        nsString("UPDATE_LOAD_PROGRESSION").get(), nullptr);
+    center->postNotificationName(nsString("UPDATE_LOAD_PROGRESSION"), sender, info);
     EXPECT_EQ(seenObject, sender.get());
     ASSERT_TRUE(seenMessage);
-    EXPECT_TRUE(seenMessage->isEqual(text("loading").get()));
+    EXPECT_TRUE(seenMessage->isEqual(nsString("loading").get()));
 }
 
 TEST_F(NSNotificationCenterTest, RemovesAllOfAnObserverOrOneName)
@@ -79,9 +75,9 @@ TEST_F(NSNotificationCenterTest, RemovesAllOfAnObserverOrOneName)
     observe(&b, "b", "X");
     observe(&b, "b", "Y");
     center->removeObserver(&a);
-    center->removeObserver(&b, text("X").get(), nullptr);
-    center->postNotificationName(text("X"), nullptr, nullptr);
-    center->postNotificationName(text("Y"), nullptr, nullptr);
+    center->removeObserver(&b, nsString("X").get(), nullptr);
+    center->postNotificationName(nsString("X"), nullptr, nullptr);
+    center->postNotificationName(nsString("Y"), nullptr, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"b:Y"}));
 }
 
@@ -96,19 +92,20 @@ TEST_F(NSNotificationCenterTest, ChangesDuringADeliveryAreSafe)
             center->removeObserver(&d);
             observe(&a, "a2", "X");
         },
-        text("X").get(), nullptr);
+        nsString("X").get(), nullptr);
     observe(&c, "c", "X");
     // d goes during the post; the callback it owned goes with the post's end.
     center->addObserver(
-        &d, [owned = text("owned by d")](NSNotification*) { FAIL() << owned->UTF8String() << " called after removal"; },
-        text("X").get(), nullptr);
+        &d,
+        [owned = nsString("owned by d")](NSNotification*) { FAIL() << owned->UTF8String() << " called after removal"; },
+        nsString("X").get(), nullptr);
 
-    center->postNotificationName(text("X"), nullptr, nullptr);
+    center->postNotificationName(nsString("X"), nullptr, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:X", "b removes c and d, adds a second a"}));
 
     calls.clear();
     center->removeObserver(&b);
-    center->postNotificationName(text("X"), nullptr, nullptr);
+    center->postNotificationName(nsString("X"), nullptr, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:X", "a2:X"}));
 }
 
@@ -118,12 +115,12 @@ TEST_F(NSNotificationCenterTest, PostsNestInsideDeliveries)
         &a,
         [&](NSNotification*) {
             calls.push_back("a:X begins");
-            center->postNotificationName(text("Y"), nullptr, nullptr);
+            center->postNotificationName(nsString("Y"), nullptr, nullptr);
             calls.push_back("a:X ends");
         },
-        text("X").get(), nullptr);
+        nsString("X").get(), nullptr);
     observe(&b, "b", nullptr);
-    center->postNotificationName(text("X"), nullptr, nullptr);
+    center->postNotificationName(nsString("X"), nullptr, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:X begins", "b:Y", "a:X ends", "b:X"}));
 }
 
@@ -136,7 +133,7 @@ TEST_F(NSNotificationCenterTest, APostFromAnotherThreadIsDeliveredOnThatThreadBe
     bool deliveredBeforeReturn = false;
     std::thread poster([&] {
         posterId = std::this_thread::get_id();
-        center->postNotificationName(text("X"), nullptr, nullptr);
+        center->postNotificationName(nsString("X"), nullptr, nullptr);
         deliveredBeforeReturn = deliveredOn == posterId;
     });
     poster.join();
@@ -149,7 +146,7 @@ TEST_F(NSNotificationCenterTest, ManyThreadsPostWhileObserversComeAndGo)
     constexpr int kPosts = 500;
     std::atomic<int> steady = 0;
     center->addObserver(
-        &a, [&](NSNotification*) { ++steady; }, text("X").get(), nullptr);
+        &a, [&](NSNotification*) { ++steady; }, nsString("X").get(), nullptr);
     std::atomic<bool> done = false;
     // Outlives the churn: a post may still be inside a callback when its removal returns.
     std::atomic<int> sink = 0;
@@ -164,7 +161,7 @@ TEST_F(NSNotificationCenterTest, ManyThreadsPostWhileObserversComeAndGo)
     for (int i = 0; i < kPosters; ++i)
         posters.emplace_back([&] {
             for (int n = 0; n < kPosts; ++n)
-                center->postNotificationName(text("X"), nullptr, nullptr);
+                center->postNotificationName(nsString("X"), nullptr, nullptr);
         });
     for (auto& poster : posters)
         poster.join();

@@ -12,13 +12,9 @@
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> text(const std::string& utf8)
-{
-    return NSString::stringWithBytes(utf8.data(), utf8.size());
-}
 
 std::string documentText(const NSData* data)
 {
@@ -38,7 +34,7 @@ std::string plist(const std::string& body)
 
 NSNumber* numberIn(const NSDictionary* dictionary, const char* key)
 {
-    return dynamic_cast<NSNumber*>(dictionary->objectForKey(text(key).get()).get());
+    return dynamic_cast<NSNumber*>(dictionary->objectForKey(nsString(key).get()).get());
 }
 
 TEST(NSPropertyListSerializationTest, EveryKindOfValueComesBackEqualAndOfItsKind)
@@ -47,23 +43,23 @@ TEST(NSPropertyListSerializationTest, EveryKindOfValueComesBackEqualAndOfItsKind
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(3);
-    list->addObject(text(""));
+    list->addObject(nsString(""));
     list->addObject(NSMutableArray::arrayWithCapacity(0));
     list->addObject(NSMutableDictionary::dictionaryWithCapacity(0));
     Ref<NSMutableDictionary> inner = NSMutableDictionary::dictionaryWithCapacity(1);
-    inner->setObject(list, text("list"));
+    inner->setObject(list, nsString("list"));
 
     Ref<NSMutableDictionary> value = NSMutableDictionary::dictionaryWithCapacity(16);
-    value->setObject(text("  <a & b> \"q\" 'x'\r\n\ttab\x01 caf\xC3\xA9  "), text("markup & space"));
-    value->setObject(text("   "), text("only spaces"));
-    value->setObject(NSNumber::numberWithLongLong(-9007199254740993LL), text("integer"));
-    value->setObject(NSNumber::numberWithBool(true), text("yes"));
-    value->setObject(NSNumber::numberWithBool(false), text("no"));
-    value->setObject(NSNumber::numberWithDouble(0.1), text("tenth"));
-    value->setObject(NSNumber::numberWithDouble(-1.5e300), text("large"));
-    value->setObject(NSDate::dateWithTimeIntervalSince1970(1700000000), text("date"));
-    value->setObject(NSData::dataWithBytes(bytes.data(), bytes.size()), text("data"));
-    value->setObject(inner, text("<key & more>"));
+    value->setObject(nsString("  <a & b> \"q\" 'x'\r\n\ttab\x01 caf\xC3\xA9  "), nsString("markup & space"));
+    value->setObject(nsString("   "), nsString("only spaces"));
+    value->setObject(NSNumber::numberWithLongLong(-9007199254740993LL), nsString("integer"));
+    value->setObject(NSNumber::numberWithBool(true), nsString("yes"));
+    value->setObject(NSNumber::numberWithBool(false), nsString("no"));
+    value->setObject(NSNumber::numberWithDouble(0.1), nsString("tenth"));
+    value->setObject(NSNumber::numberWithDouble(-1.5e300), nsString("large"));
+    value->setObject(NSDate::dateWithTimeIntervalSince1970(1700000000), nsString("date"));
+    value->setObject(NSData::dataWithBytes(bytes.data(), bytes.size()), nsString("data"));
+    value->setObject(inner, nsString("<key & more>"));
 
     Ref<NSError> error;
     Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(value.get(), &error);
@@ -84,8 +80,8 @@ TEST(NSPropertyListSerializationTest, EveryKindOfValueComesBackEqualAndOfItsKind
 TEST(NSPropertyListSerializationTest, WritesTheXmlFormThatOthersRead)
 {
     Ref<NSMutableDictionary> value = NSMutableDictionary::dictionaryWithCapacity(2);
-    value->setObject(NSNumber::numberWithLongLong(3), text("count"));
-    value->setObject(NSDate::dateWithTimeIntervalSince1970(86400.75), text("when"));
+    value->setObject(NSNumber::numberWithLongLong(3), nsString("count"));
+    value->setObject(NSDate::dateWithTimeIntervalSince1970(86400.75), nsString("when"));
     std::string document = documentText(NSPropertyListSerialization::dataWithPropertyList(value.get(), nullptr).get());
     EXPECT_NE(document.find("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\""), std::string::npos);
     EXPECT_NE(document.find("<key>count</key>\n\t<integer>3</integer>"), std::string::npos) << document;
@@ -101,11 +97,11 @@ TEST(NSPropertyListSerializationTest, ReadsIndentedDocumentsWithWrappedData)
         "\t<key>empty</key>\n\t<string/>\n\t<key>flags</key>\n\t<array>\n\t\t<true/>\n\t</array>\n</dict>\n</plist>\n");
     auto* dictionary = dynamic_cast<NSDictionary*>(value.get());
     ASSERT_NE(dictionary, nullptr);
-    auto* blob = dynamic_cast<NSData*>(dictionary->objectForKey(text("blob").get()).get());
+    auto* blob = dynamic_cast<NSData*>(dictionary->objectForKey(nsString("blob").get()).get());
     ASSERT_NE(blob, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(blob->bytes()), blob->length()), "hello");
-    EXPECT_TRUE(dictionary->objectForKey(text("empty").get())->isEqual(text("").get()));
-    auto* flags = dynamic_cast<NSArray*>(dictionary->objectForKey(text("flags").get()).get());
+    EXPECT_TRUE(dictionary->objectForKey(nsString("empty").get())->isEqual(nsString("").get()));
+    auto* flags = dynamic_cast<NSArray*>(dictionary->objectForKey(nsString("flags").get()).get());
     ASSERT_NE(flags, nullptr);
     EXPECT_TRUE(flags->objectAtIndex(0)->isEqual(NSNumber::numberWithBool(true).get()));
 }
@@ -113,7 +109,7 @@ TEST(NSPropertyListSerializationTest, ReadsIndentedDocumentsWithWrappedData)
 TEST(NSPropertyListSerializationTest, RefusesValuesAPropertyListCannotHold)
 {
     Ref<NSMutableDictionary> numberKey = NSMutableDictionary::dictionaryWithCapacity(1);
-    numberKey->setObject(text("v"), NSNumber::numberWithLongLong(1));
+    numberKey->setObject(nsString("v"), NSNumber::numberWithLongLong(1));
     Ref<NSMutableArray> withNull = NSMutableArray::arrayWithCapacity(1);
     withNull->addObject(Ref<NSObject>(NSNull::null()));
     const struct {
@@ -123,7 +119,7 @@ TEST(NSPropertyListSerializationTest, RefusesValuesAPropertyListCannotHold)
         {"null", Ref<NSObject>(NSNull::null())},
         {"null inside an array", withNull},
         {"key that is not a string", numberKey},
-        {"text holding U+0000", text(std::string("a\0b", 3))},
+        {"text holding U+0000", nsString(std::string("a\0b", 3))},
         {"nil", nullptr},
     };
     for (const auto& c : cases) {

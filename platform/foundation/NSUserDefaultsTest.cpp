@@ -13,13 +13,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 class NSUserDefaultsTest : public ::testing::Test {
 protected:
@@ -32,9 +28,9 @@ TEST_F(NSUserDefaultsTest, KeepsSettingsInThePreferencesOfTheHomeForItsOwnerOnly
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults->filePath(), settingsFile());
-    defaults->setObject(text("EDDH"), text("home"));
-    defaults->setObject(NSNumber::numberWithLongLong(7), text("activeDB"));
-    defaults->setObject(NSNumber::numberWithBool(true), text("enableWebsite"));
+    defaults->setObject(nsString("EDDH"), nsString("home"));
+    defaults->setObject(NSNumber::numberWithLongLong(7), nsString("activeDB"));
+    defaults->setObject(NSNumber::numberWithBool(true), nsString("enableWebsite"));
     EXPECT_TRUE(defaults->synchronize());
 
     struct stat status;
@@ -45,7 +41,7 @@ TEST_F(NSUserDefaultsTest, KeepsSettingsInThePreferencesOfTheHomeForItsOwnerOnly
 
     Ref<NSUserDefaults> reread = NSUserDefaults::defaultsWithFile(settingsFile());
     EXPECT_TRUE(reread->dictionaryRepresentation()->isEqual(defaults->dictionaryRepresentation().get()));
-    auto* number = dynamic_cast<NSNumber*>(reread->objectForKey(text("enableWebsite").get()).get());
+    auto* number = dynamic_cast<NSNumber*>(reread->objectForKey(nsString("enableWebsite").get()).get());
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->kind(), NSNumber::Kind::Bool);
 }
@@ -53,11 +49,11 @@ TEST_F(NSUserDefaultsTest, KeepsSettingsInThePreferencesOfTheHomeForItsOwnerOnly
 TEST_F(NSUserDefaultsTest, RemovingAKeyReachesTheFile)
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(text("on"), text("nightMode"));
-    defaults->setObject(text("kept"), text("other"));
-    defaults->removeObjectForKey(text("nightMode").get());
-    defaults->setObject(nullptr, text("other"));
-    EXPECT_FALSE(defaults->objectForKey(text("nightMode").get()));
+    defaults->setObject(nsString("on"), nsString("nightMode"));
+    defaults->setObject(nsString("kept"), nsString("other"));
+    defaults->removeObjectForKey(nsString("nightMode").get());
+    defaults->setObject(nullptr, nsString("other"));
+    EXPECT_FALSE(defaults->objectForKey(nsString("nightMode").get()));
     EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 0u);
 }
 
@@ -65,10 +61,10 @@ TEST_F(NSUserDefaultsTest, StoresACopyThatLaterChangesOfTheCallerDoNotReach)
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(2);
-    list->addObject(text("a"));
-    defaults->setObject(list, text("list"));
-    list->addObject(text("b"));
-    auto* stored = dynamic_cast<NSArray*>(defaults->objectForKey(text("list").get()).get());
+    list->addObject(nsString("a"));
+    defaults->setObject(list, nsString("list"));
+    list->addObject(nsString("b"));
+    auto* stored = dynamic_cast<NSArray*>(defaults->objectForKey(nsString("list").get()).get());
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->count(), 1u);
 }
@@ -76,11 +72,11 @@ TEST_F(NSUserDefaultsTest, StoresACopyThatLaterChangesOfTheCallerDoNotReach)
 TEST_F(NSUserDefaultsTest, RefusesValuesThatCannotBeStored)
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(text("v"), text("kept"));
-    defaults->setObject(Ref<NSObject>(NSNull::null()), text("kept"));
-    defaults->setObject(Ref<NSObject>(NSNull::null()), text("null"));
-    EXPECT_TRUE(defaults->objectForKey(text("kept").get())->isEqual(text("v").get()));
-    EXPECT_FALSE(defaults->objectForKey(text("null").get()));
+    defaults->setObject(nsString("v"), nsString("kept"));
+    defaults->setObject(Ref<NSObject>(NSNull::null()), nsString("kept"));
+    defaults->setObject(Ref<NSObject>(NSNull::null()), nsString("null"));
+    EXPECT_TRUE(defaults->objectForKey(nsString("kept").get())->isEqual(nsString("v").get()));
+    EXPECT_FALSE(defaults->objectForKey(nsString("null").get()));
     EXPECT_TRUE(defaults->synchronize());
 }
 
@@ -98,12 +94,12 @@ TEST_F(NSUserDefaultsTest, AnnouncesEachChangeOnTheWritingThreadOutsideItsLock)
             // Reading the defaults here would deadlock if the lock were held.
             countsSeen.push_back(defaults->dictionaryRepresentation()->count());
         },
-        text(NSUserDefaultsDidChangeNotification).get(), nullptr);
+        nsString(NSUserDefaultsDidChangeNotification).get(), nullptr);
 
-    defaults->setObject(text("a"), text("first"));
-    std::thread other([&] { defaults->setObject(text("b"), text("second")); });
+    defaults->setObject(nsString("a"), nsString("first"));
+    std::thread other([&] { defaults->setObject(nsString("b"), nsString("second")); });
     other.join();
-    defaults->removeObjectForKey(text("first").get());
+    defaults->removeObjectForKey(nsString("first").get());
     NSNotificationCenter::defaultCenter()->removeObserver(&observer);
 
     ASSERT_EQ(threads.size(), 3u);
@@ -115,13 +111,13 @@ TEST_F(NSUserDefaultsTest, AnnouncesEachChangeOnTheWritingThreadOutsideItsLock)
 TEST_F(NSUserDefaultsTest, FollowsTheDeviceHome)
 {
     Ref<NSUserDefaults> first = NSUserDefaults::standardUserDefaults();
-    first->setObject(text("first home"), text("where"));
+    first->setObject(nsString("first home"), nsString("where"));
     EXPECT_EQ(NSUserDefaults::standardUserDefaults(), first);
 
     TemporaryDevice other;
     Ref<NSUserDefaults> second = NSUserDefaults::standardUserDefaults();
     EXPECT_NE(second, first);
-    EXPECT_FALSE(second->objectForKey(text("where").get()));
+    EXPECT_FALSE(second->objectForKey(nsString("where").get()));
 }
 
 TEST_F(NSUserDefaultsTest, AFailedWriteIsRetriedBySynchronize)
@@ -131,15 +127,15 @@ TEST_F(NSUserDefaultsTest, AFailedWriteIsRetriedBySynchronize)
     TemporaryDevice::writeFile(preferences, "a file where the folder should be");
 
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(text("secret"), text("encrypted_veZEDPassword"));
-    EXPECT_TRUE(defaults->objectForKey(text("encrypted_veZEDPassword").get()));
+    defaults->setObject(nsString("secret"), nsString("encrypted_veZEDPassword"));
+    EXPECT_TRUE(defaults->objectForKey(nsString("encrypted_veZEDPassword").get()));
     EXPECT_FALSE(defaults->synchronize());
 
     std::filesystem::remove(preferences);
     EXPECT_TRUE(defaults->synchronize());
     EXPECT_TRUE(NSUserDefaults::defaultsWithFile(settingsFile())
-                    ->objectForKey(text("encrypted_veZEDPassword").get())
-                    ->isEqual(text("secret").get()));
+                    ->objectForKey(nsString("encrypted_veZEDPassword").get())
+                    ->isEqual(nsString("secret").get()));
     EXPECT_TRUE(defaults->synchronize());
 }
 
@@ -148,7 +144,7 @@ TEST_F(NSUserDefaultsTest, StartsEmptyFromAFileThatIsNotASettingsList)
     TemporaryDevice::writeFile(settingsFile(), "not a property list");
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(defaults->dictionaryRepresentation()->count(), 0u);
-    defaults->setObject(text("v"), text("k"));
+    defaults->setObject(nsString("v"), nsString("k"));
     EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 1u);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/CGContext.h"
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(CGBitmapContextTest, NewBitmapIsTransparentWithItsSizes)
     EXPECT_EQ(CGBitmapContextGetWidth(bitmap.context()), 5u);
     EXPECT_EQ(CGBitmapContextGetHeight(bitmap.context()), 3u);
     EXPECT_EQ(CGBitmapContextGetBytesPerRow(bitmap.context()), 20u);
-    EXPECT_EQ(bitmap.coveredIn(0, 0, 5, 3), 0);
+    EXPECT_EQ(bitmap.pixels().coveredIn(0, 0, 5, 3), 0);
 }
 
 // The same L drawn in a fresh context (y up) and in one flipped the way views

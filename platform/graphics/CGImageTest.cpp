@@ -1,8 +1,8 @@
 #include "platform/graphics/CGImage.h"
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/graphics/JPEGTestSupport.h"
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,21 +39,10 @@ CGImageRef decodeJpeg(const std::string& bytes) { return decodeWith(CGImageCreat
     return ::testing::AssertionFailure() << actual << " is not near " << expected;
 }
 
-// Draws the decoded picture 1:1 into a bitmap for reading back; null gives none.
-class DecodedPicture {
+// The decoded picture drawn 1:1 for reading back, which takes the image over.
+class DecodedPicture : public TestBitmap {
 public:
-    explicit DecodedPicture(CGImageRef image)
-        : bitmap_(static_cast<int>(CGImageGetWidth(image)), static_cast<int>(CGImageGetHeight(image)))
-    {
-        if (image)
-            CGContextDrawImage(bitmap_.context(),
-                               CGRectMake(0, 0, CGImageGetWidth(image), CGImageGetHeight(image)), image);
-        CGImageRelease(image);
-    }
-    Rgba at(int x, int row) const { return bitmap_.at(x, row); }
-
-private:
-    TestBitmap bitmap_;
+    explicit DecodedPicture(CGImageRef image) : TestBitmap(image) { CGImageRelease(image); }
 };
 
 TEST(CGImageTest, WrittenPngDecodesToTheSamePicture)

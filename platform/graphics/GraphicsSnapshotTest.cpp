@@ -3,7 +3,7 @@
 // a pattern and text both ways up.
 #include "platform/graphics/TextDrawing.h"
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/TextDrawing.h"
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST_F(TextDrawingTest, DrawnInkLiesWithinTheMeasuredSize)
                                         kTextLineBreakClip, kTextAlignmentLeft);
     EXPECT_EQ(drawn.width, size.width);
     int left, top, right, bottom;
-    ASSERT_TRUE(bitmap.inkBox(left, top, right, bottom));
+    ASSERT_TRUE(bitmap.pixels().inkBox(left, top, right, bottom));
     EXPECT_GE(left, 10);
     EXPECT_LE(right, 10 + size.width);
     EXPECT_GE(top, 10);
@@ -73,8 +73,8 @@ TEST_F(TextDrawingTest, YUpContextShowsTheLinesAdvancingDownwardInMemory)
     TestBitmap bitmap(100, 100);
     drawTextInRect(bitmap.context(), "Ab", font_, CGRectMake(0, 0, 100, 30), kTextLineBreakClip, kTextAlignmentLeft);
     // User y 0..30 is memory rows 70..99.
-    EXPECT_GT(bitmap.coveredIn(0, 70, 100, 100), 0);
-    EXPECT_EQ(bitmap.coveredIn(0, 0, 100, 70), 0);
+    EXPECT_GT(bitmap.pixels().coveredIn(0, 70, 100, 100), 0);
+    EXPECT_EQ(bitmap.pixels().coveredIn(0, 0, 100, 70), 0);
 }
 
 TEST_F(TextDrawingTest, WordWrapBreaksBetweenWordsAndClipKeepsOneLine)
@@ -92,8 +92,8 @@ TEST_F(TextDrawingTest, WordWrapBreaksBetweenWordsAndClipKeepsOneLine)
                                     kTextAlignmentLeft);
     EXPECT_GE(w.height, 2 * textLineSize("w", font_).height);
     EXPECT_EQ(c.height, textLineSize("w", font_).height);
-    EXPECT_GT(wrapped.coveredIn(0, 30, 80, 100), 0);
-    EXPECT_EQ(clipped.coveredIn(0, 30, 80, 100), 0);
+    EXPECT_GT(wrapped.pixels().coveredIn(0, 30, 80, 100), 0);
+    EXPECT_EQ(clipped.pixels().coveredIn(0, 30, 80, 100), 0);
 }
 
 TEST_F(TextDrawingTest, CentredTextSitsInTheMiddle)
@@ -102,7 +102,7 @@ TEST_F(TextDrawingTest, CentredTextSitsInTheMiddle)
     drawTextInRect(bitmap.context(), "II", font_, CGRectMake(0, 0, 200, 40), kTextLineBreakClip,
                    kTextAlignmentCenter);
     int left, top, right, bottom;
-    ASSERT_TRUE(bitmap.inkBox(left, top, right, bottom));
+    ASSERT_TRUE(bitmap.pixels().inkBox(left, top, right, bottom));
     EXPECT_NEAR((left + right) / 2.0, 100, 3);
 }
 
@@ -114,7 +114,7 @@ TEST_F(TextDrawingTest, ClearStrokeInFillAndStrokeModeLeavesTheFillAlone)
     CGContextSetTextDrawingMode(both.context(), kCGTextFillStroke);
     for (TestBitmap* b : {&filled, &both})
         drawTextInRect(b->context(), "Mw", font_, CGRectMake(0, 0, 100, 40), kTextLineBreakClip, kTextAlignmentLeft);
-    EXPECT_EQ(filled.coveredIn(0, 0, 100, 40, 128), both.coveredIn(0, 0, 100, 40, 128));
+    EXPECT_EQ(filled.pixels().coveredIn(0, 0, 100, 40, 128), both.pixels().coveredIn(0, 0, 100, 40, 128));
 }
 
 TEST_F(TextDrawingTest, InvalidUtf8DrawsAndLeavesTheContextUsable)

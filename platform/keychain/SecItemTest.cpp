@@ -11,13 +11,9 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/keychain/KeychainFile.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 Ref<NSData> bytes(const char* utf8)
 {
@@ -27,16 +23,16 @@ Ref<NSData> bytes(const char* utf8)
 Ref<NSMutableDictionary> genericItem(const char* generic)
 {
     Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(4);
-    item->setObject(text(kSecClassGenericPassword), text(kSecClass));
-    item->setObject(bytes(generic), text(kSecAttrGeneric));
+    item->setObject(nsString(kSecClassGenericPassword), nsString(kSecClass));
+    item->setObject(bytes(generic), nsString(kSecAttrGeneric));
     return item;
 }
 
 Ref<NSMutableDictionary> attributeQuery(const char* generic)
 {
     Ref<NSMutableDictionary> query = genericItem(generic);
-    query->setObject(NSNumber::numberWithBool(true), text(kSecReturnAttributes));
-    query->setObject(text(kSecMatchLimitOne), text(kSecMatchLimit));
+    query->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnAttributes));
+    query->setObject(nsString(kSecMatchLimitOne), nsString(kSecMatchLimit));
     return query;
 }
 
@@ -51,22 +47,22 @@ TEST_F(SecItemTest, FindsWhatWasAddedByItsAttributes)
     EXPECT_EQ(SecItemCopyMatching(attributeQuery("ch.quorvik.users.uuid").get(), &result), errSecItemNotFound);
 
     Ref<NSMutableDictionary> item = genericItem("ch.quorvik.users.uuid");
-    item->setObject(text("0f8fad5b-d9cb-469f-a165-70867728950e"), text(kSecAttrAccount));
-    item->setObject(bytes("secret"), text(kSecValueData));
+    item->setObject(nsString("0f8fad5b-d9cb-469f-a165-70867728950e"), nsString(kSecAttrAccount));
+    item->setObject(bytes("secret"), nsString(kSecValueData));
     ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
     Ref<NSMutableDictionary> other = genericItem("another.service");
-    other->setObject(text("someone"), text(kSecAttrAccount));
+    other->setObject(nsString("someone"), nsString(kSecAttrAccount));
     ASSERT_EQ(SecItemAdd(other.get(), nullptr), errSecSuccess);
 
     ASSERT_EQ(SecItemCopyMatching(attributeQuery("ch.quorvik.users.uuid").get(), &result), errSecSuccess);
     auto* attributes = dynamic_cast<NSDictionary*>(result.get());
     ASSERT_NE(attributes, nullptr);
-    EXPECT_TRUE(attributes->objectForKey(text(kSecAttrAccount).get())
-                    ->isEqual(text("0f8fad5b-d9cb-469f-a165-70867728950e").get()));
-    EXPECT_FALSE(attributes->objectForKey(text(kSecValueData).get()));
+    EXPECT_TRUE(attributes->objectForKey(nsString(kSecAttrAccount).get())
+                    ->isEqual(nsString("0f8fad5b-d9cb-469f-a165-70867728950e").get()));
+    EXPECT_FALSE(attributes->objectForKey(nsString(kSecValueData).get()));
 
     Ref<NSMutableDictionary> withoutReturn = genericItem("another.service");
-    result = text("stale");
+    result = nsString("stale");
     EXPECT_EQ(SecItemCopyMatching(withoutReturn.get(), &result), errSecSuccess);
     EXPECT_FALSE(result);
     EXPECT_EQ(SecItemAdd(item.get(), nullptr), errSecDuplicateItem);
@@ -75,7 +71,7 @@ TEST_F(SecItemTest, FindsWhatWasAddedByItsAttributes)
 TEST_F(SecItemTest, KeepsItemsInAFileOfItsOwnerOutsideTheHome)
 {
     Ref<NSMutableDictionary> item = genericItem("g");
-    item->setObject(text("account"), text(kSecAttrAccount));
+    item->setObject(nsString("account"), nsString(kSecAttrAccount));
     ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
     EXPECT_EQ(KeychainFile::path(), device.keychain());
     EXPECT_NE(device.keychain().rfind(device.home() + "/", 0), 0u);
@@ -91,11 +87,11 @@ TEST_F(SecItemTest, KeepsItemsInAFileOfItsOwnerOutsideTheHome)
 TEST_F(SecItemTest, RefusesBadQueriesAndNeverOverwritesAnUnreadableKeychain)
 {
     Ref<NSMutableDictionary> noClass = NSMutableDictionary::dictionaryWithCapacity(1);
-    noClass->setObject(text("a"), text(kSecAttrAccount));
+    noClass->setObject(nsString("a"), nsString(kSecAttrAccount));
     EXPECT_EQ(SecItemCopyMatching(noClass.get(), nullptr), errSecParam);
     EXPECT_EQ(SecItemAdd(noClass.get(), nullptr), errSecParam);
     Ref<NSMutableDictionary> allItems = attributeQuery("g");
-    allItems->setObject(text("all"), text(kSecMatchLimit));
+    allItems->setObject(nsString("all"), nsString(kSecMatchLimit));
     EXPECT_EQ(SecItemCopyMatching(allItems.get(), nullptr), errSecParam);
 
     TemporaryDevice::writeFile(device.keychain(), "garbage");

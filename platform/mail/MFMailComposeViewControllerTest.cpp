@@ -8,11 +8,10 @@
 #include <string>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDevice.h"
 
 namespace {
-
-Ref<NSString> text(const std::string& utf8) { return NSString::stringWithUTF8String(utf8.c_str()); }
 
 class ResultRecorder : public MFMailComposeViewControllerDelegate {
 public:
@@ -67,8 +66,8 @@ TEST_F(MFMailComposeViewControllerTest, SentMailParsesBackWithItsHeadersBodyAndA
     composer->setMailComposeDelegate(&recorder);
     composer->setToRecipients({"pilot@example.org", "ops@example.org"});
     composer->setCcRecipients({"club@example.org"});
-    composer->setSubject(text("Flugplan Zürich\r\nX-Injected: yes"));
-    composer->setMessageBody(text("Route attached.\nBlue skies."), false);
+    composer->setSubject(nsString("Flugplan Zürich\r\nX-Injected: yes"));
+    composer->setMessageBody(nsString("Route attached.\nBlue skies."), false);
     std::string binary;
     for (int i = 0; i < 256; ++i)
         binary += static_cast<char>(i);

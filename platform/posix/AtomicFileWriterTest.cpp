@@ -15,6 +15,7 @@
 
 #include "platform/posix/FileDescriptor.h"
 #include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 
 namespace {
 

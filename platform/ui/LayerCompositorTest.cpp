@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/ui/CAGradientLayer.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIView.h"

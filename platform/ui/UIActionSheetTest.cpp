@@ -8,14 +8,13 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UIView.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
 
 class RecordingDelegate : public UIActionSheetDelegate, public UIAlertViewDelegate {
 public:
@@ -48,8 +47,8 @@ protected:
     }
     Ref<UIActionSheet> sheet()
     {
-        return makeRef<UIActionSheet>(text("Flight plan"), &delegate, text("Cancel"), text("Delete"),
-                                      std::vector<Ref<NSString>>{text("Send"), nullptr, text("Copy")});
+        return makeRef<UIActionSheet>(nsString("Flight plan"), &delegate, nsString("Cancel"), nsString("Delete"),
+                                      std::vector<Ref<NSString>>{nsString("Send"), nullptr, nsString("Copy")});
     }
 
     ManualClock clock;
@@ -67,7 +66,7 @@ TEST_F(UIActionSheetTest, DestructiveFirstOthersThenCancelLast)
     EXPECT_EQ(choice->destructiveButtonIndex(), 0);
     EXPECT_EQ(choice->cancelButtonIndex(), 3);
     EXPECT_THROW(choice->buttonTitleAtIndex(4), NSException);
-    auto plain = makeRef<UIActionSheet>(nullptr, nullptr, nullptr, nullptr, std::vector<Ref<NSString>>{text("A")});
+    auto plain = makeRef<UIActionSheet>(nullptr, nullptr, nullptr, nullptr, std::vector<Ref<NSString>>{nsString("A")});
     EXPECT_EQ(plain->cancelButtonIndex(), -1);
     EXPECT_EQ(plain->destructiveButtonIndex(), -1);
 }
@@ -75,7 +74,8 @@ TEST_F(UIActionSheetTest, DestructiveFirstOthersThenCancelLast)
 TEST_F(UIActionSheetTest, ScriptedAnswersGoToAlertsAndSheetsInTheOrderShown)
 {
     auto view = makeRef<UIView>(CGRectMake(0, 0, 320, 480));
-    auto alert = makeRef<UIAlertView>(text("Fuel"), nullptr, &delegate, text("OK"), std::vector<Ref<NSString>>{});
+    auto alert =
+        makeRef<UIAlertView>(nsString("Fuel"), nullptr, &delegate, nsString("OK"), std::vector<Ref<NSString>>{});
     alert->show();
     sheet()->showInView(view.get());
     ASSERT_EQ(presenter->shownActionSheets().size(), 1u);

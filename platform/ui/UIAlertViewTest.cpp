@@ -9,14 +9,10 @@
 #include "platform/foundation/NSException.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
 
 namespace {
-
-Ref<NSString> text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 class RecordingDelegate : public UIAlertViewDelegate {
 public:
@@ -48,8 +44,8 @@ protected:
 
     Ref<UIAlertView> confirmation(const char* title)
     {
-        return makeRef<UIAlertView>(text(title), text("Are you sure?"), &delegate, text("Cancel"),
-                                    std::vector<Ref<NSString>>{text("OK")});
+        return makeRef<UIAlertView>(nsString(title), nsString("Are you sure?"), &delegate, nsString("Cancel"),
+                                    std::vector<Ref<NSString>>{nsString("OK")});
     }
 
     ManualClock clock;
@@ -67,8 +63,8 @@ TEST_F(UIAlertViewTest, ButtonsPutTheCancelButtonFirst)
     EXPECT_STREQ(alert->buttonTitleAtIndex(1)->UTF8String(), "OK");
     EXPECT_THROW(alert->buttonTitleAtIndex(2), NSException);
 
-    auto notice = makeRef<UIAlertView>(text("Notice"), nullptr, nullptr, nullptr,
-                                       std::vector<Ref<NSString>>{text("Fine"), nullptr});
+    auto notice = makeRef<UIAlertView>(nsString("Notice"), nullptr, nullptr, nullptr,
+                                       std::vector<Ref<NSString>>{nsString("Fine"), nullptr});
     EXPECT_EQ(notice->cancelButtonIndex(), -1);
     EXPECT_EQ(notice->numberOfButtons(), 1);
     EXPECT_EQ(notice->message(), nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
@@ -21,13 +22,11 @@
 
 namespace {
 
-Ref<NSString> text(const std::string& utf8) { return NSString::stringWithUTF8String(utf8.c_str()); }
-
 class RecordingController : public UIViewController {
 public:
     RecordingController(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log)
     {
-        setTitle(text(name_));
+        setTitle(nsString(name_));
     }
     void viewDidLoad() override { log_->push_back(name_ + " load"); }
     void viewWillAppear(bool) override { log_->push_back(name_ + " willAppear"); }
@@ -51,7 +50,7 @@ public:
     }
     Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override
     {
-        return section == 0 ? text("Fruit") : nullptr;
+        return section == 0 ? nsString("Fruit") : nullptr;
     }
     Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* table, NSIndexPath* path) override
     {
@@ -60,8 +59,9 @@ public:
             ++reused;
         else
             cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "fruit");
-        cell->textLabel()->setText(text(rows[static_cast<std::size_t>(path->section())][static_cast<std::size_t>(path->row())]));
-        cell->detailTextLabel()->setText(text(std::to_string(path->row())));
+        cell->textLabel()->setText(
+            nsString(rows[static_cast<std::size_t>(path->section())][static_cast<std::size_t>(path->row())]));
+        cell->detailTextLabel()->setText(nsString(std::to_string(path->row())));
         cell->setAccessoryType(path->row() == 0 ? UITableViewCellAccessoryCheckmark
                                                 : UITableViewCellAccessoryDisclosureIndicator);
         return cell;
@@ -284,9 +284,9 @@ TEST_F(UIDriverTest, TypingGoesToTheFocusedFieldAndTheKeyboardComesAndGoes)
     std::vector<std::string> notifications;
     auto* centre = NSNotificationCenter::defaultCenter();
     centre->addObserver(this, [&](NSNotification*) { notifications.push_back("shown"); },
-                        text(UIKeyboardDidShowNotification).get(), nullptr);
+                        nsString(UIKeyboardDidShowNotification).get(), nullptr);
     centre->addObserver(this, [&](NSNotification*) { notifications.push_back("hidden"); },
-                        text(UIKeyboardDidHideNotification).get(), nullptr);
+                        nsString(UIKeyboardDidHideNotification).get(), nullptr);
 
     EXPECT_FALSE(UIDriver::type("x"));
     EXPECT_TRUE(UIDriver::tap(field.get()));

@@ -1,6 +1,7 @@
 // Writes pictures of standard screens into the build folder's "snapshots",
 // for a person to look at: a navigation stack over a table, the controls, and
 // a tab bar, at the screen's scale and at twice the pixels.
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIViewSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,13 @@
 
 namespace {
 
-Ref<NSString> text(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
-
 class SettingsSource : public UITableViewDataSource {
 public:
     long numberOfSectionsInTableView(UITableView*) override { return 2; }
     long tableView_numberOfRowsInSection(UITableView*, long section) override { return section == 0 ? 3 : 2; }
     Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override
     {
-        return text(section == 0 ? "Units" : "Map");
+        return nsString(section == 0 ? "Units" : "Map");
     }
     Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* table, NSIndexPath* path) override
     {
@@ -41,8 +40,8 @@ public:
             cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "setting");
         static const char* const titles[2][3] = {{"Distance", "Altitude", "Speed"}, {"Night mode", "Terrain"}};
         static const char* const details[2][3] = {{"NM", "ft", "kt"}, {"", ""}};
-        cell->textLabel()->setText(text(titles[path->section()][path->row()]));
-        cell->detailTextLabel()->setText(text(details[path->section()][path->row()]));
+        cell->textLabel()->setText(nsString(titles[path->section()][path->row()]));
+        cell->detailTextLabel()->setText(nsString(details[path->section()][path->row()]));
         if (path->section() == 0) {
             cell->setAccessoryType(path->row() == 0 ? UITableViewCellAccessoryCheckmark
                                                     : UITableViewCellAccessoryDisclosureIndicator);
@@ -91,10 +90,10 @@ TEST_F(UIViewSnapshotTest, NavigationStackOverATable)
 {
     SettingsSource source;
     auto root = makeRef<UIViewController>();
-    root->setTitle(text("Settings"));
+    root->setTitle(nsString("Settings"));
     auto navigation = makeRef<UINavigationController>(root);
     auto detail = makeRef<UIViewController>();
-    detail->setTitle(text("Units"));
+    detail->setTitle(nsString("Units"));
     auto table = makeRef<UITableView>(CGRectMake(0, 0, 320, 416), UITableViewStyleGrouped);
     table->setDataSource(&source);
     detail->setView(table);
@@ -110,10 +109,10 @@ TEST_F(UIViewSnapshotTest, Controls)
 {
     auto field = makeRef<UITextField>(CGRectMake(20, 40, 280, 31));
     field->setBorderStyle(UITextBorderStyleRoundedRect);
-    field->setPlaceholder(text("Callsign"));
+    field->setPlaceholder(nsString("Callsign"));
     auto filled = makeRef<UITextField>(CGRectMake(20, 80, 280, 31));
     filled->setBorderStyle(UITextBorderStyleRoundedRect);
-    filled->setText(text("D-EABC"));
+    filled->setText(nsString("D-EABC"));
     auto on = makeRef<UISwitch>(CGRectMake(20, 130, 51, 31));
     on->setOn(true);
     auto off = makeRef<UISwitch>(CGRectMake(100, 130, 51, 31));
@@ -124,7 +123,7 @@ TEST_F(UIViewSnapshotTest, Controls)
     progress->setProgress(0.4f);
     Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeRoundedRect);
     button->setFrame(CGRectMake(20, 260, 280, 44));
-    button->setTitle(text("Activate"), UIControlStateNormal);
+    button->setTitle(nsString("Activate"), UIControlStateNormal);
     Ref<UIButton> info = UIButton::buttonWithType(UIButtonTypeInfoDark);
     info->setFrame(CGRectMake(20, 320, 22, 22));
     for (const Ref<UIView>& view : std::vector<Ref<UIView>>{field, filled, on, off, segments, progress, button, info})
@@ -141,9 +140,9 @@ TEST_F(UIViewSnapshotTest, TabBarOnATablet)
     std::vector<Ref<UIViewController>> screens;
     for (const char* title : {"Map", "Plan", "Weather", "Settings"}) {
         auto screen = makeRef<UIViewController>();
-        screen->setTitle(text(title));
+        screen->setTitle(nsString(title));
         auto navigation = makeRef<UINavigationController>(screen);
-        navigation->setTitle(text(title));
+        navigation->setTitle(nsString(title));
         screens.push_back(navigation);
     }
     tabs->setViewControllers(screens);

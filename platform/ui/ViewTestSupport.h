@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/ui/LayerCompositor.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImage.h"
@@ -28,7 +28,7 @@ public:
     }
 
     Rgba at(int x, int y) const { return bitmap_.at(x, y); }
-    const TestBitmap& bitmap() const { return bitmap_; }
+    PixelProbe pixels() const { return bitmap_.pixels(); }
 
 private:
     CGContextRef flipped()

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIAlertView.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -18,30 +19,16 @@
 #include "qlx/eventloop/BaseObject_Handler.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* text(const char* cString)
-{
-    return cString ? BaseString::stringWithCString(cString) : nullptr;
-}
-
-Ref<NSString> utf8Text(const char* cString)
-{
-    return NSString::stringWithUTF8String(cString);
-}
-
-std::string utf8(const NSString* string)
-{
-    return string ? string->UTF8String() : "(nil)";
-}
 
 // What an alert shows: title, message and button titles in index order.
 std::vector<std::string> contents(const UIAlertView* alert)
 {
-    std::vector<std::string> shown {utf8(alert->title()), utf8(alert->message())};
+    std::vector<std::string> shown {textOf(alert->title()), textOf(alert->message())};
     for (long i = 0; i < alert->numberOfButtons(); ++i)
-        shown.push_back(utf8(alert->buttonTitleAtIndex(i)));
+        shown.push_back(textOf(alert->buttonTitleAtIndex(i)));
     return shown;
 }
 
@@ -65,7 +52,7 @@ TEST_F(BaseUserAlertTest, AnAlertShownFromAWorkerAppearsAtTheNextTickWithOKByDef
     BaseAutoreleasePool pool;
     std::thread worker([] {
         BaseAutoreleasePool workerPool;
-        BaseUserAlert::show(text("Fuel"), text("Fuel is low"), nullptr);
+        BaseUserAlert::show(baseString("Fuel"), baseString("Fuel is low"), nullptr);
     });
     worker.join();
     EXPECT_TRUE(presenter->shownAlerts().empty());
@@ -84,7 +71,7 @@ TEST_F(BaseUserAlertTest, AnAlertShownFromAWorkerAppearsAtTheNextTickWithOKByDef
 TEST_F(BaseUserAlertTest, AnAlertShownOnTheMainThreadAppearsAtOnceAndBadTextShowsEmpty)
 {
     BaseAutoreleasePool pool;
-    BaseUserAlert::show(text("\xff\xfe"), nullptr, text("Close"));
+    BaseUserAlert::show(baseString("\xff\xfe"), nullptr, baseString("Close"));
     auto shown = presenter->shownAlerts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(contents(shown[0].get()), (std::vector<std::string> {"", "", "Close"}));
@@ -107,7 +94,7 @@ TEST_F(BaseUserAlertTest, TheAlertTravelsAsTheDataWithTheSingletonAsSender)
     };
     BaseAutoreleasePool pool;
     auto watcher = adoptRef(new Watcher());
-    NotificationCenter::defaultCenter()->addObserver(watcher, text("_show_user_alert_notification"));
+    NotificationCenter::defaultCenter()->addObserver(watcher, baseString("_show_user_alert_notification"));
     int platformObserver = 0;
     std::vector<std::string> platformTitles;
     std::vector<const BaseObject*> platformSenders;
@@ -118,13 +105,13 @@ TEST_F(BaseUserAlertTest, TheAlertTravelsAsTheDataWithTheSingletonAsSender)
             platformSenders.push_back(handler ? handler->getBaseObject() : nullptr);
             auto* title = notification->userInfo()
                               ? dynamic_cast<NSString*>(
-                                    notification->userInfo()->objectForKey(utf8Text("_user_alert_title").get()).get())
+                                    notification->userInfo()->objectForKey(nsString("_user_alert_title").get()).get())
                               : nullptr;
             platformTitles.push_back(title ? title->UTF8String() : "(none)");
         },
-        utf8Text("_show_user_alert_notification").get(), nullptr);
+        nsString("_show_user_alert_notification").get(), nullptr);
 
-    BaseUserAlert::show(text("Fuel"), text("Fuel is low"), nullptr);
+    BaseUserAlert::show(baseString("Fuel"), baseString("Fuel is low"), nullptr);
     NSNotificationCenter::defaultCenter()->removeObserver(&platformObserver);
     dismiss();
 
@@ -153,8 +140,8 @@ TEST_F(BaseUserAlertTest, AskConfirmationAnswersWhetherTheConfirmingButtonWasTap
     for (const Case& c : cases) {
         presenter->reset();
         presenter->pushAnswer(c.answer);
-        bool confirmed = BaseUserAlert::askConfirmation(text("Plan"), text("Delete the plan?"), text(c.confirm),
-                                                        text(c.cancel));
+        bool confirmed = BaseUserAlert::askConfirmation(baseString("Plan"), baseString("Delete the plan?"),
+                                                        baseString(c.confirm), baseString(c.cancel));
         EXPECT_EQ(confirmed, c.confirmed) << "answer " << c.answer;
         auto shown = presenter->shownAlerts();
         ASSERT_EQ(shown.size(), 1u);
@@ -182,14 +169,14 @@ TEST_F(BaseUserAlertTest, TheEventLoopKeepsTickingWhileAConfirmationWaits)
     };
     BaseAutoreleasePool pool;
     auto answerer = adoptRef(new Answerer(presenter));
-    NotificationCenter::defaultCenter()->addObserver(answerer, text("AnswerNow"));
+    NotificationCenter::defaultCenter()->addObserver(answerer, baseString("AnswerNow"));
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
-        loop->postMessage(text("AnswerNow"), nullptr, nullptr, 0);
+        loop->postMessage(baseString("AnswerNow"), nullptr, nullptr, 0);
     });
     worker.join();
 
-    EXPECT_TRUE(BaseUserAlert::askConfirmation(text("Plan"), text("Keep going?"), nullptr, nullptr));
+    EXPECT_TRUE(BaseUserAlert::askConfirmation(baseString("Plan"), baseString("Keep going?"), nullptr, nullptr));
     EXPECT_TRUE(answerer->onMainThread);
 }
 

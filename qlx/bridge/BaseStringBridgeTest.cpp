@@ -8,13 +8,9 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* string)
-{
-    return std::string(string->bytes(), string->length());
-}
 
 TEST(BaseStringBridge, CopiesTheUTF8BytesUpToTheFirstZero)
 {
@@ -30,7 +26,7 @@ TEST(BaseStringBridge, CopiesTheUTF8BytesUpToTheFirstZero)
         {NSString::stringWithBytes("\0x", 2), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(text(BaseStringBridge::fromNSString(c.string.get())), c.expected) << c.expected;
+        EXPECT_EQ(textOf(BaseStringBridge::fromNSString(c.string.get())), c.expected) << c.expected;
 }
 
 TEST(BaseStringBridge, InitGivesTheCallerTheOnlyReference)
@@ -43,7 +39,7 @@ TEST(BaseStringBridge, InitGivesTheCallerTheOnlyReference)
         EXPECT_EQ(pooled->retainCount(), 1);
     }
     EXPECT_EQ(kept->retainCount(), 1);
-    EXPECT_EQ(text(kept.get()), "EDDF");
+    EXPECT_EQ(textOf(kept.get()), "EDDF");
 }
 
 }  // namespace

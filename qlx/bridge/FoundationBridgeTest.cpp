@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNull.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -20,6 +21,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -111,16 +113,6 @@ std::string describe(const BaseObject* object)
     return "other";
 }
 
-BaseString* text(const char* cString)
-{
-    return BaseString::stringWithCString(cString);
-}
-
-Ref<NSString> nsText(const char* cString)
-{
-    return NSString::stringWithUTF8String(cString);
-}
-
 TEST(FoundationBridge, BaseValuesBecomePlatformValues)
 {
     BaseAutoreleasePool pool;
@@ -130,23 +122,23 @@ TEST(FoundationBridge, BaseValuesBecomePlatformValues)
     auto* list = new (0) BaseArray();
     list->addObject(new (0) BaseNumber(1));
     list->addObject(BaseNull::null());
-    list->addObject(text("y"));
+    list->addObject(baseString("y"));
 
     auto* dictionary = new (0) BaseDictionary();
-    dictionary->setObjectForKey(text("x"), text("s"));
-    dictionary->setObjectForKey(BaseNull::null(), text("null"));
-    dictionary->setObjectForKey(new (0) BaseObject(), text("other"));
-    dictionary->setObjectForKey(list, text("list"));
-    dictionary->setObjectForKey(new (0) BaseDate(5.0), text("when"));
-    dictionary->setObjectForKey(text("bad key"), text("\xff"));
+    dictionary->setObjectForKey(baseString("x"), baseString("s"));
+    dictionary->setObjectForKey(BaseNull::null(), baseString("null"));
+    dictionary->setObjectForKey(new (0) BaseObject(), baseString("other"));
+    dictionary->setObjectForKey(list, baseString("list"));
+    dictionary->setObjectForKey(new (0) BaseDate(5.0), baseString("when"));
+    dictionary->setObjectForKey(baseString("bad key"), baseString("\xff"));
 
     auto* typed = new (0) BaseTypedArray<BaseString>();
-    typed->addObject(text("a"));
-    typed->addObject(text("b"));
+    typed->addObject(baseString("a"));
+    typed->addObject(baseString("b"));
 
     const std::pair<const BaseObject*, std::string> cases[] = {
-        {text("abc"), "\"abc\""},
-        {text("h\xc3\xa9llo"), "\"h\xc3\xa9llo\""},
+        {baseString("abc"), "\"abc\""},
+        {baseString("h\xc3\xa9llo"), "\"h\xc3\xa9llo\""},
         {new (0) BaseNumber(7), "double 7"},
         {new (0) BaseNumber(true), "double 1"},
         {new (0) BaseNumber(2.5), "double 2.5"},
@@ -165,33 +157,33 @@ TEST(FoundationBridge, BaseValuesBecomePlatformValues)
 TEST(FoundationBridge, TextThatIsNotUTF8BecomesEmptyOrNilOnRequest)
 {
     BaseAutoreleasePool pool;
-    for (const BaseString* string : {text("\xff\xfe"), static_cast<BaseString*>(nullptr)}) {
+    for (const BaseString* string : {baseString("\xff\xfe"), static_cast<BaseString*>(nullptr)}) {
         EXPECT_EQ(describe(nsStringFromBaseString(string, false).get()), "\"\"");
         EXPECT_EQ(nsStringFromBaseString(string, true), nullptr);
     }
-    EXPECT_EQ(describe(nsStringFromBaseString(text("ok"), true).get()), "\"ok\"");
+    EXPECT_EQ(describe(nsStringFromBaseString(baseString("ok"), true).get()), "\"ok\"");
 }
 
 TEST(FoundationBridge, PlatformValuesBecomeBaseValues)
 {
     BaseAutoreleasePool pool;
     auto nested = NSMutableDictionary::dictionaryWithCapacity(1);
-    nested->setObject(nsText("v"), nsText("k"));
+    nested->setObject(nsString("v"), nsString("k"));
     auto list = NSMutableArray::arrayWithCapacity(4);
     list->addObject(NSNumber::numberWithLongLong(7));
     list->addObject(NSNull::null());
-    list->addObject(nsText("x"));
+    list->addObject(nsString("x"));
     list->addObject(NSDate::dateWithTimeIntervalSince1970(5));
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(5);
-    dictionary->setObject(NSNumber::numberWithBool(true), nsText("flag"));
-    dictionary->setObject(NSNull::null(), nsText("null"));
-    dictionary->setObject(NSDate::dateWithTimeIntervalSince1970(5), nsText("when"));
-    dictionary->setObject(nested, nsText("nested"));
-    dictionary->setObject(list, nsText("list"));
-    dictionary->setObject(NSData::dataWithBytes("ab", 2), nsText("data"));
+    dictionary->setObject(NSNumber::numberWithBool(true), nsString("flag"));
+    dictionary->setObject(NSNull::null(), nsString("null"));
+    dictionary->setObject(NSDate::dateWithTimeIntervalSince1970(5), nsString("when"));
+    dictionary->setObject(nested, nsString("nested"));
+    dictionary->setObject(list, nsString("list"));
+    dictionary->setObject(NSData::dataWithBytes("ab", 2), nsString("data"));
 
     const std::pair<Ref<NSObject>, std::string> cases[] = {
-        {nsText("h\xc3\xa9llo"), "\"h\xc3\xa9llo\""},
+        {nsString("h\xc3\xa9llo"), "\"h\xc3\xa9llo\""},
         {NSString::stringWithBytes("ab\0cd", 5), "\"ab\""},
         {NSNumber::numberWithLongLong(7), "double 7"},
         {NSNumber::numberWithBool(true), "double 1"},
@@ -221,12 +213,12 @@ TEST(FoundationBridge, AKeyThatIsNotAStringIsLoggedAndEndsTheConversion)
 {
     BaseAutoreleasePool pool;
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(3);
-    dictionary->setObject(NSNumber::numberWithLongLong(1), nsText("a"));
-    dictionary->setObject(nsText("x"), NSNumber::numberWithLongLong(2));
-    dictionary->setObject(NSNumber::numberWithLongLong(3), nsText("c"));
+    dictionary->setObject(NSNumber::numberWithLongLong(1), nsString("a"));
+    dictionary->setObject(nsString("x"), NSNumber::numberWithLongLong(2));
+    dictionary->setObject(NSNumber::numberWithLongLong(3), nsString("c"));
     auto list = NSMutableArray::arrayWithCapacity(2);
     list->addObject(dictionary);
-    list->addObject(nsText("after"));
+    list->addObject(nsString("after"));
 
     testing::internal::CaptureStderr();
     BaseObject* converted = baseObjectFromNSObject(list.get());

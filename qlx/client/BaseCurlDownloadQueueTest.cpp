@@ -12,13 +12,9 @@
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* text(const std::string& value)
-{
-    return BaseString::stringWithCString(value.c_str());
-}
 
 class BaseCurlDownloadQueueTest : public EventLoopTest {
 protected:
@@ -26,7 +22,7 @@ protected:
     {
         BaseConnectivityManager::sharedManager()->setState(true, true, false);
         loop->runOnce();
-        queue->setPath(text(device.root() + "/DownloadQueue.json"));
+        queue->setPath(baseString(device.root() + "/DownloadQueue.json"));
         server.setResource("/a", std::string(1000, 'a'));
         server.setResource("/b", std::string(1000, 'b'));
         server.setResource("/c", std::string(1000, 'c'));
@@ -52,7 +48,7 @@ protected:
     }
     void enqueue(BaseCurlDownloadQueue* target, const char* name)
     {
-        target->enqueue(text(server.url(name)), text(device.root() + name), nullptr, nullptr, false);
+        target->enqueue(baseString(server.url(name)), baseString(device.root() + name), nullptr, nullptr, false);
     }
     int32_t stateAt(uint32_t index) { return queue->itemAtIndex(index)->state(); }
 
@@ -122,8 +118,9 @@ TEST_F(BaseCurlDownloadQueueTest, AReloadedQueueContinuesThePartialFile)
 {
     server.holdBodiesAfter(400);
     // The checksum vouches for the resumed file: a 206 alone is no success.
-    const std::string checksum = BaseMD5::md5OfString(text(std::string(1000, 'a')))->cString();
-    queue->enqueue(text(server.url("/a")), text(device.root() + "/a"), text(checksum), nullptr, false);
+    const std::string checksum = BaseMD5::md5OfString(baseString(std::string(1000, 'a')))->cString();
+    queue->enqueue(baseString(server.url("/a")), baseString(device.root() + "/a"), baseString(checksum), nullptr,
+                   false);
     ASSERT_TRUE(tickUntil([&] { return queue->itemAtIndex(0)->request()->bytesCompleted() >= 400; }));
     BaseCurlHttpRequest* request = queue->itemAtIndex(0)->request();
     queue->stopItem(0, false);

@@ -16,15 +16,11 @@
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-BaseString* text(const std::string& value)
-{
-    return BaseString::stringWithCString(value.c_str());
-}
 
 std::string bodyOf(size_t length)
 {
@@ -52,7 +48,7 @@ std::string gzipOf(const std::string& text)
 
 std::string md5(const std::string& value)
 {
-    return BaseMD5::md5OfString(text(value))->cString();
+    return BaseMD5::md5OfString(baseString(value))->cString();
 }
 
 struct Recorder : BaseCurlHttpRequestDelegate {
@@ -98,7 +94,7 @@ protected:
     BaseRef<RequestedItem> startDownload(const std::string& url, const std::string& file, const char* checksum)
     {
         auto item = BaseRef<RequestedItem>::adopt(
-            new RequestedItem(text(url), text(file), checksum ? text(checksum) : nullptr, nullptr));
+            new RequestedItem(baseString(url), baseString(file), checksum ? baseString(checksum) : nullptr, nullptr));
         request->setDelegate(&recorder);
         EXPECT_TRUE(request->startItem(item));
         return item;
@@ -113,13 +109,13 @@ protected:
 TEST_F(BaseCurlHttpRequestTest, GetAnswersTheBodyOnlyForStatus200)
 {
     server.setResource("/ok", "hello\0world"s);
-    BaseBuffer* response = request->performGet(text(server.url("/ok")), nullptr);
+    BaseBuffer* response = request->performGet(baseString(server.url("/ok")), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(std::string(response->bytes(), response->length()), "hello\0world"s);
     EXPECT_EQ(request->error(), RequestErrorNone);
     EXPECT_EQ(request->downloadState(), DownloadStateDone);
 
-    EXPECT_EQ(request->performGet(text(server.url("/missing")), nullptr), nullptr);
+    EXPECT_EQ(request->performGet(baseString(server.url("/missing")), nullptr), nullptr);
     EXPECT_EQ(request->error(), RequestErrorHTTPStatus);
     EXPECT_EQ(request->downloadState(), DownloadStateDone);
 }
@@ -127,7 +123,7 @@ TEST_F(BaseCurlHttpRequestTest, GetAnswersTheBodyOnlyForStatus200)
 TEST_F(BaseCurlHttpRequestTest, ARefusedPortIsAConnectionError)
 {
     const std::string url = ScriptedHttpServer().url("/gone");  // the server is gone again
-    EXPECT_EQ(request->performGet(text(url), nullptr), nullptr);
+    EXPECT_EQ(request->performGet(baseString(url), nullptr), nullptr);
     EXPECT_EQ(request->error(), RequestErrorConnection);
     EXPECT_EQ(request->downloadState(), DownloadStateFailed);
 }
@@ -136,7 +132,8 @@ TEST_F(BaseCurlHttpRequestTest, PostSendsTheBody)
 {
     server.setResource("/post", "answer");
     auto body = BaseRef<BaseBuffer>::adopt(new BaseBuffer("{}", 2));
-    BaseBuffer* response = request->performPost(text(server.url("/post")), body, text("application/json"), nullptr);
+    BaseBuffer* response =
+        request->performPost(baseString(server.url("/post")), body, baseString("application/json"), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(std::string(response->bytes(), response->length()), "answer");
 }
@@ -216,12 +213,12 @@ TEST_F(BaseCurlHttpRequestTest, AHeldTransferPausesResumesAndStops)
     EXPECT_EQ(request->downloadState(), DownloadStateDownloading);
 
     // Busy: neither a synchronous transfer nor a second item starts.
-    EXPECT_EQ(request->performGet(text(server.url("/slow")), nullptr), nullptr);
+    EXPECT_EQ(request->performGet(baseString(server.url("/slow")), nullptr), nullptr);
     ScriptedHttpServer stalled;
     stalled.setResource("/x", bodyOf(1000));
     stalled.holdBodiesAfter(10);
     auto other = BaseRef<RequestedItem>::adopt(
-        new RequestedItem(text(stalled.url("/x")), text(path("x")), nullptr, nullptr));
+        new RequestedItem(baseString(stalled.url("/x")), baseString(path("x")), nullptr, nullptr));
     auto pool = BaseRef<DownloaderPool>::adopt(new DownloaderPool(1));
     BaseCurlHttpRequest* pooled = pool->idleRequest();
     ASSERT_TRUE(pooled->startItem(other));
@@ -246,7 +243,7 @@ TEST_F(BaseCurlHttpRequestTest, ATimeLimitEndsAStalledTransfer)
     server.setResource("/slow", bodyOf(1000));
     server.holdBodiesAfter(10);
     request->setTimeout(1);
-    EXPECT_EQ(request->performGet(text(server.url("/slow")), nullptr), nullptr);
+    EXPECT_EQ(request->performGet(baseString(server.url("/slow")), nullptr), nullptr);
     EXPECT_EQ(request->error(), RequestErrorTransfer);
     EXPECT_EQ(request->downloadState(), DownloadStateFailed);
     server.releaseBody();
@@ -294,7 +291,7 @@ TEST_F(BaseCurlHttpRequestTest, AnAnswerInMemoryIsLimitedAsDecoded)
         SCOPED_TRACE(c.name);
         request->setMaximumResponseLength(c.limit);
         testing::internal::CaptureStderr();
-        BaseBuffer* response = request->performGet(text(server.url(c.path)), nullptr);
+        BaseBuffer* response = request->performGet(baseString(server.url(c.path)), nullptr);
         const std::string log = testing::internal::GetCapturedStderr();
         const std::string refusal = "is longer than " + std::to_string(c.limit) + " bytes";
         if (c.kept) {
@@ -417,12 +414,12 @@ TEST_F(BaseCurlHttpsTest, HttpsVerifiesThePeerAgainstTheTrustFile)
     // Another CA's trust file: the peer is refused.
     TestCertificates other;
     ASSERT_TRUE(other.ok());
-    BaseCurlHttpRequest::setCertificateFile(text(other.caFile()));
-    EXPECT_EQ(request->performGet(text(secure.url("/secret")), nullptr), nullptr);
+    BaseCurlHttpRequest::setCertificateFile(baseString(other.caFile()));
+    EXPECT_EQ(request->performGet(baseString(secure.url("/secret")), nullptr), nullptr);
     EXPECT_EQ(request->error(), RequestErrorTransfer);
 
-    BaseCurlHttpRequest::setCertificateFile(text(certificates->caFile()));
-    BaseBuffer* response = request->performGet(text(secure.url("/secret")), nullptr);
+    BaseCurlHttpRequest::setCertificateFile(baseString(certificates->caFile()));
+    BaseBuffer* response = request->performGet(baseString(secure.url("/secret")), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
 }
@@ -435,10 +432,10 @@ TEST_F(BaseCurlHttpsTest, WithoutATrustFileTheBundlesCertificatesAreTrusted)
     const std::string resources = device.useOwnResources();
 
     // An empty bundle: the system's authorities know nothing of the test CA.
-    EXPECT_EQ(request->performGet(text(secure.url("/secret")), nullptr), nullptr);
+    EXPECT_EQ(request->performGet(baseString(secure.url("/secret")), nullptr), nullptr);
 
     std::filesystem::copy_file(certificates->caFile(), resources + "/cacert.pem");
-    BaseBuffer* response = request->performGet(text(secure.url("/secret")), nullptr);
+    BaseBuffer* response = request->performGet(baseString(secure.url("/secret")), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(std::string(response->bytes(), response->length()), "trusted");
 }

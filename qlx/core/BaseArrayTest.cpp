@@ -15,13 +15,9 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 std::string text(const BaseObject* object)
 {
@@ -46,7 +42,7 @@ BaseRef<BaseArray> arrayOf(std::initializer_list<const char*> texts)
 {
     auto array = adoptRef(new BaseArray());
     for (const char* t : texts)
-        array->addObject(S(t));
+        array->addObject(baseString(t));
     return array;
 }
 
@@ -70,7 +66,7 @@ TEST_F(BaseArrayTest, Construction)
     EXPECT_EQ(small.capacity(), 2u);
     EXPECT_STREQ(plain.className(), "BaseArray");
 
-    BaseObject* objects[] = {S("a"), nullptr, S("b"), nullptr, nullptr};
+    BaseObject* objects[] = {baseString("a"), nullptr, baseString("b"), nullptr, nullptr};
     auto fromObjects = adoptRef((new BaseArray())->initWithObjects(objects, 5));
     EXPECT_EQ(joined(fromObjects), "a,b");
     const char* strings[] = {"x", nullptr, "y", nullptr};
@@ -84,21 +80,21 @@ TEST_F(BaseArrayTest, Construction)
 TEST_F(BaseArrayTest, GrowthRule)
 {
     BaseArray array;
-    array.addObject(S("1"));
+    array.addObject(baseString("1"));
     EXPECT_EQ(array.capacity(), 8u);  // the first append allocates 8 slots
     for (int i = 2; i <= 7; ++i)
-        array.addObject(S("x"));
+        array.addObject(baseString("x"));
     EXPECT_EQ(array.capacity(), 8u);
-    array.addObject(S("8"));  // count + 1 reaches the capacity
+    array.addObject(baseString("8"));  // count + 1 reaches the capacity
     EXPECT_EQ(array.capacity(), 16u);
     for (int i = 9; i <= 16; ++i)
-        array.addObject(S("x"));
+        array.addObject(baseString("x"));
     EXPECT_EQ(array.capacity(), 32u);
 
     BaseArray big;
     auto other = adoptRef(new BaseArray());
     for (int i = 0; i < 40; ++i)
-        other->addObject(S("y"));
+        other->addObject(baseString("y"));
     big.addObjectsFromArray(other, 0);  // larger of twice 0 and 0 + 40
     EXPECT_EQ(big.capacity(), 40u);
     EXPECT_EQ(big.count(), 40u);
@@ -154,11 +150,11 @@ TEST_F(BaseArrayTest, AddInsertReplaceRemove)
     auto array = arrayOf({"a", "b", "c"});
     EXPECT_EQ(array->addObject(nullptr), nullptr);
     EXPECT_EQ(array->count(), 3u);
-    array->insertObjectAtIndex(S("z"), 0);
-    array->insertObjectAtIndex(S("end"), 99);
+    array->insertObjectAtIndex(baseString("z"), 0);
+    array->insertObjectAtIndex(baseString("end"), 99);
     array->insertObjectAtIndex(nullptr, 1);
     EXPECT_EQ(joined(array), "z,a,b,c,end");
-    array->replaceObjectAtIndex(1, S("A"));
+    array->replaceObjectAtIndex(1, baseString("A"));
     EXPECT_EQ(joined(array), "z,A,b,c,end");
     EXPECT_EQ(array->removeObjectAtIndex(0), 1);
     EXPECT_EQ(array->removeObjectAtIndex(10), 0);
@@ -203,9 +199,9 @@ TEST_F(BaseArrayTest, ContainersRetainWhatTheyStoreAndReleaseWhatTheyRemove)
 TEST_F(BaseArrayTest, RemoveObjectRemovesEveryEqualItem)
 {
     auto array = arrayOf({"a", "b", "a", "c", "a"});
-    EXPECT_EQ(array->removeObject(S("a")), 1);
+    EXPECT_EQ(array->removeObject(baseString("a")), 1);
     EXPECT_EQ(joined(array), "b,c");
-    EXPECT_EQ(array->removeObject(S("x")), 0);
+    EXPECT_EQ(array->removeObject(baseString("x")), 0);
     EXPECT_EQ(array->removeObject(nullptr), 0);
 
     auto more = arrayOf({"a", "b", "c", "d", "b"});
@@ -235,18 +231,18 @@ TEST_F(BaseArrayTest, MoveObjectAtIndex)
 
 TEST_F(BaseArrayTest, IndexesAndContainment)
 {
-    BaseString* b = S("b");
+    BaseString* b = baseString("b");
     auto array = arrayOf({"a"});
     array->addObject(b);
-    array->addObject(S("b"));
+    array->addObject(baseString("b"));
     array->addObject(b);
-    EXPECT_EQ(array->indexOfObject(S("b")), 1);
-    EXPECT_EQ(array->indexOfObject(S("x")), -1);
+    EXPECT_EQ(array->indexOfObject(baseString("b")), 1);
+    EXPECT_EQ(array->indexOfObject(baseString("x")), -1);
     EXPECT_EQ(array->indexOfObject(nullptr), -1);
     EXPECT_EQ(array->indexOfObjectIdenticalTo(b), 3);  // the last index
-    EXPECT_EQ(array->indexOfObjectIdenticalTo(S("b")), -1);
-    EXPECT_TRUE(array->containsObject(S("a")));
-    EXPECT_FALSE(array->containsObject(S("z")));
+    EXPECT_EQ(array->indexOfObjectIdenticalTo(baseString("b")), -1);
+    EXPECT_TRUE(array->containsObject(baseString("a")));
+    EXPECT_FALSE(array->containsObject(baseString("z")));
 }
 
 TEST_F(BaseArrayTest, AddingAnArrayToItself)
@@ -278,9 +274,9 @@ TEST_F(BaseArrayTest, DerivedArraysArePoolOwned)
 TEST_F(BaseArrayTest, TypedValuesAtIndex)
 {
     auto array = adoptRef(new BaseArray());
-    array->addObject(S("12"));
+    array->addObject(baseString("12"));
     array->addObject(new (0) BaseNumber(2.5));
-    array->addObject(S("x"));
+    array->addObject(baseString("x"));
     EXPECT_EQ(array->intAtIndex(0, -1), 12);
     EXPECT_EQ(array->intAtIndex(1, -1), 2);
     EXPECT_EQ(array->intAtIndex(2, -1), 0);
@@ -331,7 +327,7 @@ TEST_F(BaseArrayTest, EqualityAndHash)
     EXPECT_TRUE(BaseObject::areEqual(a, b));
     EXPECT_FALSE(BaseObject::areEqual(a, c));
     EXPECT_EQ(a->hash(), b->hash());
-    EXPECT_EQ(a->hash(), S("x")->hash() ^ S("y")->hash());
+    EXPECT_EQ(a->hash(), baseString("x")->hash() ^ baseString("y")->hash());
     EXPECT_EQ(BaseArray().hash(), 0u);
     auto shorter = arrayOf({"x"});
     EXPECT_FALSE(BaseObject::areEqual(a, shorter));
@@ -354,7 +350,7 @@ TEST_F(BaseArrayTest, Copies)
     EXPECT_EQ(source->copy(2), nullptr);
 
     auto typed = adoptRef(new BaseTypedArray<BaseString>());
-    typed->addObject(S("t"));
+    typed->addObject(baseString("t"));
     auto typedCopy = adoptRef(typed->copy(1));
     EXPECT_TRUE(BaseObject::areEqual(typed, typedCopy));
 }
@@ -375,15 +371,15 @@ TEST_F(BaseArrayTest, NumericKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.withValue ? " with value" : " without value"));
         auto array = arrayOf({"a", "b", "c"});
-        EXPECT_EQ(array->setValueForKey(c.withValue ? S("v") : nullptr, S(c.key)), c.expected);
+        EXPECT_EQ(array->setValueForKey(c.withValue ? baseString("v") : nullptr, baseString(c.key)), c.expected);
         EXPECT_EQ(joined(array), c.after);
     }
     auto array = arrayOf({"a", "b", "c"});
-    EXPECT_EQ(text(array->valueForKey(S("0"))), "a");
-    EXPECT_EQ(text(array->valueForKey(S("2"))), "c");
-    EXPECT_EQ(array->valueForKey(S("3")), nullptr);
-    EXPECT_EQ(array->valueForKey(S("00")), nullptr);
-    EXPECT_EQ(array->valueForKey(S("x")), nullptr);
+    EXPECT_EQ(text(array->valueForKey(baseString("0"))), "a");
+    EXPECT_EQ(text(array->valueForKey(baseString("2"))), "c");
+    EXPECT_EQ(array->valueForKey(baseString("3")), nullptr);
+    EXPECT_EQ(array->valueForKey(baseString("00")), nullptr);
+    EXPECT_EQ(array->valueForKey(baseString("x")), nullptr);
     EXPECT_EQ(array->valueForKey(nullptr), nullptr);
 }
 
@@ -413,8 +409,8 @@ TEST_F(BaseArrayTest, Iterators)
     EXPECT_EQ(walked, "cd");
 
     auto typed = adoptRef(new BaseTypedArray<BaseString>());
-    typed->addObject(S("p"));
-    typed->addObject(S("q"));
+    typed->addObject(baseString("p"));
+    typed->addObject(baseString("q"));
     walked.clear();
     for (BaseString* s : BaseTypedArray<BaseString>::Iterator(typed))
         walked += std::string(s->bytes(), s->length());
@@ -425,7 +421,7 @@ TEST_F(BaseArrayTest, Iterators)
 TEST_F(BaseArrayTest, IteratorsHoldTheLock)
 {
     auto array = adoptRef(new BaseArray(0));
-    array->addObject(S("a"));
+    array->addObject(baseString("a"));
     {
         BaseArray::Iterator it(array);
         EXPECT_FALSE(lockFreeForAnotherThread(*array));  // held by the record
@@ -436,11 +432,6 @@ TEST_F(BaseArrayTest, IteratorsHoldTheLock)
 }
 
 // ---- description formats -------------------------------------------------------------
-
-std::string described(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 TEST_F(BaseArrayTest, TextsInEveryFormat)
 {
@@ -466,28 +457,28 @@ TEST_F(BaseArrayTest, TextsInEveryFormat)
         {BaseFormatJSON | BaseFormatHeaderCount, "// 4 entries \n[ 1, 2.5, true, null ]"},
     };
     for (const auto& [formatWord, expected] : cases)
-        EXPECT_EQ(described(array.toString(formatWord)), expected) << "format word " << formatWord;
+        EXPECT_EQ(textOf(array.toString(formatWord)), expected) << "format word " << formatWord;
 
     BaseArray empty;
-    EXPECT_EQ(described(empty.toString(BaseFormatJSON)), "[  ]");
-    EXPECT_EQ(described(empty.toString(BaseFormatDebug | BaseFormatCompact)), "ARRAY ()");
+    EXPECT_EQ(textOf(empty.toString(BaseFormatJSON)), "[  ]");
+    EXPECT_EQ(textOf(empty.toString(BaseFormatDebug | BaseFormatCompact)), "ARRAY ()");
 
     BaseTypedArray<BaseString> typed;
-    typed.addObject(S("a"));
-    EXPECT_EQ(described(typed.toString(BaseFormatJSON)), "[ \"a\" ]");
-    EXPECT_EQ(described(typed.toString(BaseFormatHeaderCount)), "1 entries  :\nARRAY ( \"a\" )");
+    typed.addObject(baseString("a"));
+    EXPECT_EQ(textOf(typed.toString(BaseFormatJSON)), "[ \"a\" ]");
+    EXPECT_EQ(textOf(typed.toString(BaseFormatHeaderCount)), "1 entries  :\nARRAY ( \"a\" )");
 }
 
 TEST_F(BaseArrayTest, LongAndNestedTextsGoOnSeveralLines)
 {
     BaseArray ten;
     for (int i = 0; i < 10; ++i)
-        ten.addObject(S("0123456789"));
-    std::string json = described(ten.toString(BaseFormatJSON));
+        ten.addObject(baseString("0123456789"));
+    std::string json = textOf(ten.toString(BaseFormatJSON));
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n') + 1, 12);  // open mark, ten items, close mark
     EXPECT_EQ(json.substr(0, 17), "[\n  \"0123456789\",");
     EXPECT_EQ(json.substr(json.size() - 14), "\"0123456789\"\n]");
-    std::string compact = described(ten.toString(BaseFormatJSON | BaseFormatCompact));
+    std::string compact = textOf(ten.toString(BaseFormatJSON | BaseFormatCompact));
     EXPECT_EQ(compact.find('\n'), std::string::npos);
 
     // Nested texts indent by two more spaces per level.
@@ -496,7 +487,7 @@ TEST_F(BaseArrayTest, LongAndNestedTextsGoOnSeveralLines)
     BaseArray outer;
     outer.addObject(new (0) BaseNumber(1));
     outer.addObject(&inner);
-    std::string nested = described(outer.toString(BaseFormatJSON));
+    std::string nested = textOf(outer.toString(BaseFormatJSON));
     EXPECT_EQ(nested.substr(0, 35), "[\n  1,\n  [\n    [\n      \"0123456789\"");
     EXPECT_EQ(nested.substr(nested.size() - 30), "      \"0123456789\"\n    ]\n  ]\n]");
 }
@@ -509,8 +500,8 @@ TEST_F(BaseArrayTest, TextLeavesOnlyTheResultInTheCallersPool)
     uint32_t before = pool.count();
     BaseString* text = array.toString(BaseFormatDebug);
     EXPECT_EQ(pool.count(), before + 1);
-    EXPECT_EQ(described(text).substr(0, 12), "ARRAY (\n  0,");
-    EXPECT_EQ(described(array.toString(BaseFormatJSON | BaseFormatHeaderCount | BaseFormatHeaderLock |
+    EXPECT_EQ(textOf(text).substr(0, 12), "ARRAY (\n  0,");
+    EXPECT_EQ(textOf(array.toString(BaseFormatJSON | BaseFormatHeaderCount | BaseFormatHeaderLock |
                                        BaseFormatCompact)).substr(0, 18),
               "// 20 entries M\n[0");
 }

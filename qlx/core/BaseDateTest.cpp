@@ -12,13 +12,9 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 // 2013-01-17T00:00:33Z
 constexpr double kSample = 1358380833.0;
@@ -76,9 +72,9 @@ TEST_F(BaseDateTest, FixedPointsAndFractions)
 {
     BaseDate* past = BaseDate::distantPast();
     EXPECT_EQ(past->seconds(), -11644473600.0);
-    EXPECT_EQ(text(past->formatString(0)), "1601-01-01T00:00:00Z");
+    EXPECT_EQ(textOf(past->formatString(0)), "1601-01-01T00:00:00Z");
     EXPECT_EQ(past->weekday(), 1);  // a Monday
-    EXPECT_EQ(text(BaseDate::distantFuture()->formatString(0)), "4001-01-01T00:00:00Z");
+    EXPECT_EQ(textOf(BaseDate::distantFuture()->formatString(0)), "4001-01-01T00:00:00Z");
     EXPECT_EQ(BaseDate::distantFuture()->seconds(), 64092211200.0);
 
     BaseDate quarter(kSample + 0.25);
@@ -86,7 +82,7 @@ TEST_F(BaseDateTest, FixedPointsAndFractions)
     EXPECT_EQ(quarter.millisecond(), 250);
     // Before 1970 the fraction still counts forward from the whole second.
     BaseDate beforeEpoch(-0.5);
-    EXPECT_EQ(text(beforeEpoch.formatString(0)), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(textOf(beforeEpoch.formatString(0)), "1969-12-31T23:59:59Z");
     EXPECT_EQ(beforeEpoch.millisecond(), 500);
     BaseDate almostNext(0.9999999999);
     EXPECT_EQ(almostNext.second(), 0);
@@ -125,7 +121,7 @@ TEST_F(BaseDateTest, ComponentsRollOverLinearly)
     for (const Case& c : cases) {
         BaseDate date(kSample + 0.5);
         date.setComponents(c.year, c.month, c.day, c.hour, c.minute, c.second);
-        EXPECT_EQ(text(date.formatString(0)), c.expected);
+        EXPECT_EQ(textOf(date.formatString(0)), c.expected);
         EXPECT_EQ(date.millisecond(), 0);
     }
 }
@@ -134,13 +130,13 @@ TEST_F(BaseDateTest, PartialComponentSetters)
 {
     BaseDate date(kSample + 0.75);  // 2013-01-17T00:00:33.750Z
     date.setDateComponents(-1, 6, -1, 12, -1, -1, -1);
-    EXPECT_EQ(text(date.formatString(0)), "2013-06-17T12:00:33Z");
+    EXPECT_EQ(textOf(date.formatString(0)), "2013-06-17T12:00:33Z");
     EXPECT_EQ(date.millisecond(), 750);
     date.setDateComponents(2020, -1, -1, -1, 30, 0, 0);
-    EXPECT_EQ(text(date.formatString(0)), "2020-06-17T12:30:00Z");
+    EXPECT_EQ(textOf(date.formatString(0)), "2020-06-17T12:30:00Z");
     EXPECT_EQ(date.millisecond(), 0);
     date.setMonthDayHourMinute(2, 29, -1, 5);
-    EXPECT_EQ(text(date.formatString(0)), "2020-02-29T12:05:00Z");
+    EXPECT_EQ(textOf(date.formatString(0)), "2020-02-29T12:05:00Z");
     date.setDateComponents(-1, -1, -1, -1, -1, -1, 125);
     EXPECT_DOUBLE_EQ(date.seconds() - static_cast<double>(static_cast<int64_t>(date.seconds())), 0.125);
 }
@@ -188,12 +184,12 @@ TEST_F(BaseDateTest, ParseString)
 TEST_F(BaseDateTest, FormatString)
 {
     BaseDate epoch(0.0);
-    EXPECT_EQ(text(epoch.formatString(0)), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(text(epoch.formatString(1)), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(textOf(epoch.formatString(0)), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(textOf(epoch.formatString(1)), "Thu, 01 Jan 1970 00:00:00 GMT");
     EXPECT_EQ(epoch.formatString(2), nullptr);
     EXPECT_EQ(epoch.formatString(-1), nullptr);
-    EXPECT_EQ(text(BaseDate::stringFromTimestamp(1358380833, 1)), "Thu, 17 Jan 2013 00:00:33 GMT");
-    EXPECT_EQ(text(BaseDate::stringFromTimestamp(951825600, 0)), "2000-02-29T12:00:00Z");
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(1358380833, 1)), "Thu, 17 Jan 2013 00:00:33 GMT");
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(951825600, 0)), "2000-02-29T12:00:00Z");
     EXPECT_EQ(BaseDate::stringFromTimestamp(0, 7), nullptr);
     // Each text form reads back to the same instant.
     for (int64_t instant : {int64_t(-11644473600), int64_t(-1), int64_t(1358380833), int64_t(64092211199)}) {
@@ -271,15 +267,15 @@ TEST_F(BaseDateTest, ValueOperations)
 TEST_F(BaseDateTest, Texts)
 {
     BaseDate epoch(0.0);
-    EXPECT_EQ(text(epoch.toString(BaseFormatDebug)), "Thu, 01 Jan 1970 00:00:00 GMT");
-    EXPECT_EQ(text(epoch.toString(BaseFormatJSON)), "0");
-    EXPECT_EQ(text(epoch.toString(BaseFormatQuotedPropertyList)), "0");
-    EXPECT_EQ(text(epoch.toString(BaseFormatXMLPropertyList)), "<date>1970-01-01T00:00:00Z</date>");
-    EXPECT_EQ(text(epoch.toString(BaseFormatRaw)), "0");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatDebug)), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatJSON)), "0");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatQuotedPropertyList)), "0");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatXMLPropertyList)), "<date>1970-01-01T00:00:00Z</date>");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatRaw)), "0");
     BaseDate precise(1358380833.123456);
-    EXPECT_EQ(text(precise.toString(BaseFormatJSON)), "1358380833.123456");
-    EXPECT_EQ(text(BaseDate::distantPast()->toString(BaseFormatRaw)), "-11644473600");
-    EXPECT_EQ(text(epoch.toString(BaseFormatJSON | BaseFormatHeaderClassName)), "// BaseDate \n0");
+    EXPECT_EQ(textOf(precise.toString(BaseFormatJSON)), "1358380833.123456");
+    EXPECT_EQ(textOf(BaseDate::distantPast()->toString(BaseFormatRaw)), "-11644473600");
+    EXPECT_EQ(textOf(epoch.toString(BaseFormatJSON | BaseFormatHeaderClassName)), "// BaseDate \n0");
 }
 
 }  // namespace

@@ -23,13 +23,9 @@
 #include "qlx/core/BaseTypedDictionary.h"
 #include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/TextReaderSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 std::string text(const BaseObject* object)
 {
@@ -80,7 +76,7 @@ TEST_F(BaseDictionaryTest, Construction)
     EXPECT_EQ(sized->bucketCount(), 32u);  // sized for the count
     EXPECT_EQ(sized->count(), 20u);
 
-    BaseKeyObjectPair objectPairs[] = {{S("x"), S("1")}, {S("y"), new (0) BaseNumber(2)}};
+    BaseKeyObjectPair objectPairs[] = {{baseString("x"), baseString("1")}, {baseString("y"), new (0) BaseNumber(2)}};
     auto fromObjects = adoptRef((new BaseDictionary())->initWithObjectsAndKeys(objectPairs, 2));
     EXPECT_EQ(entries(fromObjects), (std::map<std::string, std::string> {{"x", "1"}, {"y", "2"}}));
 }
@@ -88,35 +84,35 @@ TEST_F(BaseDictionaryTest, Construction)
 TEST_F(BaseDictionaryTest, SetGetRemove)
 {
     auto d = adoptRef(new BaseDictionary());
-    BaseString* key = S("key");
-    d->setObjectForKey(S("one"), key);
+    BaseString* key = baseString("key");
+    d->setObjectForKey(baseString("one"), key);
     EXPECT_EQ(d->count(), 1u);
-    EXPECT_EQ(text(d->objectForKey(S("key"))), "one");
+    EXPECT_EQ(text(d->objectForKey(baseString("key"))), "one");
     EXPECT_EQ(text(d->objectForCStringKey("key")), "one");
     EXPECT_EQ(key->retainCount(), 2);  // retained, never copied
 
     // Replacing keeps the entry's key.
-    BaseString* sameText = S("key");
-    d->setObjectForKey(S("two"), sameText);
+    BaseString* sameText = baseString("key");
+    d->setObjectForKey(baseString("two"), sameText);
     EXPECT_EQ(d->count(), 1u);
     EXPECT_EQ(sameText->retainCount(), 1);
     EXPECT_EQ(text(d->objectForKey(key)), "two");
-    d->setObjectForCStringKey(S("three"), "key");
+    d->setObjectForCStringKey(baseString("three"), "key");
     EXPECT_EQ(d->count(), 1u);
     EXPECT_EQ(text(d->objectForKey(key)), "three");
-    d->setObjectForCStringKey(S("x"), "cstring-key");
-    EXPECT_EQ(text(d->objectForKey(S("cstring-key"))), "x");
+    d->setObjectForCStringKey(baseString("x"), "cstring-key");
+    EXPECT_EQ(text(d->objectForKey(baseString("cstring-key"))), "x");
 
-    EXPECT_EQ(d->objectForKey(S("missing")), nullptr);
+    EXPECT_EQ(d->objectForKey(baseString("missing")), nullptr);
     EXPECT_EQ(d->objectForCStringKey("missing"), nullptr);
     EXPECT_EQ(d->objectForKey(nullptr), nullptr);
     EXPECT_EQ(BaseDictionary::objectForKey(nullptr, key), nullptr);
     EXPECT_EQ(BaseDictionary::objectForCStringKey(nullptr, "key"), nullptr);
 
-    d->removeObjectForKey(S("key"));
+    d->removeObjectForKey(baseString("key"));
     EXPECT_EQ(key->retainCount(), 1);
     EXPECT_EQ(d->count(), 1u);
-    d->removeObjectForKey(S("key"));  // nothing when absent
+    d->removeObjectForKey(baseString("key"));  // nothing when absent
     d->removeObjectForCStringKey("cstring-key");
     EXPECT_EQ(d->count(), 0u);
 }
@@ -125,11 +121,11 @@ TEST_F(BaseDictionaryTest, StoringNullRemovesTheKey)
 {
     // Mended fault: a null value removes the key instead of keeping a null entry.
     auto d = adoptRef(new BaseDictionary());
-    d->setObjectForKey(S("v"), S("a"));
-    d->setObjectForCStringKey(S("w"), "b");
-    d->setObjectForKey(nullptr, S("a"));
+    d->setObjectForKey(baseString("v"), baseString("a"));
+    d->setObjectForCStringKey(baseString("w"), "b");
+    d->setObjectForKey(nullptr, baseString("a"));
     d->setObjectForCStringKey(nullptr, "b");
-    d->setObjectForKey(nullptr, S("never-there"));
+    d->setObjectForKey(nullptr, baseString("never-there"));
     EXPECT_EQ(d->count(), 0u);
     EXPECT_EQ(d->objectForCStringKey("a"), nullptr);
     // The whole-dictionary operations work on the result.
@@ -144,7 +140,7 @@ TEST_F(BaseDictionaryTest, KeysAndValuesAreReleasedWithTheDictionary)
         auto d = adoptRef(new BaseDictionary());
         for (int i = 0; i < 50; ++i) {
             auto* object = new CountedObject();
-            d->setObjectForKey(object, S(("k" + std::to_string(i)).c_str()));
+            d->setObjectForKey(object, baseString(("k" + std::to_string(i)).c_str()));
             BaseObject::release(object);
         }
         EXPECT_EQ(CountedObject::live, start + 50);
@@ -196,7 +192,7 @@ TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
     {
         auto d = adoptRef(new BaseDictionary(1, 2));
         auto* first = new CountedObject();
-        BaseString* key = S("k");
+        BaseString* key = baseString("k");
         int keyCount = key->retainCount();
         d->setOwnedObjectForKey(first, key);
         EXPECT_EQ(first->retainCount(), 1);  // the dictionary's, once the caller's
@@ -205,7 +201,7 @@ TEST_F(BaseDictionaryTest, OwnedValuesAreTakenOverWithoutARetain)
 
         // A repeated key keeps the new value and releases the old one.
         auto* second = new CountedObject();
-        d->setOwnedObjectForKey(second, S("k"));
+        d->setOwnedObjectForKey(second, baseString("k"));
         EXPECT_EQ(d->count(), 1u);
         EXPECT_EQ(d->objectForKey(key), second);
         EXPECT_EQ(CountedObject::live, start + 1);
@@ -244,14 +240,14 @@ TEST_F(BaseDictionaryTest, RehashWhenTheCountExceedsTheBuckets)
 {
     auto d = adoptRef(new BaseDictionary());
     for (int i = 1; i <= 8; ++i)
-        d->setObjectForCStringKey(S("v"), ("key" + std::to_string(i)).c_str());
+        d->setObjectForCStringKey(baseString("v"), ("key" + std::to_string(i)).c_str());
     EXPECT_EQ(d->bucketCount(), 8u);
-    d->setObjectForCStringKey(S("v"), "key8");  // not a new key
+    d->setObjectForCStringKey(baseString("v"), "key8");  // not a new key
     EXPECT_EQ(d->bucketCount(), 8u);
-    d->setObjectForCStringKey(S("v"), "key9");  // the ninth distinct key
+    d->setObjectForCStringKey(baseString("v"), "key9");  // the ninth distinct key
     EXPECT_EQ(d->bucketCount(), 16u);
     for (int i = 10; i <= 1000; ++i)
-        d->setObjectForKey(new (0) BaseNumber(i), S(("key" + std::to_string(i)).c_str()));
+        d->setObjectForKey(new (0) BaseNumber(i), baseString(("key" + std::to_string(i)).c_str()));
     EXPECT_EQ(d->bucketCount(), 1024u);
     EXPECT_EQ(d->count(), 1000u);
     for (int i = 10; i <= 1000; ++i)
@@ -499,24 +495,24 @@ TEST_F(BaseDictionaryTest, KeysSharingAHashAreKeptApart)
     // must still find its own entry, by key and by zero-terminated text.
     const char* tileA = "packages/charts/region/tile_00028447.png";
     const char* tileB = "packages/charts/region/tile_00142175.png";
-    ASSERT_EQ(S(tileA)->hash(), S(tileB)->hash());
+    ASSERT_EQ(baseString(tileA)->hash(), baseString(tileB)->hash());
     auto d = adoptRef(new BaseDictionary());
-    d->setObjectForKey(S("a"), S(tileA));
-    d->setObjectForCStringKey(S("b"), tileB);
+    d->setObjectForKey(baseString("a"), baseString(tileA));
+    d->setObjectForCStringKey(baseString("b"), tileB);
     EXPECT_EQ(d->count(), 2u);
-    EXPECT_EQ(text(d->objectForKey(S(tileA))), "a");
+    EXPECT_EQ(text(d->objectForKey(baseString(tileA))), "a");
     EXPECT_EQ(text(d->objectForCStringKey(tileB)), "b");
-    d->setObjectForCStringKey(S("a2"), tileA);  // replaces, no new entry
+    d->setObjectForCStringKey(baseString("a2"), tileA);  // replaces, no new entry
     EXPECT_EQ(d->count(), 2u);
-    d->removeObjectForKey(S(tileB));
+    d->removeObjectForKey(baseString(tileB));
     EXPECT_EQ(d->objectForCStringKey(tileB), nullptr);
-    EXPECT_EQ(text(d->objectForKey(S(tileA))), "a2");
+    EXPECT_EQ(text(d->objectForKey(baseString(tileA))), "a2");
     // Enough other keys to rehash several times: both stay reachable.
-    d->setObjectForCStringKey(S("b"), tileB);
+    d->setObjectForCStringKey(baseString("b"), tileB);
     for (int i = 0; i < 100; ++i)
         d->setIntForCStringKey(i, ("filler/" + std::to_string(i)).c_str(), 1);
     EXPECT_EQ(text(d->objectForCStringKey(tileA)), "a2");
-    EXPECT_EQ(text(d->objectForKey(S(tileB))), "b");
+    EXPECT_EQ(text(d->objectForKey(baseString(tileB))), "b");
 }
 
 TEST_F(BaseDictionaryTest, CStringTwinsMatchStringKeys)
@@ -524,14 +520,14 @@ TEST_F(BaseDictionaryTest, CStringTwinsMatchStringKeys)
     auto d = adoptRef(new BaseDictionary());
     const char* keys[] = {"", "a", "waypoint_id", "a key that is longer than thirty-two bytes in all"};
     for (const char* k : keys)
-        d->setObjectForKey(S(k), S(k));
+        d->setObjectForKey(baseString(k), baseString(k));
     for (const char* k : keys) {
         EXPECT_EQ(text(d->objectForCStringKey(k)), k);
-        EXPECT_EQ(BaseString::hashBytes(k), S(k)->hash());
+        EXPECT_EQ(BaseString::hashBytes(k), baseString(k)->hash());
     }
     // A key with an embedded zero is not found by its zero-terminated prefix.
-    d->setObjectForKey(S("zero"), adoptRef(new BaseString("ab\0cd", 5)).get());
-    d->setObjectForCStringKey(S("prefix"), "ab");
+    d->setObjectForKey(baseString("zero"), adoptRef(new BaseString("ab\0cd", 5)).get());
+    d->setObjectForCStringKey(baseString("prefix"), "ab");
     EXPECT_EQ(text(d->objectForCStringKey("ab")), "prefix");
     EXPECT_EQ(d->count(), 6u);
 }
@@ -539,44 +535,44 @@ TEST_F(BaseDictionaryTest, CStringTwinsMatchStringKeys)
 TEST_F(BaseDictionaryTest, TypedSettersAndGetters)
 {
     auto d = adoptRef(new BaseDictionary());
-    d->setIntForKey(42, S("int"), 1);
+    d->setIntForKey(42, baseString("int"), 1);
     d->setIntForCStringKey(-5, "intText", 0);
-    d->setDoubleForKey(2.5, S("double"), 1);
+    d->setDoubleForKey(2.5, baseString("double"), 1);
     d->setDoubleForCStringKey(2.5, "doubleText", 0);
     d->setCStringForCStringKey("hello", "string");
-    d->setObjectForCStringKey(S("9000000000"), "big");
+    d->setObjectForCStringKey(baseString("9000000000"), "big");
 
     EXPECT_TRUE(BaseObject::hasClassName(d->objectForCStringKey("int"), "BaseNumber"));
     EXPECT_EQ(text(d->objectForCStringKey("intText")), "-5");
     EXPECT_EQ(text(d->objectForCStringKey("doubleText")), "2.500000");
     EXPECT_TRUE(BaseObject::hasClassName(d->objectForCStringKey("double"), "BaseNumber"));
 
-    EXPECT_EQ(d->intForKey(S("int"), -1), 42);
+    EXPECT_EQ(d->intForKey(baseString("int"), -1), 42);
     EXPECT_EQ(d->intForCStringKey("intText", -1), -5);
     EXPECT_EQ(d->intForCStringKey("missing", -1), -1);
-    EXPECT_EQ(d->longLongForKey(S("big"), -1), 9000000000ll);
+    EXPECT_EQ(d->longLongForKey(baseString("big"), -1), 9000000000ll);
     EXPECT_EQ(d->longLongForCStringKey("int", -1), 42);
-    EXPECT_DOUBLE_EQ(d->doubleForKey(S("double"), -1), 2.5);
+    EXPECT_DOUBLE_EQ(d->doubleForKey(baseString("double"), -1), 2.5);
     EXPECT_DOUBLE_EQ(d->doubleForCStringKey("doubleText", -1), 2.5);
     EXPECT_DOUBLE_EQ(d->doubleForCStringKey("missing", 7.5), 7.5);
-    BaseString* fallback = S("fallback");
-    EXPECT_EQ(text(d->stringForKey(S("string"), fallback)), "hello");
+    BaseString* fallback = baseString("fallback");
+    EXPECT_EQ(text(d->stringForKey(baseString("string"), fallback)), "hello");
     EXPECT_EQ(text(d->stringForCStringKey("int", fallback)), "42");
     EXPECT_EQ(d->stringForCStringKey("missing", fallback), fallback);
 
     // A null dictionary gives the defaults.
-    EXPECT_EQ(BaseDictionary::intForKey(nullptr, S("int"), 3), 3);
+    EXPECT_EQ(BaseDictionary::intForKey(nullptr, baseString("int"), 3), 3);
     EXPECT_EQ(BaseDictionary::intForCStringKey(nullptr, "int", 3), 3);
-    EXPECT_EQ(BaseDictionary::longLongForKey(nullptr, S("int"), 4), 4);
+    EXPECT_EQ(BaseDictionary::longLongForKey(nullptr, baseString("int"), 4), 4);
     EXPECT_DOUBLE_EQ(BaseDictionary::doubleForCStringKey(nullptr, "x", 1.5), 1.5);
-    EXPECT_EQ(BaseDictionary::stringForKey(nullptr, S("x"), fallback), fallback);
+    EXPECT_EQ(BaseDictionary::stringForKey(nullptr, baseString("x"), fallback), fallback);
 }
 
 TEST_F(BaseDictionaryTest, AllKeysAndValuesInBucketOrder)
 {
     auto d = adoptRef(new BaseDictionary());
     for (const char* k : {"alpha", "beta", "gamma", "delta"})
-        d->setObjectForCStringKey(S((std::string(k) + "!").c_str()), k);
+        d->setObjectForCStringKey(baseString((std::string(k) + "!").c_str()), k);
     size_t before = pool.count();
     BaseTypedArray<BaseString>* keys = d->allKeys();
     BaseArray* values = d->allValues();
@@ -623,7 +619,7 @@ TEST_F(BaseDictionaryTest, EqualityAndHash)
 
     uint32_t expected = 0;
     for (int i = 0; i < 10; ++i)
-        expected ^= S(keys[i])->hash() ^ adoptRef(new BaseNumber(i))->hash();
+        expected ^= baseString(keys[i])->hash() ^ adoptRef(new BaseNumber(i))->hash();
     EXPECT_EQ(a->hash(), expected);
     EXPECT_EQ(BaseDictionary().hash(), 0u);
 
@@ -663,7 +659,7 @@ TEST_F(BaseDictionaryTest, Copies)
     EXPECT_EQ(other->count(), 0u);
 
     auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
-    typed->setObjectForCStringKey(S("x"), "k");
+    typed->setObjectForCStringKey(baseString("x"), "k");
     auto typedCopy = adoptRef(typed->copy(0));
     EXPECT_TRUE(BaseObject::areEqual(typed, typedCopy));
 }
@@ -671,14 +667,14 @@ TEST_F(BaseDictionaryTest, Copies)
 TEST_F(BaseDictionaryTest, KeyValueResultCodes)
 {
     auto d = adoptRef(new BaseDictionary());
-    EXPECT_EQ(d->setValueForKey(S("v"), S("a")), 1);
-    EXPECT_EQ(d->setValueForKey(S("w"), S("a")), 4);
-    EXPECT_EQ(text(d->valueForKey(S("a"))), "w");
-    EXPECT_EQ(d->setValueForKey(nullptr, S("a")), 2);
+    EXPECT_EQ(d->setValueForKey(baseString("v"), baseString("a")), 1);
+    EXPECT_EQ(d->setValueForKey(baseString("w"), baseString("a")), 4);
+    EXPECT_EQ(text(d->valueForKey(baseString("a"))), "w");
+    EXPECT_EQ(d->setValueForKey(nullptr, baseString("a")), 2);
     EXPECT_EQ(d->count(), 0u);
-    EXPECT_EQ(d->setValueForKey(nullptr, S("a")), 8);
-    EXPECT_EQ(d->valueForKey(S("a")), nullptr);
-    EXPECT_EQ(d->setValueForKey(S("v"), nullptr), -1);
+    EXPECT_EQ(d->setValueForKey(nullptr, baseString("a")), 8);
+    EXPECT_EQ(d->valueForKey(baseString("a")), nullptr);
+    EXPECT_EQ(d->setValueForKey(baseString("v"), nullptr), -1);
 }
 
 TEST_F(BaseDictionaryTest, Iterators)
@@ -712,7 +708,7 @@ TEST_F(BaseDictionaryTest, Iterators)
     EXPECT_EQ(order, recordOrder);
 
     auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
-    typed->setObjectForCStringKey(S("x"), "k");
+    typed->setObjectForCStringKey(baseString("x"), "k");
     for (BaseTypedDictionary<BaseString>::Iterator it(typed); it; it.next())
         EXPECT_EQ(it.object()->length(), 1u);
 }
@@ -751,11 +747,6 @@ TEST_F(BaseDictionaryTest, IteratorsHoldTheLock)
 
 // ---- description formats -------------------------------------------------------------
 
-std::string described(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
-
 TEST_F(BaseDictionaryTest, TextsInEveryFormat)
 {
     auto one = adoptRef(new BaseDictionary());
@@ -770,30 +761,30 @@ TEST_F(BaseDictionaryTest, TextsInEveryFormat)
         {BaseFormatRaw, "{ k : v }"},
     };
     for (const auto& [formatWord, expected] : cases)
-        EXPECT_EQ(described(one->toString(formatWord)), expected) << "format word " << formatWord;
+        EXPECT_EQ(textOf(one->toString(formatWord)), expected) << "format word " << formatWord;
 
     auto pair = adoptRef(new BaseDictionary());
     pair->setCStringForCStringKey("a b", "name");
     pair->setIntForCStringKey(1, "n", 1);
-    EXPECT_EQ(described(pair->toString(0x301)), "{\"n\":1,\"name\":\"a b\"}");
-    EXPECT_EQ(described(pair->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys)),
+    EXPECT_EQ(textOf(pair->toString(0x301)), "{\"n\":1,\"name\":\"a b\"}");
+    EXPECT_EQ(textOf(pair->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys)),
               "{ n = 1, name = \"a b\" }");
 
     auto awkwardKeys = adoptRef(new BaseDictionary());
     awkwardKeys->setIntForCStringKey(1, "a key", 1);
-    EXPECT_EQ(described(awkwardKeys->toString(BaseFormatQuotedPropertyList)), "{ [\"a key\"] = 1 }");
-    EXPECT_EQ(described(awkwardKeys->toString(BaseFormatDebug)), "DICTIONARY ( a key -> 1 )");
+    EXPECT_EQ(textOf(awkwardKeys->toString(BaseFormatQuotedPropertyList)), "{ [\"a key\"] = 1 }");
+    EXPECT_EQ(textOf(awkwardKeys->toString(BaseFormatDebug)), "DICTIONARY ( a key -> 1 )");
 
     auto empty = adoptRef(new BaseDictionary());
-    EXPECT_EQ(described(empty->toString(BaseFormatJSON)), "{  }");
-    EXPECT_EQ(described(empty->toString(BaseFormatXMLPropertyList | BaseFormatCompact)), "<dict></dict>");
+    EXPECT_EQ(textOf(empty->toString(BaseFormatJSON)), "{  }");
+    EXPECT_EQ(textOf(empty->toString(BaseFormatXMLPropertyList | BaseFormatCompact)), "<dict></dict>");
 
     // Typed dictionaries and exceptions write like plain dictionaries.
     auto typed = adoptRef(new BaseTypedDictionary<BaseString>());
     typed->addEntriesFromDictionary(one);
-    EXPECT_EQ(described(typed->toString(BaseFormatJSON)), "{ \"k\" : \"v\" }");
+    EXPECT_EQ(textOf(typed->toString(BaseFormatJSON)), "{ \"k\" : \"v\" }");
     auto exception = adoptRef(new BaseException(one));
-    EXPECT_EQ(described(exception->toString(BaseFormatXMLPropertyList | BaseFormatHeaderCount)),
+    EXPECT_EQ(textOf(exception->toString(BaseFormatXMLPropertyList | BaseFormatHeaderCount)),
               "<!-- 1 entries -->\n<dict> <key>k</key>  <string>v</string> </dict>");
     EXPECT_STREQ(exception->className(), "BaseDictionary");
 }
@@ -811,24 +802,24 @@ TEST_F(BaseDictionaryTest, ItemOrderAndHeader)
         bucketOrder += (bucketOrder.size() > 1 ? "," : "") + std::string("\"") + text(it.key()) + "\":\"" +
                        text(it.key()) + "\"";
     bucketOrder += "}";
-    EXPECT_EQ(described(d->toString(BaseFormatJSON | BaseFormatCompact)), bucketOrder);
+    EXPECT_EQ(textOf(d->toString(BaseFormatJSON | BaseFormatCompact)), bucketOrder);
 
     std::set<std::string> sortedKeys(std::begin(keys), std::end(keys));
     std::string sorted = "{";
     for (const std::string& key : sortedKeys)
         sorted += (sorted.size() > 1 ? "," : "") + ("\"" + key + "\":\"" + key + "\"");
     sorted += "}";
-    EXPECT_EQ(described(d->toString(0x301)), sorted);
+    EXPECT_EQ(textOf(d->toString(0x301)), sorted);
     ASSERT_NE(bucketOrder, sorted);  // the table shows the sort at work
 
-    std::string withHeader = described(d->toString(BaseFormatJSON | BaseFormatSortedKeys | BaseFormatHeaderCount |
+    std::string withHeader = textOf(d->toString(BaseFormatJSON | BaseFormatSortedKeys | BaseFormatHeaderCount |
                                                    BaseFormatHeaderLock));
     EXPECT_EQ(withHeader.substr(0, 22), "// 11 entries M\n{\n  \"a");  // several lines: over 60 wide
 
     // A nested dictionary indents by two more spaces.
     auto outer = adoptRef(new BaseDictionary());
     outer->setObjectForCStringKey(d, "inner");
-    std::string nested = described(outer->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys));
+    std::string nested = textOf(outer->toString(BaseFormatQuotedPropertyList | BaseFormatSortedKeys));
     EXPECT_EQ(nested.substr(0, 33), "{\n  inner = {\n    a = \"a\",\n    ab");
     EXPECT_EQ(nested.substr(nested.size() - 23), "    zulu = \"zulu\"\n  }\n}");
 }
@@ -841,7 +832,7 @@ TEST_F(BaseDictionaryTest, TextLeavesOnlyTheResultInTheCallersPool)
     uint32_t before = pool.count();
     BaseString* text = d->toString(BaseFormatJSON | BaseFormatSortedKeys);
     EXPECT_EQ(pool.count(), before + 1);
-    EXPECT_EQ(described(text).substr(0, 15), "{\n  \"key0\" : 0,");
+    EXPECT_EQ(textOf(text).substr(0, 15), "{\n  \"key0\" : 0,");
 }
 
 // ---- outside readers ------------------------------------------------------------------
@@ -867,17 +858,17 @@ BaseRef<BaseDictionary> documentOfEveryKind(bool withJSONOnlyValues)
 
     auto* list = new (0) BaseArray();
     list->addObject(new (0) BaseNumber(1));
-    list->addObject(S("two"));
+    list->addObject(baseString("two"));
     auto* inner = new (0) BaseArray();
     inner->addObject(new (0) BaseNumber(3));
-    inner->addObject(S("multi\nline\nvalue inside nested arrays"));
+    inner->addObject(baseString("multi\nline\nvalue inside nested arrays"));
     list->addObject(inner);
     list->addObject(new (0) BaseDictionary());
     d->setObjectForCStringKey(list, "list");
     d->setObjectForCStringKey(new (0) BaseArray(), "empty");
     auto* longList = new (0) BaseArray();
     for (int i = 0; i < 10; ++i)
-        longList->addObject(S("0123456789"));
+        longList->addObject(baseString("0123456789"));
     d->setObjectForCStringKey(longList, "long list");
     auto* nested = new (0) BaseDictionary();
     nested->setCStringForCStringKey("v", "key with space");
@@ -914,7 +905,7 @@ TEST_F(BaseDictionaryTest, JSONTextIsReadByPython)
     std::vector<std::string> texts;
     for (uint32_t formatWord : {BaseFormatJSON, BaseFormatJSON | BaseFormatCompact, 0x301u,
                                 BaseFormatJSON | BaseFormatSortedKeys})
-        texts.push_back(described(document->toString(formatWord)));
+        texts.push_back(textOf(document->toString(formatWord)));
     ToolRun run = readBackWithPython(texts, "json", expected);
     EXPECT_EQ(run.status, 0) << run.output << "\nfirst text:\n" << texts[0];
 
@@ -936,7 +927,7 @@ TEST_F(BaseDictionaryTest, XMLPropertyListIsReadByPlistlibAndXmllint)
     std::vector<std::string> texts;
     for (uint32_t formatWord : {BaseFormatXMLPropertyList, BaseFormatXMLPropertyList | BaseFormatCompact,
                                 BaseFormatXMLPropertyList | BaseFormatSortedKeys})
-        texts.push_back(propertyListDocument(described(document->toString(formatWord))));
+        texts.push_back(propertyListDocument(textOf(document->toString(formatWord))));
     if (hasPython) {
         ToolRun run = readBackWithPython(texts, "plist", expected);
         EXPECT_EQ(run.status, 0) << run.output << "\nfirst text:\n" << texts[0];

@@ -7,13 +7,9 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 TEST(BaseException, IsADictionaryOfReportEntries)
 {
@@ -24,11 +20,11 @@ TEST(BaseException, IsADictionaryOfReportEntries)
     auto exception = adoptRef(new BaseException(&report));
     EXPECT_STREQ(exception->className(), "BaseDictionary");
     EXPECT_EQ(exception->count(), 2u);
-    EXPECT_EQ(text(exception->stringForCStringKey("message", nullptr)), "bad request");
+    EXPECT_EQ(textOf(exception->stringForCStringKey("message", nullptr)), "bad request");
     // A copy of the entries: the report can change afterwards.
     report.removeAllObjects();
     EXPECT_EQ(exception->intForCStringKey("level", 0), 2);
-    EXPECT_EQ(text(exception->toString(BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys)),
+    EXPECT_EQ(textOf(exception->toString(BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys)),
               "{\"level\":2,\"message\":\"bad request\"}");
     // Not equal to a plain dictionary with the same entries: another concrete class.
     BaseDictionary same;
@@ -51,7 +47,7 @@ TEST(BaseException, ThrownAsAPointerAndReleasedByTheCatcher)
         throw exception->setThrowLocation(__func__, __FILE__, __LINE__);
     } catch (BaseException* caught) {
         EXPECT_EQ(caught->handleCaught(), exception);
-        EXPECT_EQ(text(caught->stringForCStringKey("message", nullptr)), "failed");
+        EXPECT_EQ(textOf(caught->stringForCStringKey("message", nullptr)), "failed");
         BaseObject::release(caught);
     }
     EXPECT_EQ(exception->retainCount(), 1);

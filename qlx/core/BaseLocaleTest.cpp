@@ -11,13 +11,9 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 class FrenchLocale : public ::testing::Test {
 protected:
@@ -35,15 +31,15 @@ protected:
 
 TEST_F(FrenchLocale, NumberTextsKeepTheDecimalPoint)
 {
-    EXPECT_EQ(text(BaseObject::stringFromObject(new (0) BaseNumber(2.5), nullptr)), "2.5");
-    EXPECT_EQ(text(BaseObject::stringFromObject(new (0) BaseNumber(-1234567.125), nullptr)), "-1234567.125");
-    EXPECT_EQ(text(BaseObject::stringFromObject(new (0) BaseNumber(1234567), nullptr)), "1234567");
+    EXPECT_EQ(textOf(BaseObject::stringFromObject(new (0) BaseNumber(2.5), nullptr)), "2.5");
+    EXPECT_EQ(textOf(BaseObject::stringFromObject(new (0) BaseNumber(-1234567.125), nullptr)), "-1234567.125");
+    EXPECT_EQ(textOf(BaseObject::stringFromObject(new (0) BaseNumber(1234567), nullptr)), "1234567");
 
     BaseDictionary d;
     d.setDoubleForCStringKey(2.5, "x", 0);
-    EXPECT_EQ(text(d.stringForCStringKey("x", nullptr)), "2.500000");
+    EXPECT_EQ(textOf(d.stringForCStringKey("x", nullptr)), "2.500000");
     d.setIntForCStringKey(-12345, "i", 0);
-    EXPECT_EQ(text(d.stringForCStringKey("i", nullptr)), "-12345");
+    EXPECT_EQ(textOf(d.stringForCStringKey("i", nullptr)), "-12345");
 }
 
 TEST_F(FrenchLocale, ReadingNumbersIgnoresTheLocale)
@@ -57,18 +53,18 @@ TEST_F(FrenchLocale, ReadingNumbersIgnoresTheLocale)
 
 TEST_F(FrenchLocale, CaseMappingStaysPosix)
 {
-    EXPECT_EQ(text(BaseString::stringWithCString("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
-    EXPECT_EQ(text(BaseString::stringWithCString("\xc3\x89" "A")->lowercaseString()), "\xc3\x89" "a");
-    EXPECT_EQ(text(BaseString::stringWithCString("\xc3\xa9l\xc3\xa8ve")->stringByRemovingDiacritics()), "eleve");
+    EXPECT_EQ(textOf(BaseString::stringWithCString("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
+    EXPECT_EQ(textOf(BaseString::stringWithCString("\xc3\x89" "A")->lowercaseString()), "\xc3\x89" "a");
+    EXPECT_EQ(textOf(BaseString::stringWithCString("\xc3\xa9l\xc3\xa8ve")->stringByRemovingDiacritics()), "eleve");
 }
 
 TEST_F(FrenchLocale, FormatterPrintsADecimalPoint)
 {
-    EXPECT_EQ(text(BaseString::stringWithFormat("%f|%.15g|%e|%g|%5.2f|%E|%G", 2.5, 0.1, 1234.5, 0.25, 3.14159, 1.5,
+    EXPECT_EQ(textOf(BaseString::stringWithFormat("%f|%.15g|%e|%g|%5.2f|%E|%G", 2.5, 0.1, 1234.5, 0.25, 3.14159, 1.5,
                                                 1e-10)),
               "2.500000|0.1|1.234500e+03|0.25| 3.14|1.500000E+00|1E-10");
     // Grouping of thousands stays off too.
-    EXPECT_EQ(text(BaseString::stringWithFormat("%d %'d", 1234567, 1234567)), "1234567 %'d");
+    EXPECT_EQ(textOf(BaseString::stringWithFormat("%d %'d", 1234567, 1234567)), "1234567 %'d");
     // The thread's own locale is given back after formatting.
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%.1f", 2.5);
@@ -81,10 +77,10 @@ TEST_F(FrenchLocale, DescriptionTextsKeepTheDecimalPoint)
     array.addObject(new (0) BaseNumber(2.5));
     array.addObject(new (0) BaseNumber(-0.125));
     array.addObject(new (0) BaseDate(1358380833.25));
-    EXPECT_EQ(text(array.toString(BaseFormatJSON | BaseFormatCompact)), "[2.5,-0.125,1358380833.25]");
-    EXPECT_EQ(text(array.toString(BaseFormatXMLPropertyList | BaseFormatCompact)),
+    EXPECT_EQ(textOf(array.toString(BaseFormatJSON | BaseFormatCompact)), "[2.5,-0.125,1358380833.25]");
+    EXPECT_EQ(textOf(array.toString(BaseFormatXMLPropertyList | BaseFormatCompact)),
               "<array><real>2.5</real><real>-0.125</real><date>2013-01-17T00:00:33Z</date></array>");
-    EXPECT_EQ(text(BaseString::stringWithFormat("%@", &array)), "{ 2.5, -0.125, 1358380833.25 }");
+    EXPECT_EQ(textOf(BaseString::stringWithFormat("%@", &array)), "{ 2.5, -0.125, 1358380833.25 }");
     BaseDate date("Thu, 17 Jan 2013 00:00:33 GMT");
     EXPECT_EQ(date.seconds(), 1358380833.0);
 }

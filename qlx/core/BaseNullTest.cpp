@@ -8,13 +8,9 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNull.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 TEST(BaseNull, OneInstanceForEveryThread)
 {
@@ -53,15 +49,15 @@ TEST(BaseNull, Texts)
 {
     BaseAutoreleasePool pool;
     BaseNull* null = BaseNull::null();
-    EXPECT_EQ(text(null->toString(BaseFormatDebug)), "NULL");
-    EXPECT_EQ(text(null->toString(BaseFormatJSON)), "null");
-    EXPECT_EQ(text(null->toString(BaseFormatQuotedPropertyList)), "nil");
-    EXPECT_EQ(text(null->toString(BaseFormatXMLPropertyList)), "<BaseNull/>");
-    EXPECT_EQ(text(null->toString(BaseFormatRaw)), "null");
-    EXPECT_EQ(text(BaseString::stringWithFormat("%@", null)), "nil");
+    EXPECT_EQ(textOf(null->toString(BaseFormatDebug)), "NULL");
+    EXPECT_EQ(textOf(null->toString(BaseFormatJSON)), "null");
+    EXPECT_EQ(textOf(null->toString(BaseFormatQuotedPropertyList)), "nil");
+    EXPECT_EQ(textOf(null->toString(BaseFormatXMLPropertyList)), "<BaseNull/>");
+    EXPECT_EQ(textOf(null->toString(BaseFormatRaw)), "null");
+    EXPECT_EQ(textOf(BaseString::stringWithFormat("%@", null)), "nil");
     // Values never print an entry count or a lock marker.
-    EXPECT_EQ(text(null->toString(BaseFormatRaw | BaseFormatHeaderCount | BaseFormatHeaderLock)), "null");
-    EXPECT_EQ(text(null->toString(BaseFormatRaw | BaseFormatHeaderClassName | BaseFormatHeaderHash)),
+    EXPECT_EQ(textOf(null->toString(BaseFormatRaw | BaseFormatHeaderCount | BaseFormatHeaderLock)), "null");
+    EXPECT_EQ(textOf(null->toString(BaseFormatRaw | BaseFormatHeaderClassName | BaseFormatHeaderHash)),
               "// BaseNull H`00000000 \nnull");
 }
 

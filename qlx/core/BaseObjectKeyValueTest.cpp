@@ -12,13 +12,9 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 std::string text(const BaseObject* object)
 {
@@ -72,14 +68,14 @@ protected:
     {
         root = adoptRef(new BaseDictionary());
         auto* list = new (0) BaseArray();
-        list->addObject(S("zero"));
+        list->addObject(baseString("zero"));
         auto* inner = new (0) BaseDictionary();
-        inner->setObjectForCStringKey(S("deep"), "b");
+        inner->setObjectForCStringKey(baseString("deep"), "b");
         list->addObject(inner);
         root->setObjectForCStringKey(list, "list");
-        root->setObjectForCStringKey(S("text"), "s");
-        root->setObjectForCStringKey(S("dotted"), "a.b");
-        root->setObjectForCStringKey(S("slashed"), "a/b");
+        root->setObjectForCStringKey(baseString("text"), "s");
+        root->setObjectForCStringKey(baseString("dotted"), "a.b");
+        root->setObjectForCStringKey(baseString("slashed"), "a/b");
     }
     RecordingObserver* observer(const char* name)
     {
@@ -104,7 +100,7 @@ TEST_F(BaseObjectKeyValueTest, KeyPathComponents)
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
-        auto* components = BaseObject::keyPathComponents(S(c.path));
+        auto* components = BaseObject::keyPathComponents(baseString(c.path));
         for (BaseString* component : BaseTypedArray<BaseString>::ConstIterator(components))
             got.emplace_back(component->view());
         EXPECT_EQ(got, c.components) << c.path;
@@ -132,13 +128,13 @@ TEST_F(BaseObjectKeyValueTest, ReadingByKeyPath)
         {"missing.b", "<null>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(root->valueForKeyPath(S(c.path))), c.value) << c.path;
+        EXPECT_EQ(text(root->valueForKeyPath(baseString(c.path))), c.value) << c.path;
 
     EXPECT_EQ(root->valueForKeyPath(nullptr), nullptr);
-    auto* components = BaseObject::keyPathComponents(S("list.1.b"));
+    auto* components = BaseObject::keyPathComponents(baseString("list.1.b"));
     EXPECT_EQ(text(root->valueForKeyPathComponents(components, 1)), "<null>");  // no "1" in the root
     EXPECT_EQ(root->valueForKeyPathComponents(components, 3), root.get());     // nothing left to walk
-    EXPECT_EQ(root->objectForKey(S("s")), root->valueForKey(S("s")));
+    EXPECT_EQ(root->objectForKey(baseString("s")), root->valueForKey(baseString("s")));
 }
 
 TEST_F(BaseObjectKeyValueTest, SettingByKeyPathGivesTheResultCodes)
@@ -168,34 +164,34 @@ TEST_F(BaseObjectKeyValueTest, SettingByKeyPathGivesTheResultCodes)
         {"", "empty key", 0, 1, "\"empty key\""},
     };
     for (const Case& c : cases) {
-        BaseObject* value = c.value ? S(c.value) : nullptr;
-        EXPECT_EQ(root->setValueForKeyPath(value, S(c.path), nullptr, c.create), c.code) << c.path;
-        EXPECT_EQ(text(root->valueForKeyPath(S(c.path))), c.after) << c.path;
+        BaseObject* value = c.value ? baseString(c.value) : nullptr;
+        EXPECT_EQ(root->setValueForKeyPath(value, baseString(c.path), nullptr, c.create), c.code) << c.path;
+        EXPECT_EQ(text(root->valueForKeyPath(baseString(c.path))), c.after) << c.path;
     }
-    EXPECT_EQ(root->setValueForKeyPath(S("v"), nullptr, nullptr, 1), -1);
-    EXPECT_EQ(root->valueForKeyPath(S("list.7")), nullptr);
+    EXPECT_EQ(root->setValueForKeyPath(baseString("v"), nullptr, nullptr, 1), -1);
+    EXPECT_EQ(root->valueForKeyPath(baseString("list.7")), nullptr);
 }
 
 TEST_F(BaseObjectKeyValueTest, CreatedContainersFollowTheNextComponent)
 {
     auto* a = observer("a");
-    root->addObserver(a, S("a"));
+    root->addObserver(a, baseString("a"));
     // The observers of the root hear of "a" before the value is set deep inside.
     std::string deepWhenAnnounced = "not called";
-    a->onDidChange = [&](RecordingObserver*) { deepWhenAnnounced = text(root->valueForKeyPath(S("/a/0/b"))); };
+    a->onDidChange = [&](RecordingObserver*) { deepWhenAnnounced = text(root->valueForKeyPath(baseString("/a/0/b"))); };
 
-    EXPECT_EQ(root->setValueForKeyPath(S("value"), S("/a/0/b"), nullptr, 1), 1);
-    EXPECT_TRUE(BaseObject::hasClassName(root->valueForKeyPath(S("a")), "BaseArray"));
-    EXPECT_TRUE(BaseObject::hasClassName(root->valueForKeyPath(S("a.0")), "BaseDictionary"));
-    EXPECT_EQ(text(root->valueForKeyPath(S("a.0.b"))), "\"value\"");
+    EXPECT_EQ(root->setValueForKeyPath(baseString("value"), baseString("/a/0/b"), nullptr, 1), 1);
+    EXPECT_TRUE(BaseObject::hasClassName(root->valueForKeyPath(baseString("a")), "BaseArray"));
+    EXPECT_TRUE(BaseObject::hasClassName(root->valueForKeyPath(baseString("a.0")), "BaseDictionary"));
+    EXPECT_EQ(text(root->valueForKeyPath(baseString("a.0.b"))), "\"value\"");
     EXPECT_EQ(log, (std::vector<std::string> {"a will a", "a did a 1 []"}));
     EXPECT_EQ(deepWhenAnnounced, "<null>");
 
     // "1" is not "0": the container made is a dictionary with the key "1".
-    EXPECT_EQ(root->setValueForKeyPath(S("value"), S("/c/1/b"), nullptr, 1), 1);
-    EXPECT_EQ(text(root->valueForKeyPath(S("c"))), "{\"1\":{\"b\":\"value\"}}");
+    EXPECT_EQ(root->setValueForKeyPath(baseString("value"), baseString("/c/1/b"), nullptr, 1), 1);
+    EXPECT_EQ(text(root->valueForKeyPath(baseString("c"))), "{\"1\":{\"b\":\"value\"}}");
     // The containers belong to their parents and are not locked.
-    auto* made = static_cast<BaseDictionary*>(root->valueForKeyPath(S("c")));
+    auto* made = static_cast<BaseDictionary*>(root->valueForKeyPath(baseString("c")));
     EXPECT_EQ(made->retainCount(), 1);
     EXPECT_FALSE(made->isLockable());
 }
@@ -203,23 +199,23 @@ TEST_F(BaseObjectKeyValueTest, CreatedContainersFollowTheNextComponent)
 TEST_F(BaseObjectKeyValueTest, ObserverHearsEveryChangeOfItsKey)
 {
     auto* o = observer("o");
-    root->addObserver(o, S("x"));
+    root->addObserver(o, baseString("x"));
 
-    EXPECT_EQ(root->setObservedValueForKey(S("1"), S("x"), nullptr), 1);
+    EXPECT_EQ(root->setObservedValueForKey(baseString("1"), baseString("x"), nullptr), 1);
     EXPECT_EQ(o->lastObject, root.get());  // will-change names the object about to change
     EXPECT_EQ(o->lastOrigin, root.get());  // no origin given: the receiver
-    EXPECT_EQ(root->setObservedValueForKey(S("2"), S("x"), nullptr), 4);
-    EXPECT_EQ(root->setObservedValueForKey(nullptr, S("x"), nullptr), 2);
-    EXPECT_EQ(root->setObservedValueForKey(nullptr, S("x"), nullptr), 8);
-    EXPECT_EQ(root->setObservedValueForKey(S("y"), S("y"), nullptr), 1);  // another key
+    EXPECT_EQ(root->setObservedValueForKey(baseString("2"), baseString("x"), nullptr), 4);
+    EXPECT_EQ(root->setObservedValueForKey(nullptr, baseString("x"), nullptr), 2);
+    EXPECT_EQ(root->setObservedValueForKey(nullptr, baseString("x"), nullptr), 8);
+    EXPECT_EQ(root->setObservedValueForKey(baseString("y"), baseString("y"), nullptr), 1);  // another key
     EXPECT_EQ(log, (std::vector<std::string> {"o will x", "o did x 1 \"1\"", "o will x", "o did x 4 \"2\"",
                                               "o will x", "o did x 2 <null>", "o will x", "o did x 8 <null>"}));
 
     // An invalid change (-1) is announced before but not after.
     log.clear();
-    auto* list = static_cast<BaseArray*>(root->valueForKey(S("list")));
-    root->addObserver(o, S("/list/x"));
-    EXPECT_EQ(list->setObservedValueForKey(S("v"), S("x"), nullptr), -1);
+    auto* list = static_cast<BaseArray*>(root->valueForKey(baseString("list")));
+    root->addObserver(o, baseString("/list/x"));
+    EXPECT_EQ(list->setObservedValueForKey(baseString("v"), baseString("x"), nullptr), -1);
     EXPECT_EQ(log, (std::vector<std::string> {"o will x"}));
 }
 
@@ -227,9 +223,9 @@ TEST_F(BaseObjectKeyValueTest, TheOriginIsNotToldOfItsOwnChange)
 {
     auto* a = observer("a");
     auto* b = observer("b");
-    root->addObserver(a, S("x"));
-    root->addObserver(b, S("x"));
-    EXPECT_EQ(root->setValueForKeyPath(S("1"), S("x"), a, 0), 1);
+    root->addObserver(a, baseString("x"));
+    root->addObserver(b, baseString("x"));
+    EXPECT_EQ(root->setValueForKeyPath(baseString("1"), baseString("x"), a, 0), 1);
     EXPECT_EQ(log, (std::vector<std::string> {"b will x", "b did x 1 \"1\""}));
     EXPECT_EQ(b->lastOrigin, a);
 }
@@ -237,23 +233,23 @@ TEST_F(BaseObjectKeyValueTest, TheOriginIsNotToldOfItsOwnChange)
 TEST_F(BaseObjectKeyValueTest, ObserversOnAPathAndTheirRecords)
 {
     auto* o = observer("o");
-    root->addObserver(o, S("/list/1/b"));
-    root->addObserver(o, S("list.1.b"));  // twice: two records, two calls per change
-    root->addObserver(o, S("/missing/b"));  // the path cannot be walked: nothing
+    root->addObserver(o, baseString("/list/1/b"));
+    root->addObserver(o, baseString("list.1.b"));  // twice: two records, two calls per change
+    root->addObserver(o, baseString("/missing/b"));  // the path cannot be walked: nothing
     EXPECT_EQ(o->retainCount(), 3);         // each record holds the observer
 
-    EXPECT_EQ(root->setValueForKeyPath(S("v"), S("list.1.b"), nullptr, 0), 4);
+    EXPECT_EQ(root->setValueForKeyPath(baseString("v"), baseString("list.1.b"), nullptr, 0), 4);
     EXPECT_EQ(log, (std::vector<std::string> {"o will b", "o will b", "o did b 4 \"v\"", "o did b 4 \"v\""}));
 
     // Observers sit on the object the path leads to, not on the root.
     log.clear();
-    root->setObservedValueForKey(S("v"), S("b"), nullptr);
+    root->setObservedValueForKey(baseString("v"), baseString("b"), nullptr);
     EXPECT_TRUE(log.empty());
 
     // Removed once, it hears nothing more, and is no longer held.
-    root->removeObserver(o, S("/list/1/b"));
+    root->removeObserver(o, baseString("/list/1/b"));
     EXPECT_EQ(o->retainCount(), 1);
-    root->setValueForKeyPath(S("w"), S("list.1.b"), nullptr, 0);
+    root->setValueForKeyPath(baseString("w"), baseString("list.1.b"), nullptr, 0);
     EXPECT_TRUE(log.empty());
 }
 
@@ -263,10 +259,10 @@ TEST_F(BaseObjectKeyValueTest, RemovingKeepsTheOtherObserversInOrder)
     auto* b = observer("b");
     auto* c = observer("c");
     for (RecordingObserver* o : {a, b, a, c})
-        root->addObserver(o, S("x"));
-    root->removeObserver(a, S("x"));
-    root->removeObserver(b, S("y"));  // another key: nothing
-    root->setObservedValueForKey(S("1"), S("x"), nullptr);
+        root->addObserver(o, baseString("x"));
+    root->removeObserver(a, baseString("x"));
+    root->removeObserver(b, baseString("y"));  // another key: nothing
+    root->setObservedValueForKey(baseString("1"), baseString("x"), nullptr);
     EXPECT_EQ(log, (std::vector<std::string> {"b will x", "c will x", "b did x 1 \"1\"", "c did x 1 \"1\""}));
 }
 
@@ -275,12 +271,12 @@ TEST_F(BaseObjectKeyValueTest, ObserversMayRemoveThemselvesWhileBeingCalled)
     int before = CountedObject::live;
     auto* a = new RecordingObserver(&log, "a");  // held only by its record once added
     auto* b = observer("b");
-    root->addObserver(a, S("x"));
-    root->addObserver(b, S("x"));
+    root->addObserver(a, baseString("x"));
+    root->addObserver(b, baseString("x"));
     BaseObject::release(a);
-    a->onWillChange = [this](RecordingObserver* self) { root->removeObserver(self, S("x")); };
+    a->onWillChange = [this](RecordingObserver* self) { root->removeObserver(self, baseString("x")); };
 
-    EXPECT_EQ(root->setObservedValueForKey(S("1"), S("x"), nullptr), 1);
+    EXPECT_EQ(root->setObservedValueForKey(baseString("1"), baseString("x"), nullptr), 1);
     // a heard the announcement that was under way, then nothing more; b
     // heard everything.
     EXPECT_EQ(log, (std::vector<std::string> {"a will x", "b will x", "b did x 1 \"1\""}));
@@ -292,12 +288,12 @@ TEST_F(BaseObjectKeyValueTest, TheObserverTableIsMadeByTheFirstObserver)
     int before = CountedObject::live;
     {
         auto observed = adoptRef(new ProbeDictionary());
-        observed->setObservedValueForKey(S("1"), S("x"), nullptr);
-        observed->removeObserver(observer("o"), S("x"));
+        observed->setObservedValueForKey(baseString("1"), baseString("x"), nullptr);
+        observed->removeObserver(observer("o"), baseString("x"));
         EXPECT_FALSE(observed->hasObserverTable());
 
         auto* o = new RecordingObserver(&log, "o");
-        observed->addObserver(o, S("x"));
+        observed->addObserver(o, baseString("x"));
         EXPECT_TRUE(observed->hasObserverTable());
         BaseObject::release(o);
         EXPECT_EQ(CountedObject::live, before + 2);  // the pool's "o" and the registered one

@@ -18,6 +18,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -368,11 +369,6 @@ TEST(BaseObject, BaseRefReleasesWhatItHolds)
 
 // ---- description formats -----------------------------------------------------------
 
-std::string described(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
-
 BaseRef<BaseArray> itemTexts(std::initializer_list<const char*> texts)
 {
     auto items = adoptRef(new BaseArray());
@@ -388,15 +384,15 @@ TEST(BaseObjectDescription, DefaultTextIsWrittenAsAStringOfTheFormat)
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<void*>(&object));
     const std::string message = std::string("Unknown object of class OtherCountedObject at ") + address;
-    EXPECT_EQ(described(object.toString(BaseFormatDebug)), "\"" + message + "\"");
-    EXPECT_EQ(described(object.toString(BaseFormatJSON)), "\"" + message + "\"");
-    EXPECT_EQ(described(object.toString(BaseFormatQuotedPropertyList)), "\"" + message + "\"");
-    EXPECT_EQ(described(object.toString(BaseFormatXMLPropertyList)), "<string>" + message + "</string>");
-    EXPECT_EQ(described(object.toString(BaseFormatRaw)), message);
+    EXPECT_EQ(textOf(object.toString(BaseFormatDebug)), "\"" + message + "\"");
+    EXPECT_EQ(textOf(object.toString(BaseFormatJSON)), "\"" + message + "\"");
+    EXPECT_EQ(textOf(object.toString(BaseFormatQuotedPropertyList)), "\"" + message + "\"");
+    EXPECT_EQ(textOf(object.toString(BaseFormatXMLPropertyList)), "<string>" + message + "</string>");
+    EXPECT_EQ(textOf(object.toString(BaseFormatRaw)), message);
     // The header names the object's own class, not the string's.
-    EXPECT_EQ(described(object.toString(BaseFormatRaw | BaseFormatHeaderClassName)),
+    EXPECT_EQ(textOf(object.toString(BaseFormatRaw | BaseFormatHeaderClassName)),
               "// OtherCountedObject \n" + message);
-    EXPECT_EQ(described(BaseString::stringWithFormat("%@", &object)), "\"" + message + "\"");
+    EXPECT_EQ(textOf(BaseString::stringWithFormat("%@", &object)), "\"" + message + "\"");
 }
 
 TEST(BaseObjectDescription, CommentLinesAndLockMarker)
@@ -412,7 +408,7 @@ TEST(BaseObjectDescription, CommentLinesAndLockMarker)
         {BaseFormatJSON | BaseFormatCompact | BaseFormatHeaderClassName, "// h \n"},
     };
     for (const auto& [formatWord, expected] : cases)
-        EXPECT_EQ(described(BaseObject::commentLine(formatWord, &header)), expected) << formatWord;
+        EXPECT_EQ(textOf(BaseObject::commentLine(formatWord, &header)), expected) << formatWord;
 
     BaseArray lockable(0);
     BaseArray plain(1);
@@ -434,11 +430,11 @@ TEST(BaseObjectDescription, HeaderFieldsInTheirOrder)
     std::snprintf(hash, sizeof hash, "%08X", lockable.hash());
 
     const uint32_t all = BaseFormatHeaderBits;
-    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, all, text, 2, &lockable)),
+    EXPECT_EQ(textOf(BaseObject::describeHeader(&lockable, all, text, 2, &lockable)),
               std::string("BaseArray @") + address + " H`" + hash + " 2 entries RC=1 M :\nT");
-    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, BaseFormatXMLPropertyList | all, text, 2, &lockable)),
+    EXPECT_EQ(textOf(BaseObject::describeHeader(&lockable, BaseFormatXMLPropertyList | all, text, 2, &lockable)),
               std::string("<!-- BaseArray @") + address + " H`" + hash + " 2 entries RC=1 M-->\nT");
-    EXPECT_EQ(described(BaseObject::describeHeader(&lockable, 0x28, text, 2, &lockable)),
+    EXPECT_EQ(textOf(BaseObject::describeHeader(&lockable, 0x28, text, 2, &lockable)),
               "BaseArray 2 entries  :\nT");
     // No header bits, or only bits that a value (-1) does not print: the text itself.
     EXPECT_EQ(BaseObject::describeHeader(&lockable, BaseFormatJSON | BaseFormatCompact, text, 2, &lockable), text);
@@ -452,13 +448,13 @@ TEST(BaseObjectDescription, JoiningItems)
     BaseAutoreleasePool pool;
     auto join = [](const BaseArray* items, uint32_t formatWord, const char* open, const char* close,
                    const char* separator) {
-        return described(BaseObject::joinDescriptionItems(nullptr, formatWord, items, open, close, separator));
+        return textOf(BaseObject::joinDescriptionItems(nullptr, formatWord, items, open, close, separator));
     };
     auto two = itemTexts({"1", "2"});
     EXPECT_EQ(join(two, BaseFormatJSON, "[", "]", ","), "[ 1, 2 ]");
     EXPECT_EQ(join(two, BaseFormatDebug, "ARRAY (", ")", ","), "ARRAY ( 1, 2 )");
     EXPECT_EQ(join(two, BaseFormatJSON | BaseFormatCompact, "[", "]", ","), "[1,2]");
-    EXPECT_EQ(described(BaseString::stringByJoiningDescriptions(two, "[", "]", ",")), "[1,2]");
+    EXPECT_EQ(textOf(BaseString::stringByJoiningDescriptions(two, "[", "]", ",")), "[1,2]");
     auto none = itemTexts({});
     EXPECT_EQ(join(none, BaseFormatJSON, "[", "]", ","), "[  ]");
     EXPECT_EQ(join(none, BaseFormatJSON | BaseFormatCompact, "[", "]", ","), "[]");
@@ -488,7 +484,7 @@ TEST(BaseObjectDescription, JoiningItems)
 
     // With an object the header counts the items.
     BaseArray owner(0);
-    EXPECT_EQ(described(BaseObject::joinDescriptionItems(&owner, BaseFormatJSON | BaseFormatHeaderCount |
+    EXPECT_EQ(textOf(BaseObject::joinDescriptionItems(&owner, BaseFormatJSON | BaseFormatHeaderCount |
                                                                      BaseFormatHeaderLock,
                                                          two, "[", "]", ",")),
               "// 2 entries M\n[ 1, 2 ]");

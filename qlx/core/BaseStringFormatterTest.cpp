@@ -14,18 +14,9 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedDictionary.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 // What the C library prints for the same directive in the "C" locale.
 template <class... Arguments>
@@ -40,7 +31,7 @@ std::string systemPrint(const char* format, Arguments... arguments)
 template <class... Arguments>
 std::string formatted(const char* format, Arguments... arguments)
 {
-    return text(BaseString::stringWithFormat(format, arguments...));
+    return textOf(BaseString::stringWithFormat(format, arguments...));
 }
 
 class BaseStringFormatterTest : public ::testing::Test {
@@ -139,16 +130,16 @@ TEST_F(BaseStringFormatterTest, DirectiveGrammarLimits)
 TEST_F(BaseStringFormatterTest, TextDirectives)
 {
     std::string long120(120, 'x');
-    BaseString* longString = S(long120.c_str());
+    BaseString* longString = baseString(long120.c_str());
     struct Case {
         std::string actual;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {formatted("%s and %S", "one", S("two")), "one and two"},
+        {formatted("%s and %S", "one", baseString("two")), "one and two"},
         {formatted("%-10s|", "ab"), "ab        |"},
         {formatted("%10s|", "ab"), "        ab|"},
-        {formatted("%.1s|%5.3S|", "ab", S("abcdef")), "a|  abc|"},
+        {formatted("%.1s|%5.3S|", "ab", baseString("abcdef")), "a|  abc|"},
         // Over 99 bytes without a precision: appended unpadded.
         {formatted("%-10s|", long120.c_str()), long120 + "|"},
         {formatted("%-10S|", longString), long120 + "|"},
@@ -162,8 +153,8 @@ TEST_F(BaseStringFormatterTest, TextDirectives)
                    static_cast<BaseObject*>(nullptr), static_cast<const char*>(nullptr)),
          "(null)|(null)|(null)|(null)|"},
         // %@ writes the quoted property-list text.
-        {formatted("%@ %@ %@", new (0) BaseNumber(1), S("ab"), S("a\"b")), "1 \"ab\" \"a\\\"b\""},
-        {formatted("%-6@|", S("ab")), "\"ab\"  |"},
+        {formatted("%@ %@ %@", new (0) BaseNumber(1), baseString("ab"), baseString("a\"b")), "1 \"ab\" \"a\\\"b\""},
+        {formatted("%-6@|", baseString("ab")), "\"ab\"  |"},
         // %t: a time value in decimal; flags, width and precision ignored.
         {formatted("%t|%-12t|%05.2t", static_cast<time_t>(86400), static_cast<time_t>(-5),
                    static_cast<time_t>(4102444800)),
@@ -179,12 +170,12 @@ TEST_F(BaseStringFormatterTest, TextDirectives)
 
 TEST_F(BaseStringFormatterTest, PathComponents)
 {
-    EXPECT_EQ(formatted("%S/%S", S("dir"), S("file")), "dir/file");
-    EXPECT_EQ(formatted("/base/%P", S("/file")), "/base/file");
-    EXPECT_EQ(formatted("/base%P", S("file")), "/base/file");
-    EXPECT_EQ(formatted("/base%P%P", S("a/"), S("/b")), "/base/a/b");
-    EXPECT_EQ(formatted("%P", S("first")), "first");
-    EXPECT_EQ(formatted("%-20.3P|", S("x")), "x|");  // flags, width and precision ignored
+    EXPECT_EQ(formatted("%S/%S", baseString("dir"), baseString("file")), "dir/file");
+    EXPECT_EQ(formatted("/base/%P", baseString("/file")), "/base/file");
+    EXPECT_EQ(formatted("/base%P", baseString("file")), "/base/file");
+    EXPECT_EQ(formatted("/base%P%P", baseString("a/"), baseString("/b")), "/base/a/b");
+    EXPECT_EQ(formatted("%P", baseString("first")), "first");
+    EXPECT_EQ(formatted("%-20.3P|", baseString("x")), "x|");  // flags, width and precision ignored
     EXPECT_EQ(formatted("/base%P|", static_cast<BaseString*>(nullptr)), "/base|");
 }
 
@@ -193,24 +184,25 @@ TEST_F(BaseStringFormatterTest, AppendInitAndFactories)
     BaseString s("start:");
     s.appendFormat(" %d-%s", 1, "a");
     s.appendFormat(" %d", 2);
-    EXPECT_EQ(text(&s), "start: 1-a 2");
+    EXPECT_EQ(textOf(&s), "start: 1-a 2");
     EXPECT_EQ(s.initWithFormat("%s=%d", "n", 3), &s);
-    EXPECT_EQ(text(&s), "n=3");
+    EXPECT_EQ(textOf(&s), "n=3");
 
     uint32_t before = pool.count();
     BaseString* made = BaseString::stringWithFormat("%05.1f", 2.25);
     EXPECT_EQ(pool.count(), before + 1);  // owned by the current pool
     EXPECT_EQ(made->retainCount(), 1);
-    EXPECT_EQ(text(made), "002.2");
+    EXPECT_EQ(textOf(made), "002.2");
 
     // A format that is the receiver's own text, which appending moves.
     BaseString self("%d and more text to force the buffer to grow %d ");
     self.appendFormat(self.cString(), 1, 2);
-    EXPECT_EQ(text(&self), "%d and more text to force the buffer to grow %d 1 and more text to force the buffer to grow 2 ");
+    EXPECT_EQ(textOf(&self),
+              "%d and more text to force the buffer to grow %d 1 and more text to force the buffer to grow 2 ");
     // A string appended to itself through %S.
     BaseString twice("ab");
     twice.appendFormat("%S", &twice);
-    EXPECT_EQ(text(&twice), "abab");
+    EXPECT_EQ(textOf(&twice), "abab");
 }
 
 TEST_F(BaseStringFormatterTest, DictionaryFromComponents)
@@ -233,12 +225,12 @@ TEST_F(BaseStringFormatterTest, DictionaryFromComponents)
     };
     for (const Case& c : cases) {
         BaseTypedDictionary<BaseString>* d =
-            S(c.source)->dictionaryFromComponents(c.pairSeparator, c.keySeparator);
+            baseString(c.source)->dictionaryFromComponents(c.pairSeparator, c.keySeparator);
         ASSERT_NE(d, nullptr);
         EXPECT_FALSE(d->isLockable());
         EXPECT_EQ(d->count(), c.entries.size()) << c.source;
         for (const auto& [key, value] : c.entries)
-            EXPECT_EQ(text(d->objectForCStringKey(key.c_str())), value) << c.source << " key '" << key << "'";
+            EXPECT_EQ(textOf(d->objectForCStringKey(key.c_str())), value) << c.source << " key '" << key << "'";
     }
 }
 
@@ -248,14 +240,14 @@ TEST_F(BaseStringFormatterTest, DictionaryFromComponentsBelongsToTheCallersPool)
     {
         BaseAutoreleasePool inner;
         uint32_t before = inner.count();
-        d = S("a=1;b=2")->dictionaryFromComponents(";", "=");
+        d = baseString("a=1;b=2")->dictionaryFromComponents(";", "=");
         // The routine's temporaries went with its own pool: only the source
         // string and the result remain in the caller's.
         EXPECT_EQ(inner.count(), before + 2);
         BaseObject::retain(d);
     }
     EXPECT_EQ(d->retainCount(), 1);
-    EXPECT_EQ(text(d->objectForCStringKey("b")), "2");
+    EXPECT_EQ(textOf(d->objectForCStringKey("b")), "2");
     BaseObject::release(d);
 }
 

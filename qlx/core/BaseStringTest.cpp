@@ -13,24 +13,15 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/BaseTypedDictionary.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->bytes(), s->length()) : std::string("<null>");
-}
 
 std::vector<std::string> pieces(const BaseTypedArray<BaseString>* array)
 {
     std::vector<std::string> out;
     for (BaseString* piece : BaseTypedArray<BaseString>::ConstIterator(array))
-        out.push_back(text(piece));
+        out.push_back(textOf(piece));
     return out;
 }
 
@@ -54,25 +45,25 @@ TEST_F(BaseStringTest, FreshEmptyStringIsInlineAndNotALiteral)
 TEST_F(BaseStringTest, ConstructorsAndFactories)
 {
     BaseString a("hello", 3);
-    EXPECT_EQ(text(&a), "hel");
+    EXPECT_EQ(textOf(&a), "hel");
     BaseString b("hello", -1);
-    EXPECT_EQ(text(&b), "hello");
+    EXPECT_EQ(textOf(&b), "hello");
     BaseString c(b);
-    EXPECT_EQ(text(&c), "hello");
+    EXPECT_EQ(textOf(&c), "hello");
     EXPECT_EQ(c.hash(), b.hash());
     BaseString reserved(100u);
     EXPECT_EQ(reserved.length(), 0u);
     reserved.appendBytes("x", 1);
-    EXPECT_EQ(text(&reserved), "x");
+    EXPECT_EQ(textOf(&reserved), "x");
 
     EXPECT_EQ(pool.count(), 0u);
     BaseString* d = BaseString::stringWithString(&b);
     BaseString* e = BaseString::stringWithCString("world");
     BaseString* f = toBaseObject("ref");
     EXPECT_EQ(pool.count(), 3u);  // factories belong to the pool
-    EXPECT_EQ(text(d), "hello");
-    EXPECT_EQ(text(e), "world");
-    EXPECT_EQ(text(f), "ref");
+    EXPECT_EQ(textOf(d), "hello");
+    EXPECT_EQ(textOf(e), "world");
+    EXPECT_EQ(textOf(f), "ref");
 
     BaseString* copy = b.copy(0);
     EXPECT_EQ(copy->retainCount(), 1);
@@ -85,15 +76,15 @@ TEST_F(BaseStringTest, GrowthFromInlineToHeap)
 {
     BaseString s;
     s.appendBytes("1234567", 7);  // still inline
-    EXPECT_EQ(text(&s), "1234567");
+    EXPECT_EQ(textOf(&s), "1234567");
     s.appendBytes("8", 1);  // leaves the inline buffer
-    EXPECT_EQ(text(&s), "12345678");
+    EXPECT_EQ(textOf(&s), "12345678");
     std::string expected = "12345678";
     for (int i = 0; i < 200; ++i) {
         s.appendCharacter('a' + i % 26);
         expected.push_back(static_cast<char>('a' + i % 26));
     }
-    EXPECT_EQ(text(&s), expected);
+    EXPECT_EQ(textOf(&s), expected);
     EXPECT_EQ(s.bytes()[s.length()], 0);
 }
 
@@ -108,24 +99,24 @@ TEST_F(BaseStringTest, TextInTheStringsBlockBehavesAsAnyText)
             expected.push_back(static_cast<char>('a' + i % 26));
         auto s = adoptRef(BaseString::newWithText(expected.data(), length));
         BaseString plain(expected.data(), static_cast<int>(length));
-        EXPECT_EQ(text(s.get()), expected);
+        EXPECT_EQ(textOf(s.get()), expected);
         EXPECT_EQ(s->bytes()[length], 0);
         EXPECT_EQ(s->hash(), plain.hash());
         EXPECT_TRUE(BaseObject::areEqual(s.get(), &plain));
         auto copy = adoptRef(new BaseString(*s));
-        EXPECT_EQ(text(copy.get()), expected);
+        EXPECT_EQ(textOf(copy.get()), expected);
 
         // A part of its own text, then growth past the room it was made with.
         if (length > 2) {
             s->setBytes(s->bytes() + 1, static_cast<int>(length - 2));
             expected = expected.substr(1, length - 2);
-            EXPECT_EQ(text(s.get()), expected);
+            EXPECT_EQ(textOf(s.get()), expected);
         }
         for (int i = 0; i < 40; ++i) {
             s->appendCharacter('0' + i % 10);
             expected.push_back(static_cast<char>('0' + i % 10));
         }
-        EXPECT_EQ(text(s.get()), expected);
+        EXPECT_EQ(textOf(s.get()), expected);
         EXPECT_EQ(s->bytes()[s->length()], 0);
         EXPECT_EQ(s->hash(), BaseString(expected.data(), static_cast<int>(expected.size())).hash());
     }
@@ -145,13 +136,13 @@ TEST_F(BaseStringTest, LiteralsAreUsedInPlaceAndCopiedOnWrite)
     s->appendBytes("!", 1);
     EXPECT_FALSE(s->isLiteral());
     EXPECT_NE(s->bytes(), source);
-    EXPECT_EQ(text(s), "literal text!");
+    EXPECT_EQ(textOf(s), "literal text!");
     EXPECT_STREQ(source, "literal text");  // the literal is untouched
 
     BaseString* shortLiteral = BaseString::fromLiteral("ab");
     EXPECT_TRUE(shortLiteral->isLiteral());
     shortLiteral->removeLastCharacters(1);
-    EXPECT_EQ(text(shortLiteral), "a");
+    EXPECT_EQ(textOf(shortLiteral), "a");
     EXPECT_FALSE(shortLiteral->isLiteral());
 
     // Long literals carry no hash; the string computes it on use.
@@ -164,7 +155,7 @@ TEST_F(BaseStringTest, LiteralsAreUsedInPlaceAndCopiedOnWrite)
     static_assert(viaSuffix.length == 3 && viaSuffix.hash == BaseString::hashBytes("abc"));
     BaseString* replaced = BaseString::stringWithLiteral(viaSuffix);
     replaced->setBytes("completely new text");
-    EXPECT_EQ(text(replaced), "completely new text");
+    EXPECT_EQ(textOf(replaced), "completely new text");
     EXPECT_STREQ(viaSuffix.bytes, "abc");
 }
 
@@ -173,8 +164,8 @@ TEST_F(BaseStringTest, GlobalConstantsBuiltFromLiterals)
     static BaseString key("waypoint_id"_lit);
     EXPECT_TRUE(key.isLiteral());
     auto dictionary = adoptRef(new BaseDictionary());
-    dictionary->setObjectForKey(S("value"), &key);
-    EXPECT_EQ(text(static_cast<BaseString*>(dictionary->objectForCStringKey("waypoint_id"))), "value");
+    dictionary->setObjectForKey(baseString("value"), &key);
+    EXPECT_EQ(textOf(static_cast<BaseString*>(dictionary->objectForCStringKey("waypoint_id"))), "value");
     EXPECT_EQ(key.retainCount(), 2);
 }
 
@@ -186,7 +177,7 @@ TEST_F(BaseStringTest, InternedConstantsAreShared)
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_TRUE(a->isLiteral());
-    EXPECT_EQ(text(a), "constant-one");
+    EXPECT_EQ(textOf(a), "constant-one");
     EXPECT_EQ(BaseString::constantsTable()->objectForCStringKey("constant-one"), a);
     EXPECT_EQ(BaseString::constantsTable(), BaseString::constantsTable());
     EXPECT_EQ(pool.count(), 0u);  // owned by the table
@@ -270,27 +261,27 @@ TEST_F(BaseStringTest, EqualityCoversBytesAfterAnEmbeddedZero)
     EXPECT_EQ(a.compare(&c), 0);
     // As dictionary keys they are two entries.
     auto dictionary = adoptRef(new BaseDictionary());
-    dictionary->setObjectForKey(S("1"), &a);
-    dictionary->setObjectForKey(S("2"), &b);
+    dictionary->setObjectForKey(baseString("1"), &a);
+    dictionary->setObjectForKey(baseString("2"), &b);
     EXPECT_EQ(dictionary->count(), 2u);
-    EXPECT_EQ(text(static_cast<BaseString*>(dictionary->objectForKey(&c))), "1");
+    EXPECT_EQ(textOf(static_cast<BaseString*>(dictionary->objectForKey(&c))), "1");
 }
 
 TEST_F(BaseStringTest, ShorteningInvalidatesTheHash)
 {
-    BaseString* s = S("abcdef");
+    BaseString* s = baseString("abcdef");
     (void)s->hash();
     s->removeLastCharacters(3);
-    EXPECT_TRUE(BaseObject::areEqual(s, S("abc")));
-    EXPECT_EQ(s->hash(), S("abc")->hash());
+    EXPECT_TRUE(BaseObject::areEqual(s, baseString("abc")));
+    EXPECT_EQ(s->hash(), baseString("abc")->hash());
     s->removeLastCharacters(10);
-    EXPECT_EQ(text(s), "");
+    EXPECT_EQ(textOf(s), "");
     EXPECT_EQ(s->hash(), 1u);
 }
 
 TEST_F(BaseStringTest, EveryChangeInvalidatesTheHash)
 {
-    BaseString* s = S("abc");
+    BaseString* s = baseString("abc");
     uint32_t h = s->hash();
     s->appendBytes("d");
     EXPECT_NE(s->hash(), h);
@@ -300,11 +291,11 @@ TEST_F(BaseStringTest, EveryChangeInvalidatesTheHash)
     char* bytes = s->setLength(2);
     bytes[0] = 'q';
     s->invalidateHash();
-    EXPECT_EQ(text(s), "qy");
+    EXPECT_EQ(textOf(s), "qy");
     EXPECT_EQ(s->hash(), BaseString::hashBytes("qy"));
-    BaseString* other = S("other text");
+    BaseString* other = baseString("other text");
     s->setString(other);
-    EXPECT_EQ(text(s), "other text");
+    EXPECT_EQ(textOf(s), "other text");
     EXPECT_EQ(s->hash(), other->hash());
 }
 
@@ -322,11 +313,11 @@ TEST_F(BaseStringTest, Compare)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        EXPECT_EQ(S(c.a)->compare(S(c.b)), c.expected);
-        EXPECT_EQ(S(c.a)->caseInsensitiveCompare(S(c.b)), c.expectedCaseInsensitive);
+        EXPECT_EQ(baseString(c.a)->compare(baseString(c.b)), c.expected);
+        EXPECT_EQ(baseString(c.a)->caseInsensitiveCompare(baseString(c.b)), c.expectedCaseInsensitive);
     }
     auto array = adoptRef(new BaseArray());
-    EXPECT_EQ(S("x")->compare(array), -1);  // other classes: BaseObject::compare
+    EXPECT_EQ(baseString("x")->compare(array), -1);  // other classes: BaseObject::compare
 }
 
 TEST_F(BaseStringTest, IntAndLongLongValues)
@@ -352,8 +343,8 @@ TEST_F(BaseStringTest, IntAndLongLongValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(S(c.text)->intValue(), c.intValue);
-        EXPECT_EQ(S(c.text)->longLongValue(), c.longLongValue);
+        EXPECT_EQ(baseString(c.text)->intValue(), c.intValue);
+        EXPECT_EQ(baseString(c.text)->longLongValue(), c.longLongValue);
     }
 }
 
@@ -361,17 +352,17 @@ TEST_F(BaseStringTest, IntAndLongLongValues)
 
 TEST_F(BaseStringTest, AppendingAStringToItselfDoublesIt)
 {
-    BaseString* s = S("abc");
+    BaseString* s = baseString("abc");
     s->appendString(s);
-    EXPECT_EQ(text(s), "abcabc");
-    BaseString* longer = S("0123456789");
+    EXPECT_EQ(textOf(s), "abcabc");
+    BaseString* longer = baseString("0123456789");
     longer->appendString(longer);
     longer->appendString(longer);
-    EXPECT_EQ(text(longer), "0123456789012345678901234567890123456789");
+    EXPECT_EQ(textOf(longer), "0123456789012345678901234567890123456789");
     longer->appendBytes(longer->bytes() + 5, 3);
-    EXPECT_EQ(text(longer), "0123456789012345678901234567890123456789567");
+    EXPECT_EQ(textOf(longer), "0123456789012345678901234567890123456789567");
     longer->setBytes(longer->bytes() + 10, 5);
-    EXPECT_EQ(text(longer), "01234");
+    EXPECT_EQ(textOf(longer), "01234");
 }
 
 TEST_F(BaseStringTest, AppendCharacterEncodesUtf8)
@@ -391,7 +382,7 @@ TEST_F(BaseStringTest, AppendCharacterEncodesUtf8)
     for (const Case& c : cases) {
         BaseString s;
         s.appendCharacter(c.codePoint);
-        EXPECT_EQ(text(&s), c.bytes);
+        EXPECT_EQ(textOf(&s), c.bytes);
         uint32_t index = 0;
         EXPECT_EQ(s.nextCharacter(index), c.codePoint);
         EXPECT_EQ(index, s.length());
@@ -410,79 +401,79 @@ TEST_F(BaseStringTest, AppendPathComponent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.receiver) + " + " + c.component);
-        BaseString* s = S(c.receiver);
-        s->appendPathComponent(S(c.component));
-        EXPECT_EQ(text(s), c.expected);
-        EXPECT_EQ(text(S(c.receiver)->stringByAppendingPathComponent(S(c.component))), c.expected);
+        BaseString* s = baseString(c.receiver);
+        s->appendPathComponent(baseString(c.component));
+        EXPECT_EQ(textOf(s), c.expected);
+        EXPECT_EQ(textOf(baseString(c.receiver)->stringByAppendingPathComponent(baseString(c.component))), c.expected);
     }
 }
 
 TEST_F(BaseStringTest, AppendJoined)
 {
     auto array = adoptRef(new BaseArray());
-    BaseString* s = S("[");
+    BaseString* s = baseString("[");
     s->appendJoined(array, ", ");
-    EXPECT_EQ(text(s), "[");  // an empty array appends nothing
-    array->addObject(S("a"));
-    array->addObject(S("b"));
+    EXPECT_EQ(textOf(s), "[");  // an empty array appends nothing
+    array->addObject(baseString("a"));
+    array->addObject(baseString("b"));
     array->addObject(new (0) BaseNumber(3));
     s->appendJoined(array, ", ");
-    EXPECT_EQ(text(s), "[a, b, 3");
-    BaseString* t = S("");
+    EXPECT_EQ(textOf(s), "[a, b, 3");
+    BaseString* t = baseString("");
     t->appendJoined(array, nullptr);
-    EXPECT_EQ(text(t), "ab3");
+    EXPECT_EQ(textOf(t), "ab3");
 }
 
 // ---- search and substrings --------------------------------------------------------------
 
 TEST_F(BaseStringTest, SearchAndPrefixes)
 {
-    BaseString* s = S("Hello World");
+    BaseString* s = baseString("Hello World");
     EXPECT_TRUE(s->containsString("World"));
     EXPECT_FALSE(s->containsString("world"));
     EXPECT_TRUE(s->containsString("world", 1));
     EXPECT_TRUE(s->containsString(""));
     EXPECT_TRUE(s->hasPrefix("Hell"));
     EXPECT_FALSE(s->hasPrefix("hell"));
-    EXPECT_TRUE(s->hasPrefixString(S("Hello")));
+    EXPECT_TRUE(s->hasPrefixString(baseString("Hello")));
     EXPECT_TRUE(s->hasSuffix("World"));
     EXPECT_FALSE(s->hasSuffix("Hello World!"));
-    EXPECT_TRUE(s->hasSuffixString(S("World")));
-    EXPECT_FALSE(s->hasSuffixString(S("WORLD")));
-    EXPECT_TRUE(s->hasSuffixString(S("WORLD"), 1));
+    EXPECT_TRUE(s->hasSuffixString(baseString("World")));
+    EXPECT_FALSE(s->hasSuffixString(baseString("WORLD")));
+    EXPECT_TRUE(s->hasSuffixString(baseString("WORLD"), 1));
     EXPECT_EQ(s->indexOf("o"), 4);
     EXPECT_EQ(s->indexOf("xyz"), -1);
-    EXPECT_EQ(s->indexOfString(S("World")), 6);
-    EXPECT_EQ(s->indexOfString(S("world")), -1);
+    EXPECT_EQ(s->indexOfString(baseString("World")), 6);
+    EXPECT_EQ(s->indexOfString(baseString("world")), -1);
 }
 
 TEST_F(BaseStringTest, Substrings)
 {
-    BaseString* s = S("abcdef");
-    EXPECT_EQ(text(s->substring(1, 3)), "bc");
-    EXPECT_EQ(text(s->substring(4, 100)), "ef");
-    EXPECT_EQ(text(s->substring(5, 2)), "");
-    EXPECT_EQ(text(s->substring(10, 20)), "");
-    EXPECT_EQ(text(s->substring(-3, 2)), "ab");
+    BaseString* s = baseString("abcdef");
+    EXPECT_EQ(textOf(s->substring(1, 3)), "bc");
+    EXPECT_EQ(textOf(s->substring(4, 100)), "ef");
+    EXPECT_EQ(textOf(s->substring(5, 2)), "");
+    EXPECT_EQ(textOf(s->substring(10, 20)), "");
+    EXPECT_EQ(textOf(s->substring(-3, 2)), "ab");
 
-    EXPECT_EQ(text(S("[a, b]")->substringBetween('[', ']')), "a, b");
-    EXPECT_EQ(text(S("[]")->substringBetween('[', ']')), "");
-    EXPECT_EQ(text(S("x[a]y]z")->substringBetween('[', ']')), "a]y");
-    EXPECT_EQ(text(S("no brackets")->substringBetween('[', ']')), "");
-    EXPECT_EQ(text(S("]a[")->substringBetween('[', ']')), "");
+    EXPECT_EQ(textOf(baseString("[a, b]")->substringBetween('[', ']')), "a, b");
+    EXPECT_EQ(textOf(baseString("[]")->substringBetween('[', ']')), "");
+    EXPECT_EQ(textOf(baseString("x[a]y]z")->substringBetween('[', ']')), "a]y");
+    EXPECT_EQ(textOf(baseString("no brackets")->substringBetween('[', ']')), "");
+    EXPECT_EQ(textOf(baseString("]a[")->substringBetween('[', ']')), "");
 
-    BaseString* prefixed = S("prefix-rest");
-    EXPECT_EQ(text(prefixed->stringByRemovingPrefix("prefix-")), "rest");
+    BaseString* prefixed = baseString("prefix-rest");
+    EXPECT_EQ(textOf(prefixed->stringByRemovingPrefix("prefix-")), "rest");
     EXPECT_EQ(prefixed->stringByRemovingPrefix("other"), prefixed);  // the receiver itself
-    BaseString* empty = S("");
+    BaseString* empty = baseString("");
     EXPECT_EQ(empty->stringByRemovingPrefix(""), empty);
 
-    EXPECT_EQ(text(S("a.b.c")->stringByReplacingCharacter('.', '/')), "a/b/c");
-    EXPECT_EQ(text(S("aXbXXc")->stringByReplacingOccurrences("X", "--")), "a--b----c");
-    EXPECT_EQ(text(S("aaaa")->stringByReplacingOccurrences("aa", "a")), "aa");  // not searched again
-    EXPECT_EQ(text(S("abc")->stringByReplacingOccurrences("", "x")), "abc");
+    EXPECT_EQ(textOf(baseString("a.b.c")->stringByReplacingCharacter('.', '/')), "a/b/c");
+    EXPECT_EQ(textOf(baseString("aXbXXc")->stringByReplacingOccurrences("X", "--")), "a--b----c");
+    EXPECT_EQ(textOf(baseString("aaaa")->stringByReplacingOccurrences("aa", "a")), "aa");  // not searched again
+    EXPECT_EQ(textOf(baseString("abc")->stringByReplacingOccurrences("", "x")), "abc");
     EXPECT_EQ(BaseString::stringByReplacingOccurrences(nullptr, "a", "b"), nullptr);
-    EXPECT_EQ(text(S("ab")->stringByAppendingString(S("cd"))), "abcd");
+    EXPECT_EQ(textOf(baseString("ab")->stringByAppendingString(baseString("cd"))), "abcd");
 }
 
 TEST_F(BaseStringTest, ComponentsSeparatedByString)
@@ -509,7 +500,8 @@ TEST_F(BaseStringTest, ComponentsSeparatedByString)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.receiver) + " / " + (c.separator ? c.separator : "null") + " / " +
                      std::to_string(c.maximum));
-        BaseTypedArray<BaseString>* result = S(c.receiver)->componentsSeparatedByString(c.separator, c.maximum);
+        BaseTypedArray<BaseString>* result =
+            baseString(c.receiver)->componentsSeparatedByString(c.separator, c.maximum);
         EXPECT_EQ(pieces(result), c.expected);
     }
     EXPECT_EQ(BaseString::componentsSeparatedByString(nullptr, ","), nullptr);
@@ -540,36 +532,36 @@ TEST_F(BaseStringTest, Paths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        BaseString* path = S(c.path);
-        EXPECT_EQ(text(path->lastPathComponent(1)), c.last);
-        EXPECT_EQ(text(path->lastPathComponent(0)), c.lastWithoutExtension);
-        EXPECT_EQ(text(path->stringByDeletingLastPathComponent()), c.deletingLast);
-        EXPECT_EQ(text(path->stringByDeletingPathExtension()), c.deletingExtension);
-        EXPECT_EQ(text(path->pathExtension()), c.extension);
+        BaseString* path = baseString(c.path);
+        EXPECT_EQ(textOf(path->lastPathComponent(1)), c.last);
+        EXPECT_EQ(textOf(path->lastPathComponent(0)), c.lastWithoutExtension);
+        EXPECT_EQ(textOf(path->stringByDeletingLastPathComponent()), c.deletingLast);
+        EXPECT_EQ(textOf(path->stringByDeletingPathExtension()), c.deletingExtension);
+        EXPECT_EQ(textOf(path->pathExtension()), c.extension);
     }
 }
 
 TEST_F(BaseStringTest, RemovingTrailingSlash)
 {
-    BaseString* root = S("/");
+    BaseString* root = baseString("/");
     EXPECT_EQ(root->stringByRemovingTrailingSlash(), root);
-    BaseString* drive = S("C:/");
+    BaseString* drive = baseString("C:/");
     EXPECT_EQ(drive->stringByRemovingTrailingSlash(), drive);
-    EXPECT_EQ(text(S("a/b/")->stringByRemovingTrailingSlash()), "a/b");
-    BaseString* plain = S("a/b");
+    EXPECT_EQ(textOf(baseString("a/b/")->stringByRemovingTrailingSlash()), "a/b");
+    BaseString* plain = baseString("a/b");
     EXPECT_EQ(plain->stringByRemovingTrailingSlash(), plain);
-    EXPECT_EQ(text(S("abc/")->stringByRemovingTrailingSlash()), "abc");
+    EXPECT_EQ(textOf(baseString("abc/")->stringByRemovingTrailingSlash()), "abc");
 }
 
 // ---- escapes and character classes --------------------------------------------------------
 
 TEST_F(BaseStringTest, Escapes)
 {
-    EXPECT_EQ(text(S("a b-c.d")->stringByAddingPercentEscapes()), "a%20b%2dc.d");
-    EXPECT_EQ(text(S("\xc3\xa9/x")->stringByAddingPercentEscapes()), "%c3%a9%2fx");
-    EXPECT_EQ(text(S("my dir/my file.txt")->stringByAddingPathEscapes()), "my%20dir/my%20file.txt");
-    EXPECT_EQ(text(S("/a b/")->stringByAddingPathEscapes()), "/a%20b/");
-    EXPECT_EQ(text(S("")->stringByAddingPathEscapes()), "");
+    EXPECT_EQ(textOf(baseString("a b-c.d")->stringByAddingPercentEscapes()), "a%20b%2dc.d");
+    EXPECT_EQ(textOf(baseString("\xc3\xa9/x")->stringByAddingPercentEscapes()), "%c3%a9%2fx");
+    EXPECT_EQ(textOf(baseString("my dir/my file.txt")->stringByAddingPathEscapes()), "my%20dir/my%20file.txt");
+    EXPECT_EQ(textOf(baseString("/a b/")->stringByAddingPathEscapes()), "/a%20b/");
+    EXPECT_EQ(textOf(baseString("")->stringByAddingPathEscapes()), "");
 
     struct Case {
         const char* in;
@@ -581,34 +573,34 @@ TEST_F(BaseStringTest, Escapes)
     };
     for (const Case& c : decoding) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(text(S(c.in)->stringByRemovingPercentEscapes()), c.out);
+        EXPECT_EQ(textOf(baseString(c.in)->stringByRemovingPercentEscapes()), c.out);
     }
 
-    EXPECT_EQ(text(S("<a href='x'>\"&\"</a>")->stringByEscapingXMLEntities()),
+    EXPECT_EQ(textOf(baseString("<a href='x'>\"&\"</a>")->stringByEscapingXMLEntities()),
               "&lt;a href=&apos;x&apos;&gt;&quot;&amp;&quot;&lt;/a&gt;");
 }
 
 TEST_F(BaseStringTest, CharacterClasses)
 {
-    EXPECT_FALSE(S("")->containsXMLSpecialCharacters());
-    EXPECT_FALSE(S("plain")->containsXMLSpecialCharacters());
-    EXPECT_TRUE(S("a & b")->containsXMLSpecialCharacters());
-    EXPECT_TRUE(S("a<b")->containsXMLSpecialCharacters());
-    EXPECT_TRUE(S("a>b")->containsXMLSpecialCharacters());
-    EXPECT_TRUE(S("a\x1f")->containsXMLSpecialCharacters());
-    EXPECT_TRUE(S("a\x7f")->containsXMLSpecialCharacters());
-    EXPECT_FALSE(S("caf\xc3\xa9 & co")->containsXMLSpecialCharacters());
+    EXPECT_FALSE(baseString("")->containsXMLSpecialCharacters());
+    EXPECT_FALSE(baseString("plain")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(baseString("a & b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(baseString("a<b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(baseString("a>b")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(baseString("a\x1f")->containsXMLSpecialCharacters());
+    EXPECT_TRUE(baseString("a\x7f")->containsXMLSpecialCharacters());
+    EXPECT_FALSE(baseString("caf\xc3\xa9 & co")->containsXMLSpecialCharacters());
 
-    EXPECT_TRUE(S("")->isASCII());
-    EXPECT_TRUE(S("abc~")->isASCII());
-    EXPECT_FALSE(S("caf\xc3\xa9")->isASCII());
+    EXPECT_TRUE(baseString("")->isASCII());
+    EXPECT_TRUE(baseString("abc~")->isASCII());
+    EXPECT_FALSE(baseString("caf\xc3\xa9")->isASCII());
 
-    EXPECT_TRUE(S("abc")->isIdentifier());
-    EXPECT_TRUE(S("_a1")->isIdentifier());
-    EXPECT_FALSE(S("1a")->isIdentifier());
-    EXPECT_FALSE(S("")->isIdentifier());
-    EXPECT_FALSE(S("a-b")->isIdentifier());
-    EXPECT_FALSE(S("a b")->isIdentifier());
+    EXPECT_TRUE(baseString("abc")->isIdentifier());
+    EXPECT_TRUE(baseString("_a1")->isIdentifier());
+    EXPECT_FALSE(baseString("1a")->isIdentifier());
+    EXPECT_FALSE(baseString("")->isIdentifier());
+    EXPECT_FALSE(baseString("a-b")->isIdentifier());
+    EXPECT_FALSE(baseString("a b")->isIdentifier());
 }
 
 // ---- UTF-8, case and diacritics ----------------------------------------------------------
@@ -635,7 +627,7 @@ TEST_F(BaseStringTest, NextCharacterDecodesAndRejectsMalformedSequences)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        BaseString* s = S(c.bytes);
+        BaseString* s = baseString(c.bytes);
         std::vector<uint32_t> decoded;
         uint32_t index = 0;
         while (uint32_t codePoint = s->nextCharacter(index))
@@ -643,17 +635,17 @@ TEST_F(BaseStringTest, NextCharacterDecodesAndRejectsMalformedSequences)
         EXPECT_EQ(decoded, c.codePoints);
     }
     uint32_t index = 3;
-    EXPECT_EQ(S("abc")->nextCharacter(index), 0u);  // at the end
+    EXPECT_EQ(baseString("abc")->nextCharacter(index), 0u);  // at the end
 }
 
 TEST_F(BaseStringTest, CaseMappingOnlyChangesPosixLetters)
 {
-    EXPECT_EQ(text(S("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
-    EXPECT_EQ(text(S("Hello World 123")->uppercaseString()), "HELLO WORLD 123");
-    EXPECT_EQ(text(S("Hello World 123")->lowercaseString()), "hello world 123");
-    EXPECT_EQ(text(S("\xc3\x89LAN")->lowercaseString()), "\xc3\x89lan");
+    EXPECT_EQ(textOf(baseString("\xc3\xa9" "a")->uppercaseString()), "\xc3\xa9" "A");
+    EXPECT_EQ(textOf(baseString("Hello World 123")->uppercaseString()), "HELLO WORLD 123");
+    EXPECT_EQ(textOf(baseString("Hello World 123")->lowercaseString()), "hello world 123");
+    EXPECT_EQ(textOf(baseString("\xc3\x89LAN")->lowercaseString()), "\xc3\x89lan");
     // A malformed sequence ends the result early.
-    EXPECT_EQ(text(S("ab\x80" "cd")->uppercaseString()), "AB");
+    EXPECT_EQ(textOf(baseString("ab\x80" "cd")->uppercaseString()), "AB");
 }
 
 TEST_F(BaseStringTest, RemovingDiacritics)
@@ -672,14 +664,14 @@ TEST_F(BaseStringTest, RemovingDiacritics)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(text(S(c.in)->stringByRemovingDiacritics()), c.out);
+        EXPECT_EQ(textOf(baseString(c.in)->stringByRemovingDiacritics()), c.out);
     }
     // Every table entry.
     const char* expected = "AAAAAAACEEEEIIIIDNOOOOO\xc3\x97OUUUUYPBaaaaaaaceeeeiiiionooooo\xc3\xb7ouuuuy\xc3\xbey";
     BaseString all;
     for (uint32_t c = 192; c <= 255; ++c)
         all.appendCharacter(c);
-    EXPECT_EQ(text(all.stringByRemovingDiacritics()), expected);
+    EXPECT_EQ(textOf(all.stringByRemovingDiacritics()), expected);
 }
 
 // ---- description formats -------------------------------------------------------------
@@ -711,18 +703,18 @@ TEST_F(BaseStringTest, TextsInEveryFormat)
     for (const Case& c : cases) {
         BaseString* s = new (0) BaseString(c.source.data(), static_cast<int>(c.source.size()));
         if (c.debug) {
-            EXPECT_EQ(text(s->toString(BaseFormatDebug)), c.debug);
+            EXPECT_EQ(textOf(s->toString(BaseFormatDebug)), c.debug);
         }
-        EXPECT_EQ(text(s->toString(BaseFormatJSON)), c.json);
-        EXPECT_EQ(text(s->toString(BaseFormatQuotedPropertyList)), c.quoted);
+        EXPECT_EQ(textOf(s->toString(BaseFormatJSON)), c.json);
+        EXPECT_EQ(textOf(s->toString(BaseFormatQuotedPropertyList)), c.quoted);
         if (c.xml) {
-            EXPECT_EQ(text(s->toString(BaseFormatXMLPropertyList)), c.xml);
+            EXPECT_EQ(textOf(s->toString(BaseFormatXMLPropertyList)), c.xml);
         }
-        EXPECT_EQ(text(s->toString(BaseFormatRaw)), c.source);
+        EXPECT_EQ(textOf(s->toString(BaseFormatRaw)), c.source);
         // Compact and sorted-keys bits change nothing for a string.
-        EXPECT_EQ(text(s->toString(BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys)), c.json);
+        EXPECT_EQ(textOf(s->toString(BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys)), c.json);
     }
-    EXPECT_EQ(text(S("x")->toString(BaseFormatQuotedPropertyList | BaseFormatHeaderClassName)),
+    EXPECT_EQ(textOf(baseString("x")->toString(BaseFormatQuotedPropertyList | BaseFormatHeaderClassName)),
               "-- BaseString \n\"x\"");
 }
 
@@ -749,7 +741,7 @@ TEST_F(BaseStringTest, KeyDescriptions)
         {"k", BaseFormatJSON | BaseFormatHeaderClassName, "\"k\""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(S(c.key)->keyDescription(c.formatWord)), c.expected) << c.key << " " << c.formatWord;
+        EXPECT_EQ(textOf(baseString(c.key)->keyDescription(c.formatWord)), c.expected) << c.key << " " << c.formatWord;
 }
 
 }  // namespace

@@ -9,18 +9,9 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseURL.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->view()) : std::string("<null>");
-}
 
 class BaseURLTest : public ::testing::Test {
 protected:
@@ -30,9 +21,9 @@ protected:
 TEST_F(BaseURLTest, ANewURLIsEmpty)
 {
     BaseURL url;
-    EXPECT_EQ(text(url.absoluteString()), "");
-    EXPECT_EQ(text(url.path()), "");
-    EXPECT_EQ(text(url.fragmentHead()), "");
+    EXPECT_EQ(textOf(url.absoluteString()), "");
+    EXPECT_EQ(textOf(url.path()), "");
+    EXPECT_EQ(textOf(url.fragmentHead()), "");
     EXPECT_EQ(url.timeout(), 0);
     EXPECT_FALSE(url.isAbsolute());
     EXPECT_TRUE(BaseObject::hasClassName(&url, "BaseObject"));
@@ -68,64 +59,64 @@ TEST_F(BaseURLTest, ParsingSplitsTheComponents)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        BaseURL* url = BaseURL::urlWithString(S(c.text), false);
-        EXPECT_EQ(text(url->scheme()), c.scheme);
-        EXPECT_EQ(text(url->user()), c.user);
-        EXPECT_EQ(text(url->password()), c.pass);
-        EXPECT_EQ(text(url->host()), c.host);
-        EXPECT_EQ(text(url->port()), c.port);
-        EXPECT_EQ(text(url->pathBase()), c.pathBase);
-        EXPECT_EQ(text(url->pathRelative()), c.pathRelative);
-        EXPECT_EQ(text(url->query()), c.query);
-        EXPECT_EQ(text(url->fragment()), c.fragment);
-        EXPECT_EQ(text(url->absoluteString()), c.absolute);
+        BaseURL* url = BaseURL::urlWithString(baseString(c.text), false);
+        EXPECT_EQ(textOf(url->scheme()), c.scheme);
+        EXPECT_EQ(textOf(url->user()), c.user);
+        EXPECT_EQ(textOf(url->password()), c.pass);
+        EXPECT_EQ(textOf(url->host()), c.host);
+        EXPECT_EQ(textOf(url->port()), c.port);
+        EXPECT_EQ(textOf(url->pathBase()), c.pathBase);
+        EXPECT_EQ(textOf(url->pathRelative()), c.pathRelative);
+        EXPECT_EQ(textOf(url->query()), c.query);
+        EXPECT_EQ(textOf(url->fragment()), c.fragment);
+        EXPECT_EQ(textOf(url->absoluteString()), c.absolute);
     }
 }
 
 TEST_F(BaseURLTest, FragmentPartsAndTheTextsWithoutThem)
 {
-    BaseURL* url = BaseURL::urlWithString(S("s://h/p?q#head/mid/tail"), false);
-    EXPECT_EQ(text(url->fragmentHead()), "head");
-    EXPECT_EQ(text(url->fragmentTail()), "mid/tail");
-    EXPECT_EQ(text(url->absoluteStringWithFragmentHead()), "s://h/p?q#head");
-    EXPECT_EQ(text(url->stringWithoutFragment()), "s://h/p?q");
+    BaseURL* url = BaseURL::urlWithString(baseString("s://h/p?q#head/mid/tail"), false);
+    EXPECT_EQ(textOf(url->fragmentHead()), "head");
+    EXPECT_EQ(textOf(url->fragmentTail()), "mid/tail");
+    EXPECT_EQ(textOf(url->absoluteStringWithFragmentHead()), "s://h/p?q#head");
+    EXPECT_EQ(textOf(url->stringWithoutFragment()), "s://h/p?q");
 
-    BaseURL* single = BaseURL::urlWithString(S("s://h/#only"), false);
-    EXPECT_EQ(text(single->fragmentTail()), "");
-    EXPECT_EQ(text(single->absoluteStringWithFragmentHead()), "s://h/#only");
+    BaseURL* single = BaseURL::urlWithString(baseString("s://h/#only"), false);
+    EXPECT_EQ(textOf(single->fragmentTail()), "");
+    EXPECT_EQ(textOf(single->absoluteStringWithFragmentHead()), "s://h/#only");
 }
 
 TEST_F(BaseURLTest, SettersFromTextForms)
 {
     BaseURL url;
-    url.setAuthority(S("me:secret@example.org:21"));
-    url.setPath(S("/docs/index.html"));
-    url.setFragment(S("a/b"));
-    EXPECT_EQ(text(url.authority()), "me:secret@example.org:21");
-    EXPECT_EQ(text(url.absoluteString()), "me:secret@example.org:21/docs/index.html#a/b");
+    url.setAuthority(baseString("me:secret@example.org:21"));
+    url.setPath(baseString("/docs/index.html"));
+    url.setFragment(baseString("a/b"));
+    EXPECT_EQ(textOf(url.authority()), "me:secret@example.org:21");
+    EXPECT_EQ(textOf(url.absoluteString()), "me:secret@example.org:21/docs/index.html#a/b");
 
     // A new authority replaces every part of the old one.
-    url.setAuthority(S("other"));
-    EXPECT_EQ(text(url.authority()), "other");
-    EXPECT_EQ(text(url.user()), "");
-    EXPECT_EQ(text(url.port()), "");
+    url.setAuthority(baseString("other"));
+    EXPECT_EQ(textOf(url.authority()), "other");
+    EXPECT_EQ(textOf(url.user()), "");
+    EXPECT_EQ(textOf(url.port()), "");
 
     // The setters may be given the URL's own components.
     url.setPath(url.pathBase());
-    EXPECT_EQ(text(url.path()), "/docs/");
+    EXPECT_EQ(textOf(url.path()), "/docs/");
     url.parseString(url.host());
-    EXPECT_EQ(text(url.pathBase()), "/");
-    EXPECT_EQ(text(url.pathRelative()), "other");
+    EXPECT_EQ(textOf(url.pathBase()), "/");
+    EXPECT_EQ(textOf(url.pathRelative()), "other");
 }
 
 TEST_F(BaseURLTest, ParsingSomethingOtherThanAStringChangesNothing)
 {
-    BaseURL* url = BaseURL::urlWithString(S("s://h/a"), false);
+    BaseURL* url = BaseURL::urlWithString(baseString("s://h/a"), false);
     url->parseString(nullptr);
     auto number = adoptRef(new BaseNumber(3));
     url->parseString(number.get());
-    EXPECT_EQ(text(url->absoluteString()), "s://h/a");
-    EXPECT_EQ(text(BaseURL::urlWithString(number.get(), true)->absoluteString()), "");
+    EXPECT_EQ(textOf(url->absoluteString()), "s://h/a");
+    EXPECT_EQ(textOf(BaseURL::urlWithString(number.get(), true)->absoluteString()), "");
 }
 
 TEST_F(BaseURLTest, IsAbsolute)
@@ -135,7 +126,7 @@ TEST_F(BaseURLTest, IsAbsolute)
         {"s://h:x/", false},  {"h/x", false},      {"mailto:x", true},
     };
     for (const auto& [url, absolute] : cases)
-        EXPECT_EQ(BaseURL::urlWithString(S(url), false)->isAbsolute(), absolute) << url;
+        EXPECT_EQ(BaseURL::urlWithString(baseString(url), false)->isAbsolute(), absolute) << url;
 }
 
 TEST_F(BaseURLTest, NormalizePath)
@@ -156,13 +147,13 @@ TEST_F(BaseURLTest, NormalizePath)
         {"a/./b", "a/b"},
     };
     for (const auto& [path, normalized] : cases)
-        EXPECT_EQ(text(BaseURL::normalizePath(S(path))), normalized) << path;
+        EXPECT_EQ(textOf(BaseURL::normalizePath(baseString(path))), normalized) << path;
 }
 
 TEST_F(BaseURLTest, MergePaths)
 {
-    EXPECT_EQ(text(BaseURL::mergePaths(S("/x"), S("/a/"))), "/x");
-    EXPECT_EQ(text(BaseURL::mergePaths(S("x/y"), S("/a/"))), "/a/x/y");
+    EXPECT_EQ(textOf(BaseURL::mergePaths(baseString("/x"), baseString("/a/"))), "/x");
+    EXPECT_EQ(textOf(BaseURL::mergePaths(baseString("x/y"), baseString("/a/"))), "/a/x/y");
 }
 
 struct ResolveCase {
@@ -172,13 +163,13 @@ struct ResolveCase {
 
 void expectResolved(const char* base, bool normalize, const std::vector<ResolveCase>& cases)
 {
-    BaseURL* baseURL = BaseURL::urlWithString(S(base), false);
+    BaseURL* baseURL = BaseURL::urlWithString(baseString(base), false);
     for (const ResolveCase& c : cases) {
         SCOPED_TRACE(std::string(base) + " + " + c.reference);
-        BaseURL* url = BaseURL::urlWithStringRelativeTo(S(c.reference), baseURL, normalize);
-        EXPECT_EQ(text(url->absoluteString()), c.expected);
+        BaseURL* url = BaseURL::urlWithStringRelativeTo(baseString(c.reference), baseURL, normalize);
+        EXPECT_EQ(textOf(url->absoluteString()), c.expected);
     }
-    EXPECT_EQ(text(baseURL->absoluteString()), base);  // the base is left alone
+    EXPECT_EQ(textOf(baseURL->absoluteString()), base);  // the base is left alone
 }
 
 TEST_F(BaseURLTest, ResolvingReferences)
@@ -243,9 +234,9 @@ TEST_F(BaseURLTest, ResolvingTheRFC3986Examples)
 
 TEST_F(BaseURLTest, ResolvingAgainstItself)
 {
-    BaseURL* url = BaseURL::urlWithString(S("s://h/a/b/c"), false);
-    url->resolveAgainst(S("../d"), url, true);
-    EXPECT_EQ(text(url->absoluteString()), "s://h/a/d");
+    BaseURL* url = BaseURL::urlWithString(baseString("s://h/a/b/c"), false);
+    url->resolveAgainst(baseString("../d"), url, true);
+    EXPECT_EQ(textOf(url->absoluteString()), "s://h/a/d");
 }
 
 TEST(BaseURLWithoutPoolTest, MakingAndParsingNeedsNoPool)
@@ -264,22 +255,22 @@ TEST(BaseURLWithoutPoolTest, MakingAndParsingNeedsNoPool)
 
 TEST_F(BaseURLTest, CopiesAreDeepAndLeaveTheTimeOut)
 {
-    BaseURL* url = BaseURL::urlWithString(S("s://h/a#x/y"), false);
+    BaseURL* url = BaseURL::urlWithString(baseString("s://h/a#x/y"), false);
     url->setOption(30);
     EXPECT_EQ(url->timeout(), 30);
     auto copy = adoptRef(url->copy(0));
     EXPECT_EQ(copy->retainCount(), 1);
     EXPECT_EQ(copy->timeout(), 0);
-    EXPECT_EQ(text(copy->absoluteString()), "s://h/a#x/y");
+    EXPECT_EQ(textOf(copy->absoluteString()), "s://h/a#x/y");
     EXPECT_NE(copy->host(), url->host());
 
-    url->parseString(S("t://k/"));
-    EXPECT_EQ(text(copy->absoluteString()), "s://h/a#x/y");
+    url->parseString(baseString("t://k/"));
+    EXPECT_EQ(textOf(copy->absoluteString()), "s://h/a#x/y");
 }
 
 TEST_F(BaseURLTest, TextIsTheAbsoluteStringWrittenAsAString)
 {
-    BaseURL* url = BaseURL::urlWithString(S("s://u:p@h:8080/a/b \"c\".html?x=1&y=<2>#f/g"), false);
+    BaseURL* url = BaseURL::urlWithString(baseString("s://u:p@h:8080/a/b \"c\".html?x=1&y=<2>#f/g"), false);
     struct Case {
         uint32_t format;
         const char* text;
@@ -292,10 +283,11 @@ TEST_F(BaseURLTest, TextIsTheAbsoluteStringWrittenAsAString)
         {0x301, "\"s://u:p@h:8080/a/b \\\"c\\\".html?x=1&y=<2>#f/g\""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(url->toString(c.format)), c.text) << c.format;
+        EXPECT_EQ(textOf(url->toString(c.format)), c.text) << c.format;
     // The header, when asked for, is the URL's own.
-    EXPECT_EQ(text(BaseURL::urlWithString(S("s://h"), false)->toString(BaseFormatRaw | BaseFormatHeaderClassName)),
-              "// BaseObject \ns://h/");
+    EXPECT_EQ(
+        textOf(BaseURL::urlWithString(baseString("s://h"), false)->toString(BaseFormatRaw | BaseFormatHeaderClassName)),
+        "// BaseObject \ns://h/");
 }
 
 }  // namespace

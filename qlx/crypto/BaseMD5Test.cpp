@@ -33,9 +33,9 @@ TEST_F(BaseMD5Test, RFC1321TestSuite)
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text(BaseMD5::md5OfString(str(c.message))), c.digest) << c.message;
+        EXPECT_EQ(textOf(BaseMD5::md5OfString(baseString(c.message))), c.digest) << c.message;
         BaseBuffer buffer(c.message, static_cast<uint32_t>(std::string(c.message).size()));
-        EXPECT_EQ(text(BaseMD5::md5OfBuffer(&buffer)), c.digest) << c.message;
+        EXPECT_EQ(textOf(BaseMD5::md5OfBuffer(&buffer)), c.digest) << c.message;
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(BaseMD5Test, PiecesAndBlockBoundariesAgreeWithMd5sum)
             BaseRef<BaseMD5> md5 = adoptRef(BaseMD5::create());
             for (std::size_t at = 0; at < c.length; at += piece)
                 md5->update(bytes.data() + at, std::min(piece, c.length - at));
-            EXPECT_EQ(text(md5->hexDigest()), c.digest) << c.length << " in pieces of " << piece;
+            EXPECT_EQ(textOf(md5->hexDigest()), c.digest) << c.length << " in pieces of " << piece;
         }
     }
 }
@@ -74,7 +74,7 @@ TEST_F(BaseMD5Test, DigestBytesAndFinalisation)
     EXPECT_EQ(hexBytes(std::string(digest->bytes(), 16)), "90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72");
     // Finalised once: more bytes change nothing.
     md5->update("more", 4);
-    EXPECT_EQ(text(md5->hexDigest()), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(textOf(md5->hexDigest()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

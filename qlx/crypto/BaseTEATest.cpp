@@ -7,12 +7,12 @@
 #include "qlx/crypto/BaseTEA.h"
 #include "qlx/files/FilesTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
 class BaseTEATest : public ::testing::Test {
 protected:
-    static std::string bytes(const BaseBuffer& buffer) { return std::string(buffer.bytes(), buffer.length()); }
 
     BaseAutoreleasePool pool;
 };
@@ -47,26 +47,26 @@ TEST_F(BaseTEATest, CipherTextLayout)
 {
     BaseTEA zero(0, 0, 0, 0);
     BaseBuffer output;
-    ASSERT_TRUE(zero.encrypt(str(""), &output));
-    EXPECT_EQ(hexBytes(bytes(output)), "00 00 00 00");
+    ASSERT_TRUE(zero.encrypt(baseString(""), &output));
+    EXPECT_EQ(hexBytes(textOf(&output)), "00 00 00 00");
 
     // Blocks are little-endian words y, z; the length follows big-endian.
-    ASSERT_TRUE(zero.encrypt(str(std::string(8, '\0')), &output));
-    EXPECT_EQ(hexBytes(bytes(output)), "0a 3a ea 41 40 a9 ba 94 00 00 00 08");
+    ASSERT_TRUE(zero.encrypt(baseString(std::string(8, '\0')), &output));
+    EXPECT_EQ(hexBytes(textOf(&output)), "0a 3a ea 41 40 a9 ba 94 00 00 00 08");
 
-    ASSERT_TRUE(zero.encrypt(str("123456789"), &output));
+    ASSERT_TRUE(zero.encrypt(baseString("123456789"), &output));
     ASSERT_EQ(output.length(), 20u);
-    EXPECT_EQ(hexBytes(bytes(output).substr(16)), "00 00 00 09");
+    EXPECT_EQ(hexBytes(textOf(&output).substr(16)), "00 00 00 09");
     // The second block is the ninth byte padded with zeros.
     uint8_t second[8] = {'9', 0, 0, 0, 0, 0, 0, 0};
     zero.encryptBlocks(second, 8, second);
-    EXPECT_EQ(bytes(output).substr(8, 8), std::string(reinterpret_cast<char*>(second), 8));
+    EXPECT_EQ(textOf(&output).substr(8, 8), std::string(reinterpret_cast<char*>(second), 8));
 }
 
 TEST_F(BaseTEATest, KeyTextIsTheMd5DigestAsLittleEndianWords)
 {
     // MD5("password") = 5f4dcc3b 5aa765d6 1d8327de b882cf99.
-    BaseTEA fromText(str("password"));
+    BaseTEA fromText(baseString("password"));
     BaseTEA fromWords(0x3bcc4d5f, 0xd665a75a, 0xde27831d, 0x99cf82b8);
     uint32_t a[2] = {0x01020304, 0x05060708}, b[2] = {0x01020304, 0x05060708};
     fromText.encryptBlock(a);
@@ -78,26 +78,26 @@ TEST_F(BaseTEATest, KeyTextIsTheMd5DigestAsLittleEndianWords)
 
 TEST_F(BaseTEATest, RoundTripsEveryLength)
 {
-    BaseTEA tea(str("device key"));
+    BaseTEA tea(baseString("device key"));
     for (std::size_t length = 0; length <= 40; ++length) {
         std::string plain(length, '\0');
         for (std::size_t i = 0; i < length; ++i)
             plain[i] = static_cast<char>(i * 37 + 1);
         BaseBuffer cipher;
-        ASSERT_TRUE(tea.encrypt(str(plain), &cipher));
+        ASSERT_TRUE(tea.encrypt(baseString(plain), &cipher));
         EXPECT_EQ(cipher.length(), (length + 7) / 8 * 8 + 4);
         if (length >= 8) {
-            EXPECT_NE(bytes(cipher).substr(0, 8), plain.substr(0, 8));
+            EXPECT_NE(textOf(&cipher).substr(0, 8), plain.substr(0, 8));
         }
         BaseRef<BaseString> back = adoptRef(new BaseString("previous"));
         EXPECT_TRUE(tea.decrypt(&cipher, back));
-        EXPECT_EQ(text(back), plain) << length;
+        EXPECT_EQ(textOf(back), plain) << length;
     }
 }
 
 TEST_F(BaseTEATest, DecryptRefusesInputThatDoesNotFit)
 {
-    BaseTEA tea(str("k"));
+    BaseTEA tea(baseString("k"));
     BaseRef<BaseString> output = adoptRef(new BaseString("unchanged"));
     struct Case {
         const char* what;
@@ -111,13 +111,13 @@ TEST_F(BaseTEATest, DecryptRefusesInputThatDoesNotFit)
     for (const Case& c : cases) {
         BaseBuffer input(c.input.data(), static_cast<uint32_t>(c.input.size()));
         EXPECT_FALSE(tea.decrypt(&input, output)) << c.what;
-        EXPECT_EQ(text(output), "unchanged") << c.what;
+        EXPECT_EQ(textOf(output), "unchanged") << c.what;
     }
     EXPECT_FALSE(tea.decrypt(nullptr, output));
 
     BaseBuffer empty(std::string("\0\0\0\0", 4).data(), 4);
     EXPECT_TRUE(tea.decrypt(&empty, output));
-    EXPECT_EQ(text(output), "");
+    EXPECT_EQ(textOf(output), "");
 }
 
 }  // namespace

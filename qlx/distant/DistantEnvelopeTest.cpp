@@ -9,13 +9,9 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/distant/DistantCodes.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* text(const char* value)
-{
-    return BaseString::stringWithCString(value);
-}
 
 TEST(DistantCodesTest, FourCharacterCodesAreTheirBigEndianIntegers)
 {
@@ -64,15 +60,15 @@ TEST(DistantEnvelopeTest, RefusesWhatIsNotAnEnvelope)
         BaseObject* object;
     } cases[] = {
         {"an array", new (0) BaseArray()},
-        {"a text", text("i")},
+        {"a text", baseString("i")},
         {"no id", envelopeWith("i", nullptr)},
         {"no type", envelopeWith("t", nullptr)},
         {"no packet", envelopeWith("d", nullptr)},
-        {"an id with letters", envelopeWith("i", text("12a"))},
-        {"an empty id", envelopeWith("i", text(""))},
-        {"an id past 32 bits", envelopeWith("i", text("2147483648"))},
+        {"an id with letters", envelopeWith("i", baseString("12a"))},
+        {"an empty id", envelopeWith("i", baseString(""))},
+        {"an id past 32 bits", envelopeWith("i", baseString("2147483648"))},
         {"a number type past 32 bits", envelopeWith("t", new (0) BaseNumber(1LL << 40))},
-        {"a packet that is a text", envelopeWith("d", text("abc"))},
+        {"a packet that is a text", envelopeWith("d", baseString("abc"))},
         {"a packet longer than 16384 bytes", envelopeWith("d", new (0) BaseBuffer(std::string(16385, 'x').data(), 16385))},
     };
     for (const Case& c : cases) {
@@ -89,12 +85,12 @@ TEST(DistantEnvelopeTest, ReadsCodesFromTextsAndNumbers)
         bool valid;
         int32_t value;
     } cases[] = {
-        {text("1920037748"), true, kDistantRequest},
-        {text("-5"), true, -5},
-        {text("-2147483648"), true, INT32_MIN},
+        {baseString("1920037748"), true, kDistantRequest},
+        {baseString("-5"), true, -5},
+        {baseString("-2147483648"), true, INT32_MIN},
         {new (0) BaseNumber(1718383476), true, kDistantFolderListing},
-        {text(" 5"), false, 0},
-        {text("5 "), false, 0},
+        {baseString(" 5"), false, 0},
+        {baseString("5 "), false, 0},
         {nullptr, false, 0},
     };
     for (const Case& c : cases) {

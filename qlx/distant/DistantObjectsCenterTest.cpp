@@ -106,7 +106,8 @@ TEST_F(DistantObjectsCenterTest, LoginCodesComeFromTheLoginManagerAndTheServer)
         BaseAutoreleasePool pool;
         auto other = newClient();
         ASSERT_TRUE(other);
-        EXPECT_EQ(other->login(text(c.identity), text(kTestUser), text(c.password)), c.expected) << c.identity << " " << c.password;
+        EXPECT_EQ(other->login(baseString(c.identity), baseString(kTestUser), baseString(c.password)), c.expected)
+            << c.identity << " " << c.password;
         if (c.expected == 0)
             EXPECT_EQ(std::string(other->peerDeviceName()->view()), "Test device");
         else
@@ -123,10 +124,10 @@ TEST_F(DistantObjectsCenterTest, AProtocolVersionOtherThanZeroIsRefusedWhateverT
     for (const Case& c : cases) {
         BaseAutoreleasePool pool;
         auto* request = new (0) BaseDictionary();
-        request->setObjectForCStringKey(text(kTestIdentity), "User-Agent");
-        request->setObjectForCStringKey(text(kTestUser), "Username");
-        request->setObjectForCStringKey(text(kTestPassword), "Password");
-        request->setObjectForCStringKey(text(c.version), "Protocol_Version");
+        request->setObjectForCStringKey(baseString(kTestIdentity), "User-Agent");
+        request->setObjectForCStringKey(baseString(kTestUser), "Username");
+        request->setObjectForCStringKey(baseString(kTestPassword), "Password");
+        request->setObjectForCStringKey(baseString(c.version), "Protocol_Version");
         BaseRef<BaseObject> reply = rawLogin(request);
         auto* dictionary = dynamic_cast<BaseDictionary*>(reply.get());
         ASSERT_NE(dictionary, nullptr) << c.version;
@@ -149,7 +150,7 @@ TEST_F(DistantObjectsCenterTest, ALoginThatIsNotADictionaryGetsNoReplyAndIsDisco
 {
     BaseRef<DistantObjectsCenter> other;
     auto* array = new (0) BaseArray();
-    array->addObject(text(kTestIdentity));
+    array->addObject(baseString(kTestIdentity));
     EXPECT_EQ(rawLogin(array, &other).get(), nullptr);
     EXPECT_TRUE(other->isDisconnected());
 }
@@ -202,9 +203,9 @@ TEST_F(DistantObjectsCenterTest, ObjectsTravelBothWaysAndTheCloseIsToldOnce)
 
     BaseRef<DistantObjectsCenter> endpoint = recorder->center(0);
     ASSERT_TRUE(endpoint);
-    endpoint->sendObject(text("back"));
+    endpoint->sendObject(baseString("back"));
     ASSERT_TRUE(awaitCondition([&] { return clientSide->received(0).get() != nullptr; }));
-    EXPECT_TRUE(clientSide->received(0)->isEqual(text("back")));
+    EXPECT_TRUE(clientSide->received(0)->isEqual(baseString("back")));
 
     other->close();
     EXPECT_TRUE(awaitCondition([&] { return recorder->closed.load() == 1; }));
@@ -257,15 +258,15 @@ TEST_F(DistantObjectsCenterTest, ClearingTheDelegateWaitsForItsCallAndItIsNeverC
     ASSERT_TRUE(awaitCondition([&] { return recorder->center(0).get() != nullptr; }));
     BaseRef<DistantObjectsCenter> endpoint = recorder->center(0);
 
-    endpoint->sendObject(text("first"));
+    endpoint->sendObject(baseString("first"));
     EXPECT_TRUE(blocking->clearWhileBlocked(other.get()));
 
     // What follows reaches the next delegate only.
     auto later = BaseRef<RecordingCenterDelegate>::adopt(new RecordingCenterDelegate());
     other->setDelegate(later.get());
-    endpoint->sendObject(text("second"));
+    endpoint->sendObject(baseString("second"));
     ASSERT_TRUE(awaitCondition([&] { return later->received(0).get() != nullptr; }));
-    EXPECT_TRUE(later->received(0)->isEqual(text("second")));
+    EXPECT_TRUE(later->received(0)->isEqual(baseString("second")));
     endpoint->close();
     EXPECT_TRUE(awaitCondition([&] { return later->closed.load() == 1; }));
     EXPECT_EQ(blocking->received.load(), 1);
@@ -307,7 +308,7 @@ TEST_F(DistantObjectsCenterTest, AServerWithoutDelegateKeepsItsEndpointsUntilItC
     // An empty device name is not reported.
     EXPECT_EQ(other->peerDeviceName(), nullptr);
     ASSERT_TRUE(awaitCondition([&] { return plain->acceptedCenterCount() == 1; }));
-    other->sendObject(text("dropped"));
+    other->sendObject(baseString("dropped"));
     plain->close();
     EXPECT_EQ(plain->acceptedCenterCount(), 0u);
     EXPECT_EQ(other->serializer()->readObject(), nullptr);
@@ -325,9 +326,12 @@ TEST(DistantLoginSettingsTest, TheCredentialsAreSettingsWithTheEarlierValuesAsDe
     settings->setCStringForCStringKey(kTestPassword, DistantLoginSettings::kLoginPasswordKey);
     auto manager = BaseRef<LoginManager>::adopt(new LoginManager(5));
     DistantLoginSettings::configureLoginManager(manager.get(), settings);
-    EXPECT_EQ(manager->checkCredentials(text("desk/2"), nullptr, text(kTestPassword)), 0);
-    EXPECT_EQ(manager->checkCredentials(text("desk/2"), nullptr, text("d41d8cd98f00b204e9800998ecf8427e")), 2);
-    EXPECT_EQ(manager->checkCredentials(text(DistantLoginSettings::kDefaultClientIdentity), nullptr, text(kTestPassword)), 3);
+    EXPECT_EQ(manager->checkCredentials(baseString("desk/2"), nullptr, baseString(kTestPassword)), 0);
+    EXPECT_EQ(manager->checkCredentials(baseString("desk/2"), nullptr, baseString("d41d8cd98f00b204e9800998ecf8427e")),
+              2);
+    EXPECT_EQ(manager->checkCredentials(baseString(DistantLoginSettings::kDefaultClientIdentity), nullptr,
+                                        baseString(kTestPassword)),
+              3);
 }
 
 }  // namespace
@@ -339,7 +343,7 @@ TEST(DistantObjectsCenterPublication, AServerWithANameAndATypeIsAnnounced)
     BaseAutoreleasePool pool;
     TemporaryRegistry registry;
     auto server = BaseRef<DistantObjectsCenter>::retain(
-        DistantObjectsCenter::createServer(0, text("Test iPad"), text("pelin_sync"), "127.0.0.1"));
+        DistantObjectsCenter::createServer(0, baseString("Test iPad"), baseString("pelin_sync"), "127.0.0.1"));
     std::vector<DNSSDEntry> entries = DNSSDRegistry::liveEntries(registry.folder());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "Test iPad");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -29,17 +29,13 @@
 #include "qlx/distant/DistantObjectsCenter.h"
 #include "qlx/http/LoginManager.h"
 #include "qlx/net/NetTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/thread/ThreadTestSupport.h"
 
 constexpr int32_t kTestTransfer = fourCharCode("xfer");
 constexpr const char* kTestIdentity = "distant-test-client";
 constexpr const char* kTestUser = "pilot";
 constexpr const char* kTestPassword = "5f4dcc3b5aa765d61d8327deb882cf99";
-
-inline BaseString* text(const char* value)
-{
-    return BaseString::stringWithCString(value);
-}
 
 // Each entry of a listing's "pathsList": its name and its value for the key
 // ("-" when it has none).
@@ -230,8 +226,8 @@ public:
         LoginManager* manager = LoginManager::sharedManager(5);
         manager->removeAllUsers();
         manager->removeAllAllowedUserAgents();
-        manager->addAllowedUserAgent(text(kTestIdentity));
-        manager->addUser(text(kTestUser), text(kTestPassword));
+        manager->addAllowedUserAgent(baseString(kTestIdentity));
+        manager->addUser(baseString(kTestUser), baseString(kTestPassword));
     }
     ~TestLogin()
     {
@@ -240,7 +236,7 @@ public:
     }
     static int login(DistantObjectsCenter* client)
     {
-        return client->login(text(kTestIdentity), text(kTestUser), text(kTestPassword));
+        return client->login(baseString(kTestIdentity), baseString(kTestUser), baseString(kTestPassword));
     }
 };
 
@@ -259,11 +255,11 @@ protected:
             else if (type == kTestTransfer)
                 twin = newTestTwin();
             if (twin)
-                twin->setRootPath(text(serverRoot.path().c_str()));
+                twin->setRootPath(baseString(serverRoot.path().c_str()));
             return twin;
         };
         server = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-        server->setDeviceName(text("Test device"));
+        server->setDeviceName(baseString("Test device"));
         server->setDelegate(vault.get());
         connect();
     }

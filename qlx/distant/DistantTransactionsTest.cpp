@@ -36,7 +36,7 @@ BaseBuffer* bufferOf(const std::string& bytes)
 std::string md5Of(const std::string& path)
 {
     BaseAutoreleasePool pool;
-    auto* file = new (0) BaseFile(text(path.c_str()), BaseFileModeExisting);
+    auto* file = new (0) BaseFile(baseString(path.c_str()), BaseFileModeExisting);
     BaseString* digest = BaseFileDigest::md5OfFile(file);
     return digest ? std::string(digest->view()) : "";
 }
@@ -73,7 +73,7 @@ TEST(DistantObjectTransactionTest, ResponsesFinishFailOrKeepTheRequesterOpen)
         {"success with another flag", code(kDistantResultOK), code(kDistantRequest), nullptr,
          DistantObjectTransaction::Idle, ""},
         {"no result", nullptr, nullptr, nullptr, DistantObjectTransaction::Failed, "Unknown error"},
-        {"a failure", code(kDistantResultFail), code(kDistantFlagEnd), text("Disk full"),
+        {"a failure", code(kDistantResultFail), code(kDistantFlagEnd), baseString("Disk full"),
          DistantObjectTransaction::Failed, "Disk full"},
     };
     for (const Case& c : cases) {
@@ -102,7 +102,8 @@ TEST(DistantObjectTransactionTest, IdsComeFromOneCounterAndTheTextNamesThem)
 {
     BaseAutoreleasePool pool;
     auto first = BaseRef<TestTransaction>::adopt(new TestTransaction());
-    auto second = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("docs")));
+    auto second =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("docs")));
     EXPECT_EQ(second->transactionId(), first->transactionId() + 1);
     EXPECT_EQ(std::string(first->toString(0)->view()),
               "DOTransaction id " + std::to_string(first->transactionId()) + " type " + std::to_string(kTestTransfer));
@@ -203,7 +204,7 @@ TEST(DistantObjectTransactionTest, PeerPathsStayUnderTheRoot)
     ASSERT_EQ(::symlink(outside.path().c_str(), root.file("out").c_str()), 0);
     ASSERT_EQ(::symlink(root.file("docs").c_str(), root.file("in").c_str()), 0);
     auto transaction = BaseRef<TestTransaction>::adopt(new TestTransaction());
-    transaction->setRootPath(text(root.path().c_str()));
+    transaction->setRootPath(baseString(root.path().c_str()));
     struct Case {
         const char* relative;
         bool allowed;
@@ -212,7 +213,7 @@ TEST(DistantObjectTransactionTest, PeerPathsStayUnderTheRoot)
         {"../x", false}, {"docs/../../x", false}, {"out", false}, {"out/new", false},
     };
     for (const Case& c : cases) {
-        BaseString* path = transaction->absolutePath(text(c.relative));
+        BaseString* path = transaction->absolutePath(baseString(c.relative));
         EXPECT_EQ(path != nullptr, c.allowed) << c.relative;
         if (path) {
             EXPECT_EQ(std::string(path->view()).rfind(root.path() + "/", 0), 0u) << c.relative;
@@ -239,7 +240,7 @@ protected:
     // The request of a transfer of that file.
     BaseDictionary* fileRequest(const std::string& path, bool resumable = false, BaseArray* slices = nullptr)
     {
-        auto* file = new (0) BaseFile(text(path.c_str()), BaseFileModeExisting);
+        auto* file = new (0) BaseFile(baseString(path.c_str()), BaseFileModeExisting);
         if (resumable)
             file->markResumableIfLarge();
         if (slices)
@@ -321,7 +322,8 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
     TemporaryFolder::write(tree + "/.hidden", "x");
     ASSERT_EQ(::symlink(clientRoot.path().c_str(), serverRoot.file("out").c_str()), 0);
 
-    auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("tree")));
+    auto listing =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("tree")));
     ASSERT_TRUE(run(listing.get()));
     EXPECT_EQ(listing->state(), DistantObjectTransaction::Complete);
     ASSERT_NE(listing->objectForCStringKey("pathsList"), nullptr);
@@ -332,7 +334,8 @@ TEST_F(DistantTransactionsTest, ListsAFolderWithoutHiddenEntriesAndWithSyncIdent
     // completes without a list.
     for (const char* path : {"tree/a.txt", "../", "out", "missing"}) {
         BaseAutoreleasePool pool;
-        auto refused = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text(path)));
+        auto refused = BaseRef<DistantDirectoryContentTransaction>::adopt(
+            new DistantDirectoryContentTransaction(baseString(path)));
         ASSERT_TRUE(run(refused.get())) << path;
         EXPECT_EQ(refused->state(), DistantObjectTransaction::Complete) << path;
         EXPECT_EQ(refused->objectForCStringKey("pathsList"), nullptr) << path;
@@ -379,7 +382,8 @@ TEST_F(DistantTransactionsTest, EnvelopesOfTransactionsTakeTurnsOnTheConnection)
     auto* blob = new (0) BaseDictionary();
     blob->setObjectForCStringKey(bufferOf(randomBytes(40000, 3)), "blob");
     auto large = BaseRef<TestTransaction>::adopt(new TestTransaction(blob));
-    auto small = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("x")));
+    auto small =
+        BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("x")));
     // The passes are driven here, not by the sender thread, so that both
     // transactions are live from the first pass whatever the timing.
     multiplexer->stop();
@@ -516,7 +520,7 @@ TEST_F(DistantTransactionsTest, ACutTransferResumesFromItsPartialFile)
 
     // The sender goes on from the slices both sides agree on.
     BaseAutoreleasePool pool;
-    auto* received = new (0) BaseFile(text(partial.c_str()), BaseFileModeExisting);
+    auto* received = new (0) BaseFile(baseString(partial.c_str()), BaseFileModeExisting);
     BaseArray* slices = received->sliceChecksums();
     connect();
     BaseDictionary* request = fileRequest(sent, true, slices);
@@ -563,7 +567,8 @@ TEST(DistantTwoProcessesTest, AnotherProcessListsAFolder)
         }
         RecordingTransactionsDelegate events;
         auto multiplexer = BaseRef<ConcurrentTransactionsCenter>::adopt(new ConcurrentTransactionsCenter(center.get(), &events));
-        auto listing = BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(text("")));
+        auto listing =
+            BaseRef<DistantDirectoryContentTransaction>::adopt(new DistantDirectoryContentTransaction(baseString("")));
         multiplexer->addTransaction(listing.get(), true);
         awaitCondition([&] { return listing->state() < 0; });
         std::set<std::string> names;
@@ -588,7 +593,7 @@ TEST(DistantTwoProcessesTest, AnotherProcessListsAFolder)
         if (type != kDistantFolderListing)
             return nullptr;
         auto* twin = new DistantDirectoryContentTransaction(nullptr);
-        twin->setRootPath(text(root.path().c_str()));
+        twin->setRootPath(baseString(root.path().c_str()));
         return twin;
     };
     auto server = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));

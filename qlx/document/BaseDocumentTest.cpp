@@ -48,7 +48,7 @@ protected:
     {
         BaseRef<RecordingDocument> made = adoptRef(new RecordingDocument());
         if (!name.empty())
-            made->setPath(str(folder.file(name.c_str())));
+            made->setPath(baseString(folder.file(name.c_str())));
         return made;
     }
 
@@ -60,40 +60,40 @@ TEST_F(BaseDocumentTest, AcceptsOnlyTheKeysOfItsValidator)
 {
     BaseRef<RecordingDocument> doc = document("");
     BaseArray* keys = new (0) BaseArray();
-    keys->addObject(str("a"));
+    keys->addObject(baseString("a"));
     doc->setKeyValidator(keys);
 
-    EXPECT_EQ(doc->setValueForKey(str("x"), str("b")), -1);
+    EXPECT_EQ(doc->setValueForKey(baseString("x"), baseString("b")), -1);
     EXPECT_FALSE(doc->isDirty());
-    EXPECT_EQ(doc->setValueForKey(nullptr, str("a")), -1);
-    EXPECT_EQ(doc->setValueForKey(str("x"), nullptr), -1);
+    EXPECT_EQ(doc->setValueForKey(nullptr, baseString("a")), -1);
+    EXPECT_EQ(doc->setValueForKey(baseString("x"), nullptr), -1);
     EXPECT_FALSE(doc->isDirty());
 
     BaseRef<KeyWatcher> watcher = adoptRef(new KeyWatcher());
-    doc->content()->addObserver(watcher.get(), str("a"));
-    EXPECT_EQ(doc->setValueForKey(str("1"), str("a")), 1);
-    EXPECT_EQ(doc->setValueForKey(str("2"), str("a")), 4);
+    doc->content()->addObserver(watcher.get(), baseString("a"));
+    EXPECT_EQ(doc->setValueForKey(baseString("1"), baseString("a")), 1);
+    EXPECT_EQ(doc->setValueForKey(baseString("2"), baseString("a")), 4);
     EXPECT_TRUE(doc->isDirty());
     EXPECT_EQ(watcher->calls, (std::vector<std::string> {"will a", "did a 1", "will a", "did a 4"}));
-    doc->content()->removeObserver(watcher.get(), str("a"));
+    doc->content()->removeObserver(watcher.get(), baseString("a"));
 
-    doc->content()->setObjectForKey(str("hidden"), str("b"));
-    EXPECT_EQ(doc->valueForKey(str("b")), nullptr);
-    EXPECT_STREQ(static_cast<BaseString*>(doc->valueForKey(str("a")))->cString(), "2");
+    doc->content()->setObjectForKey(baseString("hidden"), baseString("b"));
+    EXPECT_EQ(doc->valueForKey(baseString("b")), nullptr);
+    EXPECT_STREQ(static_cast<BaseString*>(doc->valueForKey(baseString("a")))->cString(), "2");
 }
 
 TEST_F(BaseDocumentTest, SavesJsonAndLoadsItBackCallingItsHooks)
 {
     BaseRef<RecordingDocument> doc = document("route.json");
-    doc->setValueForKey(str("EDDH"), str("from"));
-    doc->setValueForKey(new (0) BaseNumber(3), str("legs"));
+    doc->setValueForKey(baseString("EDDH"), baseString("from"));
+    doc->setValueForKey(new (0) BaseNumber(3), baseString("legs"));
     ASSERT_TRUE(doc->save());
     EXPECT_FALSE(doc->isDirty());
     EXPECT_EQ(doc->hooks, (std::vector<std::string> {"willSave", "didSave"}));
     EXPECT_EQ(readFile(folder.file("route.json")).front(), '{');
 
     BaseRef<RecordingDocument> loaded = document("route.json");
-    loaded->setValueForKey(str("stale"), str("gone"));
+    loaded->setValueForKey(baseString("stale"), baseString("gone"));
     ASSERT_TRUE(loaded->load());
     EXPECT_FALSE(loaded->isDirty());
     EXPECT_EQ(loaded->hooks, (std::vector<std::string> {"willLoad", "didLoad"}));
@@ -103,13 +103,13 @@ TEST_F(BaseDocumentTest, SavesJsonAndLoadsItBackCallingItsHooks)
 TEST_F(BaseDocumentTest, SavingWithoutAPathOrPlaceFails)
 {
     BaseRef<RecordingDocument> doc = document("");
-    doc->setValueForKey(str("v"), str("k"));
+    doc->setValueForKey(baseString("v"), baseString("k"));
     EXPECT_FALSE(doc->save());
     EXPECT_EQ(doc->hooks, (std::vector<std::string> {"willSave"}));
 
     std::filesystem::create_directories(folder.file("taken"));
     BaseRef<RecordingDocument> blocked = document("taken");
-    blocked->setValueForKey(str("v"), str("k"));
+    blocked->setValueForKey(baseString("v"), baseString("k"));
     EXPECT_FALSE(blocked->save());
     EXPECT_TRUE(blocked->isDirty());
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken")));
@@ -135,9 +135,9 @@ TEST_F(BaseDocumentTest, LoadsAnyTextFormOfADictionaryAndNothingElse)
         SCOPED_TRACE(c.label);
         writeFile(folder.file("doc"), c.content);
         BaseRef<RecordingDocument> doc = document("doc");
-        doc->setValueForKey(str("before"), str("old"));
+        doc->setValueForKey(baseString("before"), baseString("old"));
         EXPECT_EQ(doc->load(), c.loads);
-        EXPECT_EQ(doc->valueForKey(str("old")), nullptr);
+        EXPECT_EQ(doc->valueForKey(baseString("old")), nullptr);
         EXPECT_EQ(doc->content()->count(), c.loads ? 1u : 0u);
         EXPECT_EQ(doc->isDirty(), !c.loads);
         EXPECT_EQ(doc->hooks.back(), c.loads ? "didLoad" : "willLoad");

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/keychain/KeychainFile.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/CoreTestSupport.h"
@@ -25,18 +26,9 @@
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/eventloop/BaseObject_Handler.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* key(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
-
-Ref<NSString> nsText(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 // Records the change notifications of the base library's centre.
 class ChangeRecorder : public BaseObject {
@@ -91,11 +83,11 @@ protected:
     {
         return TemporaryDevice::readFile(NSUserDefaults::standardUserDefaults()->filePath());
     }
-    bool fileHas(const char* name) { return bool(settingsFile()->objectForKey(nsText(name).get())); }
+    bool fileHas(const char* name) { return bool(settingsFile()->objectForKey(nsString(name).get())); }
 
     void setPlatform(const char* name, Ref<NSObject> value)
     {
-        NSUserDefaults::standardUserDefaults()->setObject(value, nsText(name));
+        NSUserDefaults::standardUserDefaults()->setObject(value, nsString(name));
     }
 
     void withoutIdentifier()
@@ -113,13 +105,13 @@ TEST_F(BaseUserDefaultsTest, SettingsMakeTheRoundTripThroughTheDefaultsFile)
 {
     BaseRef<BaseUserDefaults> store = newStore();
     BaseArray* countries = new (0) BaseArray();
-    countries->addObject(key("CH"));
-    countries->addObject(key("DE"));
-    store->setObjectForKey(key("EDDH"), key("home"));
-    store->setIntegerForKey(2, key("coordinateMode"));
-    store->setDoubleForKey(0.75, key("brightness"));
-    store->setBoolForKey(true, key("enableWebsite"));
-    store->setObjectForKey(countries, key("activeCountries"));
+    countries->addObject(baseString("CH"));
+    countries->addObject(baseString("DE"));
+    store->setObjectForKey(baseString("EDDH"), baseString("home"));
+    store->setIntegerForKey(2, baseString("coordinateMode"));
+    store->setDoubleForKey(0.75, baseString("brightness"));
+    store->setBoolForKey(true, baseString("enableWebsite"));
+    store->setObjectForKey(countries, baseString("activeCountries"));
     const char* passwords[][2] = {
         {"veZEDPassword", "s3cret-one"},
         {"OSD_Password_key", "s3cret-two"},
@@ -127,7 +119,7 @@ TEST_F(BaseUserDefaultsTest, SettingsMakeTheRoundTripThroughTheDefaultsFile)
         {"PASSWORD", "s3cret-four"},
     };
     for (const auto& password : passwords)
-        store->setObjectForKey(key(password[1]), key(password[0]));
+        store->setObjectForKey(baseString(password[1]), baseString(password[0]));
     store->synchronize();
     EXPECT_FALSE(store->isDirty());
 
@@ -143,48 +135,48 @@ TEST_F(BaseUserDefaultsTest, SettingsMakeTheRoundTripThroughTheDefaultsFile)
     BaseRef<BaseUserDefaults> next = newStore();
     EXPECT_TRUE(BaseObject::areEqual(next->exportDictionary(1), store->exportDictionary(1)));
     for (const auto& password : passwords)
-        EXPECT_EQ(stringText(next->objectForKey(key(password[0]))), password[1]) << password[0];
-    EXPECT_EQ(next->integerForKey(key("coordinateMode")), 2);
-    EXPECT_EQ(next->doubleForKey(key("brightness")), 0.75);
-    EXPECT_TRUE(next->boolForKey(key("enableWebsite")));
-    EXPECT_TRUE(BaseObject::areEqual(next->objectForKey(key("activeCountries")), countries));
+        EXPECT_EQ(stringText(next->objectForKey(baseString(password[0]))), password[1]) << password[0];
+    EXPECT_EQ(next->integerForKey(baseString("coordinateMode")), 2);
+    EXPECT_EQ(next->doubleForKey(baseString("brightness")), 0.75);
+    EXPECT_TRUE(next->boolForKey(baseString("enableWebsite")));
+    EXPECT_TRUE(BaseObject::areEqual(next->objectForKey(baseString("activeCountries")), countries));
     EXPECT_FALSE(next->hasValueForCStringKey("encrypted_veZEDPassword"));
     EXPECT_FALSE(next->isDirty());
 }
 
 TEST_F(BaseUserDefaultsTest, APasswordFoundInClearIsMovedToItsEncipheredForm)
 {
-    setPlatform("veZEDPassword", nsText("clear-one"));
-    setPlatform("ftp_password", nsText("clear-two"));
+    setPlatform("veZEDPassword", nsString("clear-one"));
+    setPlatform("ftp_password", nsString("clear-two"));
     setPlatform("autoPassword", NSNumber::numberWithLongLong(5));
     BaseRef<BaseUserDefaults> store = newStore();
 
-    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "clear-one");
-    EXPECT_EQ(stringText(store->objectForKey(key("ftp_password"))), "clear-two");
-    EXPECT_FALSE(store->hasValueForKey(key("autoPassword")));
+    EXPECT_EQ(stringText(store->objectForKey(baseString("veZEDPassword"))), "clear-one");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("ftp_password"))), "clear-two");
+    EXPECT_FALSE(store->hasValueForKey(baseString("autoPassword")));
     EXPECT_FALSE(store->isDirty());
     std::string file = settingsFileText();
     EXPECT_EQ(file.find("clear-one"), std::string::npos);
     EXPECT_EQ(file.find("clear-two"), std::string::npos);
     EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
     EXPECT_TRUE(fileHas("encrypted_ftp_password"));
-    EXPECT_EQ(stringText(newStore()->objectForKey(key("ftp_password"))), "clear-two");
+    EXPECT_EQ(stringText(newStore()->objectForKey(baseString("ftp_password"))), "clear-two");
 }
 
 TEST_F(BaseUserDefaultsTest, ARemovedSettingLeavesTheDefaultsFileAtTheNextSynchronisation)
 {
     BaseRef<BaseUserDefaults> store = newStore();
-    store->setObjectForKey(key("on"), key("nightMode"));
-    store->setObjectForKey(key("pw"), key("veZEDPassword"));
-    store->setObjectForKey(key("kept"), key("resetAndSetAgain"));
+    store->setObjectForKey(baseString("on"), baseString("nightMode"));
+    store->setObjectForKey(baseString("pw"), baseString("veZEDPassword"));
+    store->setObjectForKey(baseString("kept"), baseString("resetAndSetAgain"));
     store->synchronize();
     ASSERT_TRUE(fileHas("nightMode"));
     ASSERT_TRUE(fileHas("encrypted_veZEDPassword"));
 
-    store->removeObjectForKey(key("nightMode"));
-    store->removeObjectForKey(key("veZEDPassword"));
-    store->removeObjectForKey(key("resetAndSetAgain"));
-    store->setObjectForKey(key("again"), key("resetAndSetAgain"));
+    store->removeObjectForKey(baseString("nightMode"));
+    store->removeObjectForKey(baseString("veZEDPassword"));
+    store->removeObjectForKey(baseString("resetAndSetAgain"));
+    store->setObjectForKey(baseString("again"), baseString("resetAndSetAgain"));
     EXPECT_TRUE(store->isDirty());
     EXPECT_TRUE(fileHas("nightMode"));
     store->synchronize();
@@ -193,17 +185,17 @@ TEST_F(BaseUserDefaultsTest, ARemovedSettingLeavesTheDefaultsFileAtTheNextSynchr
     EXPECT_FALSE(fileHas("encrypted_veZEDPassword"));
     EXPECT_EQ(stringText(BaseUserDefaults::systemUserDefaultsDictionary()->objectForCStringKey("resetAndSetAgain")), "again");
     BaseRef<BaseUserDefaults> next = newStore();
-    EXPECT_FALSE(next->hasValueForKey(key("nightMode")));
-    EXPECT_FALSE(next->hasValueForKey(key("veZEDPassword")));
+    EXPECT_FALSE(next->hasValueForKey(baseString("nightMode")));
+    EXPECT_FALSE(next->hasValueForKey(baseString("veZEDPassword")));
 }
 
 TEST_F(BaseUserDefaultsTest, ExportsPasswordsEncipheredUnderOneRuleOrNotAtAll)
 {
     BaseRef<BaseUserDefaults> store = newStore();
-    store->setObjectForKey(key("lower"), key("smtppassword"));
-    store->setObjectForKey(key("upper"), key("veZEDPassword"));
-    store->setObjectForKey(key("opaque"), key("encrypted_otherPassword"));
-    store->setObjectForKey(key("plain"), key("user"));
+    store->setObjectForKey(baseString("lower"), baseString("smtppassword"));
+    store->setObjectForKey(baseString("upper"), baseString("veZEDPassword"));
+    store->setObjectForKey(baseString("opaque"), baseString("encrypted_otherPassword"));
+    store->setObjectForKey(baseString("plain"), baseString("user"));
 
     BaseDictionary* exported = store->exportDictionary(0);
     EXPECT_EQ(exported->count(), 4u);
@@ -218,19 +210,19 @@ TEST_F(BaseUserDefaultsTest, ExportsPasswordsEncipheredUnderOneRuleOrNotAtAll)
     EXPECT_EQ(stringText(listing->objectForCStringKey("encrypted_otherPassword")), "opaque");
 
     store->importDictionary(exported);
-    EXPECT_EQ(stringText(store->objectForKey(key("smtppassword"))), "lower");
-    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "upper");
-    EXPECT_FALSE(store->hasValueForKey(key("encrypted_smtppassword")));
+    EXPECT_EQ(stringText(store->objectForKey(baseString("smtppassword"))), "lower");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("veZEDPassword"))), "upper");
+    EXPECT_FALSE(store->hasValueForKey(baseString("encrypted_smtppassword")));
 }
 
 TEST_F(BaseUserDefaultsTest, APasswordThatDoesNotDecipherStaysInTheDefaultsOnly)
 {
-    setPlatform("encrypted_veZEDPassword", nsText("bm90IGEgY2lwaGVyIHRleHQ="));
+    setPlatform("encrypted_veZEDPassword", nsString("bm90IGEgY2lwaGVyIHRleHQ="));
     BaseRef<BaseUserDefaults> store = newStore();
-    EXPECT_FALSE(store->hasValueForKey(key("veZEDPassword")));
-    EXPECT_EQ(store->decryptPassword(key("AAAA")), nullptr);
+    EXPECT_FALSE(store->hasValueForKey(baseString("veZEDPassword")));
+    EXPECT_EQ(store->decryptPassword(baseString("AAAA")), nullptr);
     EXPECT_EQ(store->encryptPassword(new (0) BaseNumber(1)), nullptr);
-    store->setObjectForKey(key("v"), key("other"));
+    store->setObjectForKey(baseString("v"), baseString("other"));
     store->synchronize();
     EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
 }
@@ -239,20 +231,20 @@ TEST_F(BaseUserDefaultsTest, WithoutADeviceIdentifierPasswordsAreNeitherReadNorW
 {
     {
         BaseRef<BaseUserDefaults> withCipher = newStore();
-        withCipher->setObjectForKey(key("enciphered"), key("veZEDPassword"));
+        withCipher->setObjectForKey(baseString("enciphered"), baseString("veZEDPassword"));
         withCipher->synchronize();
     }
-    setPlatform("ftpPassword", nsText("in-clear"));
+    setPlatform("ftpPassword", nsString("in-clear"));
     withoutIdentifier();
     BaseRef<BaseUserDefaults> store = newStore();
 
-    EXPECT_FALSE(store->hasValueForKey(key("veZEDPassword")));
-    EXPECT_EQ(stringText(store->objectForKey(key("ftpPassword"))), "in-clear");
+    EXPECT_FALSE(store->hasValueForKey(baseString("veZEDPassword")));
+    EXPECT_EQ(stringText(store->objectForKey(baseString("ftpPassword"))), "in-clear");
     EXPECT_TRUE(fileHas("ftpPassword"));
-    EXPECT_EQ(store->encryptPassword(key("x")), nullptr);
+    EXPECT_EQ(store->encryptPassword(baseString("x")), nullptr);
     EXPECT_EQ(store->exportDictionary(0)->objectForCStringKey("encrypted_ftpPassword"), nullptr);
 
-    store->setObjectForKey(key("v"), key("other"));
+    store->setObjectForKey(baseString("v"), baseString("other"));
     store->synchronize();
     EXPECT_TRUE(fileHas("ftpPassword"));
     EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
@@ -269,7 +261,7 @@ TEST_F(BaseUserDefaultsTest, ASetIsAnnouncedAfterTheStoreIsUnlocked)
         std::future<bool> done = read.get_future();
         std::thread reader([&store, promise = std::move(read)]() mutable {
             BaseAutoreleasePool threadPool;
-            promise.set_value(store->hasValueForKey(key("coordinateMode")));
+            promise.set_value(store->hasValueForKey(baseString("coordinateMode")));
         });
         otherThreadGotIn = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         if (otherThreadGotIn)
@@ -278,17 +270,17 @@ TEST_F(BaseUserDefaultsTest, ASetIsAnnouncedAfterTheStoreIsUnlocked)
             reader.detach();
     };
 
-    EXPECT_EQ(store->integerForKey(key("coordinateMode")), 0);
-    store->setIntegerForKey(3, key("coordinateMode"));
+    EXPECT_EQ(store->integerForKey(baseString("coordinateMode")), 0);
+    store->setIntegerForKey(3, baseString("coordinateMode"));
     EXPECT_TRUE(otherThreadGotIn);
     EXPECT_TRUE(store->isDirty());
-    EXPECT_EQ(store->integerForKey(key("coordinateMode")), 3);
+    EXPECT_EQ(store->integerForKey(baseString("coordinateMode")), 3);
     recorder->during = nullptr;
 
-    EXPECT_EQ(store->setValueForKey(nullptr, key("coordinateMode")), -1);
-    EXPECT_EQ(store->setValueForKey(key("x"), key("other")), 1);
-    store->removeObjectForKey(key("other"));
-    store->removeObjectForKey(key("never-set"));
+    EXPECT_EQ(store->setValueForKey(nullptr, baseString("coordinateMode")), -1);
+    EXPECT_EQ(store->setValueForKey(baseString("x"), baseString("other")), 1);
+    store->removeObjectForKey(baseString("other"));
+    store->removeObjectForKey(baseString("never-set"));
     ASSERT_EQ(recorder->senders.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(recorder->data[i], nullptr);
@@ -311,8 +303,8 @@ TEST_F(BaseUserDefaultsTest, TheChangeReachesThePlatformCentreWithTheStoreAsSend
             senders.push_back(handler ? handler->getBaseObject() : nullptr);
             userInfos.push_back(notification->userInfo() != nullptr);
         },
-        nsText("BASE_USER_DEFAULTS_CHANGED_NOTIFICATION").get(), nullptr);
-    store->setIntegerForKey(3, key("coordinateMode"));
+        nsString("BASE_USER_DEFAULTS_CHANGED_NOTIFICATION").get(), nullptr);
+    store->setIntegerForKey(3, baseString("coordinateMode"));
     NSNotificationCenter::defaultCenter()->removeObserver(&observer);
 
     EXPECT_EQ(senders, (std::vector<const BaseObject*> {store.get()}));
@@ -323,30 +315,30 @@ TEST_F(BaseUserDefaultsTest, KeyObserversOfTheStoreAreToldOfEveryChange)
 {
     BaseRef<BaseUserDefaults> store = newStore();
     BaseRef<KeyWatcher> watcher = adoptRef(new KeyWatcher());
-    store->addObserver(watcher.get(), key("notamsOnMap"));
-    store->setBoolForKey(true, key("notamsOnMap"));
-    store->setBoolForKey(false, key("notamsOnMap"));
-    store->removeObjectForKey(key("notamsOnMap"));
-    store->removeObjectForKey(key("notamsOnMap"));
-    store->setBoolForKey(true, key("weatherOnMap"));
-    store->removeObserver(watcher.get(), key("notamsOnMap"));
+    store->addObserver(watcher.get(), baseString("notamsOnMap"));
+    store->setBoolForKey(true, baseString("notamsOnMap"));
+    store->setBoolForKey(false, baseString("notamsOnMap"));
+    store->removeObjectForKey(baseString("notamsOnMap"));
+    store->removeObjectForKey(baseString("notamsOnMap"));
+    store->setBoolForKey(true, baseString("weatherOnMap"));
+    store->removeObserver(watcher.get(), baseString("notamsOnMap"));
     EXPECT_EQ(watcher->calls, (std::vector<std::string> {"notamsOnMap 1", "notamsOnMap 4", "notamsOnMap 2", "notamsOnMap 8"}));
 }
 
 TEST_F(BaseUserDefaultsTest, ReadsTypedValuesWithTheirDefaults)
 {
     BaseRef<BaseUserDefaults> store = newStore();
-    EXPECT_EQ(store->doubleForKey(key("missing")), 0.0);
-    EXPECT_FALSE(store->boolForKey(key("missing")));
-    EXPECT_EQ(store->integerForKeyWithDefault(key("missing"), 40000), 40000);
-    EXPECT_TRUE(store->boolForKeyWithDefault(key("showAdvertAgain"), true));
-    store->setBoolForKey(false, key("showAdvertAgain"));
-    EXPECT_FALSE(store->boolForKeyWithDefault(key("showAdvertAgain"), true));
-    store->setObjectForKey(key("12"), key("text"));
-    EXPECT_EQ(store->integerForKeyWithDefault(key("text"), 0), 12);
-    EXPECT_TRUE(store->boolForKey(key("text")));
-    store->setDoubleForKey(2.5, key("ratio"));
-    EXPECT_EQ(store->integerForKey(key("ratio")), 2);
+    EXPECT_EQ(store->doubleForKey(baseString("missing")), 0.0);
+    EXPECT_FALSE(store->boolForKey(baseString("missing")));
+    EXPECT_EQ(store->integerForKeyWithDefault(baseString("missing"), 40000), 40000);
+    EXPECT_TRUE(store->boolForKeyWithDefault(baseString("showAdvertAgain"), true));
+    store->setBoolForKey(false, baseString("showAdvertAgain"));
+    EXPECT_FALSE(store->boolForKeyWithDefault(baseString("showAdvertAgain"), true));
+    store->setObjectForKey(baseString("12"), baseString("text"));
+    EXPECT_EQ(store->integerForKeyWithDefault(baseString("text"), 0), 12);
+    EXPECT_TRUE(store->boolForKey(baseString("text")));
+    store->setDoubleForKey(2.5, baseString("ratio"));
+    EXPECT_EQ(store->integerForKey(baseString("ratio")), 2);
 }
 
 TEST_F(BaseUserDefaultsTest, AFailedWriteBackKeepsTheStoreDirty)
@@ -355,8 +347,8 @@ TEST_F(BaseUserDefaultsTest, AFailedWriteBackKeepsTheStoreDirty)
     std::string preferences = device.home() + "/Library/Preferences";
     std::filesystem::remove_all(preferences);
     TemporaryDevice::writeFile(preferences, "in the way");
-    store->setObjectForKey(key("v"), key("k"));
-    store->removeObjectForKey(key("gone"));
+    store->setObjectForKey(baseString("v"), baseString("k"));
+    store->removeObjectForKey(baseString("gone"));
     store->synchronize();
     EXPECT_TRUE(store->isDirty());
 
@@ -378,20 +370,20 @@ TEST_F(BaseUserDefaultsTest, ItsOwnWritesDoNotMakeItReimport)
             ++reloads;
             store->reloadFromSystem();
         },
-        nsText(NSUserDefaultsDidChangeNotification).get(), nullptr);
-    BaseString* stored = key("1");
-    store->setObjectForKey(stored, key("a"));
-    store->setObjectForKey(key("2"), key("b"));
-    store->setObjectForKey(key("pw"), key("veZEDPassword"));
+        nsString(NSUserDefaultsDidChangeNotification).get(), nullptr);
+    BaseString* stored = baseString("1");
+    store->setObjectForKey(stored, baseString("a"));
+    store->setObjectForKey(baseString("2"), baseString("b"));
+    store->setObjectForKey(baseString("pw"), baseString("veZEDPassword"));
     store->synchronize();
     NSNotificationCenter::defaultCenter()->removeObserver(&observer);
 
     EXPECT_GE(reloads, 3);
     // Not re-imported: the store still holds its own object, not a copy
     // converted back from the platform defaults.
-    EXPECT_EQ(store->objectForKey(key("a")), stored);
-    EXPECT_EQ(stringText(store->objectForKey(key("b"))), "2");
-    EXPECT_EQ(stringText(store->objectForKey(key("veZEDPassword"))), "pw");
+    EXPECT_EQ(store->objectForKey(baseString("a")), stored);
+    EXPECT_EQ(stringText(store->objectForKey(baseString("b"))), "2");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("veZEDPassword"))), "pw");
     EXPECT_TRUE(fileHas("a") && fileHas("b") && fileHas("encrypted_veZEDPassword"));
 }
 

@@ -24,7 +24,7 @@ TEST_F(BaseDrawPathTest, DefaultStyleStrokesOneUnitSolidInTheContextColour)
     path_->stroke(bitmap.context(), style);
     BaseObject::release(style);
     int first, last;
-    EXPECT_EQ(bitmap.coveredRows(0, 20, first, last), 2) << "a 1-wide line on a pixel edge spans two rows";
+    EXPECT_EQ(bitmap.pixels().coveredRows(0, 20, first, last), 2) << "a 1-wide line on a pixel edge spans two rows";
     EXPECT_NEAR(bitmap.at(5, 9).b, 128, 2);
     EXPECT_EQ(bitmap.at(5, 9).a, bitmap.at(15, 9).a) << "solid";
 }

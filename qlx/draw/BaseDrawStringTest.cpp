@@ -49,7 +49,7 @@ TEST_F(BaseDrawStringTest, DrawingInAnImageReadsTheRectangleBottomUp)
     auto* s = make("Hg", 12);
     s->drawInImage(bitmap.image(), 10, 10, 80, 20);
     int first, last;
-    ASSERT_GT(bitmap.coveredRows(0, 100, first, last), 0);
+    ASSERT_GT(bitmap.pixels().coveredRows(0, 100, first, last), 0);
     EXPECT_GE(first, 70);
     EXPECT_LE(last, 89);
     BaseObject::release(s);
@@ -82,7 +82,7 @@ TEST_F(BaseDrawStringTest, MissingFillColourDrawsTransparentAndSaysSo)
     s->drawInImage(bitmap.image(), 0, 0, 60, 30);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid fill color in style\n");
     int first, last;
-    EXPECT_EQ(bitmap.coveredRows(0, 60, first, last), 0);
+    EXPECT_EQ(bitmap.pixels().coveredRows(0, 60, first, last), 0);
     BaseObject::release(s);
 }
 

@@ -5,7 +5,7 @@
 #include "qlx/draw/DrawTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
 #include "platform/graphics/JPEGTestSupport.h"
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

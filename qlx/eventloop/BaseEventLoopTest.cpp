@@ -16,6 +16,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
@@ -25,24 +26,15 @@
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/eventloop/ObjC_Object_handler.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* text(const char* cString)
-{
-    return BaseString::stringWithCString(cString);
-}
-
-Ref<NSString> nsText(const char* cString)
-{
-    return NSString::stringWithUTF8String(cString);
-}
 
 // A new dictionary {"k": value}, owned by the caller.
 BaseRef<BaseDictionary> dataWith(const char* value)
 {
     auto data = adoptRef(new BaseDictionary());
-    data->setObjectForKey(text(value), text("k"));
+    data->setObjectForKey(baseString(value), baseString("k"));
     return data;
 }
 
@@ -121,7 +113,7 @@ private:
         const void* original =
             bridged ? static_cast<const void*>(static_cast<ObjC_Object_handler*>(sender)->object()) : sender;
         BaseString* value = hasClassName(data, "BaseDictionary")
-                                ? static_cast<BaseDictionary*>(data)->stringForKey(text("k"), nullptr)
+                                ? static_cast<BaseDictionary*>(data)->stringForKey(baseString("k"), nullptr)
                                 : nullptr;
         add({'B', name->cString(), std::this_thread::get_id(), original, bridged, value ? value->cString() : ""});
     }
@@ -131,7 +123,8 @@ private:
         const void* sender = handler ? static_cast<const void*>(handler->getBaseObject()) : notification->object();
         std::string value;
         if (notification->userInfo()) {
-            if (auto* string = dynamic_cast<NSString*>(notification->userInfo()->objectForKey(nsText("k").get()).get()))
+            if (auto* string =
+                    dynamic_cast<NSString*>(notification->userInfo()->objectForKey(nsString("k").get()).get()))
                 value = string->UTF8String();
         }
         add({'P', notification->name()->UTF8String(), std::this_thread::get_id(), sender, handler != nullptr, value});
@@ -155,7 +148,7 @@ TEST_F(BaseEventLoopTest, AMainThreadPostReachesBothCentresInsideTheCall)
     auto data = dataWith("v");
 
     for (int wait : {0, 1}) {
-        loop->postMessage(text("Now"), data, sender, wait);
+        loop->postMessage(baseString("Now"), data, sender, wait);
         EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Now", mainThread, sender.get(), false, "v"},
                                                           {'P', "Now", mainThread, sender.get(), true, "v"}}))
             << "wait " << wait;
@@ -171,7 +164,7 @@ TEST_F(BaseEventLoopTest, APostFromAnotherThreadIsDeliveredByTheNextTickOnTheMai
     auto sender = adoptRef(new BaseObject());
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
-        loop->postMessage(text("Later"), dataWith("w").get(), sender, 0);
+        loop->postMessage(baseString("Later"), dataWith("w").get(), sender, 0);
     });
     worker.join();
     EXPECT_TRUE(centres.take().empty());
@@ -189,7 +182,7 @@ TEST_F(BaseEventLoopTest, TheMainRunLoopTicksTheLoopEveryTenthOfASecond)
     auto postFromWorker = [&](const char* name) {
         std::thread worker([&] {
             BaseAutoreleasePool workerPool;
-            loop->postMessage(text(name), nullptr, nullptr, 0);
+            loop->postMessage(baseString(name), nullptr, nullptr, 0);
         });
         worker.join();
     };
@@ -227,7 +220,7 @@ TEST_F(BaseEventLoopTest, DelaysCountFromTheWholeSecondOfPosting)
         setWallTime(second + c.postedAt);
         std::thread poster([&] {
             BaseAutoreleasePool posterPool;
-            loop->postMessageAfterDelay(text("Delayed"), nullptr, nullptr, c.delay);
+            loop->postMessageAfterDelay(baseString("Delayed"), nullptr, nullptr, c.delay);
         });
         poster.join();
         if (c.lastQuiet < c.delivered) {
@@ -242,7 +235,7 @@ TEST_F(BaseEventLoopTest, DelaysCountFromTheWholeSecondOfPosting)
     }
 
     // Posted on the main thread, a delay queues the message all the same.
-    loop->postMessageAfterDelay(text("DelayedOnMain"), nullptr, nullptr, 1);
+    loop->postMessageAfterDelay(baseString("DelayedOnMain"), nullptr, nullptr, 1);
     EXPECT_TRUE(centres.take().empty());
     setWallTime(second + 11);
     loop->runOnce();
@@ -255,11 +248,11 @@ TEST_F(BaseEventLoopTest, MessagesOfEqualDueTimeAreDeliveredInPostingOrder)
     BothCentres centres;
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
-        loop->postMessageAfterDelay(text("first"), nullptr, nullptr, 1);
-        loop->postMessage(text("second"), nullptr, nullptr, 0);
-        loop->postMessageAfterDelay(text("third"), nullptr, nullptr, 1);
-        loop->postMessage(text("fourth"), nullptr, nullptr, 0);
-        loop->postMessage(text("fifth"), nullptr, nullptr, 0);
+        loop->postMessageAfterDelay(baseString("first"), nullptr, nullptr, 1);
+        loop->postMessage(baseString("second"), nullptr, nullptr, 0);
+        loop->postMessageAfterDelay(baseString("third"), nullptr, nullptr, 1);
+        loop->postMessage(baseString("fourth"), nullptr, nullptr, 0);
+        loop->postMessage(baseString("fifth"), nullptr, nullptr, 0);
     });
     worker.join();
 
@@ -279,7 +272,7 @@ TEST_F(BaseEventLoopTest, AWaitingPosterResumesOnlyOnceATickHasTakenItsMessage)
     TestSignal resumed;
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
-        loop->postMessage(text("Waited"), data, nullptr, 1);
+        loop->postMessage(baseString("Waited"), data, nullptr, 1);
         returned = true;
         resumed.raise();
     });
@@ -306,7 +299,7 @@ TEST_F(BaseEventLoopTest, StoppingAWorkerThatWaitsOnTheLoopEndsItsWait)
     TestSignal gaveUp;
     auto worker = adoptRef(new TestWorker([&](TestWorker&) {
         BaseAutoreleasePool bodyPool;
-        loop->postMessage(text("Abandoned"), data, nullptr, 1);
+        loop->postMessage(baseString("Abandoned"), data, nullptr, 1);
         gaveUp.raise();
     }));
     ASSERT_TRUE(worker->start());
@@ -341,7 +334,7 @@ TEST_F(BaseEventLoopTest, EachRouteReachesItsCentres)
     auto sender = adoptRef(new BaseObject());
     auto data = dataWith("routed");
     for (const Case& c : cases) {
-        loop->dispatchNotification(text("Routed"), data, sender, c.route);
+        loop->dispatchNotification(baseString("Routed"), data, sender, c.route);
         std::vector<char> reached;
         for (const Delivery& delivery : centres.take()) {
             reached.push_back(delivery.centre);
@@ -353,7 +346,8 @@ TEST_F(BaseEventLoopTest, EachRouteReachesItsCentres)
     }
 
     // Data that is not a dictionary gives the platform notification no user info.
-    loop->dispatchNotification(text("Odd"), text("not a dictionary"), nullptr, BaseEventLoop::kRoutePlatform);
+    loop->dispatchNotification(baseString("Odd"), baseString("not a dictionary"), nullptr,
+                               BaseEventLoop::kRoutePlatform);
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'P', "Odd", mainThread, nullptr, true, ""}}));
 }
 
@@ -366,7 +360,8 @@ TEST_F(BaseEventLoopTest, ABaseCentrePostReachesThePlatformCentreOnceOnThePostin
     std::thread worker([&] {
         BaseAutoreleasePool workerPool;
         postingThread = std::this_thread::get_id();
-        NotificationCenter::defaultCenter()->postNotification(text("Direct"), dataWith("d").get(), sender, nullptr);
+        NotificationCenter::defaultCenter()->postNotification(baseString("Direct"), dataWith("d").get(), sender,
+                                                              nullptr);
     });
     worker.join();
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Direct", postingThread, sender.get(), false, "d"},
@@ -385,10 +380,10 @@ TEST_F(BaseEventLoopTest, APlatformNotificationReachesTheBaseCentreOnceOnThePost
         BaseAutoreleasePool workerPool;
         postingThread = std::this_thread::get_id();
         auto userInfo = NSMutableDictionary::dictionaryWithCapacity(2);
-        userInfo->setObject(nsText("native"), nsText("k"));
-        userInfo->setObject(NSNull::null(), nsText("nothing"));
-        NSNotificationCenter::defaultCenter()->postNotificationName(nsText("Native"), object, userInfo);
-        NSNotificationCenter::defaultCenter()->postNotificationName(nsText("Bare"), nullptr, nullptr);
+        userInfo->setObject(nsString("native"), nsString("k"));
+        userInfo->setObject(NSNull::null(), nsString("nothing"));
+        NSNotificationCenter::defaultCenter()->postNotificationName(nsString("Native"), object, userInfo);
+        NSNotificationCenter::defaultCenter()->postNotificationName(nsString("Bare"), nullptr, nullptr);
     });
     worker.join();
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'B', "Native", postingThread, object.get(), true, "native"},
@@ -398,7 +393,7 @@ TEST_F(BaseEventLoopTest, APlatformNotificationReachesTheBaseCentreOnceOnThePost
 
     // The bridge's own notifications are not handed back.
     auto handler = makeRef<BaseObject_Handler>();
-    NSNotificationCenter::defaultCenter()->postNotificationName(nsText("Own"), handler, nullptr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString("Own"), handler, nullptr);
     EXPECT_EQ(centres.take(), (std::vector<Delivery> {{'P', "Own", mainThread, nullptr, true, ""}}));
 }
 

@@ -30,8 +30,8 @@ TEST_F(BaseFileDigestTest, AgreesWithMd5sum)
         std::string expected = commandOutput("md5sum '" + path + "'").substr(0, 32);
         ASSERT_EQ(expected.size(), 32u) << "md5sum is missing";
 
-        BaseRef<BaseFile> file = adoptRef(new BaseFile(str(path), 0));
-        EXPECT_EQ(text(BaseFileDigest::md5OfFile(file)), expected) << length;
+        BaseRef<BaseFile> file = adoptRef(new BaseFile(baseString(path), 0));
+        EXPECT_EQ(textOf(BaseFileDigest::md5OfFile(file)), expected) << length;
         EXPECT_FALSE(file->isOpen());
     }
 }
@@ -39,22 +39,22 @@ TEST_F(BaseFileDigestTest, AgreesWithMd5sum)
 TEST_F(BaseFileDigestTest, UnreadableFilesHaveNoDigest)
 {
     EXPECT_EQ(BaseFileDigest::md5OfFile(nullptr), nullptr);
-    BaseRef<BaseFile> missing = adoptRef(new BaseFile(str(folder.file("missing")), 3));
+    BaseRef<BaseFile> missing = adoptRef(new BaseFile(baseString(folder.file("missing")), 3));
     EXPECT_EQ(BaseFileDigest::md5OfFile(missing), nullptr);
-    BaseRef<BaseFile> dir = adoptRef(new BaseFile(str(folder.path()), 0));
+    BaseRef<BaseFile> dir = adoptRef(new BaseFile(baseString(folder.path()), 0));
     EXPECT_EQ(BaseFileDigest::md5OfFile(dir), nullptr);
 }
 
 TEST_F(BaseFileDigestTest, AFileTheCallerOpenedIsReadFromItsStartAndLeftOpen)
 {
     writeFile(folder.file("abc"), "abc");
-    BaseRef<BaseFile> open = adoptRef(new BaseFile(str(folder.file("abc")), 4));
+    BaseRef<BaseFile> open = adoptRef(new BaseFile(baseString(folder.file("abc")), 4));
     char skipped;
     uint32_t count = 1;
     ASSERT_TRUE(open->read(&skipped, count));
     BaseRef<BaseMD5> md5 = adoptRef(BaseMD5::create());
     EXPECT_TRUE(BaseFileDigest::updateWithFile(md5.get(), open));
-    EXPECT_EQ(text(md5->hexDigest()), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(textOf(md5->hexDigest()), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_TRUE(open->isOpen());
 }
 

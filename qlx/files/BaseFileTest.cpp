@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -28,13 +29,13 @@ class BaseFileTest : public ::testing::Test {
 protected:
     std::string at(const std::string& name) const { return folder.path() + "/" + name; }
 
-    BaseRef<BaseFile> make(const std::string& path, int mode) { return adoptRef(new BaseFile(str(path), mode)); }
+    BaseRef<BaseFile> make(const std::string& path, int mode) { return adoptRef(new BaseFile(baseString(path), mode)); }
 
     std::set<std::string> entryNames(BaseArray* names)
     {
         std::set<std::string> result;
         for (BaseObject* name : BaseArray::ConstIterator(names))
-            result.insert(text(static_cast<BaseString*>(name)));
+            result.insert(textOf(static_cast<BaseString*>(name)));
         return result;
     }
 
@@ -153,7 +154,7 @@ TEST_F(BaseFileTest, PathLosesTrailingSlashAndExpandsLeadingTilde)
         {"~/a~b", folder.path() + "/a~b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(make(c.given, 3)->path()), c.path) << c.given;
+        EXPECT_EQ(textOf(make(c.given, 3)->path()), c.path) << c.given;
     EXPECT_TRUE(make("~/sub/", 0)->isDirectory());
 }
 
@@ -173,11 +174,11 @@ TEST_F(BaseFileTest, ExpandTildeReplacesOnlyTheLeadingTilde)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(BaseFile::expandTilde(str(c.given))), c.expanded) << c.given;
+        EXPECT_EQ(textOf(BaseFile::expandTilde(baseString(c.given))), c.expanded) << c.given;
     EXPECT_EQ(BaseFile::expandTilde(nullptr), nullptr);
 
     ::unsetenv("HOME");
-    BaseString* unchanged = str("~/x");
+    BaseString* unchanged = baseString("~/x");
     EXPECT_EQ(BaseFile::expandTilde(unchanged), unchanged);
 }
 
@@ -283,18 +284,18 @@ TEST_F(BaseFileTest, ReadAllAndReadFileAtPath)
 {
     std::string content("binary\0content", 14);
     writeFile(at("all.bin"), content);
-    BaseBuffer* buffer = BaseFile::readFileAtPath(str(at("all.bin")));
+    BaseBuffer* buffer = BaseFile::readFileAtPath(baseString(at("all.bin")));
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(std::string(buffer->bytes(), buffer->length()), content);
 
     writeFile(at("empty.bin"), "");
-    buffer = BaseFile::readFileAtPath(str(at("empty.bin")));
+    buffer = BaseFile::readFileAtPath(baseString(at("empty.bin")));
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->length(), 0u);
 
     ::mkdir(at("dir").c_str(), 0777);
-    EXPECT_EQ(BaseFile::readFileAtPath(str(at("dir"))), nullptr);
-    EXPECT_EQ(BaseFile::readFileAtPath(str(at("missing"))), nullptr);
+    EXPECT_EQ(BaseFile::readFileAtPath(baseString(at("dir"))), nullptr);
+    EXPECT_EQ(BaseFile::readFileAtPath(baseString(at("missing"))), nullptr);
 
     // A stream the caller opened stays open.
     BaseRef<BaseFile> open = make(at("all.bin"), 4);
@@ -318,19 +319,19 @@ TEST_F(BaseFileTest, CopyLeavesTheDestinationExactlyAsLongAsTheSource)
 {
     writeFile(at("src.txt"), "short");
     writeFile(at("dst.txt"), "a much longer destination");
-    EXPECT_TRUE(BaseFile::copyItem(str(at("src.txt")), str(at("dst.txt"))));
+    EXPECT_TRUE(BaseFile::copyItem(baseString(at("src.txt")), baseString(at("dst.txt"))));
     EXPECT_EQ(readFile(at("dst.txt")), "short");
 
-    EXPECT_TRUE(BaseFile::copyItem(str(at("src.txt")), str(at("fresh.txt"))));
+    EXPECT_TRUE(BaseFile::copyItem(baseString(at("src.txt")), baseString(at("fresh.txt"))));
     EXPECT_EQ(readFile(at("fresh.txt")), "short");
 
     // Failures leave the destination as it was and no staging file behind.
     ::mkdir(at("dir").c_str(), 0777);
     writeFile(at("dir/inside"), "x");
-    EXPECT_FALSE(BaseFile::copyItem(str(at("dir")), str(at("copy-of-dir"))));
-    EXPECT_FALSE(BaseFile::copyItem(str(at("missing")), str(at("dst.txt"))));
-    EXPECT_FALSE(BaseFile::copyItem(str(at("src.txt")), str(at("no-folder/dst.txt"))));
-    EXPECT_FALSE(BaseFile::copyItem(str(at("src.txt")), str(at("dir"))));
+    EXPECT_FALSE(BaseFile::copyItem(baseString(at("dir")), baseString(at("copy-of-dir"))));
+    EXPECT_FALSE(BaseFile::copyItem(baseString(at("missing")), baseString(at("dst.txt"))));
+    EXPECT_FALSE(BaseFile::copyItem(baseString(at("src.txt")), baseString(at("no-folder/dst.txt"))));
+    EXPECT_FALSE(BaseFile::copyItem(baseString(at("src.txt")), baseString(at("dir"))));
     EXPECT_EQ(readFile(at("dst.txt")), "short");
     EXPECT_EQ(readFile(at("dir/inside")), "x");
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"dir", "dst.txt", "fresh.txt", "src.txt"}));
@@ -340,12 +341,12 @@ TEST_F(BaseFileTest, CopyItemReplacingRemovesTheDestinationFirst)
 {
     writeFile(at("src.txt"), "source");
     ::mkdir(at("empty-dir").c_str(), 0777);
-    EXPECT_TRUE(BaseFile::copyItemReplacing(str(at("src.txt")), str(at("empty-dir"))));
+    EXPECT_TRUE(BaseFile::copyItemReplacing(baseString(at("src.txt")), baseString(at("empty-dir"))));
     EXPECT_EQ(readFile(at("empty-dir")), "source");
 
     ::mkdir(at("full-dir").c_str(), 0777);
     writeFile(at("full-dir/keep"), "k");
-    EXPECT_FALSE(BaseFile::copyItemReplacing(str(at("src.txt")), str(at("full-dir"))));
+    EXPECT_FALSE(BaseFile::copyItemReplacing(baseString(at("src.txt")), baseString(at("full-dir"))));
     EXPECT_EQ(readFile(at("full-dir/keep")), "k");
 }
 
@@ -366,10 +367,10 @@ TEST_F(BaseFileTest, MoveItemRenamesWithTildes)
 {
     ScopedEnvironment home("HOME", folder.path());
     writeFile(at("a.txt"), "moved");
-    EXPECT_TRUE(BaseFile::moveItem(str("~/a.txt"), str("~/b.txt")));
+    EXPECT_TRUE(BaseFile::moveItem(baseString("~/a.txt"), baseString("~/b.txt")));
     EXPECT_EQ(readFile(at("b.txt")), "moved");
     EXPECT_FALSE(pathExists(at("a.txt")));
-    EXPECT_FALSE(BaseFile::moveItem(str("~/a.txt"), str("~/c.txt")));
+    EXPECT_FALSE(BaseFile::moveItem(baseString("~/a.txt"), baseString("~/c.txt")));
 }
 
 // ---- folders and removal -------------------------------------------------------------------
@@ -377,18 +378,18 @@ TEST_F(BaseFileTest, MoveItemRenamesWithTildes)
 TEST_F(BaseFileTest, CreateDirectoryAtPath)
 {
     ::mkdir(at("x").c_str(), 0777);
-    EXPECT_TRUE(BaseFile::createDirectoryAtPath(str(at("x/y/z")), true));
+    EXPECT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("x/y/z")), true));
     EXPECT_TRUE(make(at("x/y/z"), 0)->isDirectory());
-    EXPECT_TRUE(BaseFile::createDirectoryAtPath(str(at("x/y/z")), true));
-    EXPECT_TRUE(BaseFile::createDirectoryAtPath(str(at("x/y")), false));
+    EXPECT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("x/y/z")), true));
+    EXPECT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("x/y")), false));
 
-    EXPECT_FALSE(BaseFile::createDirectoryAtPath(str(at("p/q")), false));
+    EXPECT_FALSE(BaseFile::createDirectoryAtPath(baseString(at("p/q")), false));
     EXPECT_FALSE(pathExists(at("p")));
 
     // A file in the way is no folder.
     writeFile(at("file"), "f");
-    EXPECT_FALSE(BaseFile::createDirectoryAtPath(str(at("file")), false));
-    EXPECT_FALSE(BaseFile::createDirectoryAtPath(str(at("file/sub")), true));
+    EXPECT_FALSE(BaseFile::createDirectoryAtPath(baseString(at("file")), false));
+    EXPECT_FALSE(BaseFile::createDirectoryAtPath(baseString(at("file/sub")), true));
     EXPECT_EQ(readFile(at("file")), "f");
 
     BaseRef<BaseFile> single = make(at("single"), 3);
@@ -400,21 +401,21 @@ TEST_F(BaseFileTest, CreateDirectoryAtPath)
 TEST_F(BaseFileTest, RemoveWithFlags)
 {
     writeFile(at("keep"), "stops the upward removal");
-    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("a/b/c")), true));
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("a/b/c")), 3));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("a/b/c")), true));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("a/b/c")), 3));
     EXPECT_FALSE(pathExists(at("a")));
     EXPECT_TRUE(pathExists(at("keep")));
 
-    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("t/u")), true));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("t/u")), true));
     writeFile(at("t/u/f.txt"), "f");
     writeFile(at("t/g.txt"), "g");
-    EXPECT_FALSE(BaseFile::removeItemAtPath(str(at("t")), 0));
+    EXPECT_FALSE(BaseFile::removeItemAtPath(baseString(at("t")), 0));
     EXPECT_TRUE(pathExists(at("t/u/f.txt")));
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("t")), 1));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("t")), 1));
     EXPECT_FALSE(pathExists(at("t")));
 
-    EXPECT_FALSE(BaseFile::removeItemAtPath(str(at("missing")), 1));
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("keep")), 0));
+    EXPECT_FALSE(BaseFile::removeItemAtPath(baseString(at("missing")), 1));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("keep")), 0));
     EXPECT_EQ(folder.entries(), std::vector<std::string> {});
 }
 
@@ -423,20 +424,20 @@ TEST_F(BaseFileTest, RecursiveRemovalNeverFollowsLinksOutOfTheTree)
     ::mkdir(at("outside").c_str(), 0777);
     writeFile(at("outside/precious.txt"), "precious");
     writeFile(at("outside-file.txt"), "also precious");
-    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("tree/sub")), true));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("tree/sub")), true));
     writeFile(at("tree/sub/own.txt"), "own");
     ASSERT_EQ(::symlink(at("outside").c_str(), at("tree/sub/folder-link").c_str()), 0);
     ASSERT_EQ(::symlink(at("outside-file.txt").c_str(), at("tree/file-link").c_str()), 0);
     ASSERT_EQ(::symlink(at("nowhere").c_str(), at("tree/dangling").c_str()), 0);
 
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("tree")), 1));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("tree")), 1));
     EXPECT_FALSE(pathExists(at("tree")));
     EXPECT_EQ(readFile(at("outside/precious.txt")), "precious");
     EXPECT_EQ(readFile(at("outside-file.txt")), "also precious");
 
     // A link given as the path to remove goes itself, not its target's content.
     ASSERT_EQ(::symlink(at("outside").c_str(), at("link").c_str()), 0);
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("link")), 1));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("link")), 1));
     EXPECT_FALSE(pathExists(at("link")));
     EXPECT_EQ(readFile(at("outside/precious.txt")), "precious");
 }
@@ -457,15 +458,15 @@ TEST_F(BaseFileTest, ContentsOfDirectory)
     std::set<std::string> described;
     for (BaseObject* item : BaseArray::ConstIterator(root->contentsAttributes(1))) {
         auto* attributes = static_cast<BaseDictionary*>(item);
-        described.insert(text(attributes->stringForKey(&kFileAttributeName, nullptr)) + ":" +
-                         text(attributes->stringForKey(&kFileAttributeType, nullptr)));
+        described.insert(textOf(attributes->stringForKey(&kFileAttributeName, nullptr)) + ":" +
+                         textOf(attributes->stringForKey(&kFileAttributeType, nullptr)));
     }
     EXPECT_EQ(described, (std::set<std::string> {"b.txt:ft_reg", "sub:ft_dir", std::string(kComposedName) + ":ft_reg"}));
 
     // Names on disk that are not in form C are still removed.
     ::mkdir(at("nfd").c_str(), 0777);
     writeFile(at("nfd/") + kDecomposedName, "x");
-    EXPECT_TRUE(BaseFile::removeItemAtPath(str(at("nfd")), 1));
+    EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("nfd")), 1));
 }
 
 TEST_F(BaseFileTest, EntryQueries)
@@ -491,10 +492,10 @@ TEST_F(BaseFileTest, EntryQueries)
         EXPECT_EQ(file->isDotEntry(), c.dotEntry) << c.path;
         EXPECT_EQ(file->isHidden(), c.hidden) << c.path;
     }
-    EXPECT_TRUE(BaseFile::existsAtPath(str(at("sub"))));
-    EXPECT_FALSE(BaseFile::existsAtPath(str(at("missing"))));
-    EXPECT_NE(BaseFile::openFile(str(at("sub")), 0), nullptr);
-    EXPECT_EQ(BaseFile::openFile(str(at("missing")), 0), nullptr);
+    EXPECT_TRUE(BaseFile::existsAtPath(baseString(at("sub"))));
+    EXPECT_FALSE(BaseFile::existsAtPath(baseString(at("missing"))));
+    EXPECT_NE(BaseFile::openFile(baseString(at("sub")), 0), nullptr);
+    EXPECT_EQ(BaseFile::openFile(baseString(at("missing")), 0), nullptr);
 }
 
 // ---- attributes ------------------------------------------------------------------------------
@@ -507,9 +508,9 @@ TEST_F(BaseFileTest, AttributesDescribeTheEntry)
 
     BaseRef<BaseFile> file = make(at(kDecomposedName), 0);
     BaseDictionary* attributes = file->attributes();
-    EXPECT_EQ(text(attributes->stringForKey(&kFileAttributeName, nullptr)), kComposedName);
-    EXPECT_EQ(text(file->name()), kComposedName);
-    EXPECT_EQ(text(attributes->stringForKey(&kFileAttributeType, nullptr)), "ft_reg");
+    EXPECT_EQ(textOf(attributes->stringForKey(&kFileAttributeName, nullptr)), kComposedName);
+    EXPECT_EQ(textOf(file->name()), kComposedName);
+    EXPECT_EQ(textOf(attributes->stringForKey(&kFileAttributeType, nullptr)), "ft_reg");
     auto* size = dynamic_cast<BaseNumber*>(attributes->objectForKey(&kFileAttributeSize));
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->kind(), BaseNumber::kindInteger);
@@ -522,19 +523,19 @@ TEST_F(BaseFileTest, AttributesDescribeTheEntry)
                               DateCase {&kFileAttributeModificationDate, system.st_mtime},
                               DateCase {&kFileAttributeAccessDate, system.st_atime}}) {
         auto* date = dynamic_cast<BaseDate*>(attributes->objectForKey(d.key));
-        ASSERT_NE(date, nullptr) << text(d.key);
-        EXPECT_EQ(date->seconds(), static_cast<double>(d.seconds)) << text(d.key);
+        ASSERT_NE(date, nullptr) << textOf(d.key);
+        EXPECT_EQ(date->seconds(), static_cast<double>(d.seconds)) << textOf(d.key);
     }
     EXPECT_EQ(attributes->objectForKey(&kFileAttributeTransferred), nullptr);
     EXPECT_EQ(attributes->objectForKey(&kFileAttributeResumable), nullptr);
     EXPECT_EQ(attributes->objectForKey(&kFileAttributeContext), nullptr);
     EXPECT_EQ(attributes->count(), 6u);
 
-    BaseString* context = str("flights/2024");
+    BaseString* context = baseString("flights/2024");
     file->setContext(context);
     EXPECT_EQ(file->context(), context);
     EXPECT_EQ(file->attributes()->objectForKey(&kFileAttributeContext), context);
-    std::string description = text(file->toString(BaseFormatJSON | BaseFormatCompact));
+    std::string description = textOf(file->toString(BaseFormatJSON | BaseFormatCompact));
     EXPECT_NE(description.find("\"fa_ctx\":\"flights/2024\""), std::string::npos) << description;
     EXPECT_NE(description.find("\"fa_size\":5"), std::string::npos) << description;
 }
@@ -556,15 +557,15 @@ TEST_F(BaseFileTest, AttributesOfFoldersAndSpecialEntries)
         {at("link"), false, "ft_spc"},
     };
     for (const Case& c : cases) {
-        BaseRef<BaseFile> file = adoptRef(new BaseFile(str(c.path), 0, c.followLinks));
+        BaseRef<BaseFile> file = adoptRef(new BaseFile(baseString(c.path), 0, c.followLinks));
         BaseDictionary* attributes = file->attributes();
-        EXPECT_EQ(text(attributes->stringForKey(&kFileAttributeType, nullptr)), c.type) << c.path;
+        EXPECT_EQ(textOf(attributes->stringForKey(&kFileAttributeType, nullptr)), c.type) << c.path;
         EXPECT_EQ(attributes->longLongForKey(&kFileAttributeSize, -1), 0) << c.path;
     }
     // An entry described without following its link neither exists nor opens.
     writeFile(at("target.txt"), "t");
     ASSERT_EQ(::symlink(at("target.txt").c_str(), at("file-link").c_str()), 0);
-    BaseRef<BaseFile> link = adoptRef(new BaseFile(str(at("file-link")), 0, false));
+    BaseRef<BaseFile> link = adoptRef(new BaseFile(baseString(at("file-link")), 0, false));
     EXPECT_FALSE(link->isValid());
     EXPECT_FALSE(link->open(true));
     EXPECT_TRUE(make(at("file-link"), 4)->isOpen());
@@ -590,7 +591,7 @@ TEST_F(BaseFileTest, SetDatesTakesWholeSecondsFromTheAttributes)
     EXPECT_FALSE(file->setDates(attributes));
     attributes->setObjectForKey(new (0) BaseDate(1e300), &kFileAttributeModificationDate);
     EXPECT_FALSE(file->setDates(attributes));
-    attributes->setObjectForKey(str("not a date"), &kFileAttributeModificationDate);
+    attributes->setObjectForKey(baseString("not a date"), &kFileAttributeModificationDate);
     EXPECT_FALSE(file->setDates(attributes));
     EXPECT_FALSE(file->setDates(nullptr));
     ASSERT_EQ(::stat(at("dated.txt").c_str(), &system), 0);
@@ -712,11 +713,11 @@ TEST_F(BaseFileTest, ResumableStagedWriteKeepsItsPartialFile)
         EXPECT_TRUE(file->write("first part", 10));
     }
     EXPECT_EQ(readFile(at(".big.bin.partial")), "first part");
-    EXPECT_EQ(text(BaseFile::partialPath(str(at("big.bin")))), at(".big.bin.partial"));
-    BaseFile* partial = BaseFile::existingPartialFile(str(at("big.bin")));
+    EXPECT_EQ(textOf(BaseFile::partialPath(baseString(at("big.bin")))), at(".big.bin.partial"));
+    BaseFile* partial = BaseFile::existingPartialFile(baseString(at("big.bin")));
     ASSERT_NE(partial, nullptr);
     EXPECT_EQ(partial->size(), 10);
-    EXPECT_EQ(BaseFile::existingPartialFile(str(at("other.bin"))), nullptr);
+    EXPECT_EQ(BaseFile::existingPartialFile(baseString(at("other.bin"))), nullptr);
 
     // A later attempt continues from the bytes already there; while it
     // runs, no other writer may take the same file.
@@ -750,7 +751,7 @@ TEST_F(BaseFileTest, TruncateCutsAStagedPartialFile)
 
 TEST_F(BaseFileTest, FailedCommitKeepsTheTarget)
 {
-    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("target")), false));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("target")), false));
     writeFile(at("target/inside"), "i");
     BaseRef<BaseFile> file = make(at("target"), 3);
     ASSERT_TRUE(file->beginStagedWrite(false));
@@ -773,7 +774,7 @@ TEST_F(BaseFileTest, WritesThatFailHalfWayKeepTheOldFile)
     {
         ScopedFileSizeLimit limit(8);  // a full disk after eight bytes
         EXPECT_FALSE(make(at("doc.txt"), 0)->writeBufferAndClose(&buffer));
-        EXPECT_FALSE(BaseFile::copyItem(str(at("src.txt")), str(at("doc.txt"))));
+        EXPECT_FALSE(BaseFile::copyItem(baseString(at("src.txt")), baseString(at("doc.txt"))));
     }
     EXPECT_EQ(readFile(at("doc.txt")), "old");
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"doc.txt", "src.txt"}));
@@ -837,7 +838,7 @@ TEST_F(BaseFileSliceTest, SlicesMatchSplitAndMd5sum)
         auto* slice = static_cast<BaseDictionary*>(slices->objectAtIndex(i));
         EXPECT_EQ(slice->longLongForKey(&kFileSliceOffset, -1), 10485760LL * i);
         EXPECT_EQ(slice->longLongForKey(&kFileSliceLength, -1), lengths[i]);
-        EXPECT_EQ(text(slice->stringForKey(&kFileSliceChecksum, nullptr)), sums[i]);
+        EXPECT_EQ(textOf(slice->stringForKey(&kFileSliceChecksum, nullptr)), sums[i]);
     }
 }
 
@@ -854,7 +855,7 @@ TEST_F(BaseFileSliceTest, ResumeOffsetEndsAtTheLastMatchingSliceOfTheRun)
     // The second digest differs: only the first slice counts.
     BaseRef<BaseArray> broken = adoptRef(slices->copy(0));
     static_cast<BaseDictionary*>(broken->objectAtIndex(1))
-        ->setObjectForKey(str("00000000000000000000000000000000"), &kFileSliceChecksum);
+        ->setObjectForKey(baseString("00000000000000000000000000000000"), &kFileSliceChecksum);
     file->resumeOffsetFromSlices(broken);
     EXPECT_EQ(file->transferred(), 10485760);
     EXPECT_EQ(file->attributes()->longLongForKey(&kFileAttributeTransferred, -1), 10485760);
@@ -865,7 +866,7 @@ TEST_F(BaseFileSliceTest, ResumeOffsetEndsAtTheLastMatchingSliceOfTheRun)
     file->resumeOffsetFromSlices(shifted);
     EXPECT_EQ(file->transferred(), 0);
     BaseRef<BaseArray> junk = adoptRef(new BaseArray());
-    junk->addObject(str("not a slice"));
+    junk->addObject(baseString("not a slice"));
     file->resumeOffsetFromSlices(junk);
     EXPECT_EQ(file->transferred(), 0);
     EXPECT_EQ(file->attributes()->objectForKey(&kFileAttributeTransferred), nullptr);
@@ -894,7 +895,7 @@ TEST_F(BaseFileTest, SlicesOfSmallAndUnreadableFiles)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(slices->count(), 1u);
     auto* slice = static_cast<BaseDictionary*>(slices->objectAtIndex(0));
-    EXPECT_EQ(text(slice->stringForKey(&kFileSliceChecksum, nullptr)), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(textOf(slice->stringForKey(&kFileSliceChecksum, nullptr)), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(slice->longLongForKey(&kFileSliceLength, -1), 3);
     EXPECT_EQ(none->count(), 0u);
     EXPECT_EQ(empty->count(), 0u);
@@ -930,36 +931,37 @@ TEST_F(BaseFileTest, ReceivedNamesStayInTheirFolder)
         {std::string("\0", 1), false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BaseFile::isPlainName(str(c.name)), c.plainName) << c.name;
-        BaseString* received = BaseFile::receivedFilePath(str("/in"), nullptr, str(c.name));
+        EXPECT_EQ(BaseFile::isPlainName(baseString(c.name)), c.plainName) << c.name;
+        BaseString* received = BaseFile::receivedFilePath(baseString("/in"), nullptr, baseString(c.name));
         if (c.plainName) {
-            EXPECT_EQ(text(received), "/in/" + c.name);
+            EXPECT_EQ(textOf(received), "/in/" + c.name);
         } else {
             EXPECT_EQ(received, nullptr) << c.name;
         }
-        BaseString* inContext = BaseFile::receivedFilePath(str("/in"), str("ctx/" + c.name), str("f.txt"));
+        BaseString* inContext =
+            BaseFile::receivedFilePath(baseString("/in"), baseString("ctx/" + c.name), baseString("f.txt"));
         if (c.context) {
-            EXPECT_EQ(text(inContext), "/in/ctx/" + c.name + "/f.txt");
+            EXPECT_EQ(textOf(inContext), "/in/ctx/" + c.name + "/f.txt");
         } else {
             EXPECT_EQ(inContext, nullptr) << c.name;
         }
     }
     EXPECT_FALSE(BaseFile::isPlainName(nullptr));
-    EXPECT_EQ(BaseFile::receivedFilePath(str("/in"), nullptr, nullptr), nullptr);
-    EXPECT_EQ(BaseFile::receivedFilePath(str("/in"), str("/abs"), str("f")), nullptr);
-    EXPECT_EQ(BaseFile::receivedFilePath(str("/in"), str(""), str("f")), nullptr);
+    EXPECT_EQ(BaseFile::receivedFilePath(baseString("/in"), nullptr, nullptr), nullptr);
+    EXPECT_EQ(BaseFile::receivedFilePath(baseString("/in"), baseString("/abs"), baseString("f")), nullptr);
+    EXPECT_EQ(BaseFile::receivedFilePath(baseString("/in"), baseString(""), baseString("f")), nullptr);
 }
 
 TEST_F(BaseFileTest, UniqueFilePathCountsUp)
 {
-    BaseString* dir = str(folder.path());
-    EXPECT_EQ(text(BaseFile::uniqueFilePath(dir, str("Report"), str("pdf"))), at("Report.pdf"));
+    BaseString* dir = baseString(folder.path());
+    EXPECT_EQ(textOf(BaseFile::uniqueFilePath(dir, baseString("Report"), baseString("pdf"))), at("Report.pdf"));
     writeFile(at("Report.pdf"), "");
-    EXPECT_EQ(text(BaseFile::uniqueFilePath(dir, str("Report"), str("pdf"))), at("Report 1.pdf"));
+    EXPECT_EQ(textOf(BaseFile::uniqueFilePath(dir, baseString("Report"), baseString("pdf"))), at("Report 1.pdf"));
     writeFile(at("Report 1.pdf"), "");
-    EXPECT_EQ(text(BaseFile::uniqueFilePath(dir, str("Report"), str("pdf"))), at("Report 2.pdf"));
+    EXPECT_EQ(textOf(BaseFile::uniqueFilePath(dir, baseString("Report"), baseString("pdf"))), at("Report 2.pdf"));
     ::mkdir(at("Notes").c_str(), 0777);
-    EXPECT_EQ(text(BaseFile::uniqueFilePath(dir, str("Notes"), nullptr)), at("Notes 1"));
+    EXPECT_EQ(textOf(BaseFile::uniqueFilePath(dir, baseString("Notes"), nullptr)), at("Notes 1"));
 }
 
 TEST_F(BaseFileTest, FormatByteSize)
@@ -980,19 +982,19 @@ TEST_F(BaseFileTest, FormatByteSize)
         {9223372036854775807LL, "9.2 EB"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(BaseFile::formatByteSize(c.bytes)), c.text) << c.bytes;
+        EXPECT_EQ(textOf(BaseFile::formatByteSize(c.bytes)), c.text) << c.bytes;
 }
 
 TEST_F(BaseFileTest, NormalizePathNFC)
 {
-    BaseString* decomposed = str("e\xCC\x81");
-    EXPECT_EQ(text(BaseFile::normalizePathNFC(decomposed)), "\xC3\xA9");
-    EXPECT_EQ(text(BaseFile::normalizePathNFC(str(std::string("/Docs/") + kDecomposedName))),
+    BaseString* decomposed = baseString("e\xCC\x81");
+    EXPECT_EQ(textOf(BaseFile::normalizePathNFC(decomposed)), "\xC3\xA9");
+    EXPECT_EQ(textOf(BaseFile::normalizePathNFC(baseString(std::string("/Docs/") + kDecomposedName))),
               std::string("/Docs/") + kComposedName);
     // ASCII and text that is not UTF-8 come back as they are.
-    BaseString* ascii = str("/plain/path");
+    BaseString* ascii = baseString("/plain/path");
     EXPECT_EQ(BaseFile::normalizePathNFC(ascii), ascii);
-    BaseString* malformed = str("bad\xFF");
+    BaseString* malformed = baseString("bad\xFF");
     EXPECT_EQ(BaseFile::normalizePathNFC(malformed), malformed);
     EXPECT_EQ(BaseFile::normalizePathNFC(nullptr), nullptr);
 }
@@ -1001,8 +1003,8 @@ TEST_F(BaseFileTest, NewTemporaryFileIsEmptyAndInTheTemporaryFolder)
 {
     BaseRef<BaseFile> file = adoptRef(BaseFile::newTemporaryFile());
     ASSERT_TRUE(file);
-    std::string path = text(file->path());
-    std::string expectedPrefix = text(BaseFile::temporaryDirectory()) + "/BaseFile";
+    std::string path = textOf(file->path());
+    std::string expectedPrefix = textOf(BaseFile::temporaryDirectory()) + "/BaseFile";
     for (std::size_t at; (at = expectedPrefix.find("//")) != std::string::npos;)
         expectedPrefix.erase(at, 1);
     EXPECT_EQ(path.rfind(expectedPrefix, 0), 0u) << path;
@@ -1011,7 +1013,7 @@ TEST_F(BaseFileTest, NewTemporaryFileIsEmptyAndInTheTemporaryFolder)
     EXPECT_EQ(readFile(path), "");
     BaseRef<BaseFile> other = adoptRef(BaseFile::newTemporaryFile());
     ASSERT_TRUE(other);
-    EXPECT_NE(text(other->path()), path);
+    EXPECT_NE(textOf(other->path()), path);
     EXPECT_TRUE(file->remove(0));
     EXPECT_TRUE(other->remove(0));
 }
@@ -1019,7 +1021,7 @@ TEST_F(BaseFileTest, NewTemporaryFileIsEmptyAndInTheTemporaryFolder)
 TEST_F(BaseFileTest, DiskSpaceAgreesWithDf)
 {
     int64_t total = -1, used = -1;
-    int64_t available = BaseFile::diskSpace(str(folder.path()), &total, &used);
+    int64_t available = BaseFile::diskSpace(baseString(folder.path()), &total, &used);
     std::string df = commandOutput("df -B1 --output=size,used '" + folder.path() + "' | tail -n 1");
     long long dfSize = -1, dfUsed = -1;
     ASSERT_EQ(std::sscanf(df.c_str(), "%lld %lld", &dfSize, &dfUsed), 2) << df;
@@ -1028,10 +1030,10 @@ TEST_F(BaseFileTest, DiskSpaceAgreesWithDf)
     EXPECT_LE(available, total);
     // Used space moves while the tests run; df rounds the same blocks.
     EXPECT_NEAR(static_cast<double>(used), static_cast<double>(dfUsed), 64.0 * 1024 * 1024);
-    EXPECT_GT(BaseFile::diskSpace(str(folder.path()), nullptr, nullptr), 0);
+    EXPECT_GT(BaseFile::diskSpace(baseString(folder.path()), nullptr, nullptr), 0);
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(BaseFile::diskSpace(str(at("missing")), &total, &used), 0);
+    EXPECT_EQ(BaseFile::diskSpace(baseString(at("missing")), &total, &used), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to find freespace: No such file or directory\n");
 }
 

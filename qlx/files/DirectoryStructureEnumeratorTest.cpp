@@ -41,12 +41,13 @@ protected:
     // The walk's paths, in order.
     std::vector<std::string> walk(const std::string& from, int flags, const char* ignored = nullptr)
     {
-        BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(str(from), flags));
+        BaseRef<DirectoryStructureEnumerator> walker =
+            adoptRef(new DirectoryStructureEnumerator(baseString(from), flags));
         if (ignored)
-            walker->addIgnoredName(str(ignored));
+            walker->addIgnoredName(baseString(ignored));
         std::vector<std::string> paths;
         while (BaseFile* entry = walker->nextPath())
-            paths.push_back(text(entry->path()));
+            paths.push_back(textOf(entry->path()));
         return paths;
     }
 
@@ -106,13 +107,13 @@ TEST_F(DirectoryStructureEnumeratorTest, FolderComesBeforeItsContent)
 
 TEST_F(DirectoryStructureEnumeratorTest, LinksAreReturnedAsThemselvesAndNeverWalked)
 {
-    BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(str(root), 2));
+    BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(baseString(root), 2));
     std::map<std::string, std::string> types;
     while (BaseFile* entry = walker->nextPath()) {
-        std::string path = text(entry->path());
+        std::string path = textOf(entry->path());
         EXPECT_EQ(path.find(folder.path() + "/outside"), std::string::npos) << path;
-        types[path] = text(entry->attributes()->stringForKey(&kFileAttributeType, nullptr));
-        EXPECT_NE(text(entry->attributes()->stringForKey(&kFileAttributeName, nullptr)), "secret.txt");
+        types[path] = textOf(entry->attributes()->stringForKey(&kFileAttributeType, nullptr));
+        EXPECT_NE(textOf(entry->attributes()->stringForKey(&kFileAttributeName, nullptr)), "secret.txt");
     }
     EXPECT_EQ(types[root + "/out"], "ft_spc");
     EXPECT_EQ(types[root + "/a/file-link"], "ft_spc");
@@ -161,7 +162,8 @@ TEST_F(DirectoryStructureEnumeratorTest, RootThatIsNoFolderGivesAnEmptyWalk)
 
 TEST_F(DirectoryStructureEnumeratorTest, WalkEndsForGood)
 {
-    BaseRef<DirectoryStructureEnumerator> walker = adoptRef(new DirectoryStructureEnumerator(str(root + "/a/b"), 2));
+    BaseRef<DirectoryStructureEnumerator> walker =
+        adoptRef(new DirectoryStructureEnumerator(baseString(root + "/a/b"), 2));
     ASSERT_NE(walker->nextPath(), nullptr);
     EXPECT_EQ(walker->nextPath(), nullptr);
     EXPECT_EQ(walker->nextPath(), nullptr);

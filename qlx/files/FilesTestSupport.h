@@ -15,16 +15,7 @@
 
 #include "qlx/core/BaseString.h"
 #include "qlx/io/IOTestSupport.h"
-
-inline BaseString* str(const std::string& text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
-}
-
-inline std::string text(const BaseString* string)
-{
-    return string ? std::string(string->bytes(), string->length()) : std::string("<null>");
-}
+#include "qlx/testing/BaseStringText.h"
 
 inline void writeFile(const std::string& path, const std::string& content)
 {

@@ -18,23 +18,9 @@
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/serializer/BaseSerializer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* S(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
-
-std::string text(const BaseString* s)
-{
-    return s ? std::string(s->view()) : "<null>";
-}
-
-std::string text(const BaseBuffer* buffer)
-{
-    return buffer ? std::string(buffer->bytes(), buffer->length()) : "<null>";
-}
 
 BaseBuffer* bufferOf(const std::string& bytes)
 {
@@ -64,7 +50,7 @@ BaseDictionary* documentWithSpecialTexts()
     d->setObjectForCStringKey(new (0) BaseNumber(true), "yes");
     d->setObjectForCStringKey(new (0) BaseNumber(false), "no");
     auto* list = new (0) BaseArray();
-    list->addObject(S("a&b<c>"));
+    list->addObject(baseString("a&b<c>"));
     list->addObject(new (0) BaseArray());
     auto* inner = new (0) BaseDictionary();
     inner->setCStringForCStringKey("multi\nline\nvalue inside nested containers", "key <&> with\nbreak");
@@ -89,7 +75,7 @@ protected:
         BaseObject::registerBinaryObjectFormat(&BaseSerializer::writeObjectToStream,
                                                &BaseSerializer::readObjectFromStream);
     }
-    BaseString* path(const char* name) { return S(folder.file(name).c_str()); }
+    BaseString* path(const char* name) { return baseString(folder.file(name).c_str()); }
 
     BaseAutoreleasePool pool;
     TemporaryFolder folder;
@@ -98,8 +84,8 @@ protected:
 TEST_F(BaseObjectSerializationTest, WriteToChoosesTheFormatFromTheWord)
 {
     BaseDictionary* document = documentWithSpecialTexts();
-    const std::string json = text(document->toString(BaseFormatJSON));
-    const std::string xml = propertyListDocument(text(document->toString(BaseFormatXMLPropertyList)));
+    const std::string json = textOf(document->toString(BaseFormatJSON));
+    const std::string xml = propertyListDocument(textOf(document->toString(BaseFormatXMLPropertyList)));
     struct Case {
         uint32_t formatWord;
         const std::string* written;  // null: nothing written, false
@@ -122,7 +108,7 @@ TEST_F(BaseObjectSerializationTest, WriteToChoosesTheFormatFromTheWord)
         EXPECT_EQ(document->writeTo(&stream, c.formatWord), c.written != nullptr) << c.formatWord;
         EXPECT_EQ(stream.written(), c.written ? *c.written : "") << c.formatWord;
         BaseBuffer* serialized = document->serialize(c.formatWord);
-        EXPECT_EQ(text(serialized), c.written ? *c.written : "<null>") << c.formatWord;
+        EXPECT_EQ(textOf(serialized), c.written ? *c.written : "<null>") << c.formatWord;
     }
 
     ScriptedStream failing;
@@ -134,8 +120,8 @@ TEST_F(BaseObjectSerializationTest, WriteToChoosesTheFormatFromTheWord)
 TEST_F(BaseObjectSerializationTest, SerializedTextsAreReadByPythonAndXmllint)
 {
     BaseDictionary* document = documentWithSpecialTexts();
-    std::string json = text(document->serialize(BaseFormatJSON));
-    std::string xml = text(document->serialize(BaseFormatXMLPropertyList));
+    std::string json = textOf(document->serialize(BaseFormatJSON));
+    std::string xml = textOf(document->serialize(BaseFormatXMLPropertyList));
     bool hasPython = !pythonInterpreter().empty();
     bool hasXmllint = toolIsInstalled("xmllint");
     if (!hasPython && !hasXmllint)
@@ -174,7 +160,7 @@ TEST_F(BaseObjectSerializationTest, FilesRoundTripInBothTextFormats)
         ASSERT_NE(loaded, nullptr) << c.name;
         EXPECT_EQ(detected, c.detected) << c.name;
         EXPECT_TRUE(BaseObject::areEqual(loaded, document))
-            << c.name << " read as\n" << text(loaded->toString(BaseFormatJSON));
+            << c.name << " read as\n" << textOf(loaded->toString(BaseFormatJSON));
     }
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"document.json", "document.plist"}));
 }
@@ -244,7 +230,7 @@ struct BinaryCalls {
     static bool writer(const BaseObject* object, IOAbstract* stream)
     {
         written.emplace_back(object->className());
-        return result && stream->writeString(S("binary bytes"));
+        return result && stream->writeString(baseString("binary bytes"));
     }
     static BaseObject* reader(IOAbstract* stream)
     {
@@ -253,7 +239,7 @@ struct BinaryCalls {
         for (uint32_t count = sizeof block; stream->read(block, count); count = sizeof block)
             bytes.append(block, count);
         read.push_back(bytes);
-        return result ? S("read back") : nullptr;
+        return result ? baseString("read back") : nullptr;
     }
     static void reset()
     {
@@ -269,11 +255,12 @@ TEST_F(BaseObjectSerializationTest, TheBinaryFormatGoesThroughItsRegisteredWrite
     BaseObject::registerBinaryObjectFormat(&BinaryCalls::writer, &BinaryCalls::reader);
     BaseDictionary* document = documentWithSpecialTexts();
 
-    EXPECT_EQ(text(document->serialize(BaseFormatBinary)), "binary bytes");
+    EXPECT_EQ(textOf(document->serialize(BaseFormatBinary)), "binary bytes");
     ASSERT_TRUE(document->writeToFile(path("document.bin"), BaseFormatBinary | BaseFormatCompact));
     EXPECT_EQ(fileContent(folder.file("document.bin")), "binary bytes");
     // Bit 0 still selects JSON, without the binary writer.
-    EXPECT_EQ(text(document->serialize(BaseFormatBinary | BaseFormatJSON)), text(document->toString(BaseFormatJSON)));
+    EXPECT_EQ(textOf(document->serialize(BaseFormatBinary | BaseFormatJSON)),
+              textOf(document->toString(BaseFormatJSON)));
     EXPECT_EQ(BinaryCalls::written, (std::vector<std::string> {"BaseDictionary", "BaseDictionary"}));
 
     // The reader gets the bytes from the first one on, and the buffer's read

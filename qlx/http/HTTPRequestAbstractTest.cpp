@@ -21,6 +21,7 @@
 #include "qlx/http/HTTPRequestWeb.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -134,11 +135,6 @@ private:
     std::thread thread_;
 };
 
-std::string bodyText(BaseBuffer* body)
-{
-    return body ? std::string(body->bytes(), body->length()) : std::string("<null>");
-}
-
 // Connects to the server and runs one GET exchange: its result.
 bool fetch(HTTPRequestAbstract* request, const ScriptedServer& server)
 {
@@ -207,7 +203,7 @@ TEST(HTTPRequestAbstract, BodiesArriveWithAndWithoutALength)
         auto request = adoptRef(new HTTPRequestWeb());
         ASSERT_TRUE(request->setURL(server.url("/metar?station=LSZH").c_str()));
         request->setIOTimeout(5);
-        EXPECT_EQ(bodyText(request->get()), c.body) << c.name;
+        EXPECT_EQ(textOf(request->get()), c.body) << c.name;
         EXPECT_EQ(request->statusCode(), c.status) << c.name;
         EXPECT_EQ(request->readError(), 0) << c.name;
         request = nullptr;
@@ -305,7 +301,7 @@ TEST(HTTPRequestAbstract, ABodyCutShortByTheServerIsAFailure)
         auto request = adoptRef(new HTTPRequestWeb());
         request->setIOTimeout(5);
         EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
-        EXPECT_EQ(bodyText(request->body()), c.body) << c.name;
+        EXPECT_EQ(textOf(request->body()), c.body) << c.name;
     }
 }
 
@@ -351,7 +347,7 @@ TEST_F(HTTPRequestDripTest, DrippedAnswersEndAtTheExchangeLimitOrBelowTheMinimum
         if (!c.minimumRate)
             request->setMinimumBodyRate(0);
         EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
-        EXPECT_EQ(bodyText(request->body()), c.succeeds ? std::string(kDripped, 'a') : "<null>") << c.name;
+        EXPECT_EQ(textOf(request->body()), c.succeeds ? std::string(kDripped, 'a') : "<null>") << c.name;
     }
 }
 
@@ -388,7 +384,7 @@ TEST(HTTPRequestAbstract, AnAnswerPastTheMaximumLengthFailsWith413)
         request->setIOTimeout(5);
         request->setMaximumBodyLength(1000);
         EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
-        EXPECT_EQ(bodyText(request->body()), c.succeeds ? thousand : "<null>") << c.name;
+        EXPECT_EQ(textOf(request->body()), c.succeeds ? thousand : "<null>") << c.name;
         EXPECT_EQ(request->readError(), c.succeeds ? 0 : 413) << c.name;
     }
 

@@ -6,13 +6,9 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/http/HTTPTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* str(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
-}
 
 TEST(HTTPRequestPath, TargetsAreDecodedCutAndNormalised)
 {
@@ -39,7 +35,7 @@ TEST(HTTPRequestPath, TargetsAreDecodedCutAndNormalised)
     };
     for (const auto& c : cases) {
         int refusal = 0;
-        EXPECT_EQ(textOf(HTTPRequestPath::pathFromTarget(str(c.target), &refusal)), c.path) << c.target;
+        EXPECT_EQ(textOf(HTTPRequestPath::pathFromTarget(baseString(c.target), &refusal)), c.path) << c.target;
         EXPECT_EQ(refusal, 0) << c.target;
     }
 }
@@ -66,7 +62,7 @@ TEST(HTTPRequestPath, TargetsThatLeaveTheTopOrAreNoPathsAreRefused)
     };
     for (const auto& c : cases) {
         int refusal = 0;
-        EXPECT_EQ(HTTPRequestPath::pathFromTarget(str(c.target), &refusal), nullptr) << c.target;
+        EXPECT_EQ(HTTPRequestPath::pathFromTarget(baseString(c.target), &refusal), nullptr) << c.target;
         EXPECT_EQ(refusal, c.refusal) << c.target;
     }
     EXPECT_EQ(HTTPRequestPath::pathFromTarget(nullptr), nullptr);
@@ -96,7 +92,7 @@ TEST(HTTPRequestPath, UploadedNamesKeepTheirLastComponentOnly)
         {std::string("nul\0byte", 8), nullptr},
     };
     for (const auto& c : cases) {
-        BaseString* stored = HTTPRequestPath::uploadFileName(str(c.name));
+        BaseString* stored = HTTPRequestPath::uploadFileName(baseString(c.name));
         if (c.stored)
             EXPECT_EQ(textOf(stored), c.stored) << c.name;
         else
@@ -136,11 +132,13 @@ TEST(HTTPRequestPath, ConfinementFollowsLinksAndComparesWholeComponents)
         {base.path() + "/outside", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HTTPRequestPath::isInsideRoot(str(root), str(c.path)), c.inside) << c.path;
+        EXPECT_EQ(HTTPRequestPath::isInsideRoot(baseString(root), baseString(c.path)), c.inside) << c.path;
 
     // A root that is itself a link is judged by where it leads.
-    EXPECT_TRUE(HTTPRequestPath::isInsideRoot(str(base.path() + "/root-link"), str(root + "/docs/a.txt")));
-    EXPECT_FALSE(HTTPRequestPath::isInsideRoot(str(base.path() + "/missing-root"), str(root + "/docs/a.txt")));
+    EXPECT_TRUE(
+        HTTPRequestPath::isInsideRoot(baseString(base.path() + "/root-link"), baseString(root + "/docs/a.txt")));
+    EXPECT_FALSE(
+        HTTPRequestPath::isInsideRoot(baseString(base.path() + "/missing-root"), baseString(root + "/docs/a.txt")));
 }
 
 }  // namespace

@@ -14,13 +14,9 @@
 #include "qlx/http/LoginManager.h"
 #include "qlx/http/WebServer.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* str(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
-}
 
 // The static-file responder with its connection loop run on the test's
 // thread, and a handler that reads a chunked body when asked to.
@@ -61,7 +57,7 @@ struct Site {
     {
         writeFileBelow(root, "index.html", "<p>home</p>");
         writeFileBelow(root, "docs/a.txt", "alpha");
-        server->setRootPathAndPort(str(root.path()), 0);
+        server->setRootPathAndPort(baseString(root.path()), 0);
     }
     // Runs the connection loop over the scripted bytes; the output.
     std::string serve(const std::string& input, bool readChunks = false, const std::string& peer = "192.168.1.20")
@@ -220,9 +216,9 @@ TEST(HTTPResponseAbstract, FilesAreFoundOnlyInsideTheRoot)
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->isDirectory());
     EXPECT_EQ(textOf(response->path()), "/docs/");
-    EXPECT_NE(response->fileForPath(str("/docs/../docs/a.txt")), nullptr);
-    EXPECT_EQ(response->fileForPath(str("/docs/../../etc/passwd")), nullptr);
-    EXPECT_EQ(response->fileForPath(str("/out/secret.txt")), nullptr);
+    EXPECT_NE(response->fileForPath(baseString("/docs/../docs/a.txt")), nullptr);
+    EXPECT_EQ(response->fileForPath(baseString("/docs/../../etc/passwd")), nullptr);
+    EXPECT_EQ(response->fileForPath(baseString("/out/secret.txt")), nullptr);
 }
 
 // ---- digest authentication ------------------------------------------------------
@@ -240,8 +236,8 @@ protected:
         BaseAutoreleasePool pool;
         BaseDate::setClock(testClock);
         gClock = 1700000000.0;
-        LoginManager::sharedManager(5)->setDigestPassword(str("secret"));
-        server->setRootPathAndPort(str("/nonexistent"), 0);
+        LoginManager::sharedManager(5)->setDigestPassword(baseString("secret"));
+        server->setRootPathAndPort(baseString("/nonexistent"), 0);
     }
     void TearDown() override
     {
@@ -278,8 +274,8 @@ protected:
         }
         const std::string cnonce = "MTIzNDU2Nzg5MGFiY2RlZg==";  // base64, with "=" in it
         const std::string response = textOf(WebServer::digestResponse(
-            str(user), str(password), str("Strell"), str(uri), str(method), str(nonce), str(cnonce),
-            str("00000001"), str("auth")));
+            baseString(user), baseString(password), baseString("Strell"), baseString(uri), baseString(method),
+            baseString(nonce), baseString(cnonce), baseString("00000001"), baseString("auth")));
         return "Digest username=\"" + quotedUser + "\", realm=\"Strell\", nonce=\"" + nonce + "\", uri=\"" + uri +
                "\", cnonce=\"" + cnonce + "\", nc=00000001, qop=auth, response=\"" + response +
                "\", algorithm=MD5";
@@ -291,10 +287,10 @@ protected:
 TEST_F(DigestCheck, RFC2617Example)
 {
     BaseAutoreleasePool pool;
-    EXPECT_EQ(textOf(WebServer::digestResponse(str("Mufasa"), str("Circle Of Life"), str("testrealm@host.com"),
-                                               str("/dir/index.html"), str("GET"),
-                                               str("dcd98b7102dd2f0e8b11d0f600bfb0c093"), str("0a4f113b"),
-                                               str("00000001"), str("auth"))),
+    EXPECT_EQ(textOf(WebServer::digestResponse(baseString("Mufasa"), baseString("Circle Of Life"),
+                                               baseString("testrealm@host.com"), baseString("/dir/index.html"),
+                                               baseString("GET"), baseString("dcd98b7102dd2f0e8b11d0f600bfb0c093"),
+                                               baseString("0a4f113b"), baseString("00000001"), baseString("auth"))),
               "6629fae49393a05397450978507c4ef1");
 }
 

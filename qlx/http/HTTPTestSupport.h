@@ -30,6 +30,7 @@
 #include "qlx/http/WebServer.h"
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/net/IODriverAbstract.h"
+#include "qlx/testing/BaseStringText.h"
 
 extern char** environ;
 
@@ -116,11 +117,6 @@ inline std::string binaryContent(std::size_t length)
     for (std::size_t i = 0; i < length; ++i)
         content[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
     return content;
-}
-
-inline std::string textOf(const BaseString* string)
-{
-    return string ? std::string(string->bytes(), string->length()) : std::string("<null>");
 }
 
 // ---- curl --------------------------------------------------------------------

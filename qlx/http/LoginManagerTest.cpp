@@ -11,22 +11,18 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/http/HTTPTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* str(const char* value)
-{
-    return value ? new (0) BaseString(value) : nullptr;
-}
 
 // A manager with the given flags, the identity "Desktop/1" allowed and
 // the users {"anna", "pw-anna"} and {no name, "pw-any"}.
 BaseRef<LoginManager> manager(int32_t flags)
 {
     auto result = adoptRef(new LoginManager(flags));
-    result->addAllowedUserAgent(str("Desktop/1"));
-    result->addUser(str("anna"), str("pw-anna"));
-    result->addUser(nullptr, str("pw-any"));
+    result->addAllowedUserAgent(baseString("Desktop/1"));
+    result->addUser(baseString("anna"), baseString("pw-anna"));
+    result->addUser(nullptr, baseString("pw-any"));
     return result;
 }
 
@@ -58,7 +54,9 @@ TEST(LoginManager, CredentialsByFlags)
         {7, "Desktop/1", "anna", "PW-ANNA", 2},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(manager(c.flags)->checkCredentials(str(c.identity), str(c.user), str(c.password)), c.result)
+        EXPECT_EQ(
+            manager(c.flags)->checkCredentials(baseString(c.identity), baseString(c.user), baseString(c.password)),
+            c.result)
             << c.flags << " " << (c.identity ? c.identity : "-") << " " << (c.user ? c.user : "-") << " "
             << (c.password ? c.password : "-");
     }
@@ -68,20 +66,21 @@ TEST(LoginManager, ListsAreRefilledAndSearched)
 {
     BaseAutoreleasePool pool;
     auto logins = manager(5);
-    EXPECT_EQ(textOf(BaseDictionary::stringForCStringKey(logins->findUser("Password", str("pw-any")), "Password", nullptr)),
+    EXPECT_EQ(textOf(BaseDictionary::stringForCStringKey(logins->findUser("Password", baseString("pw-any")), "Password",
+                                                         nullptr)),
               "pw-any");
-    EXPECT_EQ(logins->findUser("Username", str("pw-any")), nullptr);
+    EXPECT_EQ(logins->findUser("Username", baseString("pw-any")), nullptr);
     EXPECT_EQ(logins->findUser("Username", nullptr), nullptr);
     EXPECT_EQ(logins->addUser(nullptr, nullptr), 1);
-    EXPECT_EQ(logins->findUser("Password", str("")), nullptr);
+    EXPECT_EQ(logins->findUser("Password", baseString("")), nullptr);
 
     logins->removeAllUsers();
     logins->removeAllAllowedUserAgents();
-    EXPECT_EQ(logins->checkCredentials(str("Desktop/1"), nullptr, str("pw-any")), 3);
-    logins->addAllowedUserAgent(str("Desktop/1"));
-    EXPECT_EQ(logins->checkCredentials(str("Desktop/1"), nullptr, str("pw-any")), 2);
-    logins->addUser(nullptr, str("pw-any"));
-    EXPECT_EQ(logins->checkCredentials(str("Desktop/1"), nullptr, str("pw-any")), 0);
+    EXPECT_EQ(logins->checkCredentials(baseString("Desktop/1"), nullptr, baseString("pw-any")), 3);
+    logins->addAllowedUserAgent(baseString("Desktop/1"));
+    EXPECT_EQ(logins->checkCredentials(baseString("Desktop/1"), nullptr, baseString("pw-any")), 2);
+    logins->addUser(nullptr, baseString("pw-any"));
+    EXPECT_EQ(logins->checkCredentials(baseString("Desktop/1"), nullptr, baseString("pw-any")), 0);
 }
 
 TEST(LoginManager, TheDigestPasswordIsACopy)
@@ -125,7 +124,7 @@ TEST(LoginManager, ChecksRunWhileTheListsAreRefilled)
     std::thread checker([&] {
         while (!done) {
             BaseAutoreleasePool checkPool;
-            const int result = logins->checkCredentials(str("Desktop/1"), nullptr, str("pw-any"));
+            const int result = logins->checkCredentials(baseString("Desktop/1"), nullptr, baseString("pw-any"));
             if (result != 0 && result != 2 && result != 3)
                 ++unexpected;
         }
@@ -134,8 +133,8 @@ TEST(LoginManager, ChecksRunWhileTheListsAreRefilled)
         BaseAutoreleasePool refillPool;
         logins->removeAllUsers();
         logins->removeAllAllowedUserAgents();
-        logins->addAllowedUserAgent(str("Desktop/1"));
-        logins->addUser(nullptr, str("pw-any"));
+        logins->addAllowedUserAgent(baseString("Desktop/1"));
+        logins->addUser(nullptr, baseString("pw-any"));
     }
     done = true;
     checker.join();

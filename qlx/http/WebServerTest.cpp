@@ -21,16 +21,12 @@
 #include "qlx/http/HTTPResponseWeb.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/http/LoginManager.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-BaseString* str(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
-}
 
 #define REQUIRE_CURL()                                                    \
     if (!curlAvailable())                                                 \
@@ -72,7 +68,7 @@ public:
         fields_ = nullptr;
         statusCode_ = 200;
         contentLength_ = static_cast<int64_t>(answer.size());
-        setContentType(str("text/plain"));
+        setContentType(baseString("text/plain"));
         if (sendHeaders())
             writeBytes(answer.data(), static_cast<uint32_t>(answer.size()));
     }
@@ -194,7 +190,7 @@ protected:
     void SetUp() override
     {
         BaseAutoreleasePool pool;
-        LoginManager::sharedManager(5)->setDigestPassword(str("c0ckpit"));
+        LoginManager::sharedManager(5)->setDigestPassword(baseString("c0ckpit"));
         site.server->setAuthenticationEnabled(true);
     }
     void TearDown() override { LoginManager::sharedManager(5)->setDigestPassword(nullptr); }
@@ -250,8 +246,8 @@ TEST(WebServer, MultipartUploadsFromCurl)
     writeFileBelow(site.outside, "route.gpx", content);
     writeFileBelow(site.outside, "small.txt", "small\r\n");
     BaseAutoreleasePool pool;
-    const std::string md5 = textOf(BaseMD5::md5OfString(str(content)));
-    const std::string smallMD5 = textOf(BaseMD5::md5OfString(str("small\r\n")));
+    const std::string md5 = textOf(BaseMD5::md5OfString(baseString(content)));
+    const std::string smallMD5 = textOf(BaseMD5::md5OfString(baseString("small\r\n")));
 
     const CurlResult result = runCurl(
         {"--form", "destPath=Navplans", "--form", "datafile=@" + site.outside.file("route.gpx"), "--form",
@@ -513,9 +509,9 @@ TEST(WebServer, StartStopAndAnnouncement)
     TemporaryRegistry registry;
     TemporaryFolder root;
     auto server = adoptRef(new WebServer());
-    server->setRootPathAndPort(str(root.path()), 0);
+    server->setRootPathAndPort(baseString(root.path()), 0);
     server->setHost("127.0.0.1");
-    server->setServiceName(str("Pelindor Web"));
+    server->setServiceName(baseString("Pelindor Web"));
     ASSERT_TRUE(server->start());
     EXPECT_FALSE(server->start());
     const uint16_t port = server->port();
@@ -531,7 +527,7 @@ TEST(WebServer, StartStopAndAnnouncement)
 
     // The port is taken while it listens.
     auto rival = adoptRef(new WebServer());
-    rival->setRootPathAndPort(str(root.path()), port);
+    rival->setRootPathAndPort(baseString(root.path()), port);
     rival->setHost("127.0.0.1");
     EXPECT_FALSE(rival->start());
     EXPECT_FALSE(rival->isStarted());
@@ -546,7 +542,7 @@ TEST(WebServer, StartStopAndAnnouncement)
     EXPECT_TRUE(DNSSDRegistry::liveEntries(registry.folder()).empty());
     EXPECT_FALSE(RawClient(port));
 
-    server->setRootPathAndPort(str(root.path()), port);
+    server->setRootPathAndPort(baseString(root.path()), port);
     EXPECT_TRUE(server->start());
     EXPECT_EQ(server->port(), port);
     EXPECT_EQ(DNSSDRegistry::liveEntries(registry.folder()).size(), 1u);
@@ -562,7 +558,7 @@ TEST(WebServer, AddressesForTheURL)
     EXPECT_STREQ(buffer, "-error-");
 
     auto server = adoptRef(new WebServer());
-    server->setRootPathAndPort(str("/"), 8080);
+    server->setRootPathAndPort(baseString("/"), 8080);
     const std::string url = textOf(server->url());
     if (WebServer::wifiAddress(buffer, sizeof buffer))
         EXPECT_EQ(url, "http://" + std::string(buffer) + ":8080");

@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-std::string text(const BaseBuffer* buffer)
-{
-    return buffer ? std::string(buffer->bytes(), buffer->length()) : std::string("<null>");
-}
 
 BaseBuffer* bufferOf(const std::string& bytes)
 {
@@ -64,7 +61,7 @@ TEST_F(BaseBufferTest, ConstructionGivesTerminatedBlocks)
     EXPECT_EQ(reserved.length(), 0u);
 
     BaseBuffer copied("a\0c", 3);
-    EXPECT_EQ(text(&copied), std::string("a\0c", 3));
+    EXPECT_EQ(textOf(&copied), std::string("a\0c", 3));
     EXPECT_EQ(copied.capacity(), 4u);
     EXPECT_TRUE(isTerminated(&copied));
 }
@@ -83,7 +80,7 @@ TEST_F(BaseBufferTest, ABufferWithoutABlockStillGrows)
 
     EXPECT_EQ(none.appendBytes("xyz", 3), 3u);
     EXPECT_EQ(none.capacity(), 256u);
-    EXPECT_EQ(text(&none), "xyz");
+    EXPECT_EQ(textOf(&none), "xyz");
     EXPECT_TRUE(isTerminated(&none));
 }
 
@@ -100,7 +97,7 @@ TEST_F(BaseBufferTest, GrowthAtLeastDoublesAndKeepsTheTerminator)
         if (capacities.empty() || capacities.back() != buffer.capacity())
             capacities.push_back(buffer.capacity());
     }
-    EXPECT_EQ(text(&buffer), expected);
+    EXPECT_EQ(textOf(&buffer), expected);
     EXPECT_EQ(capacities, (std::vector<uint32_t> {256, 512, 1024, 2048, 4096}));
 
     // One append larger than twice the capacity grows to just what it needs.
@@ -127,12 +124,12 @@ TEST_F(BaseBufferTest, AFailedGrowthIsReportedAndLosesNothing)
     EXPECT_EQ(buffer->appendBytes("d", UINT32_MAX - 2), 0u);
     EXPECT_FALSE(buffer->write("d", UINT32_MAX - 2));
     EXPECT_FALSE(buffer->setLength(UINT32_MAX));
-    EXPECT_EQ(text(buffer), "abc");
+    EXPECT_EQ(textOf(buffer), "abc");
     EXPECT_TRUE(isTerminated(buffer));
 
     // The buffer stays usable.
     EXPECT_NE(buffer->appendByte('d'), nullptr);
-    EXPECT_EQ(text(buffer), "abcd");
+    EXPECT_EQ(textOf(buffer), "abcd");
 }
 
 TEST_F(BaseBufferTest, SetLength)
@@ -147,22 +144,22 @@ TEST_F(BaseBufferTest, SetLength)
 
     BaseBuffer zeros;
     ASSERT_TRUE(zeros.setLength(10));
-    EXPECT_EQ(text(&zeros), std::string(10, '\0'));
+    EXPECT_EQ(textOf(&zeros), std::string(10, '\0'));
 
     // Growing past the capacity gives exactly length + 1 bytes, zero-filled.
     ASSERT_TRUE(zeros.setLength(300));
     EXPECT_EQ(zeros.capacity(), 301u);
-    EXPECT_EQ(text(&zeros), std::string(300, '\0'));
+    EXPECT_EQ(textOf(&zeros), std::string(300, '\0'));
 
     auto* cut = bufferOf("abcdef");
     ASSERT_TRUE(cut->seek(5));
     ASSERT_TRUE(cut->setLength(3));
-    EXPECT_EQ(text(cut), "abc");
+    EXPECT_EQ(textOf(cut), "abc");
     EXPECT_TRUE(isTerminated(cut));
     EXPECT_EQ(cut->tell(), 3);  // the position follows the cut
     // Bytes cut and grown again come back as zeros.
     ASSERT_TRUE(cut->setLength(5));
-    EXPECT_EQ(text(cut), std::string("abc\0\0", 5));
+    EXPECT_EQ(textOf(cut), std::string("abc\0\0", 5));
 }
 
 // ---- the buffer as a stream -------------------------------------------------------------------
@@ -232,7 +229,7 @@ TEST_F(BaseBufferTest, OverwriteModeWritesFromThePosition)
         buffer->setOverwrite(true);
         ASSERT_TRUE(buffer->seek(c.position));
         ASSERT_TRUE(buffer->write(c.written.data(), static_cast<uint32_t>(c.written.size())));
-        EXPECT_EQ(text(buffer), c.expected);
+        EXPECT_EQ(textOf(buffer), c.expected);
         EXPECT_EQ(buffer->tell(), c.positionAfter);
         EXPECT_TRUE(isTerminated(buffer));
     }
@@ -244,7 +241,7 @@ TEST_F(BaseBufferTest, InheritedStreamOperationsWorkOnTheBuffer)
     auto* line = new (0) BaseBuffer();
     ASSERT_TRUE(buffer->skip(5));
     ASSERT_TRUE(buffer->readUntil("\r\n", line, 100));
-    EXPECT_EQ(text(line), "one\r\n");
+    EXPECT_EQ(textOf(line), "one\r\n");
     EXPECT_FALSE(buffer->skip(100));  // fewer bytes are left than asked
 
     // A buffer is the usual sink of the formatted writer.
@@ -364,10 +361,10 @@ TEST_F(BaseBufferTest, BufferByReplacingRange)
         SCOPED_TRACE(c.expected);
         BaseBuffer* result =
             source->bufferByReplacingRange(c.start, c.count, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
-        EXPECT_EQ(text(result), c.expected);
+        EXPECT_EQ(textOf(result), c.expected);
     }
     EXPECT_EQ(source->bufferByReplacingRange(11, 0, "x", 1), nullptr);
-    EXPECT_EQ(text(source), "hello world");
+    EXPECT_EQ(textOf(source), "hello world");
 }
 
 TEST_F(BaseBufferTest, BufferByReplacingOccurrences)
@@ -393,7 +390,7 @@ TEST_F(BaseBufferTest, BufferByReplacingOccurrences)
         BaseBuffer* result = bufferOf(c.data)->bufferByReplacingOccurrences(
             c.pattern.data(), static_cast<uint32_t>(c.pattern.size()), c.replacement.data(),
             static_cast<uint32_t>(c.replacement.size()));
-        EXPECT_EQ(text(result), c.expected);
+        EXPECT_EQ(textOf(result), c.expected);
     }
 }
 
@@ -472,7 +469,7 @@ TEST_F(BaseBufferFileTest, WholeFileRoundTrip)
     // Reading appends to what the buffer holds.
     auto* read = bufferOf("head:");
     ASSERT_TRUE(read->readFile(path("data.bin")));
-    EXPECT_EQ(text(read), "head:" + content);
+    EXPECT_EQ(textOf(read), "head:" + content);
     EXPECT_TRUE(isTerminated(read));
 
     BaseBuffer empty;
@@ -496,7 +493,7 @@ TEST_F(BaseBufferFileTest, FileFailuresAreReported)
     EXPECT_FALSE(buffer.readFile(path("missing")));
     EXPECT_FALSE(buffer.readFile(BaseString::stringWithCString(folder.path().c_str())));  // a folder
     EXPECT_FALSE(buffer.readFile(nullptr));
-    EXPECT_EQ(text(&buffer), "abc");
+    EXPECT_EQ(textOf(&buffer), "abc");
 
     EXPECT_FALSE(buffer.writeToFile(path("no/such/folder/file"), 128));
     EXPECT_FALSE(buffer.writeToFile(BaseString::stringWithCString(folder.path().c_str()), 128));
@@ -522,7 +519,7 @@ TEST_F(BaseBufferFileTest, FlushToFileMovesBytesFromTheFront)
     ASSERT_NE(file, nullptr);
     auto* buffer = bufferOf("abcdef");
     ASSERT_TRUE(buffer->flushToFile(file, 4));
-    EXPECT_EQ(text(buffer), "ef");
+    EXPECT_EQ(textOf(buffer), "ef");
     ASSERT_TRUE(buffer->flushToFile(file, 100));
     EXPECT_EQ(buffer->length(), 0u);
     std::fclose(file);
@@ -531,14 +528,14 @@ TEST_F(BaseBufferFileTest, FlushToFileMovesBytesFromTheFront)
     // Without a file the bytes are dropped.
     auto* dropped = bufferOf("xyz");
     ASSERT_TRUE(dropped->flushToFile(nullptr, 2));
-    EXPECT_EQ(text(dropped), "z");
+    EXPECT_EQ(textOf(dropped), "z");
 
     // A file that refuses the bytes keeps them in the buffer.
     std::FILE* readOnly = std::fopen(name.c_str(), "rb");
     ASSERT_NE(readOnly, nullptr);
     auto* kept = bufferOf("keep");
     EXPECT_FALSE(kept->flushToFile(readOnly, 4));
-    EXPECT_EQ(text(kept), "keep");
+    EXPECT_EQ(textOf(kept), "keep");
     std::fclose(readOnly);
 }
 

@@ -10,6 +10,7 @@
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOAbstract.h"
 #include "qlx/io/IOTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ std::string bytes(std::initializer_list<int> values)
     for (int v : values)
         s += static_cast<char>(v);
     return s;
-}
-
-std::string text(const BaseBuffer* buffer)
-{
-    return std::string(buffer->bytes(), buffer->length());
 }
 
 class IOAbstractTest : public ::testing::Test {
@@ -323,9 +319,9 @@ TEST_F(IOAbstractTest, ReadUntilStopsAfterTheDelimiter)
     auto* line = new (0) BaseBuffer();
     line->appendBytes("old", 3);
     ASSERT_TRUE(stream.readUntil("\r\n", line, 4096));
-    EXPECT_EQ(text(line), "GET / HTTP/1.1\r\n");
+    EXPECT_EQ(textOf(line), "GET / HTTP/1.1\r\n");
     ASSERT_TRUE(stream.readUntil("\r\n\r\n", line, 4096));
-    EXPECT_EQ(text(line), "Host: h\r\n\r\n");
+    EXPECT_EQ(textOf(line), "Host: h\r\n\r\n");
 
     // An empty delimiter: true at once, with an empty buffer and nothing read.
     int readsBefore = stream.reads;
@@ -335,7 +331,7 @@ TEST_F(IOAbstractTest, ReadUntilStopsAfterTheDelimiter)
 
     // The end of the stream before the delimiter fails, keeping what was read.
     EXPECT_FALSE(stream.readUntil("\r\n", line, 4096));
-    EXPECT_EQ(text(line), "body");
+    EXPECT_EQ(textOf(line), "body");
 }
 
 TEST_F(IOAbstractTest, ReadUntilRefusesLinesLongerThanTheMaximum)
@@ -343,11 +339,11 @@ TEST_F(IOAbstractTest, ReadUntilRefusesLinesLongerThanTheMaximum)
     auto* line = new (0) BaseBuffer();
     ScriptedStream exact("abc\r\nmore");
     ASSERT_TRUE(exact.readUntil("\r\n", line, 5));
-    EXPECT_EQ(text(line), "abc\r\n");
+    EXPECT_EQ(textOf(line), "abc\r\n");
 
     ScriptedStream tooLong("abcd\r\n");
     EXPECT_FALSE(tooLong.readUntil("\r\n", line, 5));
-    EXPECT_EQ(text(line), "abcd\r");
+    EXPECT_EQ(textOf(line), "abcd\r");
     EXPECT_EQ(tooLong.consumed(), 5u);
 
     ScriptedStream endless(std::string(100000, 'x'));

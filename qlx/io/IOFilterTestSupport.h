@@ -10,6 +10,7 @@
 
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOAbstract.h"
+#include "qlx/testing/BaseStringText.h"
 
 // A stream whose eight operations answer the results set on it and count
 // their calls. A successful read delivers one byte 'p'.
@@ -71,11 +72,6 @@ inline std::string textBytes(std::size_t count)
         text += words;
     text.resize(count);
     return text;
-}
-
-inline std::string contents(const BaseBuffer* buffer)
-{
-    return std::string(buffer->bytes(), buffer->length());
 }
 
 // Reads the stream in requests of `chunk` bytes until a read fails.

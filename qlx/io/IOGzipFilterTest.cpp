@@ -41,7 +41,7 @@ std::string compress(const std::string& data, const Options& options, std::size_
         }
     }
     EXPECT_TRUE(filter->close());
-    return contents(target);
+    return textOf(target);
 }
 
 // Everything a filter over the bytes delivers, in reads of `chunk` bytes,
@@ -156,7 +156,7 @@ TEST_F(IOGzipFilterTest, ASecondFlushWithNothingWrittenFails)
     ASSERT_TRUE(filter->write("def", 3));
     EXPECT_TRUE(filter->flush());
     EXPECT_TRUE(filter->close());
-    EXPECT_EQ(decompress(contents(target), false), "abcdef");
+    EXPECT_EQ(decompress(textOf(target), false), "abcdef");
 }
 
 TEST_F(IOGzipFilterTest, SkipPassesOverInflatedBytes)
@@ -185,7 +185,7 @@ TEST_F(IOGzipFilterTest, FramedOutputIsBlocksOfTheOutputSizeAndOneAtEachFlush)
     uint32_t flushedLength = target->length();
     ASSERT_TRUE(filter->write(second.data(), 3000));
     ASSERT_TRUE(filter->close());
-    const std::string framed = contents(target);
+    const std::string framed = textOf(target);
 
     EXPECT_EQ(hexBytes(framed.substr(0, 2)), "04 00");
     // Full blocks, then the flush's short one; the same after it, to the close.
@@ -231,7 +231,7 @@ TEST_F(IOGzipFilterTest, EmptyBlocksArePassedOverAndReadingEndsWithTheBlocks)
     const std::string message = textBytes(500);
     ASSERT_TRUE(writer->write(message.data(), 500));
     ASSERT_TRUE(writer->flush());
-    std::string framed = std::string(2, '\0') + contents(target) + std::string(4, '\0') + "\x01";
+    std::string framed = std::string(2, '\0') + textOf(target) + std::string(4, '\0') + "\x01";
 
     auto source = adoptRef(new BaseBuffer(framed.data(), static_cast<uint32_t>(framed.size())));
     auto reader = adoptRef(new IOGzipFilter(source, false, true, 0, 1024, 10));

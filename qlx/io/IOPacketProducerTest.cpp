@@ -41,7 +41,7 @@ private:
 
 std::string packetText(const BaseBuffer* packet)
 {
-    return packet ? contents(packet) : std::string("(none)");
+    return packet ? textOf(packet) : std::string("(none)");
 }
 
 BaseRef<BaseBuffer> bufferOf(const std::string& bytes)
@@ -71,7 +71,7 @@ TEST_F(IOPacketProducerTest, WritesAreCutIntoPacketsOfThePacketSize)
     std::vector<uint32_t> lengths;
     while (BaseBuffer* packet = producer->nextPacket()) {
         lengths.push_back(packet->length());
-        taken += contents(packet);
+        taken += textOf(packet);
     }
     EXPECT_EQ(lengths, (std::vector<uint32_t>{16384, 16384, 7232}));
     EXPECT_EQ(taken, data);
@@ -206,7 +206,7 @@ TEST_F(IOPacketProducerTest, PacketsCrossFromAWriterToATaker)
     while (taken.size() < data.size() && std::chrono::steady_clock::now() < deadline) {
         BaseAutoreleasePool loopPool;
         if (BaseBuffer* packet = producer->nextPacket())
-            taken += contents(packet);
+            taken += textOf(packet);
         else
             std::this_thread::yield();
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/io/IOAbstract.h"
 
 // A stream over fixed input bytes that delivers at most `step` bytes per read

@@ -16,13 +16,9 @@
 #include "qlx/device/BaseDeviceIdentifier.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/storage/StoragePaths.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* str(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
 
 constexpr char kEnglish[] = R"({"en": {"kMapOptions": "Map options", "kClearAll": "Clear all"},
                                  "fr": {"kMapOptions": "Options de la carte"}})";
@@ -32,7 +28,7 @@ protected:
     BaseLocalizationManagerTest()
     {
         BaseDeviceIdentifier::sharedIdentifier()->setUniqueId(nullptr);
-        StoragePaths::setResourcesPath(str(resources.c_str()));
+        StoragePaths::setResourcesPath(baseString(resources.c_str()));
         TemporaryDevice::writeFile(resources + "/diclangen.json", kEnglish);
         TemporaryDevice::writeFile(resources + "/diclangde.json",
                                    R"({"de": {"kMapOptions": "Karteneinstellungen"}, "en": {"kMapOptions": "x"}})");
@@ -45,7 +41,7 @@ protected:
         manager->setLanguage(dynamic_cast<BaseString*>(settings->objectForKey(&kUserLanguageSetting)));
     }
 
-    std::string lookUp(const char* key) { return stringText(manager->localizedString(str(key), nullptr)); }
+    std::string lookUp(const char* key) { return stringText(manager->localizedString(baseString(key), nullptr)); }
 
     TemporaryDevice device;
     std::string resources = device.useOwnResources();
@@ -66,9 +62,9 @@ TEST_F(BaseLocalizationManagerTest, AMissingKeyGivesItsOwnTextOrTheFallback)
 {
     manager->setLanguage(nullptr);
     EXPECT_EQ(lookUp("kNotTranslated"), "kNotTranslated");
-    BaseString* fallback = str("shown instead");
-    EXPECT_EQ(manager->localizedString(str("kNotTranslated"), fallback), fallback);
-    EXPECT_EQ(stringText(manager->localizedString(str("kClearAll"), fallback)), "Clear all");
+    BaseString* fallback = baseString("shown instead");
+    EXPECT_EQ(manager->localizedString(baseString("kNotTranslated"), fallback), fallback);
+    EXPECT_EQ(stringText(manager->localizedString(baseString("kClearAll"), fallback)), "Clear all");
     EXPECT_EQ(stringText(manager->localizedString(nullptr, fallback)), "shown instead");
     EXPECT_EQ(manager->localizedString(nullptr, nullptr), nullptr);
 }
@@ -83,9 +79,9 @@ TEST_F(BaseLocalizationManagerTest, TheLanguageSettingChoosesTheDictionary)
     EXPECT_EQ(lookUp("kClearAll"), "kClearAll");
 
     // No file of its own: the English file, read for the requested code.
-    manager->setLanguage(str("fr"));
+    manager->setLanguage(baseString("fr"));
     EXPECT_EQ(lookUp("kMapOptions"), "Options de la carte");
-    manager->setLanguage(str("it"));
+    manager->setLanguage(baseString("it"));
     EXPECT_EQ(manager->table(), nullptr);
     EXPECT_EQ(lookUp("kMapOptions"), "kMapOptions");
     EXPECT_EQ(lookUp("kClearAll"), "kClearAll");
@@ -105,22 +101,22 @@ TEST_F(BaseLocalizationManagerTest, ATableThatIsNotAnObjectLeavesNoTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TemporaryDevice::writeFile(resources + "/diclangen.json", c.content);
-        manager->setLanguage(str("en"));
+        manager->setLanguage(baseString("en"));
         EXPECT_EQ(manager->table(), nullptr);
         EXPECT_EQ(lookUp("kMapOptions"), "kMapOptions");
     }
-    EXPECT_EQ(BaseLocalizationManager::loadDictionaryFile(str((resources + "/missing.json").c_str())), nullptr);
+    EXPECT_EQ(BaseLocalizationManager::loadDictionaryFile(baseString((resources + "/missing.json").c_str())), nullptr);
     std::remove((resources + "/diclangen.json").c_str());
-    manager->setLanguage(str("en"));
+    manager->setLanguage(baseString("en"));
     EXPECT_EQ(manager->table(), nullptr);
 }
 
 TEST_F(BaseLocalizationManagerTest, TheSharedManagerServesTheFreeFunctionsAndTheScreens)
 {
-    BaseLocalizationManager::sharedManager()->setLanguage(str("en"));
-    EXPECT_EQ(stringText(localizedString(str("kMapOptions"))), "Map options");
+    BaseLocalizationManager::sharedManager()->setLanguage(baseString("en"));
+    EXPECT_EQ(stringText(localizedString(baseString("kMapOptions"))), "Map options");
     EXPECT_EQ(stringText(localizedCString("kMissing")), "kMissing");
-    EXPECT_EQ(stringText(localizedStringWithFallback(str("kMissing"), str("fallback"))), "fallback");
+    EXPECT_EQ(stringText(localizedStringWithFallback(baseString("kMissing"), baseString("fallback"))), "fallback");
     EXPECT_EQ(localizedNSString(NSString::stringWithUTF8String("kClearAll").get())->text(), "Clear all");
     EXPECT_EQ(localizedNSString(NSString::stringWithUTF8String("kMissing").get())->text(), "kMissing");
     EXPECT_FALSE(localizedNSString(nullptr));
@@ -144,7 +140,7 @@ TEST(BaseLocalizationResourcesTest, TheBundledEnglishDictionaryTranslatesItsKeys
     StoragePaths::setResourcesPath(resources);
     BaseRef<BaseLocalizationManager> manager = adoptRef(new BaseLocalizationManager());
     manager->setLanguage(nullptr);
-    EXPECT_EQ(stringText(manager->localizedString(str("kActiveCountries"), nullptr)), "Active countries");
+    EXPECT_EQ(stringText(manager->localizedString(baseString("kActiveCountries"), nullptr)), "Active countries");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/net/NetTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/thread/BaseThreadManager.h"
 
 namespace {
@@ -46,11 +47,6 @@ struct Connection {
 bool writeText(IOSocketAbstract* socket, const std::string& text)
 {
     return socket->write(text.data(), static_cast<uint32_t>(text.size()));
-}
-
-std::string bufferText(const BaseBuffer* buffer)
-{
-    return std::string(buffer->bytes(), buffer->length());
 }
 
 // A port on 127.0.0.1 where nothing listens.
@@ -180,9 +176,9 @@ TEST(IOSocketAbstractTest, ReadUntilLeavesWhatFollowsTheDelimiterUnread)
         ASSERT_TRUE(writeText(c.client, "GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
         auto* line = new (0) BaseBuffer();
         ASSERT_TRUE(c.accepted->readUntil("\r\n", line, timeout)) << timeout;
-        EXPECT_EQ(bufferText(line), "GET / HTTP/1.1\r\n");
+        EXPECT_EQ(textOf(line), "GET / HTTP/1.1\r\n");
         ASSERT_TRUE(c.accepted->readExactly(line, 11));
-        EXPECT_EQ(bufferText(line), "Host: x\r\n\r\n");
+        EXPECT_EQ(textOf(line), "Host: x\r\n\r\n");
     }
 }
 
@@ -194,12 +190,12 @@ TEST(IOSocketAbstractTest, ReadUntilStopsAtItsLimitAndAtItsTimeLimit)
     auto* line = new (0) BaseBuffer();
     ASSERT_TRUE(writeText(c.client, "0123456789"));
     EXPECT_FALSE(c.accepted->readUntilWithLimit("\r\n", line, 5, 4));
-    EXPECT_EQ(bufferText(line), "0123");
+    EXPECT_EQ(textOf(line), "0123");
 
     // The six bytes left, then silence: the next byte's wait runs out.
     const auto start = Clock::now();
     EXPECT_FALSE(c.accepted->readUntil("\r\n", line, 1));
-    EXPECT_EQ(bufferText(line), "456789");
+    EXPECT_EQ(textOf(line), "456789");
     EXPECT_LT(secondsSince(start), 2.5);
     EXPECT_TRUE(c.accepted->isConnected());
 }

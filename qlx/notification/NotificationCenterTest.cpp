@@ -11,6 +11,7 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/thread/ThreadTestSupport.h"
 
 namespace {
@@ -61,14 +62,9 @@ private:
     Log& log_;
 };
 
-BaseString* name(const char* text)
-{
-    return BaseString::stringWithCString(text);
-}
-
 void post(const char* text)
 {
-    center()->postNotification(name(text), nullptr, nullptr, nullptr);
+    center()->postNotification(baseString(text), nullptr, nullptr, nullptr);
 }
 
 TEST(NotificationCenter, IsOneSharedInstance)
@@ -115,7 +111,7 @@ TEST(NotificationCenter, DeliversToTheObserversOfTheNameThenOfAllNames)
         BaseObject* observers[] = {x.get(), y.get()};
         for (const Step& step : c.steps) {
             BaseObject* observer = step.observer < 0 ? nullptr : observers[step.observer];
-            BaseString* stepName = step.name ? name(step.name) : nullptr;
+            BaseString* stepName = step.name ? baseString(step.name) : nullptr;
             switch (step.op) {
             case Add:
                 center()->addObserver(observer, stepName);
@@ -150,10 +146,10 @@ TEST(NotificationCenter, PassesTheObjectAndInfoAndIgnoresANullName)
         }
     };
     auto seen = adoptRef(new Seen());
-    center()->addObserver(seen, name(""));
+    center()->addObserver(seen, baseString(""));
     auto object = adoptRef(new BaseObject());
     auto info = adoptRef(new BaseObject());
-    center()->postNotification(name("A"), object, info, nullptr);
+    center()->postNotification(baseString("A"), object, info, nullptr);
     EXPECT_EQ(seen->calls, 1);
     EXPECT_EQ(seen->object, object.get());
     EXPECT_EQ(seen->info, info.get());
@@ -171,17 +167,17 @@ TEST(NotificationCenter, ObserversMayChangeRegistrationsDuringDelivery)
     auto* y = new Recorder("y", log);
     auto z = adoptRef(new Recorder("z", log));
     auto w = adoptRef(new Recorder("w", log));
-    center()->addObserver(x, name("A"));
-    center()->addObserver(y, name("A"));
-    center()->addObserver(y, name(""));
-    center()->addObserver(z, name(""));
+    center()->addObserver(x, baseString("A"));
+    center()->addObserver(y, baseString("A"));
+    center()->addObserver(y, baseString(""));
+    center()->addObserver(z, baseString(""));
 
     // x removes itself, destroys y (whose registrations end with it) and
     // adds w: y is never called, w only from the next pass on.
     x->onRequest = [&](BaseString*) {
-        center()->removeObserver(x, name("A"));
+        center()->removeObserver(x, baseString("A"));
         BaseObject::release(y);
-        center()->addObserver(w, name("A"));
+        center()->addObserver(w, baseString("A"));
     };
     post("A");
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A", "z:A"}));
@@ -195,9 +191,9 @@ TEST(NotificationCenter, ObserversMayPostFromWithinDelivery)
     Log log;
     auto x = adoptRef(new Recorder("x", log));
     auto y = adoptRef(new Recorder("y", log));
-    center()->addObserver(x, name("A"));
-    center()->addObserver(x, name("B"));
-    center()->addObserver(y, name("B"));
+    center()->addObserver(x, baseString("A"));
+    center()->addObserver(x, baseString("B"));
+    center()->addObserver(y, baseString("B"));
     x->onRequest = [&](BaseString* posted) {
         if (posted->view() == "A")
             post("B");
@@ -227,7 +223,7 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     handedOff = &log;
     fakeLoop = loop;
     auto x = adoptRef(new Recorder("x", log));
-    center()->addObserver(x, name("A"));
+    center()->addObserver(x, baseString("A"));
     // The process's own loop, if an earlier test made it, is put back after,
     // also when a check fails.
     struct Reinstall {
@@ -244,14 +240,14 @@ TEST(NotificationCenter, HandsPostsToTheEventLoopExceptItsOwn)
     EXPECT_EQ(center()->eventLoop(), loop.get());
     post("A");
     post("Unobserved");
-    center()->postNotification(name("A"), nullptr, nullptr, loop);
+    center()->postNotification(baseString("A"), nullptr, nullptr, loop);
     center()->postNotification(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(log.take(), (std::vector<std::string> {"x:A", "loop:A", "loop:Unobserved", "x:A"}));
 
     // The data (object) and the sender (info) are handed on in their places.
     auto data = adoptRef(new BaseObject());
     auto sender = adoptRef(new BaseObject());
-    center()->postNotification(name("Unobserved"), data, sender, nullptr);
+    center()->postNotification(baseString("Unobserved"), data, sender, nullptr);
     EXPECT_EQ(log.take(), (std::vector<std::string> {"loop:Unobserved"}));
     EXPECT_EQ(handedObject, data.get());
     EXPECT_EQ(handedInfo, sender.get());
@@ -308,8 +304,8 @@ TEST(NotificationCenter, DeliversOnThePostingThreadWhilePostsComeFromSeveralThre
     BaseAutoreleasePool pool;
     auto named = adoptRef(new Counter());
     auto all = adoptRef(new Counter());
-    center()->addObserver(named, name("Tick"));
-    center()->addObserver(all, name(""));
+    center()->addObserver(named, baseString("Tick"));
+    center()->addObserver(all, baseString(""));
 
     std::atomic<bool> posting {true};
     std::atomic<int> violations {0};
@@ -317,8 +313,8 @@ TEST(NotificationCenter, DeliversOnThePostingThreadWhilePostsComeFromSeveralThre
         BaseAutoreleasePool pool;
         while (posting) {
             auto* passing = new Watchful(violations);
-            center()->addObserver(passing, name("Tick"));
-            center()->addObserver(passing, name(""));
+            center()->addObserver(passing, baseString("Tick"));
+            center()->addObserver(passing, baseString(""));
             BaseObject::release(passing);
         }
     });
@@ -329,7 +325,7 @@ TEST(NotificationCenter, DeliversOnThePostingThreadWhilePostsComeFromSeveralThre
             auto token = adoptRef(new BaseObject());
             postingAs = token;
             for (int i = 0; i < kPosts; ++i)
-                center()->postNotification(name("Tick"), token, nullptr, nullptr);
+                center()->postNotification(baseString("Tick"), token, nullptr, nullptr);
         });
     }
     for (std::thread& poster : posters)
@@ -351,7 +347,7 @@ TEST(NotificationCenter, RemovalWaitsForADeliveryInProgressElsewhere)
 {
     BaseAutoreleasePool pool;
     auto slow = adoptRef(new BlockingResponder());
-    center()->addObserver(slow, name("Slow"));
+    center()->addObserver(slow, baseString("Slow"));
     std::thread poster([] {
         BaseAutoreleasePool posterPool;
         post("Slow");
@@ -405,11 +401,11 @@ TEST(NotificationCenter, AReleasedObserverIsNeverCalledAgain)
     BaseAutoreleasePool pool;
     std::atomic<int> calls {0};
     auto* forgetful = new Forgetful(calls);
-    center()->addObserver(forgetful, name("Gone"));
-    center()->addObserver(forgetful, name(""));
+    center()->addObserver(forgetful, baseString("Gone"));
+    center()->addObserver(forgetful, baseString(""));
     Log log;
     auto witness = adoptRef(new Recorder("w", log));
-    center()->addObserver(witness, name("Gone"));
+    center()->addObserver(witness, baseString("Gone"));
     post("Gone");
     EXPECT_EQ(calls, 2);
 
@@ -426,7 +422,7 @@ TEST(NotificationCenter, AnObserverReleasedDuringADeliveryElsewhereGoesOnlyAfter
     std::atomic<int> calls {0};
     auto* forgetful = new Forgetful(calls);
     forgetful->holdCalls = true;
-    center()->addObserver(forgetful, name("Held"));
+    center()->addObserver(forgetful, baseString("Held"));
     std::thread poster([] {
         BaseAutoreleasePool posterPool;
         post("Held");

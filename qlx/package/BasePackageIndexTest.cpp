@@ -41,7 +41,7 @@ BasePackageIndex* builtIndex(const std::vector<Entry>& entries)
 {
     auto* index = new (0) BasePackageIndex();
     for (const Entry& e : entries)
-        index->addRecord(stringWith(e.key), e.offset, e.size);
+        index->addRecord(baseString(e.key), e.offset, e.size);
     return index;
 }
 
@@ -49,7 +49,7 @@ std::string written(BasePackageIndex* index, bool keep)
 {
     auto* out = new (0) BaseBuffer();
     EXPECT_TRUE(index->writeTo(out, keep));
-    return contentOf(out);
+    return textOf(out);
 }
 
 // The index read from the bytes, the stream positioned at `start`.
@@ -63,7 +63,7 @@ BasePackageIndex* readIndex(const std::string& bytes, int64_t start = 0)
 // "offset/size" of the record found for the key, or "-".
 std::string lookup(BasePackageIndex* index, const std::string& key)
 {
-    BaseIndexRecord* record = index->recordForKey(stringWith(key));
+    BaseIndexRecord* record = index->recordForKey(baseString(key));
     if (!record)
         return "-";
     EXPECT_EQ(std::string(record->key()->view()), key);
@@ -170,7 +170,7 @@ TEST_F(BasePackageIndexTest, LookupsFindTheirRecordByBinarySearch)
         EXPECT_EQ(lookup(index, c.key), c.found) << c.key;
     EXPECT_EQ(index->recordForKey(nullptr), nullptr);
 
-    BaseIndexRecord* record = index->recordAtIndex(3, stringWith("given key"));
+    BaseIndexRecord* record = index->recordAtIndex(3, baseString("given key"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(std::string(record->key()->view()), "given key");
     EXPECT_EQ(record->offset(), 30);

@@ -12,6 +12,7 @@
 #include "qlx/remote/BaseValidator.h"
 #include "qlx/remote/Message.h"
 #include "qlx/remote/RemoteTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ protected:
 
     static int port() { return std::stoi(server_->url("").substr(std::string("https://localhost:").size())); }
     static std::string url(const std::string& path) { return server_->url(path); }
-    static BaseString* text(const std::string& value) { return BaseString::stringWithCString(value.c_str()); }
 
     // The root schema at "/API", whose "auth" method returns a service with
     // its own URL; the answers of the calls; and the broken answers.
@@ -106,14 +106,14 @@ protected:
 TEST_F(BaseEnvironmentTest, SchemasAreFetchedOnceAndFoundByFragment)
 {
     const int before = server_->requestCount();
-    BaseObject* root = environment_->loadSchema(text(url("/API")), 1, nullptr);
+    BaseObject* root = environment_->loadSchema(baseString(url("/API")), 1, nullptr);
     ASSERT_NE(dynamic_cast<BaseDictionary*>(root), nullptr);
-    EXPECT_EQ(environment_->loadSchema(text(url("/API")), 1, nullptr), root);
+    EXPECT_EQ(environment_->loadSchema(baseString(url("/API")), 1, nullptr), root);
     EXPECT_EQ(server_->requestCount(), before + 1);
 
-    BaseObject* auth = environment_->loadSchema(text(url("/API#/methods/auth")), 1, nullptr);
+    BaseObject* auth = environment_->loadSchema(baseString(url("/API#/methods/auth")), 1, nullptr);
     EXPECT_NE(BaseDictionary::objectForCStringKey(dynamic_cast<BaseDictionary*>(auth), "returns"), nullptr);
-    EXPECT_EQ(environment_->loadSchema(text(url("/API#/methods/none")), 1, nullptr), BaseUndefined::undefined());
+    EXPECT_EQ(environment_->loadSchema(baseString(url("/API#/methods/none")), 1, nullptr), BaseUndefined::undefined());
     EXPECT_EQ(server_->requestCount(), before + 1);
 
     // The nested reference holding only a fragment is made absolute.
@@ -132,12 +132,12 @@ TEST_F(BaseEnvironmentTest, SchemasComeOnlyFromTheServicesHostAndTheBundle)
          {std::string("file:///etc/passwd"), "http://127.0.0.1:" + std::to_string(port()) + "/API",
           std::string("https://other.test/API")}) {
         auto report = adoptRef(new Report());
-        EXPECT_EQ(thrown([&] { environment_->fetchJSON(text(outside), report.get()); }),
+        EXPECT_EQ(thrown([&] { environment_->fetchJSON(baseString(outside), report.get()); }),
                   std::vector<std::string>({refused}))
             << outside;
     }
     // A reference inside a fetched schema is refused the same way, when used.
-    BaseObject* schema = environment_->loadSchema(text(url("/refers-outside")), 0, nullptr);
+    BaseObject* schema = environment_->loadSchema(baseString(url("/refers-outside")), 0, nullptr);
     auto value = json(R"({"a":1})");
     EXPECT_EQ(thrown([&] { environment_->validator()->validate(value.get(), schema, nullptr); }),
               std::vector<std::string>());
@@ -208,7 +208,7 @@ TEST_F(BaseEnvironmentTest, BrokenAnswersFailWithTheirOwnText)
     };
     for (const auto& c : cases) {
         try {
-            environment_->postMessage(message.get(), text(url(c.path)));
+            environment_->postMessage(message.get(), baseString(url(c.path)));
             ADD_FAILURE() << c.path << ": nothing thrown";
         } catch (BaseException* exception) {
             auto caught = adoptRef(exception->handleCaught());
@@ -226,18 +226,19 @@ TEST_F(BaseEnvironmentTest, ASlowServiceFailsAtTheTimeLimit)
     ScriptedHttpServer slow(certificates_);
     slow.setResource("/API/slow", R"({"data":{"result":1}})");
     slow.holdBodiesAfter(0);
-    environment_->setServicesHost(text("localhost:" + std::to_string(
+    environment_->setServicesHost(baseString("localhost:" + std::to_string(
                                                           std::stoi(slow.url("").substr(std::string("https://localhost:").size())))));
     environment_->setPostTimeout(1);
     auto message = adoptRef(new Message());
-    EXPECT_EQ(thrown([&] { environment_->postMessage(message.get(), text(slow.url("/API/slow"))); }),
+    EXPECT_EQ(thrown([&] { environment_->postMessage(message.get(), baseString(slow.url("/API/slow"))); }),
               std::vector<std::string>({"IO Error while posting"}));
     slow.releaseBody();
 }
 
 TEST_F(BaseEnvironmentTest, RootInstanceGivesServicesThatPostToTheirOwnURL)
 {
-    BaseInstance* root = environment_->newInstanceWithSchemaURL(text(url("/API")), nullptr, text("root"), nullptr);
+    BaseInstance* root =
+        environment_->newInstanceWithSchemaURL(baseString(url("/API")), nullptr, baseString("root"), nullptr);
     auto held = adoptRef(root);
     EXPECT_EQ(environment_->valueForKey(BaseString::fromLiteral("root")), root);
 

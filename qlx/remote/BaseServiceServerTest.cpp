@@ -127,7 +127,7 @@ TEST_F(BaseServiceServerTest, OnePeerAtATimeAndOnlyAfterTheLogin)
     // A peer with a wrong password is refused at the login.
     auto intruder = retainRef(DistantObjectsCenter::createClient("127.0.0.1", server_->port()));
     ASSERT_TRUE(intruder);
-    EXPECT_NE(intruder->login(text(kTestIdentity), text(kTestUser), text("wrong")), 0);
+    EXPECT_NE(intruder->login(baseString(kTestIdentity), baseString(kTestUser), baseString("wrong")), 0);
     intruder->close();
 
     send(R"({"method":"getGlobal","args":{"globalName":"none"},"source":"still"})");

@@ -37,8 +37,8 @@ class BaseSerializerFileItemTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("send")), false));
-        ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("receive")), false));
+        ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("send")), false));
+        ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("receive")), false));
     }
 
     std::string at(const std::string& name) const { return folder.path() + "/" + name; }
@@ -47,7 +47,7 @@ protected:
     BaseFile* sendable(const std::string& name, const std::string& content)
     {
         writeFile(at("send/" + name), content);
-        auto* file = new (0) BaseFile(str(at("send/" + name)), BaseFileModeExisting);
+        auto* file = new (0) BaseFile(baseString(at("send/" + name)), BaseFileModeExisting);
         auto* dates = new (0) BaseDictionary();
         dates->setObjectForKey(new (0) BaseDate(1500000000.0), &kFileAttributeAccessDate);
         dates->setObjectForKey(new (0) BaseDate(1400000000.0), &kFileAttributeModificationDate);
@@ -62,7 +62,7 @@ protected:
     {
         BaseRef<BaseSerializer> serializer =
             adoptRef(new BaseSerializer(stream ? stream : bufferWith(bytes), delegate));
-        serializer->setReceiveFolder(str(at("receive")));
+        serializer->setReceiveFolder(baseString(at("receive")));
         return serializer;
     }
 
@@ -104,7 +104,7 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
 {
     const std::string content = varied(20000, 1);
     BaseFile* file = sendable("report.pdf", content);
-    file->setContext(str("charts/vac"));
+    file->setContext(baseString("charts/vac"));
 
     RecordingDelegate sending;
     const std::string bytes = encoded(file, &sending);
@@ -117,15 +117,15 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
 
     // With a folder from the delegate, the context is a path under it.
     RecordingDelegate receiving;
-    receiving.answer = retainRef(str(at("documents")));
+    receiving.answer = retainRef(baseString(at("documents")));
     BaseRef<BaseSerializer> reader = receiver(bytes, &receiving);
     auto* received = static_cast<BaseFile*>(reader->readObject());
     ASSERT_TRUE(BaseObject::hasClassName(received, "BaseFile"));
-    EXPECT_EQ(text(received->path()), at("documents/charts/vac/report.pdf"));
+    EXPECT_EQ(textOf(received->path()), at("documents/charts/vac/report.pdf"));
     EXPECT_EQ(readFile(at("documents/charts/vac/report.pdf")), content);
     EXPECT_EQ(received->modificationDate()->seconds(), 1400000000.0);
     ASSERT_EQ(receiving.incoming.size(), 1u);
-    EXPECT_EQ(text(receiving.incoming[0]->stringForCStringKey("fa_name", nullptr)), "report.pdf");
+    EXPECT_EQ(textOf(receiving.incoming[0]->stringForCStringKey("fa_name", nullptr)), "report.pdf");
     EXPECT_EQ(receiving.incoming[0]->longLongForCStringKey("fa_size", -1), 20000);
     EXPECT_EQ(receiving.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(20000)));
 
@@ -134,9 +134,9 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
         receiving.answer = nullptr;
         received = static_cast<BaseFile*>(receiver(bytes, delegate)->readObject());
         ASSERT_NE(received, nullptr);
-        EXPECT_EQ(text(received->path()), at("receive/report.pdf"));
+        EXPECT_EQ(textOf(received->path()), at("receive/report.pdf"));
         EXPECT_EQ(readFile(at("receive/report.pdf")), content);
-        BaseFile::removeItemAtPath(str(at("receive/report.pdf")), 0);
+        BaseFile::removeItemAtPath(baseString(at("receive/report.pdf")), 0);
     }
     // No staging file is left anywhere.
     EXPECT_EQ(tree(), (std::set<std::string> {".", "./documents", "./documents/charts", "./documents/charts/vac",
@@ -188,7 +188,7 @@ TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
     document->setCStringForCStringKey("after the files", "note");
     // A folder cannot be opened: it travels as an empty attribute dictionary,
     // which reads back as a file without path.
-    document->setObjectForCStringKey(new (0) BaseFile(str(at("send")), BaseFileModeExisting), "folder");
+    document->setObjectForCStringKey(new (0) BaseFile(baseString(at("send")), BaseFileModeExisting), "folder");
     RecordingDelegate sending;
     const std::string bytes = encoded(document, &sending);
     EXPECT_NE(bytes.find(fromHex("02 00 15 00 00")), std::string::npos);
@@ -201,13 +201,13 @@ TEST_F(BaseSerializerFileItemTest, FilesTravelInsideContainers)
     ASSERT_FALSE(receiving.progress.empty());
     EXPECT_EQ(sending.progress.back(), std::make_tuple(int64_t(3), int64_t(3), int64_t(5)));
     EXPECT_EQ(receiving.progress.back(), sending.progress.back());
-    EXPECT_EQ(text(back->stringForCStringKey("note", nullptr)), "after the files");
+    EXPECT_EQ(textOf(back->stringForCStringKey("note", nullptr)), "after the files");
     EXPECT_EQ(readFile(at("receive/a.txt")), "alpha");
     EXPECT_TRUE(pathExists(at("receive/empty.txt")));
     EXPECT_EQ(readFile(at("receive/empty.txt")), "");
     auto* folderBack = static_cast<BaseFile*>(back->objectForCStringKey("folder"));
     ASSERT_TRUE(BaseObject::hasClassName(folderBack, "BaseFile"));
-    EXPECT_EQ(text(folderBack->path()), "");
+    EXPECT_EQ(textOf(folderBack->path()), "");
 }
 
 TEST_F(BaseSerializerFileItemTest, AFileFromAnOffsetSendsOnlyItsRest)
@@ -218,7 +218,7 @@ TEST_F(BaseSerializerFileItemTest, AFileFromAnOffsetSendsOnlyItsRest)
     auto* slice = new (0) BaseDictionary();
     slice->setObjectForKey(new (0) BaseNumber(0LL), &kFileSliceOffset);
     slice->setObjectForKey(new (0) BaseNumber(1000LL), &kFileSliceLength);
-    slice->setObjectForKey(BaseMD5::md5OfString(str(content.substr(0, 1000))), &kFileSliceChecksum);
+    slice->setObjectForKey(BaseMD5::md5OfString(baseString(content.substr(0, 1000))), &kFileSliceChecksum);
     auto* slices = new (0) BaseArray();
     slices->addObject(slice);
     file->resumeOffsetFromSlices(slices);
@@ -276,7 +276,7 @@ TEST_F(BaseSerializerFileItemTest, AResumeOffsetMustMatchTheBytesAlreadyReceived
         if (c.partial) {
             EXPECT_EQ(readFile(at("receive/.chart.bin.partial")), c.partial) << c.what;
         }
-        BaseFile::removeItemAtPath(str(at("receive/.chart.bin.partial")), 0);
+        BaseFile::removeItemAtPath(baseString(at("receive/.chart.bin.partial")), 0);
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
 
     // The receiver's slices tell the sender where to go on.
     testing::internal::CaptureStdout();
-    BaseArray* slices = BaseFile::existingPartialFile(str(at("receive/terrain.zr3")))->sliceChecksums();
+    BaseArray* slices = BaseFile::existingPartialFile(baseString(at("receive/terrain.zr3")))->sliceChecksums();
     testing::internal::GetCapturedStdout();
     file->resumeOffsetFromSlices(slices);
     ASSERT_EQ(file->transferred(), int64_t(cut));
@@ -319,31 +319,31 @@ TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
 
 TEST_F(BaseSerializerFileItemTest, NamesAndContextsFromAStreamStayInTheReceivingFolder)
 {
-    ASSERT_TRUE(BaseFile::createDirectoryAtPath(str(at("documents")), false));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("documents")), false));
     const std::set<std::string> before = tree();
     struct Case {
         const char* what;
         BaseObject* name;  // null: none
         BaseObject* context;
     } cases[] = {
-        {"a parent name", str(".."), nullptr},
-        {"a dot name", str("."), nullptr},
-        {"an empty name", str(""), nullptr},
-        {"a name with a folder", str("sub/x.txt"), nullptr},
-        {"a name climbing out", str("../../x.txt"), nullptr},
-        {"an absolute name", str("/tmp/x.txt"), nullptr},
-        {"a name with a zero byte", str(std::string("x\0y", 3)), nullptr},
+        {"a parent name", baseString(".."), nullptr},
+        {"a dot name", baseString("."), nullptr},
+        {"an empty name", baseString(""), nullptr},
+        {"a name with a folder", baseString("sub/x.txt"), nullptr},
+        {"a name climbing out", baseString("../../x.txt"), nullptr},
+        {"an absolute name", baseString("/tmp/x.txt"), nullptr},
+        {"a name with a zero byte", baseString(std::string("x\0y", 3)), nullptr},
         {"no name", nullptr, nullptr},
         {"a name that is not a text", new (0) BaseNumber(7), nullptr},
-        {"a context climbing out", str("x.txt"), str("../outside")},
-        {"a context climbing out later", str("x.txt"), str("a/../../outside")},
-        {"an absolute context", str("x.txt"), str("/tmp")},
-        {"a context ending in a slash", str("x.txt"), str("a/")},
-        {"a context that is not a text", str("x.txt"), new (0) BaseArray()},
+        {"a context climbing out", baseString("x.txt"), baseString("../outside")},
+        {"a context climbing out later", baseString("x.txt"), baseString("a/../../outside")},
+        {"an absolute context", baseString("x.txt"), baseString("/tmp")},
+        {"a context ending in a slash", baseString("x.txt"), baseString("a/")},
+        {"a context that is not a text", baseString("x.txt"), new (0) BaseArray()},
     };
     for (bool withFolder : {false, true}) {
         RecordingDelegate delegate;
-        delegate.answer = retainRef(str(at("documents")));
+        delegate.answer = retainRef(baseString(at("documents")));
         for (const Case& c : cases) {
             BaseDictionary* attributes = attributesOf("placeholder", 4);
             attributes->setObjectForKey(c.name, &kFileAttributeName);
@@ -367,25 +367,25 @@ TEST_F(BaseSerializerFileItemTest, LoadingBytesAsAValueNeverWritesAFile)
     static std::atomic<int> counter {0};
     const std::string name = "qlx-loaded-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     BaseFile* file = sendable(name, "must not land");
-    const std::string landing = text(BaseFile::temporaryDirectory()) + "/" + name;
+    const std::string landing = textOf(BaseFile::temporaryDirectory()) + "/" + name;
 
     BaseBuffer* bytes = file->serialize(BaseFormatBinary);
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(toHex(contentOf(bytes).substr(0, 2)), "02 00");
+    EXPECT_EQ(toHex(textOf(bytes).substr(0, 2)), "02 00");
     auto* inArray = new (0) BaseArray();
     inArray->addObject(file);
-    ASSERT_TRUE(inArray->writeToFile(str(at("array.bin")), BaseFormatBinary));
+    ASSERT_TRUE(inArray->writeToFile(baseString(at("array.bin")), BaseFormatBinary));
 
     int detected = -1;
     EXPECT_EQ(BaseObject::objectWithBuffer(bytes, &detected), nullptr);
     EXPECT_EQ(detected, int(BaseFormatBinary));
-    EXPECT_EQ(BaseObject::objectWithContentsOfFile(str(at("array.bin")), &detected), nullptr);
-    EXPECT_EQ(BaseSerializer::readObjectFromStream(bufferWith(contentOf(bytes))), nullptr);
+    EXPECT_EQ(BaseObject::objectWithContentsOfFile(baseString(at("array.bin")), &detected), nullptr);
+    EXPECT_EQ(BaseSerializer::readObjectFromStream(bufferWith(textOf(bytes))), nullptr);
     EXPECT_FALSE(pathExists(landing));
     EXPECT_TRUE(stagingFilesOf(landing).empty());
 
     // A serializer of its own does receive it (into the folder it is given).
-    EXPECT_NE(receiver(contentOf(bytes), nullptr)->readObject(), nullptr);
+    EXPECT_NE(receiver(textOf(bytes), nullptr)->readObject(), nullptr);
     EXPECT_EQ(readFile(at("receive/" + name)), "must not land");
 }
 
@@ -395,7 +395,7 @@ TEST_F(BaseSerializerFileItemTest, PackageIndexModeSkipsEntriesAndReportsWhereTh
 {
     const std::string tile = varied(5000, 5);
     BaseFile* first = sendable("12.png", tile);
-    first->setContext(str("tiles/7"));
+    first->setContext(baseString("tiles/7"));
     BaseFile* second = sendable("notes.txt", "some notes");
     auto* entries = new (0) BaseArray();
     entries->addObject(first);
@@ -411,11 +411,11 @@ TEST_F(BaseSerializerFileItemTest, PackageIndexModeSkipsEntriesAndReportsWhereTh
     } runs[] = {{true, "{\"recorded\",\"recorded\"}"}, {false, "{\"\",\"\"}"}};
     for (const Run& run : runs) {
         RecordingDelegate delegate;
-        delegate.answer = retainRef(str("recorded"));
-        auto* stream = new (0) BaseFile(str(at("map.hpk")), BaseFileModeRead);
+        delegate.answer = retainRef(baseString("recorded"));
+        auto* stream = new (0) BaseFile(baseString(at("map.hpk")), BaseFileModeRead);
         BaseRef<BaseSerializer> reader =
             adoptRef(new BaseSerializer(stream, run.withDelegate ? &delegate : nullptr));
-        reader->setReceiveFolder(str(at("receive")));
+        reader->setReceiveFolder(baseString(at("receive")));
         EXPECT_EQ(compactText(reader->readObject()), "{package_type=\"map\"}");
         const int64_t dataStart = stream->tell();
         reader->setPackageIndexMode(1);
@@ -434,15 +434,15 @@ TEST_F(BaseSerializerFileItemTest, PackageIndexModeSkipsEntriesAndReportsWhereTh
             const int64_t size = attributes->longLongForCStringKey("fa_size", -1);
             EXPECT_EQ(package.substr(dataStart + offset, size), contents[i]) << i;
         }
-        EXPECT_EQ(text(delegate.incoming[0]->stringForCStringKey("fa_ctx", nullptr)), "tiles/7");
+        EXPECT_EQ(textOf(delegate.incoming[0]->stringForCStringKey("fa_ctx", nullptr)), "tiles/7");
         // Bytes are counted, files are not.
         EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(0), int64_t(0), int64_t(tile.size() + 10)));
     }
-    EXPECT_EQ(BaseFile(str(at("receive")), BaseFileModeExisting).contentsOfDirectory(1)->count(), 0u);
+    EXPECT_EQ(BaseFile(baseString(at("receive")), BaseFileModeExisting).contentsOfDirectory(1)->count(), 0u);
 
     // An entry that runs past the end of the package fails the read.
     writeFile(at("cut.hpk"), package.substr(0, package.size() - 3));
-    auto* cut = new (0) BaseFile(str(at("cut.hpk")), BaseFileModeRead);
+    auto* cut = new (0) BaseFile(baseString(at("cut.hpk")), BaseFileModeRead);
     RecordingDelegate delegate;
     BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(cut, &delegate));
     ASSERT_NE(reader->readObject(), nullptr);

@@ -105,7 +105,7 @@ TEST_F(BaseSerializerTest, CompactIntegersHaveTheirByteLayout)
         if (c.value >= INT32_MIN && c.value <= INT32_MAX)
             writer->writeCompactInt(static_cast<int32_t>(c.value));  // the same bytes again
         const std::string hex = c.value >= INT32_MIN && c.value <= INT32_MAX ? std::string(c.hex) + " " + c.hex : c.hex;
-        EXPECT_EQ(toHex(contentOf(out)), hex) << c.value;
+        EXPECT_EQ(toHex(textOf(out)), hex) << c.value;
 
         BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(bufferWith(fromHex(c.hex)), nullptr));
         EXPECT_EQ(reader->readCompactInt64(), c.value) << c.hex;
@@ -163,7 +163,7 @@ TEST_F(BaseSerializerTest, ValuesHaveTheirWorkedByteLayouts)
         {integer(-100), "0C 00 C4 0C"},
         {integer(100), "0C 00 44 0C"},
         {bufferWith(std::string("\x01\x00\xFF", 3)), "01 00 03 01 00 FF"},
-        {arrayWith({stringWith("ab"), BaseNull::null()}), "14 00 02 0A 00 02 61 62 0B 00"},
+        {arrayWith({baseString("ab"), BaseNull::null()}), "14 00 02 0A 00 02 61 62 0B 00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toHex(encoded(c.value)), c.hex) << compactText(c.value);
@@ -217,12 +217,13 @@ BaseDictionary* documentOfEveryKind()
     auto* inner = dictionaryWith({
         {"empty array", new (0) BaseArray()},
         {"empty dictionary", new (0) BaseDictionary()},
-        {"nested", arrayWith({arrayWith({integer(-1), stringWith("deep")}), dictionaryWith({{"k", BaseNull::null()}})})},
+        {"nested",
+         arrayWith({arrayWith({integer(-1), baseString("deep")}), dictionaryWith({{"k", BaseNull::null()}})})},
     });
     return dictionaryWith({
-        {"text", stringWith(std::string("Z\xC3\xBCrich \0 with a zero byte", 26))},
-        {"", stringWith("empty key")},
-        {"long text", stringWith(longText)},
+        {"text", baseString(std::string("Z\xC3\xBCrich \0 with a zero byte", 26))},
+        {"", baseString("empty key")},
+        {"long text", baseString(longText)},
         {"buffer", bufferWith(bytes)},
         {"empty buffer", new (0) BaseBuffer()},
         {"integers", arrayWith({integer(0), integer(-1), integer(INT64_MIN), integer(INT64_MAX), integer(1 << 20)})},
@@ -247,13 +248,13 @@ TEST_F(BaseSerializerTest, EveryValueKindRoundTripsThroughEachPath)
     // Saving and loading in format 0x80.
     BaseBuffer* serialized = document->serialize(BaseFormatBinary);
     ASSERT_NE(serialized, nullptr);
-    EXPECT_EQ(contentOf(serialized), encoded(document));
+    EXPECT_EQ(textOf(serialized), encoded(document));
     int detected = -1;
     back = BaseObject::objectWithBuffer(serialized, &detected);
     EXPECT_EQ(detected, int(BaseFormatBinary));
     EXPECT_TRUE(BaseObject::areEqual(back, document));
 
-    BaseString* path = stringWith(folder.file("document.bin"));
+    BaseString* path = baseString(folder.file("document.bin"));
     ASSERT_TRUE(document->writeToFile(path, BaseFormatBinary));
     detected = -1;
     back = BaseObject::objectWithContentsOfFile(path, &detected);
@@ -263,7 +264,7 @@ TEST_F(BaseSerializerTest, EveryValueKindRoundTripsThroughEachPath)
 
 TEST_F(BaseSerializerTest, AMixedTreeHasItsByteLayout)
 {
-    BaseArray* tree = arrayWith({stringWith("ab"), real(1.0), new (0) BaseNumber(true), BaseNull::null(),
+    BaseArray* tree = arrayWith({baseString("ab"), real(1.0), new (0) BaseNumber(true), BaseNull::null(),
                                  dictionaryWith({{"k", arrayWith({integer(-100)})}}), bufferWith("\x01\x02"),
                                  integer(1000)});
     const std::string bytes = fromHex(
@@ -283,7 +284,7 @@ TEST_F(BaseSerializerTest, ItemsLongerThanTheWriteBlockAndManySmallOnesKeepTheir
 {
     // One string of 20000 bytes after a short one: its length is 48 C4 09.
     const std::string longText(20000, 'x');
-    EXPECT_EQ(encoded(arrayWith({stringWith("a"), stringWith(longText)})),
+    EXPECT_EQ(encoded(arrayWith({baseString("a"), baseString(longText)})),
               fromHex("14 00 02 0A 00 01 61 0A 00 48 C4 09") + longText);
 
     // A thousand strings of ten bytes: 13 bytes each, after 14 00 40 7D.
@@ -292,7 +293,7 @@ TEST_F(BaseSerializerTest, ItemsLongerThanTheWriteBlockAndManySmallOnesKeepTheir
     for (int i = 0; i < 1000; ++i) {
         char text[11];
         std::snprintf(text, sizeof text, "item %05d", i);
-        many->addObject(stringWith(text));
+        many->addObject(baseString(text));
         expected += fromHex("0A 00 0A") + text;
     }
     EXPECT_EQ(encoded(many), expected);
@@ -310,8 +311,8 @@ TEST_F(BaseSerializerTest, ABufferAndAnyOtherStreamReadTheSameValues)
         dictionaryWith({{"name", integer(4)}, {key64.c_str(), integer(5)}, {key65.c_str(), integer(6)}}),
     });
     auto* withZero = new (0) BaseDictionary();
-    withZero->setObjectForKey(integer(7), stringWith(std::string("a\0b", 3)));
-    withZero->setObjectForKey(integer(8), stringWith("a"));
+    withZero->setObjectForKey(integer(7), baseString(std::string("a\0b", 3)));
+    withZero->setObjectForKey(integer(8), baseString("a"));
     records->addObject(withZero);
     const std::string bytes = encoded(records);
 
@@ -324,8 +325,8 @@ TEST_F(BaseSerializerTest, ABufferAndAnyOtherStreamReadTheSameValues)
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(BaseObject::areEqual(back, records)) << compactText(back);
         auto* zero = static_cast<BaseDictionary*>(static_cast<BaseArray*>(back)->objectAtIndex(3));
-        EXPECT_EQ(compactText(zero->objectForKey(stringWith(std::string("a\0b", 3)))), "7");
-        EXPECT_EQ(compactText(zero->objectForKey(stringWith("a"))), "8");
+        EXPECT_EQ(compactText(zero->objectForKey(baseString(std::string("a\0b", 3)))), "7");
+        EXPECT_EQ(compactText(zero->objectForKey(baseString("a"))), "8");
     }
 
     // Cut anywhere, the bytes give null from either kind of stream.
@@ -341,7 +342,7 @@ TEST_F(BaseSerializerTest, ObjectsFollowEachOtherOnOneStream)
 {
     auto* stream = new (0) BaseBuffer();
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, nullptr));
-    ASSERT_TRUE(writer->writeObject(stringWith("first")));
+    ASSERT_TRUE(writer->writeObject(baseString("first")));
     ASSERT_TRUE(writer->writeObject(arrayWith({integer(2)})));
     ASSERT_TRUE(writer->writeObject(nullptr));  // writes nothing
     ASSERT_TRUE(writer->writeObject(real(3.5)));
@@ -383,7 +384,7 @@ TEST_F(BaseSerializerTest, WritingRefusesObjectsWithoutAnItemBeforeWritingAnythi
     cycle->addObject(cycle);
     auto* readIndex = new (0) BasePackageIndex(bufferWith(fromHex("00 00 00 00 00 00 00 00")));
     ASSERT_TRUE(readIndex->isValid());
-    auto* fileWithOddContext = new (0) BaseFile(stringWith(folder.path()), BaseFileModeExisting);
+    auto* fileWithOddContext = new (0) BaseFile(baseString(folder.path()), BaseFileModeExisting);
     fileWithOddContext->setContext(new (0) BaseObject());
     struct Case {
         const char* what;
@@ -391,11 +392,12 @@ TEST_F(BaseSerializerTest, WritingRefusesObjectsWithoutAnItemBeforeWritingAnythi
     } cases[] = {
         {"a plain object", new (0) BaseObject()},
         {"a URL", new (0) BaseURL()},
-        {"an index record", new (0) BaseIndexRecord(stringWith("k"), 1, 2)},
+        {"an index record", new (0) BaseIndexRecord(baseString("k"), 1, 2)},
         {"an object deep in a container",
-         dictionaryWith({{"a", stringWith("x")}, {"b", arrayWith({integer(1), new (0) BaseObject()})}})},
-        {"a missing file", new (0) BaseFile(stringWith(folder.file("none")), BaseFileModeAny)},
-        {"a missing file in an array", arrayWith({stringWith("x"), new (0) BaseFile(stringWith(folder.file("none")), 3)})},
+         dictionaryWith({{"a", baseString("x")}, {"b", arrayWith({integer(1), new (0) BaseObject()})}})},
+        {"a missing file", new (0) BaseFile(baseString(folder.file("none")), BaseFileModeAny)},
+        {"a missing file in an array",
+         arrayWith({baseString("x"), new (0) BaseFile(baseString(folder.file("none")), 3)})},
         {"a file whose context has no item", fileWithOddContext},
         {"a package index read from a stream", readIndex},
         {"a container holding itself", cycle},
@@ -415,15 +417,15 @@ TEST_F(BaseSerializerTest, WritingRefusesObjectsWithoutAnItemBeforeWritingAnythi
     ScriptedStream failing;
     failing.failWrites = true;
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(&failing, nullptr));
-    EXPECT_FALSE(writer->writeObject(stringWith("lost")));
+    EXPECT_FALSE(writer->writeObject(baseString("lost")));
 }
 
 TEST_F(BaseSerializerTest, ARefusedWriteLeavesABufferAsItWas)
 {
     // Refused after more than the write block has gone to the buffer.
-    BaseArray* lateRefusal = arrayWith({stringWith(std::string(20000, 'x')), new (0) BaseObject()});
+    BaseArray* lateRefusal = arrayWith({baseString(std::string(20000, 'x')), new (0) BaseObject()});
     auto* cycle = new (0) BaseArray();
-    cycle->addObject(arrayWith({stringWith("x")}));
+    cycle->addObject(arrayWith({baseString("x")}));
     cycle->addObject(cycle);
     const std::string held = fromHex("0A 00 04") + "held";
     struct Case {
@@ -436,12 +438,12 @@ TEST_F(BaseSerializerTest, ARefusedWriteLeavesABufferAsItWas)
         BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, nullptr));
         EXPECT_FALSE(writer->writeObject(lateRefusal)) << c.what;
         EXPECT_FALSE(writer->writeObject(cycle)) << c.what;
-        EXPECT_EQ(toHex(contentOf(stream)), toHex(held)) << c.what;
+        EXPECT_EQ(toHex(textOf(stream)), toHex(held)) << c.what;
         EXPECT_EQ(stream->tell(), c.position) << c.what;
 
         // The next write follows the bytes held before.
         ASSERT_TRUE(writer->writeObject(integer(1))) << c.what;
-        EXPECT_EQ(toHex(contentOf(stream)), toHex(held + fromHex("0C 00 01"))) << c.what;
+        EXPECT_EQ(toHex(textOf(stream)), toHex(held + fromHex("0C 00 01"))) << c.what;
         BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(stream, nullptr));
         if (c.position == 0) {
             EXPECT_EQ(compactText(reader->readObject()), "\"held\"") << c.what;
@@ -454,7 +456,7 @@ TEST_F(BaseSerializerTest, ARefusedWriteLeavesABufferAsItWas)
 TEST_F(BaseSerializerTest, AWriteRefusedAfterAPackageIndexKeepsItsRecords)
 {
     auto* index = new (0) BasePackageIndex();
-    index->addRecord(stringWith("a/1.png"), 100, 20);
+    index->addRecord(baseString("a/1.png"), 100, 20);
     BaseArray* refused = arrayWith({index, new (0) BaseObject()});
     EXPECT_EQ(refused->serialize(BaseFormatBinary), nullptr);
     EXPECT_EQ(encoded(refused), "<refused>");
@@ -536,7 +538,7 @@ TEST_F(BaseSerializerTest, AnnouncedLengthsAreNotTrustedBeforeTheBytesArrive)
 
     // The same bytes, really sent, are read.
     const std::string text(50000, 't');
-    UnsizedStream stream(encoded(stringWith(text)), 700);
+    UnsizedStream stream(encoded(baseString(text)), 700);
     BaseRef<BaseSerializer> unsized = adoptRef(new BaseSerializer(&stream, nullptr));
     EXPECT_EQ(bytesOf(unsized->readObject()), text);
 }
@@ -546,8 +548,8 @@ TEST_F(BaseSerializerTest, AnnouncedLengthsAreNotTrustedBeforeTheBytesArrive)
 TEST_F(BaseSerializerTest, PackageIndexesTravelAsTheirOwnBlock)
 {
     auto* index = new (0) BasePackageIndex();
-    index->addRecord(stringWith("a/1.png"), 100, 20);
-    index->addRecord(stringWith("b/2.png"), 120, 5);
+    index->addRecord(baseString("a/1.png"), 100, 20);
+    index->addRecord(baseString("b/2.png"), 120, 5);
     const std::string block = fromHex("02 00 00 00 00 00 00 00") + "a/1.png" + std::string(33, '\0') +
                               fromHex("64 00 00 00 00 00 00 00 14 00 00 00 00 00 00 00") + "b/2.png" +
                               std::string(33, '\0') + fromHex("78 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00");
@@ -555,8 +557,8 @@ TEST_F(BaseSerializerTest, PackageIndexesTravelAsTheirOwnBlock)
     auto* stream = new (0) BaseBuffer();
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, nullptr));
     ASSERT_TRUE(writer->writeObject(index));
-    ASSERT_TRUE(writer->writeObject(stringWith("after")));
-    EXPECT_EQ(toHex(contentOf(stream)), toHex(fromHex("17 00") + block + fromHex("0A 00 05") + "after"));
+    ASSERT_TRUE(writer->writeObject(baseString("after")));
+    EXPECT_EQ(toHex(textOf(stream)), toHex(fromHex("17 00") + block + fromHex("0A 00 05") + "after"));
     // The serializer does not keep the records: written again, the index is empty.
     EXPECT_EQ(toHex(encoded(index)), "17 00 00 00 00 00 00 00 00 00");
 
@@ -567,16 +569,16 @@ TEST_F(BaseSerializerTest, PackageIndexesTravelAsTheirOwnBlock)
     ASSERT_TRUE(BaseObject::hasClassName(back, "BasePackageIndex"));
     EXPECT_EQ(compactText(reader->readObject()), "\"after\"");
     EXPECT_EQ(back->recordCount(), 2u);
-    BaseIndexRecord* record = back->recordForKey(stringWith("b/2.png"));
+    BaseIndexRecord* record = back->recordForKey(baseString("b/2.png"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->offset(), 120);
     EXPECT_EQ(record->size(), 5);
-    EXPECT_EQ(back->recordForKey(stringWith("c/3.png")), nullptr);
+    EXPECT_EQ(back->recordForKey(baseString("c/3.png")), nullptr);
 
     // Loading by sniffing reads indexes too (they hold no file).
     back = static_cast<BasePackageIndex*>(BaseObject::objectWithBuffer(bufferWith(fromHex("17 00") + block), nullptr));
     ASSERT_TRUE(BaseObject::hasClassName(back, "BasePackageIndex"));
-    record = back->recordForKey(stringWith("a/1.png"));
+    record = back->recordForKey(baseString("a/1.png"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->offset(), 100);
 }
@@ -649,8 +651,8 @@ private:
 TEST_F(BaseSerializerTest, TheReadingThreadHandsEveryObjectToTheDelegate)
 {
     RecordingDelegate delegate;
-    BaseBuffer* stream = bufferWith(encoded(stringWith("one")) + encoded(integer(2)) + encoded(BaseNull::null()) +
-                                    fromHex("43 0C 00") + encoded(stringWith("never")));
+    BaseBuffer* stream = bufferWith(encoded(baseString("one")) + encoded(integer(2)) + encoded(BaseNull::null()) +
+                                    fromHex("43 0C 00") + encoded(baseString("never")));
     BaseRef<BaseSerializer> serializer = adoptRef(new BaseSerializer(stream, &delegate));
     ASSERT_TRUE(serializer->startReading());
     // The unknown item ends the reading.
@@ -671,8 +673,8 @@ TEST_F(BaseSerializerTest, TheReadingThreadFollowsAStreamUntilItEnds)
     ASSERT_TRUE(serializer->startReading());
     EXPECT_FALSE(serializer->startReading());
 
-    const std::string second = encoded(dictionaryWith({{"k", stringWith("v")}}));
-    pipe->writeString(stringWith(encoded(stringWith("first"))));
+    const std::string second = encoded(dictionaryWith({{"k", baseString("v")}}));
+    pipe->writeString(baseString(encoded(baseString("first"))));
     ASSERT_TRUE(delegate.waitForObjects(1));
     // An item that arrives in pieces is read whole.
     pipe->write(second.data(), 3);

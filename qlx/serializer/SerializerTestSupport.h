@@ -17,6 +17,7 @@
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/serializer/BaseSerializer.h"
 #include "qlx/serializer/BaseSerializerDelegate.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/thread/ThreadTestSupport.h"
 
 // "15 00 0A" -> the three bytes (case-insensitive, blanks ignored).
@@ -47,19 +48,9 @@ inline std::string toHex(const std::string& bytes)
     return hex;
 }
 
-inline std::string contentOf(const BaseBuffer* buffer)
-{
-    return buffer ? std::string(buffer->bytes(), buffer->length()) : std::string();
-}
-
 inline BaseBuffer* bufferWith(const std::string& bytes)
 {
     return new (0) BaseBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-inline BaseString* stringWith(const std::string& text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
 }
 
 // What writeObject wrote for the object; "<refused>" when it answered false.
@@ -67,7 +58,7 @@ inline std::string encoded(BaseObject* object, BaseSerializerDelegate* delegate 
 {
     auto* buffer = new (0) BaseBuffer();
     BaseRef<BaseSerializer> serializer = adoptRef(new BaseSerializer(buffer, delegate));
-    return serializer->writeObject(object) ? contentOf(buffer) : "<refused>";
+    return serializer->writeObject(object) ? textOf(buffer) : "<refused>";
 }
 
 // The first object read from the bytes (normal mode), owned by the pool.

@@ -19,7 +19,6 @@
 
 namespace {
 
-using sqltest::str;
 
 constexpr long long kTwoTo40 = 1LL << 40;
 
@@ -74,13 +73,13 @@ const RoundTrip kRoundTrips[] = {
     {"B a double", 'B', [] { return number(2.5); }, "integer", [] { return boolean(true); },
      BaseNumber::kindBoolean},
     {"D", 'D', [] { return date(1234567890.25); }, "real", [] { return date(1234567890.25); }, -1},
-    {"T bytes with a zero", 'T', [] { return str(std::string_view("Z\xC3\xBCrich\0tail", 12)); }, "text",
-     [] { return str(std::string_view("Z\xC3\xBCrich\0tail", 12)); }, -1},
-    {"T empty", 'T', [] { return str(""); }, "text", [] { return str(""); }, -1},
+    {"T bytes with a zero", 'T', [] { return baseString(std::string_view("Z\xC3\xBCrich\0tail", 12)); }, "text",
+     [] { return baseString(std::string_view("Z\xC3\xBCrich\0tail", 12)); }, -1},
+    {"T empty", 'T', [] { return baseString(""); }, "text", [] { return baseString(""); }, -1},
     {"R", 'R', [] { return bytes(std::string_view("\0\1\2\xFF", 4)); }, "blob",
      [] { return bytes(std::string_view("\0\1\2\xFF", 4)); }, -1},
     {"R empty", 'R', [] { return bytes(""); }, "blob", [] { return bytes(""); }, -1},
-    {"A text", 'A', [] { return str("abc"); }, "text", [] { return str("abc"); }, -1},
+    {"A text", 'A', [] { return baseString("abc"); }, "text", [] { return baseString("abc"); }, -1},
     {"A integer", 'A', [] { return number(kTwoTo40); }, "integer", [] { return number(kTwoTo40); },
      BaseNumber::kindInteger},
     {"A boolean", 'A', [] { return boolean(true); }, "integer", [] { return number(1LL); },
@@ -118,8 +117,8 @@ TEST(SQLFormatElementTest, EveryLetterBindsAndReadsItsValues)
         BaseObject* expected = row.expected();
         EXPECT_STREQ(read->className(), expected->className());
         EXPECT_TRUE(BaseObject::areEqual(read, expected))
-            << sqltest::text(read->toString(BaseFormatJSON)) << " read, expected "
-            << sqltest::text(expected->toString(BaseFormatJSON));
+            << textOf(read->toString(BaseFormatJSON)) << " read, expected "
+            << textOf(expected->toString(BaseFormatJSON));
         if (row.expectedKind >= 0) {
             EXPECT_EQ(static_cast<BaseNumber*>(read)->kind(), row.expectedKind);
         }
@@ -134,14 +133,14 @@ TEST(SQLFormatElementTest, ValuesOfAnotherClassDoNotBind)
         char letter;
         std::function<BaseObject*()> value;
     } refused[] = {
-        {'I', [] { return str("1"); }},
+        {'I', [] { return baseString("1"); }},
         {'L', [] { return date(1); }},
-        {'F', [] { return str("1.5"); }},
+        {'F', [] { return baseString("1.5"); }},
         {'B', [] { return BaseNull::null(); }},
         {'D', [] { return number(1.0); }},
         {'T', [] { return number(1LL); }},
         {'T', [] { return bytes("x"); }},
-        {'R', [] { return str("x"); }},
+        {'R', [] { return baseString("x"); }},
         {'A', [] { return new (0) BaseArray(); }},
         {'A', [] { return new (0) BaseDictionary(); }},
     };
@@ -169,7 +168,7 @@ TEST(SQLFormatElementTest, ColumnsAreReadAsTheLettersKind)
     EXPECT_TRUE(static_cast<BaseNumber*>(readAs('B', 0))->boolValue());
     EXPECT_EQ(static_cast<BaseNumber*>(readAs('I', 0))->longLongValue(), 0);
     EXPECT_EQ(static_cast<BaseNumber*>(readAs('L', 1))->longLongValue(), 42);
-    EXPECT_EQ(sqltest::text(static_cast<BaseString*>(readAs('T', 2))), "7");
+    EXPECT_EQ(textOf(static_cast<BaseString*>(readAs('T', 2))), "7");
     EXPECT_EQ(static_cast<BaseDate*>(readAs('D', 2))->seconds(), 7.0);
     EXPECT_STREQ(readAs('A', 3)->className(), "BaseBuffer");
     // The walk reads NULL columns itself; "A" has no value for them.

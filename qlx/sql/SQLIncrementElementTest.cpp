@@ -19,8 +19,6 @@
 
 namespace {
 
-using sqltest::str;
-using sqltest::text;
 
 BaseObject* number(long long value)
 {
@@ -98,7 +96,7 @@ std::vector<std::string> rawTexts(const BaseArray* array)
 {
     std::vector<std::string> texts;
     for (BaseArray::ConstIterator it(array); it; it.next())
-        texts.push_back(text(it.object()->toString(BaseFormatRaw)));
+        texts.push_back(textOf(it.object()->toString(BaseFormatRaw)));
     return texts;
 }
 
@@ -106,7 +104,7 @@ std::map<std::string, std::string> rawTexts(const BaseDictionary* dictionary)
 {
     std::map<std::string, std::string> texts;
     for (BaseDictionary::ConstIterator it(dictionary); it; it.next())
-        texts[text(it.key())] = text(it.object()->toString(BaseFormatRaw));
+        texts[textOf(it.key())] = textOf(it.object()->toString(BaseFormatRaw));
     return texts;
 }
 
@@ -178,7 +176,7 @@ TEST_F(SQLIncrementElementTest, InputsBindInOrderAndNullOnlyWithLowerCase)
     BaseAutoreleasePool callerPool;
     BaseAutoreleasePool queryPool;  // values read go to the pool under it
     auto* list = new (0) BaseArray();
-    list->addObject(str("x"));
+    list->addObject(baseString("x"));
     list->addObject(number(5));
     const struct {
         const char* format;
@@ -186,7 +184,9 @@ TEST_F(SQLIncrementElementTest, InputsBindInOrderAndNullOnlyWithLowerCase)
         const char* sql;
         std::vector<std::string> bound;  // empty: binding fails
     } rows[] = {
-        {"TDLT", {str("a"), new (0) BaseDate(86400.0), number(1LL << 40), str("d")}, "SELECT ?, ?, ?, ?",
+        {"TDLT",
+         {baseString("a"), new (0) BaseDate(86400.0), number(1LL << 40), baseString("d")},
+         "SELECT ?, ?, ?, ?",
          {"a", "86400.0", "1099511627776", "d"}},
         {"t", {BaseNull::null()}, "SELECT ?", {"NULL"}},
         {"T", {BaseNull::null()}, "SELECT ?", {}},
@@ -198,10 +198,13 @@ TEST_F(SQLIncrementElementTest, InputsBindInOrderAndNullOnlyWithLowerCase)
         {"[LT]", {list}, "SELECT ?, ?", {}},
         {"{T/x}", {list}, "SELECT ?", {}},
         // The inputs run out at the terminator.
-        {"TT", {str("a")}, "SELECT ?, ?", {}},
+        {"TT", {baseString("a")}, "SELECT ?, ?", {}},
         // A repeating group reuses its last element for the next slots.
-        {"TL*", {str("a"), number(1), number(2)}, "SELECT ?, ?, ?", {"a", "1", "2"}},
-        {"T I TT", {str("a"), number(1), str("b"), str("c")}, "SELECT ?, ?, ?, ?", {"a", "1", "b", "c"}},
+        {"TL*", {baseString("a"), number(1), number(2)}, "SELECT ?, ?, ?", {"a", "1", "2"}},
+        {"T I TT",
+         {baseString("a"), number(1), baseString("b"), baseString("c")},
+         "SELECT ?, ?, ?, ?",
+         {"a", "1", "b", "c"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.format);
@@ -315,7 +318,7 @@ TEST_F(SQLIncrementElementTest, PairedDictionariesAlternateKeysAndValues)
     BaseAutoreleasePool queryPool;  // values read go to the pool under it
     auto* settings = new (0) BaseDictionary();
     settings->setObjectForCStringKey(number(3), "alpha");
-    settings->setObjectForCStringKey(str("x"), "beta");
+    settings->setObjectForCStringKey(baseString("x"), "beta");
     std::vector<BaseObject*> slots {settings};
     FormatTrees pairs("(TA*)", slots);
     SQLStatement statement = sqltest::prepare(database(), "SELECT ?, ?, ?, ?");
@@ -352,7 +355,7 @@ TEST_F(SQLIncrementElementTest, FlatOutputsTakeOneRowAndNeedTheirSlots)
     FormatTrees flat(":FT", slots);
     EXPECT_FALSE(flat.run(database(), "SELECT size, filepath FROM files ORDER BY size"));
     ASSERT_NE(slots[1], nullptr);
-    EXPECT_EQ(text(static_cast<BaseString*>(slots[1])), "a.txt");
+    EXPECT_EQ(textOf(static_cast<BaseString*>(slots[1])), "a.txt");
 
     // More top-level outputs than slots fail on the terminator.
     std::vector<BaseObject*> one {nullptr};
@@ -375,7 +378,7 @@ TEST_F(SQLIncrementElementTest, ResetStartsTheTreesOverForTheNextRun)
     auto* rows = new (0) BaseArray();
     for (const char* name : {"p", "q"}) {
         auto* row = new (0) BaseArray();
-        row->addObject(str(name));
+        row->addObject(baseString(name));
         row->addObject(number(name[0]));
         rows->addObject(row);
     }
@@ -407,12 +410,12 @@ TEST_F(SQLIncrementElementTest, ResetGroupsTakeTheirContainerAnewFromTheSlot)
     BaseAutoreleasePool queryPool;
     auto array = [](const char* item) {
         auto* container = new (0) BaseArray();
-        container->addObject(str(item));
+        container->addObject(baseString(item));
         return static_cast<BaseObject*>(container);
     };
     auto dictionary = [](const char* key, const char* item) {
         auto* container = new (0) BaseDictionary();
-        container->setObjectForCStringKey(str(item), key);
+        container->setObjectForCStringKey(baseString(item), key);
         return static_cast<BaseObject*>(container);
     };
     struct Case {
@@ -445,8 +448,8 @@ TEST_F(SQLIncrementElementTest, ARepeatingGroupThatCanTakeNothingMoreEndsTheWalk
     BaseAutoreleasePool callerPool;
     BaseAutoreleasePool queryPool;  // values read go to the pool under it
     auto* pair = new (0) BaseArray();
-    pair->addObject(str("a"));
-    pair->addObject(str("b"));
+    pair->addObject(baseString("a"));
+    pair->addObject(baseString("b"));
     std::vector<BaseObject*> slots {pair, pair};
     FormatTrees trees("[TT]*", slots);
     SQLStatement statement = sqltest::prepare(database(), "SELECT ?, ?, ?, ?");

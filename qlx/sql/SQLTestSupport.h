@@ -17,19 +17,9 @@
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/sql/SQLDatabaseHandle.h"
 #include "qlx/sql/SQLStatement.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace sqltest {
-
-// A new string owned by the current pool.
-inline BaseString* str(std::string_view text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
-}
-
-inline std::string text(const BaseString* string)
-{
-    return string ? std::string(string->view()) : std::string("<null>");
-}
 
 // A connection of the test's own, beside the one under test.
 inline SQLDatabaseHandle openDatabase(const std::string& path = ":memory:")

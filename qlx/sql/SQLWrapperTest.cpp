@@ -24,8 +24,6 @@ namespace {
 using sqltest::pathExists;
 using sqltest::readFile;
 using sqltest::runTool;
-using sqltest::str;
-using sqltest::text;
 using sqltest::toolInstalled;
 using sqltest::toolKey;
 using sqltest::writeFile;
@@ -56,7 +54,7 @@ Rows rowsOf(const BaseArray* array)
         for (BaseDictionary::ConstIterator entry(static_cast<const BaseDictionary*>(it.object())); entry;
              entry.next()) {
             EXPECT_STREQ(entry.object()->className(), "BaseString");
-            row[text(entry.key())] = text(static_cast<const BaseString*>(entry.object()));
+            row[textOf(entry.key())] = textOf(static_cast<const BaseString*>(entry.object()));
         }
         rows.push_back(std::move(row));
     }
@@ -98,7 +96,7 @@ bool isPrepared(sqlite3* database, sqlite3_stmt* wanted)
 BaseArray* pair(const char* name, long long number)
 {
     auto* array = new (0) BaseArray();
-    array->addObject(str(name));
+    array->addObject(baseString(name));
     array->addObject(new (0) BaseNumber(number));
     return array;
 }
@@ -108,7 +106,7 @@ protected:
     BaseRef<SQLWrapper> make(const char* name, int32_t flags, const char* creationSQL = kSchema,
                              const std::string* key = nullptr) const
     {
-        return adoptRef(new SQLWrapper(str(path(name)), flags, creationSQL, key ? str(*key) : nullptr));
+        return adoptRef(new SQLWrapper(baseString(path(name)), flags, creationSQL, key ? baseString(*key) : nullptr));
     }
     std::string path(const char* name) const { return folder_.file(name); }
 
@@ -128,21 +126,21 @@ TEST_F(SQLWrapperTest, CreationScriptRunsOnlyForANewFile)
 
     // An existing file is not given the script again.
     BaseRef<SQLWrapper> again = make("fixes.db", kOpen | kReadWrite, "CREATE TABLE other(x);");
-    EXPECT_EQ(again->countRows(str("fixes"), nullptr), 1);
+    EXPECT_EQ(again->countRows(baseString("fixes"), nullptr), 1);
     EXPECT_FALSE(again->exec("SELECT x FROM other;", nullptr));
 
     // A script that fails leaves no file behind, so the next one runs anew.
     make("broken.db", kReadWriteCreate, "BEGIN; CREATE TABLE a(x); CREATE TABLE a(x); COMMIT;");
     EXPECT_FALSE(pathExists(path("broken.db")));
     BaseRef<SQLWrapper> mended = make("broken.db", kOpen | kReadWriteCreate, "CREATE TABLE a(x);");
-    EXPECT_EQ(mended->countRows(str("a"), nullptr), 0);
+    EXPECT_EQ(mended->countRows(baseString("a"), nullptr), 0);
     EXPECT_TRUE(mended->exec("INSERT INTO a VALUES(1);", nullptr));
 
     // Without the open bit the wrapper waits for `open`.
     BaseRef<SQLWrapper> later = make("fixes.db", kReadOnly, nullptr);
-    EXPECT_EQ(later->countRows(str("fixes"), nullptr), 0);
+    EXPECT_EQ(later->countRows(baseString("fixes"), nullptr), 0);
     ASSERT_TRUE(later->open());
-    EXPECT_EQ(later->countRows(str("fixes"), nullptr), 1);
+    EXPECT_EQ(later->countRows(baseString("fixes"), nullptr), 1);
     EXPECT_FALSE(insertFix(*later, "BRAVO", 0, 0));  // read-only
 }
 
@@ -155,8 +153,8 @@ TEST_F(SQLWrapperTest, AMissingOrCorruptFileFailsCleanly)
     EXPECT_FALSE(query(*missing, "SELECT 1", ":L", {SQLTypedArgument::into(&count)}));
     EXPECT_EQ(count, -5);
     EXPECT_FALSE(missing->exec("SELECT 1", nullptr));
-    EXPECT_EQ(missing->countRows(str("fixes"), nullptr), 0);
-    EXPECT_EQ(missing->selectAll(str("fixes"), nullptr), nullptr);
+    EXPECT_EQ(missing->countRows(baseString("fixes"), nullptr), 0);
+    EXPECT_EQ(missing->selectAll(baseString("fixes"), nullptr), nullptr);
     EXPECT_FALSE(missing->deleteAllFromTable("fixes"));
     EXPECT_FALSE(pathExists(path("missing.db")));
 
@@ -168,8 +166,8 @@ TEST_F(SQLWrapperTest, AMissingOrCorruptFileFailsCleanly)
     EXPECT_FALSE(query(*corrupt, "SELECT count(*) FROM sqlite_master", ":L", {SQLTypedArgument::into(&count)}));
     EXPECT_FALSE(insertFix(*corrupt, "ALPHA", 1, 1));
     EXPECT_FALSE(corrupt->exec("CREATE TABLE t(x);", nullptr));
-    EXPECT_EQ(corrupt->countRows(str("fixes"), nullptr), 0);
-    EXPECT_EQ(corrupt->selectAll(str("fixes"), nullptr), nullptr);
+    EXPECT_EQ(corrupt->countRows(baseString("fixes"), nullptr), 0);
+    EXPECT_EQ(corrupt->selectAll(baseString("fixes"), nullptr), nullptr);
     EXPECT_FALSE(corrupt->deleteAllFromTable("fixes"));
     EXPECT_EQ(preparedStatements(corrupt->handle()), 0);
     EXPECT_EQ(readFile(path("corrupt.db")), garbage);
@@ -178,7 +176,7 @@ TEST_F(SQLWrapperTest, AMissingOrCorruptFileFailsCleanly)
     ASSERT_TRUE(corrupt->resetDatabase());
     EXPECT_TRUE(corrupt->exec(kSchema, nullptr));
     EXPECT_TRUE(insertFix(*corrupt, "ALPHA", 1, 1));
-    EXPECT_EQ(corrupt->countRows(str("fixes"), nullptr), 1);
+    EXPECT_EQ(corrupt->countRows(baseString("fixes"), nullptr), 1);
 }
 
 TEST_F(SQLWrapperTest, TypedArgumentsGoInAndComeOut)
@@ -186,7 +184,7 @@ TEST_F(SQLWrapperTest, TypedArgumentsGoInAndComeOut)
     BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);
     const double twoTo40 = std::ldexp(1.0, 40);
     ASSERT_TRUE(query(*database, "INSERT INTO fixes(name, altitude, count) VALUES(?, ?, ?)", "tFA",
-                      {SQLTypedArgument::objectValue(str("ALPHA")), SQLTypedArgument::real(twoTo40),
+                      {SQLTypedArgument::objectValue(baseString("ALPHA")), SQLTypedArgument::real(twoTo40),
                        SQLTypedArgument::real(twoTo40)}));
     ASSERT_TRUE(query(*database, "INSERT INTO fixes(name, altitude, count) VALUES(?, ?, ?)", "tBL",
                       {SQLTypedArgument::objectValue(nullptr), SQLTypedArgument::boolean(true),
@@ -205,7 +203,7 @@ TEST_F(SQLWrapperTest, TypedArgumentsGoInAndComeOut)
     EXPECT_EQ(asDouble, twoTo40);
     EXPECT_EQ(asInt64, int64_t {1} << 40);
     EXPECT_TRUE(asBool);
-    EXPECT_EQ(text(static_cast<BaseString*>(asObject)), "ALPHA");
+    EXPECT_EQ(textOf(static_cast<BaseString*>(asObject)), "ALPHA");
     BaseArray* rows = nullptr;
     ASSERT_TRUE(database->exec("SELECT altitude, count FROM fixes WHERE id=1", &rows));
     // The column of integer affinity stores the integral double as an integer.
@@ -273,7 +271,7 @@ TEST_F(SQLWrapperTest, RepeatedStatementsTakeTheNextInputsUntilTheyRunOut)
             EXPECT_TRUE(query(*database, insert, "[TL]*",
                               {SQLTypedArgument::objectValue(pair("A", 1)), SQLTypedArgument::objectValue(pair("B", 2)),
                                SQLTypedArgument::objectValue(pair("C", run))}));
-            BaseArray* rows = database->selectAll(str("fixes"), str("1 ORDER BY name"));
+            BaseArray* rows = database->selectAll(baseString("fixes"), baseString("1 ORDER BY name"));
             ASSERT_NE(rows, nullptr);
             EXPECT_EQ(rowsOf(rows), (Rows {{{"id", "1"}, {"name", "A"}, {"count", "1"}},
                                            {{"id", "2"}, {"name", "B"}, {"count", "2"}},
@@ -288,8 +286,8 @@ TEST_F(SQLWrapperTest, RepeatedStatementsTakeTheNextInputsUntilTheyRunOut)
                           {SQLTypedArgument::objectValue(fixes)}));
         EXPECT_TRUE(query(*database, "INSERT INTO fixes(name, count) VALUES(?, ?);*", "[[TL]*]",
                           {SQLTypedArgument::objectValue(new (0) BaseArray())}));
-        EXPECT_EQ(database->countRows(str("fixes"), nullptr), 5);
-        EXPECT_EQ(database->countRows(str("fixes"), str("count = 69")), 1);
+        EXPECT_EQ(database->countRows(baseString("fixes"), nullptr), 5);
+        EXPECT_EQ(database->countRows(baseString("fixes"), baseString("count = 69")), 1);
         // A statement that is not repeated fails when its inputs run out.
         EXPECT_FALSE(query(*database, "INSERT INTO fixes(name, count) VALUES(?, ?)", "TL",
                            {SQLTypedArgument::cString("F")}));
@@ -329,7 +327,7 @@ TEST_F(SQLWrapperTest, CachedStatementsAreReusedAndFailuresAreNot)
     EXPECT_FALSE(query(*database, "SELECT nope FROM fixes", ":L", {SQLTypedArgument::into(&count)}));
     EXPECT_FALSE(query(*database, "UPDATE fixes SET count = 9 WHERE id = 1; SELECT FROM;", nullptr));
     EXPECT_EQ(preparedStatements(handle), 3);
-    EXPECT_EQ(database->countRows(str("fixes"), str("count = 9")), 1);
+    EXPECT_EQ(database->countRows(baseString("fixes"), baseString("count = 9")), 1);
     ASSERT_TRUE(database->exec("ALTER TABLE fixes ADD COLUMN nope INTEGER DEFAULT 5;", nullptr));
     EXPECT_TRUE(query(*database, "SELECT nope FROM fixes WHERE id = 1", ":L", {SQLTypedArgument::into(&count)}));
     EXPECT_EQ(count, 5);
@@ -385,14 +383,14 @@ TEST_F(SQLWrapperTest, AFailedStatementLeavesNoLockOrTransactionBehind)
         EXPECT_FALSE(useExec ? database->exec(script, nullptr) : query(*database, script, ":[[a*]*]",
                                                                           {SQLTypedArgument::objectValue(
                                                                               new (0) BaseArray())}));
-        EXPECT_EQ(database->countRows(str("fixes"), str("name = 'HALF'")), 0);
+        EXPECT_EQ(database->countRows(baseString("fixes"), baseString("name = 'HALF'")), 0);
         EXPECT_TRUE(sqltest::run(other.get(), "INSERT INTO fixes(name) VALUES('OTHER');"));
     }
     // A transaction of the caller's own stays the caller's.
     ASSERT_TRUE(database->exec("BEGIN;", nullptr));
     EXPECT_FALSE(database->exec("SELECT * FROM missing;", nullptr));
     EXPECT_TRUE(database->exec("INSERT INTO fixes(name) VALUES('MINE'); COMMIT;", nullptr));
-    EXPECT_EQ(database->countRows(str("fixes"), nullptr), 6);
+    EXPECT_EQ(database->countRows(baseString("fixes"), nullptr), 6);
 }
 
 TEST_F(SQLWrapperTest, ExecGivesRowsOfTexts)
@@ -402,7 +400,7 @@ TEST_F(SQLWrapperTest, ExecGivesRowsOfTexts)
     ASSERT_TRUE(database->exec("INSERT INTO fixes(altitude) VALUES(2);", nullptr));
 
     auto* mine = new (0) BaseArray();
-    mine->addObject(str("kept"));
+    mine->addObject(baseString("kept"));
     BaseArray* target = mine;
     ASSERT_TRUE(database->exec("SELECT name, altitude, count FROM fixes ORDER BY id", &target));
     EXPECT_EQ(target, mine);
@@ -420,7 +418,7 @@ TEST_F(SQLWrapperTest, ExecGivesRowsOfTexts)
     EXPECT_EQ(rowsOf(own), (Rows {{{"two", "2"}}}));
     EXPECT_FALSE(database->exec("SELECT 1; SELECT * FROM missing;", nullptr));
     EXPECT_EQ(rowsOf(own), (Rows {{{"1", "1"}}}));
-    EXPECT_EQ(database->selectAll(str("fixes"), str("altitude > 1.6")), own);
+    EXPECT_EQ(database->selectAll(baseString("fixes"), baseString("altitude > 1.6")), own);
     EXPECT_EQ(rowsOf(own), (Rows {{{"id", "2"}, {"altitude", "2.0"}}}));
 }
 
@@ -434,19 +432,19 @@ TEST_F(SQLWrapperTest, TableNamesMustBeIdentifiers)
                              "1y", "y y", "main.y", "y--"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(database->deleteAllFromTable(name));
-        EXPECT_EQ(database->countRows(str(name), nullptr), 0);
-        EXPECT_EQ(database->selectAll(str(name), nullptr), nullptr);
+        EXPECT_EQ(database->countRows(baseString(name), nullptr), 0);
+        EXPECT_EQ(database->selectAll(baseString(name), nullptr), nullptr);
     }
     EXPECT_FALSE(database->deleteAllFromTable(nullptr));
     EXPECT_EQ(database->countRows(nullptr, nullptr), 0);
-    EXPECT_EQ(database->countRows(str("y"), nullptr), 2);
+    EXPECT_EQ(database->countRows(baseString("y"), nullptr), 2);
 
     // Names are quoted, so a keyword is a table like any other.
-    EXPECT_EQ(database->countRows(str("order"), nullptr), 1);
-    EXPECT_EQ(rowsOf(database->selectAll(str("order"), nullptr)), (Rows {{{"v", "3"}}}));
+    EXPECT_EQ(database->countRows(baseString("order"), nullptr), 1);
+    EXPECT_EQ(rowsOf(database->selectAll(baseString("order"), nullptr)), (Rows {{{"v", "3"}}}));
     EXPECT_TRUE(database->deleteAllFromTable("order"));
-    EXPECT_EQ(database->countRows(str("order"), nullptr), 0);
-    EXPECT_EQ(database->countRows(str("y"), str("v > 1")), 1);
+    EXPECT_EQ(database->countRows(baseString("order"), nullptr), 0);
+    EXPECT_EQ(database->countRows(baseString("y"), baseString("v > 1")), 1);
 }
 
 TEST_F(SQLWrapperTest, ABusyDatabaseIsWaitedForABoundedTime)
@@ -463,7 +461,7 @@ TEST_F(SQLWrapperTest, ABusyDatabaseIsWaitedForABoundedTime)
 
     ASSERT_TRUE(sqltest::run(holder.get(), "COMMIT;"));
     EXPECT_TRUE(insertFix(*database, "ALPHA", 1, 1));
-    EXPECT_EQ(database->countRows(str("fixes"), nullptr), 2);
+    EXPECT_EQ(database->countRows(baseString("fixes"), nullptr), 2);
 }
 
 TEST_F(SQLWrapperTest, ALockableWrapperServesManyThreads)
@@ -492,7 +490,7 @@ TEST_F(SQLWrapperTest, ALockableWrapperServesManyThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
-    EXPECT_EQ(database->countRows(str("fixes"), nullptr), kThreads * kInserts);
+    EXPECT_EQ(database->countRows(baseString("fixes"), nullptr), kThreads * kInserts);
 }
 
 class EncryptedDatabaseTest : public SQLWrapperTest {
@@ -508,14 +506,14 @@ TEST_F(EncryptedDatabaseTest, OpensOnlyWithItsKey)
 {
     EXPECT_EQ(readFile(path("secret.db")).find("SECRETFIX"), std::string::npos);
     BaseRef<SQLWrapper> keyed = make("secret.db", kOpen | kReadOnly, nullptr, &kKey);
-    EXPECT_EQ(rowsOf(keyed->selectAll(str("fixes"), nullptr)),
+    EXPECT_EQ(rowsOf(keyed->selectAll(baseString("fixes"), nullptr)),
               (Rows {{{"id", "1"}, {"name", "SECRETFIX"}, {"altitude", "1234.0"}, {"count", "5"}}}));
 
     BaseRef<SQLWrapper> wrongKey = make("secret.db", kOpen | kReadOnly, nullptr, &kOtherKey);
     EXPECT_FALSE(wrongKey->open());
-    EXPECT_EQ(wrongKey->selectAll(str("fixes"), nullptr), nullptr);
+    EXPECT_EQ(wrongKey->selectAll(baseString("fixes"), nullptr), nullptr);
     BaseRef<SQLWrapper> noKey = make("secret.db", kOpen | kReadOnly, nullptr);
-    EXPECT_EQ(noKey->countRows(str("fixes"), nullptr), 0);
+    EXPECT_EQ(noKey->countRows(baseString("fixes"), nullptr), 0);
     EXPECT_FALSE(noKey->exec("SELECT * FROM fixes", nullptr));
 
     // Only 64 hexadecimal digits make a key; the others open nothing.
@@ -536,7 +534,7 @@ TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
         int64_t count = 0;
         EXPECT_FALSE(query(*keyed, "SELECT nope FROM fixes", ":L", {SQLTypedArgument::into(&count)}));
         EXPECT_FALSE(query(*keyed, "INSERT INTO fixes(id) VALUES(1)", nullptr));
-        EXPECT_EQ(text(keyed->toString(BaseFormatDebug | BaseFormatHeaderBits)).find(kKey), std::string::npos);
+        EXPECT_EQ(textOf(keyed->toString(BaseFormatDebug | BaseFormatHeaderBits)).find(kKey), std::string::npos);
         BaseRef<SQLWrapper> wrongKey = make("secret.db", kOpen | kReadWrite, nullptr, &kOtherKey);
         EXPECT_FALSE(wrongKey->open());
     }

@@ -9,24 +9,15 @@
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> ns(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
-std::string text(const NSString* string)
-{
-    return string ? string->text() : std::string("<nil>");
-}
 
 std::vector<std::string> texts(const NSArray* array)
 {
     std::vector<std::string> result;
     for (std::size_t i = 0; array && i < array->count(); ++i)
-        result.push_back(text(dynamic_cast<NSString*>(array->objectAtIndex(i).get())));
+        result.push_back(textOf(dynamic_cast<NSString*>(array->objectAtIndex(i).get())));
     return result;
 }
 
@@ -58,10 +49,10 @@ protected:
 
 TEST_F(StoragePathsObjcTest, ResolvesTheFoldersOfEachPersistenceMode)
 {
-    EXPECT_EQ(text(StoragePathsObjc::persistentFilesPath().get()), home() + "/Documents");
-    EXPECT_EQ(text(StoragePathsObjc::privatePersistentFilesPath().get()), home() + "/Library/Private Documents");
-    EXPECT_EQ(text(StoragePathsObjc::cachedFilesPath().get()), home() + "/Library/Caches");
-    EXPECT_EQ(text(StoragePathsObjc::temporaryFilesPath().get()), home() + "/tmp/");
+    EXPECT_EQ(textOf(StoragePathsObjc::persistentFilesPath().get()), home() + "/Documents");
+    EXPECT_EQ(textOf(StoragePathsObjc::privatePersistentFilesPath().get()), home() + "/Library/Private Documents");
+    EXPECT_EQ(textOf(StoragePathsObjc::cachedFilesPath().get()), home() + "/Library/Caches");
+    EXPECT_EQ(textOf(StoragePathsObjc::temporaryFilesPath().get()), home() + "/tmp/");
 
     const struct {
         int mode;
@@ -73,19 +64,20 @@ TEST_F(StoragePathsObjcTest, ResolvesTheFoldersOfEachPersistenceMode)
         {3, home() + "/tmp/Notepad"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text(StoragePathsObjc::folderNamed(ns("Notepad").get(), c.mode, false).get()), c.folder);
+        EXPECT_EQ(textOf(StoragePathsObjc::folderNamed(nsString("Notepad").get(), c.mode, false).get()), c.folder);
         EXPECT_FALSE(std::filesystem::exists(c.folder));
-        EXPECT_EQ(text(StoragePathsObjc::folderNamed(ns("Notepad").get(), c.mode, true).get()), c.folder);
+        EXPECT_EQ(textOf(StoragePathsObjc::folderNamed(nsString("Notepad").get(), c.mode, true).get()), c.folder);
         EXPECT_TRUE(std::filesystem::is_directory(c.folder));
     }
-    EXPECT_FALSE(StoragePathsObjc::folderNamed(ns("Notepad").get(), 4, true));
-    EXPECT_EQ(text(StoragePathsObjc::cachedFolderNamed(ns("Installed resources").get()).get()),
+    EXPECT_FALSE(StoragePathsObjc::folderNamed(nsString("Notepad").get(), 4, true));
+    EXPECT_EQ(textOf(StoragePathsObjc::cachedFolderNamed(nsString("Installed resources").get()).get()),
               home() + "/Library/Caches/Installed resources");
-    EXPECT_EQ(text(StoragePathsObjc::privatePersistentFolderNamed(ns("Elevation").get()).get()),
+    EXPECT_EQ(textOf(StoragePathsObjc::privatePersistentFolderNamed(nsString("Elevation").get()).get()),
               home() + "/Library/Private Documents/Elevation");
 
     touch(home() + "/Documents/taken");
-    std::string log = logOf([&] { EXPECT_FALSE(StoragePathsObjc::persistentFolderNamed(ns("taken/below").get())); });
+    std::string log =
+        logOf([&] { EXPECT_FALSE(StoragePathsObjc::persistentFolderNamed(nsString("taken/below").get())); });
     EXPECT_NE(log.find("StoragePaths : An error occured"), std::string::npos) << log;
 }
 
@@ -97,12 +89,12 @@ TEST_F(StoragePathsObjcTest, ListsFoldersAndFilesByExtension)
     std::filesystem::create_directories(folder + "/Zeta.pdf");
     std::filesystem::create_directories(folder + "/Alpha");
 
-    EXPECT_EQ(texts(StoragePathsObjc::filesAtPath(ns(folder).get(), ns("pdf").get()).get()),
+    EXPECT_EQ(texts(StoragePathsObjc::filesAtPath(nsString(folder).get(), nsString("pdf").get()).get()),
               (std::vector<std::string> {folder + "/a.pdf", folder + "/b.PDF", folder + "/b.pdf"}));
-    EXPECT_EQ(texts(StoragePathsObjc::filesAtPath(ns(folder).get(), nullptr).get()).size(), 5u);
-    EXPECT_EQ(texts(StoragePathsObjc::foldersAtPath(ns(folder).get()).get()),
+    EXPECT_EQ(texts(StoragePathsObjc::filesAtPath(nsString(folder).get(), nullptr).get()).size(), 5u);
+    EXPECT_EQ(texts(StoragePathsObjc::foldersAtPath(nsString(folder).get()).get()),
               (std::vector<std::string> {"Alpha", "Zeta.pdf"}));
-    EXPECT_EQ(StoragePathsObjc::foldersAtPath(ns(folder + "/missing").get())->count(), 0u);
+    EXPECT_EQ(StoragePathsObjc::foldersAtPath(nsString(folder + "/missing").get())->count(), 0u);
 }
 
 TEST_F(StoragePathsObjcTest, MigratesAFolderBetweenPersistenceModes)
@@ -110,14 +102,14 @@ TEST_F(StoragePathsObjcTest, MigratesAFolderBetweenPersistenceModes)
     std::string old = home() + "/Documents/MapPackages";
     touch(old + "/alps.hpk", "map");
     touch(old + "/sub/jura.vpk", "map");
-    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(ns("MapPackages").get()));
+    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(nsString("MapPackages").get()));
     std::string cached = home() + "/Library/Caches/MapPackages";
     EXPECT_EQ(TemporaryDevice::readFile(cached + "/alps.hpk"), "map");
     EXPECT_EQ(TemporaryDevice::readFile(cached + "/sub/jura.vpk"), "map");
     EXPECT_FALSE(std::filesystem::exists(old));
 
     std::string log = logOf([] {
-        EXPECT_TRUE(StoragePathsObjc::migrateFromCachedToPrivatePersistent(ns("MapPackages").get()));
+        EXPECT_TRUE(StoragePathsObjc::migrateFromCachedToPrivatePersistent(nsString("MapPackages").get()));
     });
     std::string kept = home() + "/Library/Private Documents/MapPackages";
     EXPECT_EQ(TemporaryDevice::readFile(kept + "/alps.hpk"), "map");
@@ -126,7 +118,7 @@ TEST_F(StoragePathsObjcTest, MigratesAFolderBetweenPersistenceModes)
     EXPECT_NE(log.find("Skipping path from backup " + kept), std::string::npos) << log;
 
     // Nothing to move: the target is made and the answer is YES.
-    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(ns("Elevation").get()));
+    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(nsString("Elevation").get()));
     EXPECT_TRUE(std::filesystem::is_directory(home() + "/Library/Caches/Elevation"));
 }
 
@@ -135,7 +127,8 @@ TEST_F(StoragePathsObjcTest, AMigrationThatCannotMoveLeavesTheOldFolder)
     std::string old = home() + "/Documents/Elevation";
     touch(old + "/alps.zr3", "old");
     touch(home() + "/Library/Caches/Elevation/alps.zr3", "already there");
-    std::string log = logOf([] { EXPECT_FALSE(StoragePathsObjc::migrateFromPersistentToCached(ns("Elevation").get())); });
+    std::string log =
+        logOf([] { EXPECT_FALSE(StoragePathsObjc::migrateFromPersistentToCached(nsString("Elevation").get())); });
     EXPECT_EQ(TemporaryDevice::readFile(old + "/alps.zr3"), "old");
     EXPECT_EQ(TemporaryDevice::readFile(home() + "/Library/Caches/Elevation/alps.zr3"), "already there");
     EXPECT_NE(log.find("An error occured while migrating files from " + old + "/alps.zr3 to " + home() +
@@ -149,7 +142,7 @@ TEST_F(StoragePathsObjcTest, AFolderAlreadyLinkedToItsNewPlaceIsNotMoved)
     std::string cached = home() + "/Library/Caches/3D packages";
     touch(cached + "/jura.zr3", "terrain");
     ASSERT_EQ(::symlink(cached.c_str(), (home() + "/Documents/3D packages").c_str()), 0);
-    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(ns("3D packages").get()));
+    EXPECT_TRUE(StoragePathsObjc::migrateFromPersistentToCached(nsString("3D packages").get()));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(home() + "/Documents/3D packages")));
     EXPECT_EQ(TemporaryDevice::readFile(cached + "/jura.zr3"), "terrain");
 }
@@ -162,17 +155,17 @@ TEST_F(StoragePathsObjcTest, MovesListedFilesUnderTheirNames)
     std::string target = home() + "/Library/Caches/MapPackages";
     std::filesystem::create_directories(target);
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(2);
-    list->addObject(ns(documents + "/a.hpk"));
-    list->addObject(ns(documents + "/b.hpk"));
-    EXPECT_TRUE(StoragePathsObjc::moveFiles(list.get(), ns(target).get()));
+    list->addObject(nsString(documents + "/a.hpk"));
+    list->addObject(nsString(documents + "/b.hpk"));
+    EXPECT_TRUE(StoragePathsObjc::moveFiles(list.get(), nsString(target).get()));
     EXPECT_EQ(TemporaryDevice::readFile(target + "/b.hpk"), "b");
 
     touch(documents + "/a.hpk", "again");
     Ref<NSMutableArray> clash = NSMutableArray::arrayWithCapacity(1);
-    clash->addObject(ns(documents + "/a.hpk"));
-    logOf([&] { EXPECT_FALSE(StoragePathsObjc::moveFiles(clash.get(), ns(target).get())); });
+    clash->addObject(nsString(documents + "/a.hpk"));
+    logOf([&] { EXPECT_FALSE(StoragePathsObjc::moveFiles(clash.get(), nsString(target).get())); });
     EXPECT_EQ(TemporaryDevice::readFile(target + "/a.hpk"), "a");
-    EXPECT_TRUE(StoragePathsObjc::moveFilesInFolder(ns(home() + "/missing").get(), ns(target).get()));
+    EXPECT_TRUE(StoragePathsObjc::moveFilesInFolder(nsString(home() + "/missing").get(), nsString(target).get()));
 }
 
 TEST_F(StoragePathsObjcTest, LinksAPathToItsTargetWhenNeeded)
@@ -183,15 +176,16 @@ TEST_F(StoragePathsObjcTest, LinksAPathToItsTargetWhenNeeded)
     std::filesystem::create_directories(other);
     std::string link = home() + "/Documents/Elevation";
 
-    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(ns(target).get(), ns(link).get()));
+    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(nsString(target).get(), nsString(link).get()));
     EXPECT_EQ(linkTarget(link), target);
-    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(ns(target).get(), ns(link).get()));
-    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(ns(other).get(), ns(link).get()));
+    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(nsString(target).get(), nsString(link).get()));
+    EXPECT_TRUE(StoragePathsObjc::linkPathIfNeeded(nsString(other).get(), nsString(link).get()));
     EXPECT_EQ(linkTarget(link), other);
 
     std::string file = home() + "/Documents/plain";
     touch(file, "kept");
-    std::string log = logOf([&] { EXPECT_FALSE(StoragePathsObjc::linkPathIfNeeded(ns(target).get(), ns(file).get())); });
+    std::string log =
+        logOf([&] { EXPECT_FALSE(StoragePathsObjc::linkPathIfNeeded(nsString(target).get(), nsString(file).get())); });
     EXPECT_EQ(TemporaryDevice::readFile(file), "kept");
     EXPECT_NE(log.find("Unable to create symlink for Elevation"), std::string::npos) << log;
 }
@@ -219,8 +213,8 @@ TEST_F(StoragePathsObjcTest, ExcludesOnlyExistingItemsFromTheBackup)
 {
     std::string log = logOf([&] {
         EXPECT_TRUE(StoragePathsObjc::noBackupAttributeAvailable());
-        EXPECT_TRUE(StoragePathsObjc::addSkipBackupAttributeToItemAtPath(ns(home() + "/Documents").get()));
-        EXPECT_FALSE(StoragePathsObjc::addSkipBackupAttributeToItemAtPath(ns(home() + "/missing").get()));
+        EXPECT_TRUE(StoragePathsObjc::addSkipBackupAttributeToItemAtPath(nsString(home() + "/Documents").get()));
+        EXPECT_FALSE(StoragePathsObjc::addSkipBackupAttributeToItemAtPath(nsString(home() + "/missing").get()));
         EXPECT_FALSE(StoragePathsObjc::addSkipBackupAttributeToItemAtURL(nullptr));
     });
     EXPECT_NE(log.find("No backup attribute is available"), std::string::npos) << log;

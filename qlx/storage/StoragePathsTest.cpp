@@ -14,13 +14,9 @@
 #include "qlx/device/BaseDeviceIdentifier.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-BaseString* str(const std::string& text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
-}
 
 std::vector<std::string> texts(const BaseArray* array)
 {
@@ -38,12 +34,12 @@ protected:
     // The layout the environment sets at start-up.
     void assignLayout()
     {
-        BaseString* homePath = str(home());
+        BaseString* homePath = baseString(home());
         BaseString* user = homePath->stringByAppendingPathComponent("Documents");
         BaseString* privatePath = homePath->stringByAppendingPathComponent("Library/Private Documents/");
         StoragePaths::setHomePath(homePath);
-        StoragePaths::setResourcesPath(str(resources));
-        StoragePaths::setImagesPath(str(resources));
+        StoragePaths::setResourcesPath(baseString(resources));
+        StoragePaths::setImagesPath(baseString(resources));
         StoragePaths::setPrivatePath(privatePath);
         StoragePaths::setUserDocumentsPath(user);
         StoragePaths::setTempPath(BaseFile::temporaryDirectory());
@@ -117,7 +113,8 @@ TEST_F(StoragePathsTest, EveryNamedFolderAndFileResolvesByKey)
     };
     for (const auto& c : cases)
         EXPECT_EQ(stringText(c.path), c.expected) << c.label;
-    EXPECT_EQ(stringText(StoragePaths::pathForKey(str("pld_sp_path_key_maps"))), privateFolder() + "/MapPackages");
+    EXPECT_EQ(stringText(StoragePaths::pathForKey(baseString("pld_sp_path_key_maps"))),
+              privateFolder() + "/MapPackages");
 }
 
 TEST_F(StoragePathsTest, CreatesTheFoldersOfTheLayoutOnFirstUse)
@@ -161,11 +158,11 @@ TEST_F(StoragePathsTest, ListsFoldersAndFilesSortedByName)
         touch(folder + "/" + file);
     ASSERT_EQ(::symlink((folder + "/a").c_str(), (folder + "/c-link").c_str()), 0);
 
-    BaseString* path = str(folder);
+    BaseString* path = baseString(folder);
     EXPECT_EQ(texts(StoragePaths::subfoldersAtPath(path, 0)), (std::vector<std::string> {"a", "b", "c-link"}));
     EXPECT_EQ(texts(StoragePaths::subfoldersAtPath(path, 1)).front(), folder + "/a");
-    EXPECT_EQ(StoragePaths::subfoldersAtPath(str(folder + "/z.txt"), 0), nullptr);
-    EXPECT_EQ(StoragePaths::subfoldersAtPath(str(folder + "/missing"), 0), nullptr);
+    EXPECT_EQ(StoragePaths::subfoldersAtPath(baseString(folder + "/z.txt"), 0), nullptr);
+    EXPECT_EQ(StoragePaths::subfoldersAtPath(baseString(folder + "/missing"), 0), nullptr);
 
     const struct {
         const char* suffix;
@@ -182,7 +179,7 @@ TEST_F(StoragePathsTest, ListsFoldersAndFilesSortedByName)
         EXPECT_EQ(texts(StoragePaths::filesAtPath(path, c.suffix, 0, c.ignoreCase)), c.names)
             << (c.suffix ? c.suffix : "any") << " " << c.ignoreCase;
     EXPECT_EQ(texts(StoragePaths::filesAtPath(path, "txt", 1, 0)), (std::vector<std::string> {folder + "/z.txt"}));
-    EXPECT_EQ(StoragePaths::filesAtPath(str(folder + "/missing"), nullptr, 1, 0)->count(), 0u);
+    EXPECT_EQ(StoragePaths::filesAtPath(baseString(folder + "/missing"), nullptr, 1, 0)->count(), 0u);
 }
 
 TEST_F(StoragePathsTest, FindsOrMakesSubfoldersAndResources)
@@ -190,20 +187,21 @@ TEST_F(StoragePathsTest, FindsOrMakesSubfoldersAndResources)
     std::string parent = device.root() + "/parent";
     std::filesystem::create_directories(parent + "/present");
     touch(parent + "/file");
-    BaseString* folder = str(parent);
+    BaseString* folder = baseString(parent);
 
-    EXPECT_EQ(stringText(StoragePaths::subfolderPath(str("present"), folder, 0)), parent + "/present");
-    EXPECT_EQ(StoragePaths::subfolderPath(str("file"), folder, 1), nullptr);
-    EXPECT_EQ(StoragePaths::subfolderPath(str("temp_acft"), folder, 0), nullptr);
+    EXPECT_EQ(stringText(StoragePaths::subfolderPath(baseString("present"), folder, 0)), parent + "/present");
+    EXPECT_EQ(StoragePaths::subfolderPath(baseString("file"), folder, 1), nullptr);
+    EXPECT_EQ(StoragePaths::subfolderPath(baseString("temp_acft"), folder, 0), nullptr);
     EXPECT_FALSE(std::filesystem::exists(parent + "/temp_acft"));
-    EXPECT_EQ(stringText(StoragePaths::subfolderPath(str("temp_acft/deep"), folder, 1)), parent + "/temp_acft/deep");
+    EXPECT_EQ(stringText(StoragePaths::subfolderPath(baseString("temp_acft/deep"), folder, 1)),
+              parent + "/temp_acft/deep");
     EXPECT_TRUE(std::filesystem::is_directory(parent + "/temp_acft/deep"));
-    EXPECT_EQ(StoragePaths::subfolderPath(str("below"), str(parent + "/file"), 1), nullptr);
+    EXPECT_EQ(StoragePaths::subfolderPath(baseString("below"), baseString(parent + "/file"), 1), nullptr);
 
-    StoragePaths::setResourcesPath(str(resources));
+    StoragePaths::setResourcesPath(baseString(resources));
     touch(resources + "/cacert.pem");
-    EXPECT_EQ(stringText(StoragePaths::resourcePathForName(str("cacert.pem"))), resources + "/cacert.pem");
-    EXPECT_EQ(StoragePaths::resourcePathForName(str("missing.pem")), nullptr);
+    EXPECT_EQ(stringText(StoragePaths::resourcePathForName(baseString("cacert.pem"))), resources + "/cacert.pem");
+    EXPECT_EQ(StoragePaths::resourcePathForName(baseString("missing.pem")), nullptr);
 }
 
 TEST_F(StoragePathsTest, RebasesSavedPathsOntoTheCurrentHomeAndNeverOutOfIt)
@@ -232,15 +230,15 @@ TEST_F(StoragePathsTest, RebasesSavedPathsOntoTheCurrentHomeAndNeverOutOfIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.home) + " " + c.saved);
-        StoragePaths::setHomePath(str(c.home));
-        BaseString* rebased = StoragePaths::rebaseToCurrentHome(str(c.saved));
+        StoragePaths::setHomePath(baseString(c.home));
+        BaseString* rebased = StoragePaths::rebaseToCurrentHome(baseString(c.saved));
         if (c.rebased)
             EXPECT_EQ(stringText(rebased), c.rebased);
         else
             EXPECT_EQ(rebased, nullptr) << stringText(rebased);
     }
     StoragePaths::setHomePath(nullptr);
-    EXPECT_EQ(StoragePaths::rebaseToCurrentHome(str("/var/mobile/Applications/OLD/x")), nullptr);
+    EXPECT_EQ(StoragePaths::rebaseToCurrentHome(baseString("/var/mobile/Applications/OLD/x")), nullptr);
 }
 
 TEST_F(StoragePathsTest, ListsTheDatabaseMapAndTerrainFiles)
@@ -289,8 +287,8 @@ TEST_F(StoragePathsTest, ExcludesEachExistingPathFromTheBackup)
 {
     std::filesystem::create_directories(device.root() + "/maps");
     BaseArray* paths = new (0) BaseArray();
-    paths->addObject(str(device.root() + "/maps"));
-    paths->addObject(str(device.root() + "/missing"));
+    paths->addObject(baseString(device.root() + "/maps"));
+    paths->addObject(baseString(device.root() + "/missing"));
     ::testing::internal::CaptureStderr();
     StoragePaths::excludeFromBackup(paths);
     std::string log = ::testing::internal::GetCapturedStderr();

@@ -6,7 +6,7 @@
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
 #include "terrain_engine/space/TileGrid.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/ElevationEncoder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
@@ -21,7 +21,7 @@ protected:
 
     int AddPackage(PackageSpec layout)
     {
-        std::string folderPath = folder.File(layout.shortName);
+        std::string folderPath = folder.file(layout.shortName);
         std::filesystem::create_directories(folderPath);
         std::string header = WritePackage(folderPath, layout);
         EXPECT_FALSE(header.empty());

@@ -6,7 +6,7 @@
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -26,7 +26,7 @@ std::string Header(const TemporaryFolder& folder, const std::string& name, std::
     HeaderSpec layout;
     layout.shortName = name;
     layout.layers = std::move(layers);
-    std::string path = folder.File(name + ".zr3");
+    std::string path = folder.file(name + ".zr3");
     EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
     return path;
 }
@@ -99,7 +99,7 @@ TEST(TerrainEngineInterface, SpacesAreNumberedDescribedAndWalked)
     EXPECT_EQ(ZR3NewSpace(engine.handle, Header(folder, "B").c_str(), 0), 1);
     EXPECT_EQ(ZR3NewSpace(engine.handle, Header(folder, "C").c_str(), 0), 2);
     EXPECT_EQ(ZR3NewSpace(engine.handle, Header(folder, "D").c_str(), 0), -1);  // full
-    EXPECT_EQ(ZR3NewSpace(engine.handle, folder.File("none.zr3").c_str(), 0), -1);
+    EXPECT_EQ(ZR3NewSpace(engine.handle, folder.file("none.zr3").c_str(), 0), -1);
     EXPECT_EQ(ZR3DelSpace(engine.handle, 1), 1);
     EXPECT_EQ(ZR3DelSpace(engine.handle, 1), 0);
 

@@ -2,7 +2,7 @@
 
 #include "terrain_engine/space/SpaceIntegrity.h"
 #include "terrain_engine/space/TerrainSpace.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -12,7 +12,7 @@ class TerrainSpaceTest : public ::testing::Test
 protected:
     std::string Write(const std::vector<uint8_t>& bytes, const std::string& name = "S.zr3")
     {
-        std::string path = folder.File(name);
+        std::string path = folder.file(name);
         EXPECT_TRUE(WriteFile(path, bytes));
         return path;
     }
@@ -28,7 +28,7 @@ TEST_F(TerrainSpaceTest, MinimumSizeAndVersions)
     ASSERT_TRUE(space.Load(Write(bytes).c_str(), true));
     EXPECT_EQ(space.LevelCount(), 14);
     EXPECT_EQ(space.LayerCount(), 0);
-    EXPECT_EQ(space.Directory(), folder.Path() + "/");
+    EXPECT_EQ(space.Directory(), folder.path() + "/");
     EXPECT_EQ(space.DataFlags(), 0u);
 
     bytes.pop_back();
@@ -41,7 +41,7 @@ TEST_F(TerrainSpaceTest, MinimumSizeAndVersions)
     EXPECT_TRUE(space.IsDirectoryLevel(15));
     layout.version = 2;
     EXPECT_FALSE(space.Load(Write(WriteSpaceHeader(layout)).c_str(), false));
-    EXPECT_FALSE(space.Load(folder.File("missing.zr3").c_str(), false));
+    EXPECT_FALSE(space.Load(folder.file("missing.zr3").c_str(), false));
 }
 
 TEST_F(TerrainSpaceTest, IntegrityWordIsCheckedOnlyWhenAsked)

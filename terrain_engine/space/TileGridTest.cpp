@@ -2,7 +2,7 @@
 
 #include "terrain_engine/space/TerrainSpace.h"
 #include "terrain_engine/space/TileGrid.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -112,7 +112,7 @@ class TileFileNamesTest : public ::testing::Test
 protected:
     TerrainSpace Load(const HeaderSpec& layout)
     {
-        std::string path = folder.File("S.zr3");
+        std::string path = folder.file("S.zr3");
         EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
         TerrainSpace space;
         EXPECT_TRUE(space.Load(path.c_str(), true));
@@ -128,7 +128,7 @@ TEST_F(TileFileNamesTest, DirectoriesAndContainers)
     layout.directoryFlags[1] = 1;
     std::string path;
     std::string entry;
-    const std::string dir = folder.Path() + "/";
+    const std::string dir = folder.path() + "/";
     {
         TerrainSpace space = Load(layout);
         ASSERT_TRUE(BuildTileFileNames(space, 2, 70, 30, &path, &entry, false));

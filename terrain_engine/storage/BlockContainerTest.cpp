@@ -4,7 +4,7 @@
 
 #include "terrain_engine/storage/BlockContainer.h"
 #include "terrain_engine/storage/TileFileCache.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -19,7 +19,7 @@ class BlockContainerTest : public ::testing::Test
 protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::string path = folder.File(name);
+        std::string path = folder.file(name);
         EXPECT_TRUE(WriteFile(path, bytes));
         return path;
     }
@@ -125,7 +125,7 @@ TEST_F(BlockContainerTest, CacheKeepsOneSlotPerContainerAndReplacesTheLeastRecen
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Size(), 2);
     EXPECT_EQ(cache.GetOpenFile(notContainer.c_str()), file);
-    EXPECT_EQ(cache.GetOpenFile(folder.File("none").c_str()), nullptr);
+    EXPECT_EQ(cache.GetOpenFile(folder.file("none").c_str()), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "terrain_engine/storage/SpaceUseList.h"
 #include "terrain_engine/storage/TileFetch.h"
 #include "terrain_engine/storage/TileFileCache.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -24,7 +24,7 @@ protected:
         layer.meshParameter[2] = 2.5f;
         layer.rects = {{70 << 11, 71 << 11, 30 << 11, 31 << 11}};
         layout.layers = {layer};
-        std::string path = folder.File(name + ".zr3");
+        std::string path = folder.file(name + ".zr3");
         EXPECT_TRUE(WriteFile(path, WriteSpaceHeader(layout)));
         auto space = std::make_unique<TerrainSpace>();
         EXPECT_TRUE(space->Load(path.c_str(), true));
@@ -64,8 +64,8 @@ TEST_F(TileFetchTest, CursorWalksTheUsesInOrder)
 TEST_F(TileFetchTest, FetchReadsLooseFilesAndReportsTheSource)
 {
     Use(Space("S", 0x9), 0x9);
-    ASSERT_TRUE(WriteFile(folder.File("S_C_1E_46.zrz"), {'Z', 'R', 0, 1}));
-    ASSERT_TRUE(WriteFile(folder.File("S_C_1E_46.zrt"), {'Z', 'R', 0, 8, 8}));
+    ASSERT_TRUE(WriteFile(folder.file("S_C_1E_46.zrz"), {'Z', 'R', 0, 1}));
+    ASSERT_TRUE(WriteFile(folder.file("S_C_1E_46.zrt"), {'Z', 'R', 0, 8, 8}));
     TileFileCache cache;
     for (TileFileCache* withCache : {&cache, static_cast<TileFileCache*>(nullptr)}) {
         std::vector<uint8_t> data;

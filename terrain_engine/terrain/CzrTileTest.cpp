@@ -6,7 +6,7 @@
 #include "terrain_engine/engine/TerrainEngineInterface.h"
 #include "terrain_engine/space/TileGrid.h"
 #include "terrain_engine/terrain/CzrTile.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 namespace {
@@ -28,7 +28,7 @@ protected:
         layout.east = 7.15;
         layout.north = 46.15;
         layout.levels = {{5, TileStorage::Loose, 5}, {6, TileStorage::Loose, 5}};
-        const std::string header = WritePackage(folder.Path(), layout);
+        const std::string header = WritePackage(folder.path(), layout);
         space = ZR3NewSpace(handle, header.c_str(), 1);
         ASSERT_EQ(space, 0);
         uses.uses.push_back({Engine().GetSpace(space), 0xF, {-1, -1, -1, -1}});

@@ -12,7 +12,7 @@
 
 #include "terrain_engine/engine/TerrainEngine.h"
 #include "terrain_engine/engine/TerrainEngineInterface.h"
-#include "terrain_engine/testing/TemporaryFolder.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "tools/terrain_package/PackageWriter.h"
 
 constexpr uint32_t kDataUse = TILE_NORMALS | TILE_MESH | TILE_TEXTURE;
@@ -46,7 +46,7 @@ struct Scene {
             layout.north = 46.15;
             for (int level : levels)
                 layout.levels.push_back({level, TileStorage::Loose, 5});
-            std::string header = WritePackage(folder.Path(), layout);
+            std::string header = WritePackage(folder.path(), layout);
             int space = ZR3NewSpace(engine, header.c_str(), 1);
             ZR3UseSpace(engine, view, space);
             ZR3SetSpaceUse(engine, view, space, 0xFF, use);

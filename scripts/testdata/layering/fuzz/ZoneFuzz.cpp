@@ -1,1 +1,2 @@
 #include "pelindor/aerodata/Zone.h"
+#include "qlx/testing/Strings.h"

@@ -1,2 +1,3 @@
 #include "terrain_engine/Tile.h"
 #include "tools/terrain_package/PackageWriter.h"
+#include "platform/testing/TemporaryFolder.h"

@@ -1,0 +1,3 @@
+#include "pelindor/aerodata/Zone.h"
+#include "qlx/testing/Strings.h"
+#include "platform/testing/TemporaryFolder.h"

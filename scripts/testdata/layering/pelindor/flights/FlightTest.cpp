@@ -1,0 +1,1 @@
+#include "platform/testing/TemporaryFolder.h"

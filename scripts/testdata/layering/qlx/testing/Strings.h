@@ -1,0 +1,3 @@
+#include "qlx/core/BaseString.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "kit/ui/Cell.h"
