@@ -45,6 +45,9 @@ LAYERS = {
 SHARED = ["platform/codec", "platform/posix"]
 # Layers that include nothing of the project but themselves.
 SELF_CONTAINED = ["terrain_engine"]
+# The diagnostics seam: every layer but the self-contained ones reports
+# through it, qlx/core included; it includes nothing of the project.
+DIAGNOSTICS = "platform/foundation/Diagnostics.h"
 
 # Arrows no other table can allow: (from, to, why).
 FORBIDDEN = [
@@ -90,6 +93,7 @@ QLX_PLATFORM = [
 # and its registries at their own temporary state.
 TEST_SUPPORT = [
     "platform/*TestSupport.h",
+    "platform/testing/*",
     "platform/foundation/ManualClock.h",
     "platform/keychain/KeychainFile.h",
 ]
@@ -131,6 +135,8 @@ def in_layers(path, layers):
 
 def broken_rule(source, target):
     """Why the include of target by source is not allowed; None when it is."""
+    if target == DIAGNOSTICS and layer_of(source) not in SELF_CONTAINED:
+        return None
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
             return why
