@@ -15,14 +15,24 @@
 namespace {
 
 // The installed sink, null for the default one. Reports take their own
-// reference, so replacing the sink never pulls it from under a report.
-std::mutex sinkLock;
-std::shared_ptr<const Diagnostics::Sink> installedSink;
+// reference, so replacing the sink never pulls it from under a report. Never
+// destroyed: threads that outlive main may still report.
+struct SinkSlot {
+    std::mutex lock;
+    std::shared_ptr<const Diagnostics::Sink> sink;
+};
+
+SinkSlot& sinkSlot()
+{
+    static SinkSlot* slot = new SinkSlot;
+    return *slot;
+}
 
 std::shared_ptr<const Diagnostics::Sink> currentSink()
 {
-    std::lock_guard<std::mutex> hold(sinkLock);
-    return installedSink;
+    SinkSlot& slot = sinkSlot();
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.sink;
 }
 
 std::string platformLogStamp()
@@ -72,8 +82,9 @@ Diagnostics::Sink Diagnostics::setSink(Sink sink)
     auto replacement = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
     std::shared_ptr<const Sink> previous;
     {
-        std::lock_guard<std::mutex> hold(sinkLock);
-        previous = std::exchange(installedSink, std::move(replacement));
+        SinkSlot& slot = sinkSlot();
+        std::lock_guard<std::mutex> hold(slot.lock);
+        previous = std::exchange(slot.sink, std::move(replacement));
     }
     return previous ? *previous : Sink();
 }

@@ -46,6 +46,15 @@ public:
             all += record.message + "\n";
         return all;
     }
+    // The same for the messages of one level and area only.
+    std::string text(Diagnostics::Level level, std::string_view area) const
+    {
+        std::string some;
+        for (const Record& record : records())
+            if (record.level == level && record.area == area)
+                some += record.message + "\n";
+        return some;
+    }
 
     // The first record whose message contains `part`, if any.
     std::optional<Record> find(std::string_view part) const
