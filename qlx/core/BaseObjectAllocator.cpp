@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/foundation/Diagnostics.h"
+
 namespace {
 
 constexpr std::size_t kClassCount = BaseObjectAllocator::kLargestBlock / BaseObjectAllocator::kGranule;
@@ -228,7 +230,8 @@ void registerCache(ThreadCache& cache)
     std::lock_guard<std::mutex> guard(shared.mutex);
     if (!shared.hasCacheKey) {
         if (pthread_key_create(&shared.cacheKey, retireCache) != 0) {
-            std::fputs("BaseObjectAllocator: pthread_key_create failed, blocks go to the depot one by one\n", stderr);
+            Diagnostics::report(Diagnostics::Level::error, "qlx.core",
+                                "BaseObjectAllocator: pthread_key_create failed, blocks go to the depot one by one");
             cache.state = CacheState::Gone;
             return;
         }
