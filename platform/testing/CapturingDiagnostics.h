@@ -2,15 +2,15 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/Diagnostics.h"
 
-// Catches every report while it lives, in place of the sink it replaces,
-// which it installs again when it goes. Reports may come from any thread.
+// What tests see of the diagnostics: catches every report while it lives,
+// in place of the sink it replaces, which it installs again when it goes.
+// Reports may come from any thread.
 class CapturingDiagnostics {
 public:
     struct Record {
@@ -54,15 +54,6 @@ public:
             if (record.level == level && record.area == area)
                 some += record.message + "\n";
         return some;
-    }
-
-    // The first record whose message contains `part`, if any.
-    std::optional<Record> find(std::string_view part) const
-    {
-        for (Record& record : records())
-            if (record.message.find(part) != std::string::npos)
-                return std::move(record);
-        return std::nullopt;
     }
 
     void clear()
