@@ -51,6 +51,9 @@ LAYERS = {
 SHARED = ["platform/codec", "platform/posix"]
 # Layers that include nothing of the project but themselves.
 SELF_CONTAINED = ["terrain_engine"]
+# The diagnostics seam: every layer but the self-contained ones reports
+# through it, qlx/core included; it includes nothing of the project.
+DIAGNOSTICS = "platform/foundation/Diagnostics.h"
 
 # Arrows no other table can allow: (from, to, why).
 FORBIDDEN = [
@@ -153,6 +156,8 @@ def broken_rule(source, target):
     source_layer, target_layer = layer_of(source), layer_of(target)
     if is_test(target) and not is_test(source) and source_layer not in OUTSIDE_PRODUCT:
         return "production code never includes test support"
+    if target == DIAGNOSTICS and layer_of(source) not in SELF_CONTAINED:
+        return None
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
             return why

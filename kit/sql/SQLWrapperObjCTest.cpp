@@ -24,6 +24,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -77,11 +78,12 @@ bool run(SQLWrapperObjC& database, std::string_view query, const NSArray* parame
     return database.executeQuery(nsString(query).get(), nullptr, parameters);
 }
 
+// The platform log's lines of the action, one message per line.
 std::string logged(const std::function<void()>& action)
 {
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     action();
-    return testing::internal::GetCapturedStderr();
+    return diagnostics.text(Diagnostics::Level::info, Diagnostics::kPlatformLogArea);
 }
 
 Ref<NSMutableArray> texts(std::initializer_list<const char*> items)

@@ -1,13 +1,11 @@
 #include "platform/foundation/NSLog.h"
 
 #include <locale.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "platform/foundation/Diagnostics.h"
 
 namespace nslog_detail {
 namespace {
@@ -143,21 +141,7 @@ std::string format(const char* format, const std::vector<Argument>& arguments)
 
 void write(const std::string& message)
 {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    auto milliseconds = duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char prefix[128];
-    std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s[%d:%d] ", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(milliseconds), program_invocation_short_name, static_cast<int>(getpid()),
-                  static_cast<int>(gettid()));
-    std::string line = prefix + message;
-    if (line.back() != '\n')
-        line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    Diagnostics::report(Diagnostics::Level::info, Diagnostics::kPlatformLogArea, message);
 }
 
 }  // namespace nslog_detail

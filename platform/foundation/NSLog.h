@@ -66,8 +66,9 @@ Argument makeArgument(const T& value)
 
 }  // namespace nslog_detail
 
-// The platform log: a printf-style line on the standard error output, after a
-// time stamp and the process's name and ids. Besides the conversions of
+// The platform log: a printf-style line reported through Diagnostics (info,
+// "platform.foundation"), which by default writes it on the standard error
+// output after a time stamp and the process's name and ids. Besides the conversions of
 // printf, "%@" prints an object's description (or a string); an argument that
 // does not suit its conversion prints as "<bad %x argument>" and a missing one as
 // "<missing %x argument>". Numbers are written the same whatever the process's

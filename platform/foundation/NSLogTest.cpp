@@ -2,39 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
-#include <cstdio>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/CapturingDiagnostics.h"
 
 namespace {
 
-// What one NSLog call wrote, split into its stamp and its message.
-struct Line {
-    std::string stamp;
-    std::string message;
-};
-
-Line logged(const std::function<void()>& call)
+// What one NSLog call reported: its message, checked to be the only report
+// and the platform log's.
+std::string logged(const std::function<void()>& call)
 {
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     call();
-    std::string out = testing::internal::GetCapturedStderr();
-    std::size_t end = out.find("] ");
-    if (end == std::string::npos)
-        return {"", "unexpected line: " + out};
-    std::string stamp = out.substr(0, end + 1);
-    int year, month, day, hour, minute, second, millisecond, pid, tid, consumed = 0;
-    char name[256];
-    int fields = std::sscanf(stamp.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d %255[^[][%d:%d]%n", &year, &month, &day, &hour,
-                             &minute, &second, &millisecond, name, &pid, &tid, &consumed);
-    if (fields != 10 || consumed != static_cast<int>(stamp.size()))
-        return {"", "unexpected stamp: " + out};
-    return {stamp, out.substr(end + 2)};
+    std::vector<CapturingDiagnostics::Record> records = diagnostics.records();
+    if (records.size() != 1)
+        return "reports: " + std::to_string(records.size()) + "\n" + diagnostics.text();
+    if (records[0].level != Diagnostics::Level::info || records[0].area != Diagnostics::kPlatformLogArea)
+        return "not the platform log's: " + records[0].area;
+    return records[0].message;
 }
 
 struct FormatCase {
@@ -48,32 +42,44 @@ TEST(NSLogTest, FormatsLikePrintfWithObjects)
     auto name = NSString::stringWithUTF8String("settings.plist");
     const FormatCase cases[] = {
         {"system message", [] { NSLog("An exception occured while converting object %@", std::string("bad key")); },
-         "An exception occured while converting object bad key\n"},
+         "An exception occured while converting object bad key"},
         {"objects", [&] { NSLog("%@ and %@ and %@", name, name.get(), nullptr); },
-         "settings.plist and settings.plist and (null)\n"},
-        {"number object", [] { NSLog("%@", NSNumber::numberWithDouble(1.5)); }, "1.5\n"},
-        {"integers of any size", [] { NSLog("%d %i %u %ld", -5, 7LL, 3u, 42); }, "-5 7 3 42\n"},
-        {"hex in the argument's width", [] { NSLog("%x %X", -1, 255LL); }, "ffffffff FF\n"},
-        {"floating options", [] { NSLog("%05.1f|%.04f|%07.0f", 3.14159, 2.0, 12345.6); }, "003.1|2.0000|0012346\n"},
+         "settings.plist and settings.plist and (null)"},
+        {"number object", [] { NSLog("%@", NSNumber::numberWithDouble(1.5)); }, "1.5"},
+        {"integers of any size", [] { NSLog("%d %i %u %ld", -5, 7LL, 3u, 42); }, "-5 7 3 42"},
+        {"hex in the argument's width", [] { NSLog("%x %X", -1, 255LL); }, "ffffffff FF"},
+        {"floating options", [] { NSLog("%05.1f|%.04f|%07.0f", 3.14159, 2.0, 12345.6); }, "003.1|2.0000|0012346"},
         {"text and characters", [] { NSLog("%-4s|%3c|%s", "ab", 'z', static_cast<const char*>(nullptr)); },
-         "ab  |  z|(null)\n"},
-        {"two-digit fields", [] { NSLog("%02i:%02d", 5, 7); }, "05:07\n"},
-        {"percent", [] { NSLog("100%%"); }, "100%\n"},
-        {"unknown conversion kept", [] { NSLog("%y", 1); }, "%y\n"},
-        {"wrong argument", [] { NSLog("%d", "text"); }, "<bad %d argument>\n"},
-        {"object for a number", [&] { NSLog("%f", name); }, "<bad %f argument>\n"},
-        {"missing argument", [] { NSLog("%d %s", 1); }, "1 <missing %s argument>\n"},
+         "ab  |  z|(null)"},
+        {"two-digit fields", [] { NSLog("%02i:%02d", 5, 7); }, "05:07"},
+        {"percent", [] { NSLog("100%%"); }, "100%"},
+        {"unknown conversion kept", [] { NSLog("%y", 1); }, "%y"},
+        {"wrong argument", [] { NSLog("%d", "text"); }, "<bad %d argument>"},
+        {"object for a number", [&] { NSLog("%f", name); }, "<bad %f argument>"},
+        {"missing argument", [] { NSLog("%d %s", 1); }, "1 <missing %s argument>"},
         {"own newline kept", [] { NSLog("line\n"); }, "line\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(logged(c.call).message, c.expected) << c.label;
+        EXPECT_EQ(logged(c.call), c.expected) << c.label;
 }
 
-TEST(NSLogTest, StampsTheLineWithTimeAndProcess)
+// What a user sees: with the default sink, the line on the standard error
+// output after the stamp of time, process name and ids.
+TEST(NSLogTest, TheDefaultSinkStampsTheLineOnTheStandardError)
 {
-    Line line = logged([] { NSLog("hello"); });
-    EXPECT_FALSE(line.stamp.empty()) << line.message;
-    EXPECT_NE(line.stamp.find("[" + std::to_string(getpid()) + ":"), std::string::npos);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    NSLog("hello %d", 5);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(err, parts,
+                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} ([^\[]+)\[(\d+):(\d+)\] ([\s\S]*))")))
+        << err;
+    EXPECT_EQ(parts[1].str(), program_invocation_short_name);
+    EXPECT_EQ(parts[2].str(), std::to_string(getpid()));
+    EXPECT_EQ(parts[3].str(), std::to_string(gettid()));
+    EXPECT_EQ(parts[4].str(), "hello 5\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNull.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 #include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseArray.h"
@@ -220,9 +221,9 @@ TEST(FoundationBridge, AKeyThatIsNotAStringIsLoggedAndEndsTheConversion)
     list->addObject(dictionary);
     list->addObject(nsString("after"));
 
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     BaseObject* converted = baseObjectFromNSObject(list.get());
-    std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = diagnostics.text(Diagnostics::Level::info, Diagnostics::kPlatformLogArea);
     EXPECT_EQ(describe(converted), "[{\"a\": double 1}, \"after\"]");
     EXPECT_NE(log.find("An exception occured while converting object the key 2 is not a string"),
               std::string::npos)

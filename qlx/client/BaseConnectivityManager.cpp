@@ -1,8 +1,8 @@
 #include "qlx/client/BaseConnectivityManager.h"
 
-#include <cstdio>
 #include <mutex>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/client/BaseConnectivityManagerCocoa.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"
@@ -63,9 +63,10 @@ void BaseConnectivityManager::setState(bool internet, bool broadband, bool mobil
         broadband_.store(broadband);
         mobileDownloadsAllowed_.store(mobileDownloadsAllowed);
     }
-    std::printf("***\nInternet %s available\n", isOrNot(internet));
-    std::printf("Broadband %s available\n", isOrNot(broadband));
-    std::printf("Download on GSM %s allowed\n***\n", isOrNot(mobileDownloadsAllowed));
+    // One report, so that the three lines stay together.
+    Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.client",
+                              "***\nInternet %s available\nBroadband %s available\nDownload on GSM %s allowed\n***",
+                              isOrNot(internet), isOrNot(broadband), isOrNot(mobileDownloadsAllowed));
     BaseEventLoop::mainLoop()->postMessage(&kConnectivityStateChangedNotification, nullptr, this, 0);
 }
 

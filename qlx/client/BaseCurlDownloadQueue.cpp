@@ -1,7 +1,7 @@
 #include "qlx/client/BaseCurlDownloadQueue.h"
 
-#include <cstdio>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/client/BaseConnectivityManager.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/DownloaderPool.h"
@@ -123,7 +123,8 @@ int BaseCurlDownloadQueue::enqueue(BaseString* url, BaseString* localPath, BaseS
         BaseCollectionLocker locker(this);
         BaseArray* order = downloadOrder();
         if (order->containsObject(entry)) {
-            std::printf("Item already in download queue %s\n", url ? url->cString() : "");
+            Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.client", "Item already in download queue %s",
+                                      url ? url->cString() : "");
             return 1;
         }
         order->addObject(entry);
@@ -407,7 +408,7 @@ void BaseCurlDownloadQueue::requestFinished(RequestedItem* item, int32_t error, 
         if (item)
             postStateChange(indexOfItem(item), item->state());
     } else if (error != RequestErrorNone) {
-        std::printf("An error occured with this request, continue ?\n");
+        Diagnostics::report(Diagnostics::Level::info, "qlx.client", "An error occured with this request, continue ?");
         removeItem(item);
     } else {
         BaseAutoreleasePool pool;
@@ -437,7 +438,8 @@ void BaseCurlDownloadQueue::didLoad()
     const char* file = path() ? path()->cString() : "download queue";
     BaseObject* stored = content()->objectForKey(&kDownloadOrderKey);
     if (stored && !dynamic_cast<BaseArray*>(stored))
-        std::fprintf(stderr, "%s: \"DOWNLOAD_ORDER\" is not a list: the queue starts empty\n", file);
+        Diagnostics::reportFormat(Diagnostics::Level::warning, "qlx.client",
+                                  "%s: \"DOWNLOAD_ORDER\" is not a list: the queue starts empty", file);
     BaseArray* order = downloadOrder();
     {
         std::lock_guard<std::recursive_mutex> guard(itemsLock_);
@@ -446,10 +448,10 @@ void BaseCurlDownloadQueue::didLoad()
         for (uint32_t i = 0, place = 0; i < order->count(); ++place) {
             const BaseDictionary* entry = asDownloadEntry(order->objectAtIndex(i));
             if (!entry) {
-                std::fprintf(stderr,
-                             "%s: \"DOWNLOAD_ORDER\"[%u] is no download (a dictionary with the texts \"url\" "
-                             "and \"localpath\"): left out\n",
-                             file, place);
+                Diagnostics::reportFormat(Diagnostics::Level::warning, "qlx.client",
+                                          "%s: \"DOWNLOAD_ORDER\"[%u] is no download (a dictionary with the texts "
+                                          "\"url\" and \"localpath\"): left out",
+                                          file, place);
                 order->removeObjectAtIndex(i);
                 continue;
             }

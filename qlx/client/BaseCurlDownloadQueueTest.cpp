@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/client/BaseConnectivityManager.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/ClientTestSupport.h"
@@ -148,9 +149,9 @@ TEST_F(BaseCurlDownloadQueueTest, ADamagedQueueFileKeepsItsGoodEntries)
     TemporaryDevice::writeFile(file, "{\"DOWNLOAD_ORDER\": [\"a text\", " + missing + ", 42, [], " +
                                          "{\"url\": 5, \"localpath\": \"/tmp/x\"}, {\"localpath\": \"/tmp/y\"}, " +
                                          good + "]}");
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     ASSERT_TRUE(queue->load());
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = diagnostics.text(Diagnostics::Level::warning, "qlx.client");
     for (int index : {0, 2, 3, 4, 5})
         EXPECT_NE(log.find(file + ": \"DOWNLOAD_ORDER\"[" + std::to_string(index) + "] is no download"),
                   std::string::npos)

@@ -1,9 +1,13 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 
-#include <cstdio>
-
 #include "platform/foundation/CurlEasyHandle.h"
 #include "platform/foundation/CurlTrustFile.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/NSBundle.h"
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -197,7 +201,8 @@ void BaseCurlHttpRequest::perform()
 
     if (prepareOutput()) {
         if (localPath_)
-            std::printf("Attempting to download %s to %s\n", loggableURL(url_)->cString(), localPath_->cString());
+            Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.client", "Attempting to download %s to %s",
+                                      loggableURL(url_)->cString(), localPath_->cString());
         setState(DownloadStateDownloading);
         CURLcode code = runTransfer();
         if (code == CURLE_RANGE_ERROR && httpStatus_ == 200 && outputFile_ && resumeOffset_.load() > 0) {
@@ -210,8 +215,9 @@ void BaseCurlHttpRequest::perform()
         }
         recordOutcome(code);
         if (response_ && response_->isOverLimit())
-            std::fprintf(stderr, "The answer of %s is longer than %lld bytes: transfer abandoned\n",
-                         loggableURL(url_)->cString(), static_cast<long long>(response_->limit()));
+            Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.client",
+                                      "The answer of %s is longer than %lld bytes: transfer abandoned",
+                                      loggableURL(url_)->cString(), static_cast<long long>(response_->limit()));
     } else {
         error_.store(RequestErrorFile);
         setState(DownloadStateFailed);

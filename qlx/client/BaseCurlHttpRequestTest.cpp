@@ -8,6 +8,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSURLConnection.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/client/DownloaderPool.h"
@@ -290,9 +291,9 @@ TEST_F(BaseCurlHttpRequestTest, AnAnswerInMemoryIsLimitedAsDecoded)
                           Case {"inflated, far past it", "/gzipped", 64 << 10, false, inflated}}) {
         SCOPED_TRACE(c.name);
         request->setMaximumResponseLength(c.limit);
-        testing::internal::CaptureStderr();
+        CapturingDiagnostics diagnostics;
         BaseBuffer* response = request->performGet(baseString(server.url(c.path)), nullptr);
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = diagnostics.text(Diagnostics::Level::error, "qlx.client");
         const std::string refusal = "is longer than " + std::to_string(c.limit) + " bytes";
         if (c.kept) {
             ASSERT_NE(response, nullptr);

@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/foundation/Diagnostics.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QLX_ALLOCATOR_ASAN 1
 #elif defined(__has_feature)
@@ -284,7 +286,8 @@ void registerCache(ThreadCache& cache)
     std::lock_guard<std::mutex> guard(shared.mutex);
     if (!shared.hasCacheKey) {
         if (pthread_key_create(&shared.cacheKey, retireCache) != 0) {
-            std::fputs("BaseObjectAllocator: pthread_key_create failed, blocks go to the depot one by one\n", stderr);
+            Diagnostics::report(Diagnostics::Level::error, "qlx.core",
+                                "BaseObjectAllocator: pthread_key_create failed, blocks go to the depot one by one");
             cache.state = CacheState::Gone;
             return;
         }
@@ -425,7 +428,8 @@ void* handOut(void* start, std::size_t size)
 }
 
 // The start of a block handed out, given back as of `size` bytes; aborts
-// when it was handed out with another size, or is not out at all.
+// when it was handed out with another size, or is not out at all. Written
+// straight to the standard error: the heap is not to be trusted any more.
 void* checkedStart(void* block, std::size_t size)
 {
     void* start = static_cast<char*>(block) - kCheckBytes;

@@ -5,8 +5,9 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <type_traits>
+
+#include "platform/foundation/Diagnostics.h"
 
 template <class T>
 class ThreadLocalStorage {
@@ -17,7 +18,8 @@ public:
     explicit ThreadLocalStorage(T initial = nullptr)
     {
         if (pthread_key_create(&key_, nullptr) != 0) {
-            std::fputs("ThreadLocalStorage::pthread_key_create failed, insufficient resources ?\n", stderr);
+            Diagnostics::report(Diagnostics::Level::error, "qlx.core",
+                                "ThreadLocalStorage::pthread_key_create failed, insufficient resources ?");
             return;
         }
         valid_ = true;
@@ -42,7 +44,8 @@ public:
     void set(T value)
     {
         if (!valid_ || pthread_setspecific(key_, const_cast<void*>(static_cast<const void*>(value))) != 0)
-            std::fputs("ThreadLocalStorage::pthread_setspecific failed, insufficient resources ?\n", stderr);
+            Diagnostics::report(Diagnostics::Level::error, "qlx.core",
+                                "ThreadLocalStorage::pthread_setspecific failed, insufficient resources ?");
     }
 
 private:

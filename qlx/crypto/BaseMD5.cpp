@@ -2,9 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
@@ -14,7 +14,7 @@ BaseMD5::BaseMD5() : context_(EVP_MD_CTX_new())
     // Every OpenSSL build offers MD5 in its default provider; a library
     // configured without it leaves nothing sensible to compute.
     if (!context_ || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
-        std::fprintf(stderr, "BaseMD5: OpenSSL cannot compute MD5\n");
+        Diagnostics::report(Diagnostics::Level::error, "qlx.crypto", "BaseMD5: OpenSSL cannot compute MD5");
         std::abort();
     }
 }

@@ -1,8 +1,8 @@
 #include "qlx/device/BaseConfiguration.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseString.h"
 
 namespace {
@@ -26,7 +26,8 @@ void checkCompilationSwitches(uint32_t expected)
 {
     if (expected == libraryBuildConfiguration())
         return;
-    std::fputs("Compilation switches do not match between QLX and the application!\n", stderr);
+    Diagnostics::report(Diagnostics::Level::error, "qlx.device",
+                        "Compilation switches do not match between QLX and the application!");
     std::abort();
 }
 

@@ -1,7 +1,8 @@
 #include "qlx/draw/BaseDrawPath.h"
 
-#include <cstdio>
 #include <numbers>
+
+#include "platform/foundation/Diagnostics.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void fillWithGradient(CGContextRef context, const BaseGradientColor* gradient)
     CGFunctionRef function =
         CGFunctionCreate(const_cast<BaseGradientColor*>(gradient), 1, domain, 4, range, &callbacks);
     if (!function) {
-        std::printf("Can't create shading function ...\n");
+        Diagnostics::report(Diagnostics::Level::info, "qlx.draw", "Can't create shading function ...");
         return;
     }
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();

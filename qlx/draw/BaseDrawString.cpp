@@ -1,12 +1,12 @@
 #include "qlx/draw/BaseDrawString.h"
 
+#include "platform/foundation/Diagnostics.h"
 #include "platform/graphics/TextDrawing.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/BaseImage.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -20,7 +20,7 @@ void componentsOf(const BaseStyle* style, const char* complaint, float rgba[4])
         style->color()->getComponents(&rgba[0], &rgba[1], &rgba[2], &rgba[3]);
         return;
     }
-    std::printf("%s\n", complaint);
+    Diagnostics::report(Diagnostics::Level::info, "qlx.draw", complaint);
     std::fill(rgba, rgba + 4, 0.0f);
 }
 

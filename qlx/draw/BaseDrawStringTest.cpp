@@ -1,5 +1,6 @@
 #include "qlx/draw/BaseDrawString.h"
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/DrawTestSupport.h"
@@ -78,9 +79,13 @@ TEST_F(BaseDrawStringTest, MissingFillColourDrawsTransparentAndSaysSo)
     DrawingImage bitmap(60, 30);
     auto* s = make("Missing");
     s->setFillColor(nullptr);
-    testing::internal::CaptureStdout();
+    CapturingDiagnostics diagnostics;
     s->drawInImage(bitmap.image(), 0, 0, 60, 30);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid fill color in style\n");
+    const auto records = diagnostics.records();
+    ASSERT_EQ(records.size(), 1u) << diagnostics.text();
+    EXPECT_EQ(records[0].level, Diagnostics::Level::info);
+    EXPECT_EQ(records[0].area, "qlx.draw");
+    EXPECT_EQ(records[0].message, "Invalid fill color in style");
     int first, last;
     EXPECT_EQ(bitmap.pixels().coveredRows(0, 60, first, last), 0);
     BaseObject::release(s);

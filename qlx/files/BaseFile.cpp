@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSStringNormalization.h"
 #include "platform/posix/AtomicFileWriter.h"
 #include "platform/posix/DirectoryHandle.h"
@@ -58,8 +59,8 @@ const char* errorText(int error)
 
 void reportOpenFailure(int error)
 {
-    std::fprintf(stderr, "Can't open file: %s\n", errorText(error));
-    std::fprintf(stderr, "Open files %i\n", openFileCount.load());
+    Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.files", "Can't open file: %s", errorText(error));
+    Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.files", "Open files %i", openFileCount.load());
 }
 
 int openRetrying(const char* path, int flags)
@@ -686,7 +687,8 @@ BaseArray* BaseFile::sliceChecksums()
     }
     if (opened)
         closeFile();
-    std::fprintf(stderr, "Slices:\n%s\n", slices->toString(BaseFormatQuotedPropertyList)->cString());
+    Diagnostics::reportFormat(Diagnostics::Level::debug, "qlx.files", "Slices:\n%s",
+                              slices->toString(BaseFormatQuotedPropertyList)->cString());
     return slices;
 }
 
@@ -879,7 +881,8 @@ int64_t BaseFile::diskSpace(const BaseString* path, int64_t* total, int64_t* use
 {
     struct statvfs system;
     if (!path || ::statvfs(path->cString(), &system) != 0) {
-        std::fprintf(stderr, "Unable to find freespace: %s\n", errorText(path ? errno : EINVAL));
+        Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.files", "Unable to find freespace: %s",
+                                  errorText(path ? errno : EINVAL));
         return 0;
     }
     int64_t fragment = static_cast<int64_t>(system.f_frsize);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/PosixTestSupport.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -265,17 +266,17 @@ TEST_F(BaseFileTest, ReadChunkReusesItsBlockUntilTheEnd)
 TEST_F(BaseFileTest, OpenReportsFailureOnTheDiagnosticOutput)
 {
     BaseRef<BaseFile> file = make(at("no-such-folder/x.txt"), 3);
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     EXPECT_FALSE(file->beginStagedWrite(false));
-    std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_NE(diagnostics.find("Can't open file: No such file or directory\n"), std::string::npos) << diagnostics;
-    EXPECT_NE(diagnostics.find("Open files "), std::string::npos) << diagnostics;
-    // A missing path or a folder is no failure to open: nothing is printed.
+    const std::string errors = diagnostics.text(Diagnostics::Level::error, "qlx.files");
+    EXPECT_NE(errors.find("Can't open file: No such file or directory\n"), std::string::npos) << diagnostics.text();
+    EXPECT_NE(errors.find("Open files "), std::string::npos) << diagnostics.text();
+    // A missing path or a folder is no failure to open: nothing is reported.
     ::mkdir(at("dir").c_str(), 0777);
-    testing::internal::CaptureStderr();
+    diagnostics.clear();
     EXPECT_FALSE(make(at("dir"), 3)->open(true));
     EXPECT_FALSE(make(at("missing"), 3)->open(true));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(diagnostics.text(), "");
 }
 
 // ---- whole files ---------------------------------------------------------------------------
@@ -820,10 +821,13 @@ protected:
 
 TEST_F(BaseFileSliceTest, SlicesMatchSplitAndMd5sum)
 {
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     BaseArray* slices = make(at("big.bin"), 0)->sliceChecksums();
-    std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(diagnostics.rfind("Slices:\n", 0), 0u);
+    const auto records = diagnostics.records();
+    ASSERT_EQ(records.size(), 1u) << diagnostics.text();
+    EXPECT_EQ(records[0].level, Diagnostics::Level::debug);
+    EXPECT_EQ(records[0].area, "qlx.files");
+    EXPECT_EQ(records[0].message.rfind("Slices:\n", 0), 0u) << records[0].message;
 
     std::string oracle = commandOutput("cd '" + folder.path() + "' && split -b 10485760 -d big.bin part. && md5sum part.*");
     std::vector<std::string> sums;
@@ -844,9 +848,11 @@ TEST_F(BaseFileSliceTest, SlicesMatchSplitAndMd5sum)
 
 TEST_F(BaseFileSliceTest, ResumeOffsetEndsAtTheLastMatchingSliceOfTheRun)
 {
-    testing::internal::CaptureStderr();
-    BaseRef<BaseArray> slices = retainRef(make(at("big.bin"), 0)->sliceChecksums());
-    testing::internal::GetCapturedStderr();
+    BaseRef<BaseArray> slices;
+    {
+        CapturingDiagnostics quiet;  // the slice listing
+        slices = retainRef(make(at("big.bin"), 0)->sliceChecksums());
+    }
 
     BaseRef<BaseFile> file = make(at("big.bin"), 0);
     file->resumeOffsetFromSlices(slices);
@@ -887,12 +893,11 @@ TEST_F(BaseFileSliceTest, ResumeOffsetEndsAtTheLastMatchingSliceOfTheRun)
 TEST_F(BaseFileTest, SlicesOfSmallAndUnreadableFiles)
 {
     writeFile(at("small.txt"), "abc");
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics quiet;  // the slice listings
     BaseArray* slices = make(at("small.txt"), 0)->sliceChecksums();
     BaseArray* none = make(at("missing"), 3)->sliceChecksums();
     writeFile(at("empty"), "");
     BaseArray* empty = make(at("empty"), 0)->sliceChecksums();
-    testing::internal::GetCapturedStderr();
     ASSERT_EQ(slices->count(), 1u);
     auto* slice = static_cast<BaseDictionary*>(slices->objectAtIndex(0));
     EXPECT_EQ(textOf(slice->stringForKey(&kFileSliceChecksum, nullptr)), "900150983cd24fb0d6963f7d28e17f72");
@@ -1032,9 +1037,13 @@ TEST_F(BaseFileTest, DiskSpaceAgreesWithDf)
     EXPECT_NEAR(static_cast<double>(used), static_cast<double>(dfUsed), 64.0 * 1024 * 1024);
     EXPECT_GT(BaseFile::diskSpace(baseString(folder.path()), nullptr, nullptr), 0);
 
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     EXPECT_EQ(BaseFile::diskSpace(baseString(at("missing")), &total, &used), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to find freespace: No such file or directory\n");
+    const auto records = diagnostics.records();
+    ASSERT_EQ(records.size(), 1u) << diagnostics.text();
+    EXPECT_EQ(records[0].level, Diagnostics::Level::error);
+    EXPECT_EQ(records[0].area, "qlx.files");
+    EXPECT_EQ(records[0].message, "Unable to find freespace: No such file or directory");
 }
 
 }  // namespace

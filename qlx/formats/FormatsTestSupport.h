@@ -3,12 +3,15 @@
 // texts compared in one compact form.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/TextReaderSupport.h"
+#include "qlx/formats/ParseError.h"
 
 // Runs a Python program (callers skip first when pythonInterpreter() is
 // empty); the output is what it wrote.
@@ -75,4 +78,27 @@ inline std::string mutated(const std::string& text, MutationSource& source, int 
             result[at] = static_cast<char>(source.next(256));
     }
     return result;
+}
+
+// What is wrong with a reader's failure on the text: empty when it says what
+// was expected and names a line and column of the text (the column after a
+// line's last byte counts: the fault is at its end), else what is wrong.
+// Also used by the fuzz targets of the readers.
+inline std::string misplacedFailure(std::string_view text, const ParseError& error)
+{
+    if (error.message.empty())
+        return "no message";
+    if (error.line < 1 || error.column < 1)
+        return "no place";
+    std::size_t start = 0;
+    for (uint32_t line = 1; line < error.line; ++line) {
+        std::size_t next = text.find('\n', start);
+        if (next == std::string_view::npos)
+            return "line " + std::to_string(error.line) + " past the text's last";
+        start = next + 1;
+    }
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    if (error.column > end - start + 1)
+        return "column " + std::to_string(error.column) + " past the end of line " + std::to_string(error.line);
+    return "";
 }

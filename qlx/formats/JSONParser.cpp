@@ -12,6 +12,9 @@
 
 namespace {
 
+const char* const kTooDeep = "nesting deeper than 512 levels";
+const char* const kUnterminated = "unterminated string: expected a closing '\"'";
+
 // The value of up to `digits` hexadecimal digits, stopping at the first
 // character that is not one.
 uint32_t hexadecimalValue(std::string_view text, uint32_t digits)
@@ -102,16 +105,19 @@ const char* findQuoteOrBackslash(const char* from, const char* end)
 
 }  // namespace
 
-BaseObject* parseJson(const BaseString* text)
+BaseObject* parseJson(const BaseString* text, ParseError* error)
 {
     JSONParser parser(text);
-    return BaseObject::autorelease(parser.parseValue().take());
+    BaseRef<BaseObject> value = parser.parseValue();
+    if (!value && error)
+        *error = parser.failure();
+    return BaseObject::autorelease(value.take());
 }
 
-BaseObject* parseJsonBuffer(const BaseBuffer* buffer)
+BaseObject* parseJsonBuffer(const BaseBuffer* buffer, ParseError* error)
 {
     BaseString text(buffer);
-    return parseJson(&text);
+    return parseJson(&text, error);
 }
 
 JSONParser::~JSONParser()
@@ -135,8 +141,6 @@ BaseRef<BaseObject> JSONParser::parseValue()
 
 BaseObject* JSONParser::readValue()
 {
-    if (atEnd())
-        return nullptr;
     skipWhiteSpace();
     switch (peek()) {
     case '{': return readObject();
@@ -157,7 +161,10 @@ BaseObject* JSONParser::readValue()
         break;
     default: break;
     }
-    return readNumber();
+    BaseObject* number = readNumber();
+    if (!number)
+        fail("expected a value");
+    return number;
 }
 
 bool JSONParser::atClosingMark(char close, bool& failed)
@@ -168,6 +175,10 @@ bool JSONParser::atClosingMark(char close, bool& failed)
         return true;
     }
     if (peek() != ',' || position_ + 1 >= length_) {
+        if (peek() == ',')
+            fail(length_, "expected a value");
+        else
+            fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
         failed = true;
         return false;
     }
@@ -183,8 +194,10 @@ bool JSONParser::atClosingMark(char close, bool& failed)
 BaseDictionary* JSONParser::readObject()
 {
     Nesting level(*this);
-    if (!level.entered())
+    if (!level.entered()) {
+        fail(kTooDeep);
         return nullptr;
+    }
     ++position_;
     skipWhiteSpace();
     if (peek() == '}') {
@@ -205,6 +218,8 @@ BaseDictionary* JSONParser::readObject()
         if (peek() == ':') {
             ++position_;
             value = readValue();
+        } else {
+            fail("expected ':'");
         }
         if (!value) {
             release(key);
@@ -239,8 +254,10 @@ BaseDictionary* JSONParser::readObject()
 BaseArray* JSONParser::readArray()
 {
     Nesting level(*this);
-    if (!level.entered())
+    if (!level.entered()) {
+        fail(kTooDeep);
         return nullptr;
+    }
     ++position_;
     skipWhiteSpace();
     if (peek() == ']') {
@@ -337,15 +354,19 @@ BaseString* JSONParser::readKey(uint32_t& previous)
 bool JSONParser::readStringText(std::string_view& text)
 {
     skipWhiteSpace();
-    if (peek() != '"')
+    if (peek() != '"') {
+        fail("expected a string");
         return false;
-    ++position_;
+    }
+    const uint32_t quote = position_++;
     // The bytes up to the next quote or backslash go in unchanged.
     const char* start = bytes_ + position_;
     const char* end = bytes_ + length_;
     const char* plain = findQuoteOrBackslash(start, end);
-    if (plain == end)
+    if (plain == end) {
+        fail(quote, kUnterminated);
         return false;
+    }
     if (*plain == '"') {
         text = std::string_view(start, static_cast<size_t>(plain - start));
         position_ = static_cast<uint32_t>(plain + 1 - bytes_);
@@ -358,13 +379,14 @@ bool JSONParser::readStringText(std::string_view& text)
         scratch_.append(run, static_cast<size_t>(stop - run));
         position_ = static_cast<uint32_t>(stop - bytes_);
         if (atEnd())
-            return false;
+            break;
         if (bytes_[position_++] == '"') {
             text = scratch_;
             return true;
         }
         if (atEnd())
-            return false;
+            break;
+        const uint32_t backslash = position_ - 1;
         char escape = bytes_[position_++];
         char replacement = 0;
         switch (escape) {
@@ -379,17 +401,23 @@ bool JSONParser::readStringText(std::string_view& text)
         case 'u':
         case 'U': {
             uint32_t digits = escape == 'u' ? 4 : 8;
-            if (rest().size() < digits)
+            if (rest().size() < digits) {
+                fail(backslash, escape == 'u' ? "expected 4 hexadecimal digits after \\u"
+                                              : "expected 8 hexadecimal digits after \\U");
                 return false;
+            }
             char encoded[6];
             int count = BaseString::encodeCharacter(hexadecimalValue(rest(), digits), encoded);
             scratch_.append(encoded, static_cast<size_t>(count));
             position_ += digits;
             continue;
         }
-        default: return false;
+        default:
+            fail(backslash, "expected one of \" \\ / b f n r t u U after the backslash");
+            return false;
         }
         scratch_.push_back(replacement);
     }
+    fail(quote, kUnterminated);
     return false;
 }

@@ -9,7 +9,8 @@
 // and text after the first value is ignored. Each "\u" escape is encoded on
 // its own (a surrogate pair gives two three-byte sequences); "\U" takes eight
 // hexadecimal digits. Any error, and nesting deeper than 512 levels, gives
-// null; there is no message.
+// null, and fills the ParseError the caller may pass: the place of the fault
+// and what was expected there.
 //
 // The values are made by the parser and handed over whole: none of them
 // passes through an autorelease pool but the root. Equal object keys read
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "qlx/core/BaseRef.h"
+#include "qlx/formats/ParseError.h"
 #include "qlx/formats/TextParser.h"
 
 class BaseArray;
@@ -29,17 +31,18 @@ class BaseDictionary;
 class BaseString;
 
 // The root value read from the start of the text, owned by the current pool;
-// null when no value could be read.
-BaseObject* parseJson(const BaseString* text);
+// null when no value could be read, with `error` (when given) filled.
+BaseObject* parseJson(const BaseString* text, ParseError* error = nullptr);
 // The same over a copy of the buffer's bytes.
-BaseObject* parseJsonBuffer(const BaseBuffer* buffer);
+BaseObject* parseJsonBuffer(const BaseBuffer* buffer, ParseError* error = nullptr);
 
 class JSONParser : public TextParser {
 public:
     explicit JSONParser(const BaseString* text) : TextParser(text) {}
     ~JSONParser() override;
 
-    // One value from the position, or null with the position where it was.
+    // One value from the position, or null with the position where it was
+    // (and the failure noted).
     BaseRef<BaseObject> parseValue();
 
 private:

@@ -281,6 +281,70 @@ TEST_F(JSONParserTest, NestingIsLimitedTo512Levels)
     EXPECT_EQ(readJson(nested("{\"a\":", "", "", 300000)), nullptr);
 }
 
+// Where the reader gave up and what it expected there; the column counts
+// bytes.
+TEST_F(JSONParserTest, ARefusalTellsWhereAndWhatWasExpected)
+{
+    struct Case {
+        std::string text;
+        uint32_t line;
+        uint32_t column;
+        const char* message;  // a part of it
+    } cases[] = {
+        {"", 1, 1, "expected a value"},
+        {" \n\t", 2, 2, "expected a value"},
+        {"[1,2", 1, 5, "expected ',' or ']'"},
+        {"[1 2]", 1, 4, "expected ',' or ']'"},
+        {"{\"a\":1 \"b\":2}", 1, 8, "expected ',' or '}'"},
+        {"{\"a\" 1}", 1, 6, "expected ':'"},
+        {"{\"a\":1,\n  \"b\":2,\n  \"c\" 3}", 3, 7, "expected ':'"},
+        {"{\"a\":}", 1, 6, "expected a value"},
+        {"{1:2}", 1, 2, "expected a string"},
+        {"{\"a\":1, 5}", 1, 9, "expected a string"},
+        {"[1,", 1, 4, "expected a value"},  // a comma at the very end
+        {"[1,\n", 2, 1, "expected a value"},
+        {"[1, ]", 1, 5, "expected a value"},  // the trailing comma only directly before the mark
+        {"[nul]", 1, 2, "expected a value"},
+        {"[1,\r\n x]", 2, 2, "expected a value"},
+        {"[\t\tx]", 1, 4, "expected a value"},
+        {"[\"\xC3\xA9\" x]", 1, 7, "expected ',' or ']'"},  // two bytes, two columns
+        {"[\"abc", 1, 2, "unterminated string"},
+        {"{\"a\":\n\"b\\\"", 2, 1, "unterminated string"},
+        {"[\"a\\qb\"]", 1, 4, "after the backslash"},
+        {"\"\\u12\"", 1, 2, "expected 4 hexadecimal digits after \\u"},
+        {"\"\\U0001F6\"", 1, 2, "expected 8 hexadecimal digits after \\U"},
+        {"\"\\U0001F60\"", 1, 1, "unterminated string"},  // the eight digits take the quote
+        {nested("[", "1", "]", 513), 1, 513, "nesting deeper than 512 levels"},
+        {"{\"a\":" + nested("[", "1", "]", 512), 1, 517, "nesting deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BaseString text(c.text.data(), static_cast<int>(c.text.size()));
+        ParseError error;
+        EXPECT_EQ(parseJson(&text, &error), nullptr);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+
+        BaseBuffer buffer(c.text.data(), static_cast<uint32_t>(c.text.size()));
+        ParseError fromBuffer;
+        EXPECT_EQ(parseJsonBuffer(&buffer, &fromBuffer), nullptr);
+        EXPECT_EQ(fromBuffer.line, c.line);
+        EXPECT_EQ(fromBuffer.column, c.column);
+        EXPECT_EQ(fromBuffer.message, error.message);
+    }
+}
+
+TEST_F(JSONParserTest, AValueLeavesTheErrorAlone)
+{
+    BaseString text("[nan, 1]");  // a literal tried and given up before the number
+    ParseError error{.line = 7, .column = 9, .message = "untouched"};
+    EXPECT_EQ(compactText(parseJson(&text, &error)), "{nan,1}");
+    EXPECT_EQ(error.line, 7u);
+    EXPECT_EQ(error.column, 9u);
+    EXPECT_EQ(error.message, "untouched");
+}
+
 TEST_F(JSONParserTest, EveryTruncationOfADocumentIsRefused)
 {
     const std::string document =
@@ -288,8 +352,13 @@ TEST_F(JSONParserTest, EveryTruncationOfADocumentIsRefused)
         "\"length\": 3700, \"lit\": true}, {\"id\": \"10/28\", \"closed\": null, \"surface\": \"\\U0001F6EB\"}], "
         "\"codes\": [\"LSZH\", \"ZRH\", -0.5e2], \"notes\": {}}";
     ASSERT_NE(readJson(document), nullptr);
-    for (std::size_t length = 0; length < document.size(); ++length)
-        EXPECT_EQ(readJson(document.substr(0, length)), nullptr) << document.substr(0, length);
+    for (std::size_t length = 0; length < document.size(); ++length) {
+        const std::string truncated = document.substr(0, length);
+        BaseString text(truncated.data(), static_cast<int>(truncated.size()));
+        ParseError error;
+        EXPECT_EQ(parseJson(&text, &error), nullptr) << truncated;
+        EXPECT_EQ(misplacedFailure(truncated, error), "") << truncated;
+    }
 }
 
 TEST_F(JSONParserTest, MutatedTextsReadAsNothingOrAsAStableValue)
@@ -304,9 +373,13 @@ TEST_F(JSONParserTest, MutatedTextsReadAsNothingOrAsAStableValue)
     for (int i = 0; i < 3000; ++i) {
         BaseAutoreleasePool iteration;
         std::string text = mutated(document, source, 1 + static_cast<int>(source.next(4)));
-        BaseObject* value = readJson(text);
-        if (!value)
+        BaseString string(text.data(), static_cast<int>(text.size()));
+        ParseError error;
+        BaseObject* value = parseJson(&string, &error);
+        if (!value) {
+            EXPECT_EQ(misplacedFailure(text, error), "") << text;
             continue;
+        }
         ++accepted;
         BaseString* written = value->toString(BaseFormatJSON | BaseFormatSortedKeys);
         BaseObject* again = parseJson(written);

@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const kTooDeep = "nesting deeper than 512 levels";
+
 // The characters XML allows, so a reference to anything else is malformed.
 bool isXMLCharacter(uint32_t c)
 {
@@ -43,9 +45,11 @@ uint32_t characterReference(std::string_view body)
     return isXMLCharacter(value) ? value : 0;
 }
 
-// Appends the text with its references decoded; false at a malformed one.
-bool appendDecodedText(BaseString* target, std::string_view text)
+// Appends the text with its references decoded; the offset of the first
+// malformed one in the text, npos when there is none.
+std::size_t appendDecodedText(BaseString* target, std::string_view text)
 {
+    const std::size_t length = text.size();
     static constexpr struct {
         std::string_view name;
         char character;
@@ -54,10 +58,11 @@ bool appendDecodedText(BaseString* target, std::string_view text)
         std::size_t ampersand = text.find('&');
         target->appendBytes(text.data(), static_cast<int>(std::min(ampersand, text.size())));
         if (ampersand == std::string_view::npos)
-            return true;
+            return std::string_view::npos;
+        const std::size_t malformed = length - text.size() + ampersand;
         std::size_t semicolon = text.find(';', ampersand);
         if (semicolon == std::string_view::npos)
-            return false;
+            return malformed;
         std::string_view body = text.substr(ampersand + 1, semicolon - ampersand - 1);
         bool known = false;
         for (const auto& entity : kEntities) {
@@ -69,38 +74,45 @@ bool appendDecodedText(BaseString* target, std::string_view text)
         if (!known) {
             uint32_t character = body.starts_with("#") ? characterReference(body) : 0;
             if (!character)
-                return false;
+                return malformed;
             target->appendCharacter(character);
         }
         text.remove_prefix(semicolon + 1);
     }
-    return true;
+    return std::string_view::npos;
 }
 
 }  // namespace
 
-BaseObject* parsePropertyList(const BaseString* text)
+BaseObject* parsePropertyList(const BaseString* text, ParseError* error)
 {
     PropertyListParser parser(text);
-    return BaseObject::autorelease(parser.parseDocument().take());
+    BaseRef<BaseObject> value = parser.parseDocument();
+    if (!value && error)
+        *error = parser.failure();
+    return BaseObject::autorelease(value.take());
 }
 
-BaseObject* parsePropertyListBuffer(const BaseBuffer* buffer)
+BaseObject* parsePropertyListBuffer(const BaseBuffer* buffer, ParseError* error)
 {
     BaseString text(buffer);
-    return parsePropertyList(&text);
+    return parsePropertyList(&text, error);
 }
 
 BaseRef<BaseObject> PropertyListParser::parseDocument()
 {
-    if (!rest().starts_with("<?xml"))
+    if (!rest().starts_with("<?xml")) {
+        fail("expected \"<?xml\" at the start");
         return nullptr;
+    }
     // The XML declaration, a document type and whatever other tags come
     // before the plist element are passed over.
     std::string_view tag;
     do {
-        if (!readTag(tag))
+        if (!readTag(tag)) {
+            fail("expected a <plist> element");
             return nullptr;
+        }
     } while (!tag.starts_with("plist"));
     return parseValue();
 }
@@ -145,7 +157,10 @@ BaseRef<BaseObject> PropertyListParser::parseValue()
         return retainRef<BaseObject>(string);
     if (auto number = parseNumber())
         return retainRef<BaseObject>(number);
-    return retainRef<BaseObject>(parseData().get());
+    if (auto data = parseData())
+        return retainRef<BaseObject>(data);
+    fail("expected a value: dict, array, string, integer, real, data, true or false");
+    return nullptr;
 }
 
 BaseRef<BaseDictionary> PropertyListParser::parseDictionary()
@@ -153,8 +168,10 @@ BaseRef<BaseDictionary> PropertyListParser::parseDictionary()
     uint32_t start = position_;
     skipWhiteSpace();
     Nesting level(*this);
-    if (!level.entered())
+    if (!level.entered()) {
+        fail(kTooDeep);
         return (position_ = start, nullptr);
+    }
     if (skipEmptyElement("dict"))
         return adoptRef(new BaseDictionary());
     if (!skipText("<dict>"))
@@ -163,8 +180,10 @@ BaseRef<BaseDictionary> PropertyListParser::parseDictionary()
     skipWhiteSpace();
     while (!skipText("</dict>")) {
         auto key = parseKey();
-        if (!key)
+        if (!key) {
+            fail("expected <key> or </dict>");
             return (position_ = start, nullptr);
+        }
         skipWhiteSpace();
         auto value = parseValue();
         if (!value)
@@ -181,7 +200,7 @@ BaseRef<BaseString> PropertyListParser::parseKey()
     skipWhiteSpace();
     if (!skipText("<key>"))
         return (position_ = start, nullptr);
-    auto key = parseText("</key>");
+    auto key = parseText("</key>", "expected </key>");
     if (!key)
         position_ = start;
     return key;
@@ -192,8 +211,10 @@ BaseRef<BaseArray> PropertyListParser::parseArray()
     uint32_t start = position_;
     skipWhiteSpace();
     Nesting level(*this);
-    if (!level.entered())
+    if (!level.entered()) {
+        fail(kTooDeep);
         return (position_ = start, nullptr);
+    }
     if (skipEmptyElement("array"))
         return adoptRef(new BaseArray());
     if (!skipText("<array>"))
@@ -219,20 +240,26 @@ BaseRef<BaseString> PropertyListParser::parseString()
         return adoptRef(new BaseString());
     if (!skipText("<string>"))
         return (position_ = start, nullptr);
-    auto string = parseText("</string>");
+    auto string = parseText("</string>", "expected </string>");
     if (!string)
         position_ = start;
     return string;
 }
 
-BaseRef<BaseString> PropertyListParser::parseText(std::string_view closingTag)
+BaseRef<BaseString> PropertyListParser::parseText(std::string_view closingTag, const char* unclosed)
 {
     std::size_t end = rest().find(closingTag);
-    if (end == std::string_view::npos)
+    if (end == std::string_view::npos) {
+        fail(length_, unclosed);
         return nullptr;
+    }
     auto text = adoptRef(new BaseString());
-    if (!appendDecodedText(text, rest().substr(0, end)))
+    std::size_t malformed = appendDecodedText(text, rest().substr(0, end));
+    if (malformed != std::string_view::npos) {
+        fail(position_ + static_cast<uint32_t>(malformed),
+             "expected a reference: &amp; &lt; &gt; &quot; &apos; or one to an XML character (&#N; &#xN;)");
         return nullptr;
+    }
     position_ += static_cast<uint32_t>(end + closingTag.size());
     return text;
 }
@@ -246,6 +273,7 @@ BaseRef<BaseNumber> PropertyListParser::parseNumber()
         // Either closing tag ends either element, directly after the number.
         if (number && (skipText("</integer>") || skipText("</real>")))
             return number;
+        fail(number ? "expected </integer> or </real>" : "expected a number");
     }
     position_ = start;
     return nullptr;
@@ -263,6 +291,9 @@ BaseRef<BaseBuffer> PropertyListParser::parseData()
                 position_ += static_cast<uint32_t>(end + 7);
                 return data;
             }
+            fail("expected bytes before </data>");
+        } else {
+            fail(length_, "expected </data>");
         }
     }
     position_ = start;

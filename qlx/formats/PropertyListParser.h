@@ -10,10 +10,12 @@
 // &quot; &apos;) and character references (&#NN; and &#xNN;, as UTF-8);
 // every other byte, backslashes included, stands for itself. Any error (an
 // unknown element such as date, a malformed reference, nesting deeper than
-// 512 levels) gives null; there is no message.
+// 512 levels) gives null, and fills the ParseError the caller may pass: the
+// place of the fault and what was expected there.
 #pragma once
 
 #include "qlx/core/BaseRef.h"
+#include "qlx/formats/ParseError.h"
 #include "qlx/formats/TextParser.h"
 
 class BaseArray;
@@ -22,10 +24,10 @@ class BaseDictionary;
 class BaseString;
 
 // The root value of the document, owned by the current pool; null when no
-// value could be read.
-BaseObject* parsePropertyList(const BaseString* text);
+// value could be read, with `error` (when given) filled.
+BaseObject* parsePropertyList(const BaseString* text, ParseError* error = nullptr);
 // The same over a copy of the buffer's bytes.
-BaseObject* parsePropertyListBuffer(const BaseBuffer* buffer);
+BaseObject* parsePropertyListBuffer(const BaseBuffer* buffer, ParseError* error = nullptr);
 
 class PropertyListParser : public TextParser {
 public:
@@ -33,7 +35,8 @@ public:
 
     // The document header, then the root value; null when either fails.
     BaseRef<BaseObject> parseDocument();
-    // One value from the position, or null with the position where it was.
+    // One value from the position, or null with the position where it was
+    // (and the failure noted).
     BaseRef<BaseObject> parseValue();
 
 private:
@@ -49,7 +52,7 @@ private:
     BaseRef<BaseNumber> parseNumber();
     BaseRef<BaseBuffer> parseData();
     // The decoded text from the position up to the closing tag, which is
-    // consumed; null (position unchanged) without a closing tag or with a
-    // malformed reference.
-    BaseRef<BaseString> parseText(std::string_view closingTag);
+    // consumed; null (position unchanged) without a closing tag (noted as
+    // `unclosed`) or with a malformed reference.
+    BaseRef<BaseString> parseText(std::string_view closingTag, const char* unclosed);
 };

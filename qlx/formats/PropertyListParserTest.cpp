@@ -149,6 +149,66 @@ TEST_F(PropertyListParserTest, NestingIsLimitedTo512Levels)
     EXPECT_EQ(readPlist(plist(nested("<dict><key>k</key>", "", "", 200000))), nullptr);
 }
 
+// Where the reader gave up and what it expected there; the column counts
+// bytes. Alternatives tried and given up on the way do not hide the fault.
+TEST_F(PropertyListParserTest, ARefusalTellsWhereAndWhatWasExpected)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<plist>\n";  // the value on line 3
+    struct Case {
+        std::string text;
+        uint32_t line;
+        uint32_t column;
+        const char* message;  // a part of it
+    } cases[] = {
+        {"", 1, 1, "expected \"<?xml\""},
+        {" <?xml?><plist><true/></plist>", 1, 1, "expected \"<?xml\""},
+        {"<?xml version=\"1.0\"?><string>x</string>", 1, 30, "expected a <plist> element"},
+        {"<?xml version=\"1.0\"?>\n text", 2, 2, "expected a <plist> element"},
+        {head, 3, 1, "expected a value"},
+        {head + "<date>2013-01-17T00:00:33Z</date>", 3, 1, "expected a value"},
+        {head + "<array>\n  <true/>\n  <True/>\n</array>", 5, 3, "expected a value"},
+        {head + "<dict>\n<key>a</key>\n<date>x</date>\n</dict>", 5, 1, "expected a value"},
+        {head + "<dict><string>a</string></dict>", 3, 7, "expected <key> or </dict>"},
+        {head + "<dict><key>a</key></dict>", 3, 19, "expected a value"},
+        {head + "<dict><key>a</key><true/><key>b</true></dict>", 3, 46, "expected </key>"},
+        {head + "<string>abc", 3, 12, "expected </string>"},
+        {head + "<string>a &bogus; b</string>", 3, 11, "expected a reference"},
+        {head + "<array><string>&#0;</string></array>", 3, 16, "expected a reference"},
+        {head + "<integer>x</integer>", 3, 10, "expected a number"},
+        {head + "<integer>1 </integer>", 3, 11, "expected </integer> or </real>"},
+        {head + "<data>AAEC", 3, 11, "expected </data>"},
+        {head + nested("<array>", "<true/>", "</array>", 513), 3, 1 + 512 * 7, "nesting deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BaseString text(c.text.data(), static_cast<int>(c.text.size()));
+        ParseError error;
+        EXPECT_EQ(parsePropertyList(&text, &error), nullptr);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+
+        BaseBuffer buffer(c.text.data(), static_cast<uint32_t>(c.text.size()));
+        ParseError fromBuffer;
+        EXPECT_EQ(parsePropertyListBuffer(&buffer, &fromBuffer), nullptr);
+        EXPECT_EQ(fromBuffer.line, c.line);
+        EXPECT_EQ(fromBuffer.column, c.column);
+        EXPECT_EQ(fromBuffer.message, error.message);
+    }
+}
+
+TEST_F(PropertyListParserTest, AValueLeavesTheErrorAlone)
+{
+    // A string at the deepest level, where a dict or an array would be one too many.
+    const std::string document = plist(nested("<array>", "<string>x</string>", "</array>", 512));
+    BaseString text(document.data(), static_cast<int>(document.size()));
+    ParseError error{.line = 7, .column = 9, .message = "untouched"};
+    EXPECT_NE(parsePropertyList(&text, &error), nullptr);
+    EXPECT_EQ(error.line, 7u);
+    EXPECT_EQ(error.column, 9u);
+    EXPECT_EQ(error.message, "untouched");
+}
+
 TEST_F(PropertyListParserTest, TruncatedDocumentsAreRefusedUntilTheRootValueIsWhole)
 {
     const std::string root =
@@ -159,11 +219,16 @@ TEST_F(PropertyListParserTest, TruncatedDocumentsAreRefusedUntilTheRootValueIsWh
     std::size_t rootEnd = document.find(root) + root.size();
     ASSERT_NE(readPlist(document), nullptr);
     for (std::size_t length = 0; length < document.size(); ++length) {
-        BaseObject* value = readPlist(document.substr(0, length));
-        if (length < rootEnd)
-            EXPECT_EQ(value, nullptr) << document.substr(0, length);
-        else
-            EXPECT_NE(value, nullptr) << document.substr(0, length);
+        const std::string truncated = document.substr(0, length);
+        BaseString text(truncated.data(), static_cast<int>(truncated.size()));
+        ParseError error;
+        BaseObject* value = parsePropertyList(&text, &error);
+        if (length < rootEnd) {
+            EXPECT_EQ(value, nullptr) << truncated;
+            EXPECT_EQ(misplacedFailure(truncated, error), "") << truncated;
+        } else {
+            EXPECT_NE(value, nullptr) << truncated;
+        }
     }
 }
 
@@ -181,9 +246,13 @@ TEST_F(PropertyListParserTest, MutatedDocumentsReadAsNothingOrAsAStableValue)
     for (int i = 0; i < 3000; ++i) {
         BaseAutoreleasePool iteration;
         std::string text = mutated(document, source, 1 + static_cast<int>(source.next(4)));
-        BaseObject* value = readPlist(text);
-        if (!value)
+        BaseString string(text.data(), static_cast<int>(text.size()));
+        ParseError error;
+        BaseObject* value = parsePropertyList(&string, &error);
+        if (!value) {
+            EXPECT_EQ(misplacedFailure(text, error), "") << text;
             continue;
+        }
         ++accepted;
         std::string written(value->toString(BaseFormatXMLPropertyList | BaseFormatSortedKeys)->view());
         BaseObject* again = readPlist(plist(written));

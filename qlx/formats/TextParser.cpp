@@ -19,6 +19,30 @@ TextParser::~TextParser()
     release(text_);
 }
 
+void TextParser::fail(uint32_t offset, const char* message)
+{
+    if (failureMessage_ && offset <= failureOffset_)
+        return;
+    failureMessage_ = message;
+    failureOffset_ = offset < length_ ? offset : length_;
+}
+
+ParseError TextParser::failure() const
+{
+    if (!failureMessage_)
+        return {};
+    ParseError error{.line = 1, .column = 1, .message = failureMessage_};
+    for (uint32_t i = 0; i < failureOffset_; ++i) {
+        if (bytes_[i] == '\n') {
+            ++error.line;
+            error.column = 1;
+        } else {
+            ++error.column;
+        }
+    }
+    return error;
+}
+
 bool TextParser::skipText(std::string_view text)
 {
     if (!rest().starts_with(text))

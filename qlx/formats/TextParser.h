@@ -1,12 +1,14 @@
 // TextParser, what the JSON and property-list readers share: the text being
 // read, one read position into it, the nesting depth, and the scanning steps
-// both use. Readers restore the position themselves when a construct fails.
+// both use. Readers restore the position themselves when a construct fails,
+// and note why it failed.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/formats/ParseError.h"
 
 class BaseNumber;
 class BaseString;
@@ -18,6 +20,10 @@ public:
 
     TextParser(const TextParser&) = delete;
     TextParser& operator=(const TextParser&) = delete;
+
+    // Why the reading failed: the failure noted furthest into the text, or
+    // an empty message when none was noted.
+    ParseError failure() const;
 
 protected:
     // Retains the text for the parser's life (null reads as empty).
@@ -61,6 +67,12 @@ protected:
     // by the caller, the position moved past what was converted; null (the
     // position unchanged) when nothing was.
     BaseNumber* readNumber();
+    // Notes why the reading fails, at the position or at `offset`. The one
+    // furthest into the text is kept (the first of those at one place):
+    // alternatives tried and given up fail nearer the start than the
+    // construct that was really broken.
+    void fail(const char* message) { fail(position_, message); }
+    void fail(uint32_t offset, const char* message);
 
     const char* bytes_;
     uint32_t length_;
@@ -69,4 +81,6 @@ protected:
 private:
     const BaseString* text_;
     int depth_ = 0;
+    const char* failureMessage_ = nullptr;
+    uint32_t failureOffset_ = 0;
 };

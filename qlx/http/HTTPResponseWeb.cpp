@@ -1,7 +1,7 @@
 #include "qlx/http/HTTPResponseWeb.h"
 
-#include <cstdio>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/http/WebServer.h"
@@ -31,6 +31,7 @@ void HTTPResponseWeb::sendFile(BaseFile* file)
     BaseString* type = mimeTypeForExtension(file->name()->pathExtension());
     // Standard output keeps its own buffer: a line per answer costs no
     // write of its own when it goes to a file or a pipe.
-    std::printf("Sending %s - mime %s\n", file->name()->cString(), type->cString());
+    Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.http", "Sending %s - mime %s", file->name()->cString(),
+                              type->cString());
     sendFileContent(file, type);
 }

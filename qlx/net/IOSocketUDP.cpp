@@ -5,8 +5,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/foundation/Diagnostics.h"
 
 const char* IOSocketUDP::serviceProtocol() const
 {
@@ -18,7 +19,7 @@ bool IOSocketUDP::createSocket()
     // IPv4 only: the address block and the sender texts are IPv4 throughout.
     const int descriptor = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0) {
-        std::fprintf(stderr, "listener: socket: %s\n", std::strerror(errno));
+        Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.net", "listener: socket: %s", std::strerror(errno));
         dropDescriptor();
         return false;
     }
@@ -31,7 +32,7 @@ bool IOSocketUDP::createSocket()
         }
         error = errno;
     }
-    std::fprintf(stderr, "listener: bind: %s\n", std::strerror(error));
+    Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.net", "listener: bind: %s", std::strerror(error));
     ::close(descriptor);
     dropDescriptor();
     return false;

@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/net/NetTestSupport.h"
 
 namespace {
@@ -99,9 +100,9 @@ TEST(IOSocketUDPTest, NothingWithinTheLimitGivesFalseAndClearsConnected)
 TEST(IOSocketUDPTest, ABusyPortIsReportedAndLeavesNoSocket)
 {
     auto first = boundSocket();
-    testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     auto second = boundSocket(first->localPort());
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = diagnostics.text(Diagnostics::Level::error, "qlx.net");
     EXPECT_NE(errors.find("listener: bind: "), std::string::npos) << errors;
     EXPECT_EQ(second->localPort(), 0);
     char data[8];
@@ -110,10 +111,11 @@ TEST(IOSocketUDPTest, ABusyPortIsReportedAndLeavesNoSocket)
     EXPECT_FALSE(second->receiveFromWithTimeout(nullptr, port, data, size, 1));
     EXPECT_EQ(size, 0u);
 
-    testing::internal::CaptureStderr();
+    diagnostics.clear();
     auto unresolvable = adoptRef(new IOSocketUDP());
     unresolvable->setAddress("bad..host", 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("listener: bind: "), std::string::npos);
+    EXPECT_NE(diagnostics.text(Diagnostics::Level::error, "qlx.net").find("listener: bind: "), std::string::npos)
+        << diagnostics.text();
     EXPECT_EQ(unresolvable->localPort(), 0);
 }
 

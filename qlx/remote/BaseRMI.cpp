@@ -1,7 +1,7 @@
 #include "qlx/remote/BaseRMI.h"
 
-#include <cstdio>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
@@ -51,7 +51,7 @@ BaseObject* BaseRMI::callMethod(BaseString* name, BaseDictionary* call, BaseObje
 {
     // The method's name only: its arguments can hold passwords.
     BaseString* nameText = name ? name->toString(BaseFormatJSON | BaseFormatCompact) : BaseString::fromLiteral("null");
-    std::printf("METHOD CALL:%s\n", nameText->cString());
+    Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.remote", "METHOD CALL:%s", nameText->cString());
     auto message = adoptRef(new Message());
     message->setObject(BaseString::fromLiteral("#"));
     message->setMethod(name);

@@ -1,7 +1,7 @@
 #include "qlx/remote/BaseServiceServer.h"
 
-#include <cstdio>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseException.h"
 #include "qlx/core/BaseNull.h"
@@ -89,8 +89,9 @@ void BaseServiceServer::didConnect(DistantObjectsCenter* center)
         }
     }
     center->close();
-    std::printf("DistantObjectDelegateCocoa : user is already connected, can handle only 1 connection at a time, "
-                "bailing\n");
+    Diagnostics::report(Diagnostics::Level::info, "qlx.remote",
+                        "DistantObjectDelegateCocoa : user is already connected, can handle only 1 connection at a "
+                        "time, bailing");
 }
 
 void BaseServiceServer::centerDidClose(DistantObjectsCenter* center)

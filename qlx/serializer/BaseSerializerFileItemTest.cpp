@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
@@ -300,9 +301,11 @@ TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
     ASSERT_TRUE(partial == content.substr(0, cut));
 
     // The receiver's slices tell the sender where to go on.
-    testing::internal::CaptureStdout();
-    BaseArray* slices = BaseFile::existingPartialFile(baseString(at("receive/terrain.zr3")))->sliceChecksums();
-    testing::internal::GetCapturedStdout();
+    BaseArray* slices;
+    {
+        CapturingDiagnostics quiet;  // the slice listing
+        slices = BaseFile::existingPartialFile(baseString(at("receive/terrain.zr3")))->sliceChecksums();
+    }
     file->resumeOffsetFromSlices(slices);
     ASSERT_EQ(file->transferred(), int64_t(cut));
     RecordingDelegate sending;

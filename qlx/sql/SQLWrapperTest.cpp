@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -527,7 +528,9 @@ TEST_F(EncryptedDatabaseTest, OpensOnlyWithItsKey)
 
 TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
 {
+    // Both what is reported and what the libraries below might print.
     testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     {
         BaseRef<SQLWrapper> keyed = make("secret.db", kOpen | kReadWrite, nullptr, &kKey);
         EXPECT_FALSE(keyed->exec("SELECT * FROM missing;", nullptr));
@@ -538,7 +541,7 @@ TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
         BaseRef<SQLWrapper> wrongKey = make("secret.db", kOpen | kReadWrite, nullptr, &kOtherKey);
         EXPECT_FALSE(wrongKey->open());
     }
-    const std::string output = testing::internal::GetCapturedStderr();
+    const std::string output = testing::internal::GetCapturedStderr() + diagnostics.text();
     for (const std::string& key : {kKey, kOtherKey}) {
         EXPECT_EQ(output.find(key), std::string::npos) << output;
         EXPECT_EQ(output.find(key.substr(0, 16)), std::string::npos) << output;

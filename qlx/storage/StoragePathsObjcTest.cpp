@@ -9,6 +9,7 @@
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -39,9 +40,9 @@ protected:
     template <class Call>
     std::string logOf(Call call)
     {
-        ::testing::internal::CaptureStderr();
+        CapturingDiagnostics diagnostics;
         call();
-        return ::testing::internal::GetCapturedStderr();
+        return diagnostics.text(Diagnostics::Level::info, Diagnostics::kPlatformLogArea);
     }
 
     TemporaryDevice device;

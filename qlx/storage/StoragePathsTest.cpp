@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/CoreTestSupport.h"
@@ -289,9 +290,9 @@ TEST_F(StoragePathsTest, ExcludesEachExistingPathFromTheBackup)
     BaseArray* paths = new (0) BaseArray();
     paths->addObject(baseString(device.root() + "/maps"));
     paths->addObject(baseString(device.root() + "/missing"));
-    ::testing::internal::CaptureStderr();
+    CapturingDiagnostics diagnostics;
     StoragePaths::excludeFromBackup(paths);
-    std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string log = diagnostics.text(Diagnostics::Level::info, Diagnostics::kPlatformLogArea);
     EXPECT_NE(log.find("Skipping path from backup " + device.root() + "/maps"), std::string::npos) << log;
     EXPECT_EQ(log.find("Skipping path from backup " + device.root() + "/missing"), std::string::npos) << log;
     EXPECT_NE(log.find("Setting the no backup attribute to folder " + device.root() + "/missing"), std::string::npos);

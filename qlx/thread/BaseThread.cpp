@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseObject.h"
 #include "qlx/thread/BaseThreadManager.h"
@@ -42,8 +43,8 @@ void nameCurrentThread(const BaseObject* owner)
 // so that a worker that stopped is not a silent mystery.
 void reportEscapedException(const BaseObject* owner, const char* description)
 {
-    std::fprintf(stderr, "Thread %s (%p): run ended by an exception: %s\n", owner->className(),
-                 static_cast<const void*>(owner), description);
+    Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.thread", "Thread %s (%p): run ended by an exception: %s",
+                              owner->className(), static_cast<const void*>(owner), description);
 }
 
 }  // namespace

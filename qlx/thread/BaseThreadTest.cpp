@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/CoreTestSupport.h"
@@ -188,10 +189,10 @@ TEST(BaseThread, ExceptionsLeavingRunEndTheThreadNormallyAndAreReported)
         SCOPED_TRACE(c.what);
         int live = CountedObject::live;
         auto worker = adoptRef(new TestWorker([&](TestWorker&) { c.raise(); }, "ThrowingWorker"));
-        testing::internal::CaptureStderr();
+        CapturingDiagnostics diagnostics;
         ASSERT_TRUE(worker->start());
         worker->waitForState(BaseThread::Finished);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = diagnostics.text(Diagnostics::Level::error, "qlx.thread");
         EXPECT_TRUE(worker->stop());
         EXPECT_EQ(CountedObject::live, live);
 
