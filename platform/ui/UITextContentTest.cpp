@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UITextView.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-Ref<NSString> text(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
 
 struct TextKind {
     std::string name;
@@ -74,7 +74,7 @@ TEST(UITextContentTest, StartsAsTheSystemTextAndNullsFallBackToIt)
                       (std::vector<double>{0, 0, 0, 1}));
             EXPECT_EQ(content->textAlignment(), NSTextAlignmentLeft);
 
-            content->setText(text("Fuel"));
+            content->setText(nsString("Fuel"));
             content->setFont(UIFont::boldSystemFontOfSize(30));
             content->setTextColor(UIColor::redColor());
             EXPECT_EQ(content->text()->text(), "Fuel");
@@ -90,7 +90,7 @@ TEST(UITextContentTest, StartsAsTheSystemTextAndNullsFallBackToIt)
 TEST(UITextContentTest, EverySetterAsksTheViewToRedraw)
 {
     const std::vector<std::pair<std::string, std::function<void(UITextContent*)>>> setters{
-        {"text", [](UITextContent* c) { c->setText(text("QNH 1013")); }},
+        {"text", [](UITextContent* c) { c->setText(nsString("QNH 1013")); }},
         {"font", [](UITextContent* c) { c->setFont(UIFont::systemFontOfSize(12)); }},
         {"colour", [](UITextContent* c) { c->setTextColor(UIColor::redColor()); }},
         {"alignment", [](UITextContent* c) { c->setTextAlignment(NSTextAlignmentRight); }},
@@ -112,7 +112,7 @@ TEST(UITextContentTest, TextIsDrawnInItsColourAndFontWhereItsAlignmentPutsIt)
         SCOPED_TRACE(kind.name);
         Ref<UIView> view = kind.make(CGRectMake(0, 0, 240, 60));
         UITextContent* content = contentOf(view.get());
-        content->setText(text("WW"));
+        content->setText(nsString("WW"));
         EXPECT_EQ(redInk(view.get()).size.width, 0);  // black by default
 
         content->setTextColor(UIColor::redColor());

@@ -384,12 +384,12 @@ TEST_F(BaseCurlHttpsTest, BothClientsTrustTheSameFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BaseCurlHttpRequest::setCertificateFile(c.setFile.empty() ? nullptr : text(c.setFile));
+        BaseCurlHttpRequest::setCertificateFile(c.setFile.empty() ? nullptr : baseString(c.setFile));
         std::filesystem::remove(bundled);
         if (!c.bundleFile.empty())
             std::filesystem::copy_file(c.bundleFile, bundled);
 
-        BaseBuffer* response = request->performGet(text(url), nullptr);
+        BaseBuffer* response = request->performGet(baseString(url), nullptr);
         const PlatformLoad load = loadThroughPlatform(url);
         if (c.trusted) {
             ASSERT_NE(response, nullptr);

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/keychain/KeychainFile.h"
 #include "platform/keychain/SecItem.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/CoreTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
@@ -20,11 +21,6 @@
 #include "qlx/device/DeviceDescription.h"
 
 namespace {
-
-Ref<NSString> nsText(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
 
 std::size_t keychainItemCount()
 {
@@ -37,9 +33,9 @@ void storeIdentifier(const char* identifier)
 {
     const char generic[] = "ch.quorvik.users.uuid";
     Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(3);
-    item->setObject(nsText(kSecClassGenericPassword), nsText(kSecClass));
-    item->setObject(NSData::dataWithBytes(generic, sizeof generic - 1), nsText(kSecAttrGeneric));
-    item->setObject(nsText(identifier), nsText(kSecAttrAccount));
+    item->setObject(nsString(kSecClassGenericPassword), nsString(kSecClass));
+    item->setObject(NSData::dataWithBytes(generic, sizeof generic - 1), nsString(kSecAttrGeneric));
+    item->setObject(nsString(identifier), nsString(kSecAttrAccount));
     ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
 }
 
