@@ -187,9 +187,9 @@ BaseFile::BaseFile(const BaseString* path, int mode, bool followLinks) : followL
 BaseFile::~BaseFile()
 {
     if (staging_)
-        discardStagedWrite();
+        (void)discardStagedWrite();
     else if (file_.isValid())
-        closeStream();
+        (void)closeStream();
     release(path_);
     release(readBlock_);
     release(context_);
@@ -484,7 +484,7 @@ BaseBuffer* BaseFile::readAll()
         }
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
     return result;
 }
 
@@ -494,7 +494,7 @@ bool BaseFile::writeBufferAndClose(const BaseBuffer* buffer)
     if (!buffer || isOpen() || !isRegularFile() || !openStaging(false))
         return false;
     if (!writeBuffer(buffer)) {
-        discardStagedWrite();
+        (void)discardStagedWrite();
         return false;
     }
     return commitStagedWrite();
@@ -509,7 +509,7 @@ bool BaseFile::copyTo(const BaseString* destination)
     if (!target->beginStagedWrite(false))
         return false;
     if (!target->copyContents(this, 0)) {
-        target->discardStagedWrite();
+        (void)target->discardStagedWrite();
         return false;
     }
     return target->commitStagedWrite();
@@ -535,7 +535,7 @@ bool BaseFile::copyContents(BaseFile* source, int64_t offset)
     }
     ok = ok && !source->readFailed_;
     if (opened)
-        source->closeFile();
+        (void)source->closeFile();  // opened for reading: nothing to lose
     return ok;
 }
 
@@ -588,9 +588,9 @@ BaseArray* BaseFile::contentsAttributes(int skip)
 bool BaseFile::remove(int flags)
 {
     if (staging_)
-        discardStagedWrite();
+        (void)discardStagedWrite();
     else if (file_.isValid())
-        closeStream();
+        (void)closeStream();
     bool removed = removeEntry(AT_FDCWD, path_->cString(), flags & BaseFileRemoveRecursive);
     readStatus(path_->cString());
     if (removed && (flags & BaseFileRemoveEmptyParents)) {
@@ -685,7 +685,7 @@ BaseArray* BaseFile::sliceChecksums()
         }
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
     std::fprintf(stderr, "Slices:\n%s\n", slices->toString(BaseFormatQuotedPropertyList)->cString());
     return slices;
 }
@@ -715,7 +715,7 @@ void BaseFile::resumeOffsetFromSlices(const BaseArray* slices)
         transferred_ += length->longLongValue();
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
 }
 
 void BaseFile::markResumableIfLarge()
