@@ -2,6 +2,8 @@
 // with pixels read back by row from the top.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "platform/graphics/GraphicsTestSupport.h"
 #include "qlx/draw/BaseImage.h"
 

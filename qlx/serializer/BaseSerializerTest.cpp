@@ -672,7 +672,7 @@ TEST_F(BaseSerializerTest, TheReadingThreadFollowsAStreamUntilItEnds)
     EXPECT_FALSE(serializer->startReading());
 
     const std::string second = encoded(dictionaryWith({{"k", stringWith("v")}}));
-    pipe->writeString(stringWith(encoded(stringWith("first"))));
+    ASSERT_TRUE(pipe->writeString(stringWith(encoded(stringWith("first")))));
     ASSERT_TRUE(delegate.waitForObjects(1));
     // An item that arrives in pieces is read whole.
     pipe->write(second.data(), 3);
