@@ -51,11 +51,12 @@ public:
         DistantObjectTransaction::begin();
         BaseDictionary* request = newRequestMessage();
         request->setObjectForCStringKey(new (0) BaseFile(path_, BaseFileModeExisting), "file");
-        sendMessage(request);
+        // A failed send shows as a transfer that never ends.
+        (void)sendMessage(request);
     }
     void handleRequest(BaseDictionary*) override
     {
-        sendSuccessResponse(true);
+        (void)sendSuccessResponse(true);
         finish();
     }
 

@@ -120,7 +120,10 @@ void Download_Project(benchmark::State& state)
                                                                     BaseString::stringWithCString(path.c_str()),
                                                                     nullptr, nullptr));
         auto request = BaseRef<BaseCurlHttpRequest>::adopt(new BaseCurlHttpRequest());
-        request->startItem(item);
+        if (!request->startItem(item)) {
+            state.SkipWithError("the download did not start");
+            break;
+        }
         request->waitForState(BaseThread::Finished);
         state.PauseTiming();
         BaseEventLoop::mainLoop()->runOnce();  // the transfer's posts

@@ -59,7 +59,11 @@ void DrawPaths_Project(benchmark::State& state)
     BaseStyle* stroke = BaseObject::retain(BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0, 0, 0, 1), 1.5f, 0));
     for (auto _ : state) {
         auto* image = new BaseImage();
-        image->createContext(side, side);
+        if (!image->createContext(side, side)) {
+            BaseObject::release(image);
+            state.SkipWithError("no drawing context");
+            break;
+        }
         for (const Triangle& t : shapes) {
             auto* path = new BaseDrawPath();
             path->moveTo(t.x[0], t.y[0]);
@@ -110,7 +114,11 @@ void DrawLabels_Project(benchmark::State& state)
     BaseFont* font = BaseObject::retain(BaseFont::helveticaFont(12));
     for (auto _ : state) {
         auto* image = new BaseImage();
-        image->createContext(side, side);
+        if (!image->createContext(side, side)) {
+            BaseObject::release(image);
+            state.SkipWithError("no drawing context");
+            break;
+        }
         auto* label = new BaseDrawString(nullptr, font);
         for (int i = 0; i < labelCount; ++i) {
             label->setText(BaseString::stringWithCString(texts[static_cast<std::size_t>(i)].c_str()));

@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto stream = BaseRef<IOPacketProducer>::adopt(new IOPacketProducer(16384, 0));
     for (size_t offset = 0; offset < size; offset += 16384) {
         const size_t length = std::min<size_t>(16384, size - offset);
-        stream->pushPacket(new (0) BaseBuffer(data + offset, static_cast<uint32_t>(length)));
+        // A packet longer than the packet size is refused, as from a peer.
+        (void)stream->pushPacket(new (0) BaseBuffer(data + offset, static_cast<uint32_t>(length)));
     }
-    stream->close();
+    (void)stream->close();
     auto reader = BaseRef<BaseSerializer>::adopt(new BaseSerializer(stream.get(), nullptr));
     auto packets = BaseRef<BaseBuffer>::adopt(new BaseBuffer());
     // A connection carries at most what the input holds: the loop ends with it.
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (DistantEnvelope::read(object, envelope))
             packets->appendBytes(envelope.packet->bytes(), envelope.packet->length());
     }
-    packets->seek(0);
+    (void)packets->seek(0);
     auto inflater = BaseRef<IOGzipFilter>::adopt(new IOGzipFilter(packets.get(), false, false, 0, 1024, 10));
     while (BaseObject* message = BaseSerializer::readObjectFromStream(inflater.get()))
         (void)message;

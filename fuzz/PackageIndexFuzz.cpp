@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t start = data[0] % length;
 
     auto stream = adoptRef(new BaseBuffer(bytes, uint32_t(length)));
-    stream->seek(int64_t(start));
+    (void)stream->seek(int64_t(start));  // within the buffer
     auto index = adoptRef(new BasePackageIndex(stream));
 
     const bool hasCount = length - start >= 8;

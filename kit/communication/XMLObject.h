@@ -26,7 +26,7 @@ public:
     static Ref<XMLObject> xmlObject();
 
     // Parses held XML into this object's subtree; `valid` is the result.
-    bool parseData(const NSData* data);
+    [[nodiscard]] bool parseData(const NSData* data);
 
     // The first child of each name along the dotted path; null when a step
     // has no such child or the path is empty.
@@ -60,7 +60,7 @@ protected:
     void willComplete() override;
 
 private:
-    bool parse(const NSData* data);
+    [[nodiscard]] bool parse(const NSData* data);
 
     XMLObject* parent_ = nullptr;
     std::vector<Ref<XMLObject>> children_;

@@ -13,7 +13,7 @@ Ref<XMLObject> parsed(const std::string& xml)
 {
     Ref<XMLObject> root = XMLObject::xmlObject();
     Ref<NSData> data = NSData::dataWithBytes(xml.data(), xml.size());
-    root->parseData(data.get());
+    (void)root->parseData(data.get());  // each test checks what was parsed, or not
     return root;
 }
 

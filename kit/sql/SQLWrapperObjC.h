@@ -54,7 +54,8 @@ public:
     // dropped); true when SQLite reports success. Without `parameters` the text
     // may hold several statements. With them it must be one statement whose
     // placeholders take the texts of `parameters` in order.
-    bool executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters = nullptr);
+    [[nodiscard]] bool executeQuery(const NSString* query, NSMutableArray* resultStorage,
+                                    const NSArray* parameters = nullptr);
     // SQLite's table information, one row per column; nil when the query fails
     // or the name is not a plain identifier.
     Ref<NSArray> getInfoForTable(const NSString* table);
@@ -77,8 +78,8 @@ private:
     void open(int flags);
     // Hands `key_` to the encryption extension, never as SQL text.
     bool useKey();
-    bool runText(const char* query, std::string& error);
-    bool runPrepared(const char* query, const NSArray& parameters, std::string& error);
+    [[nodiscard]] bool runText(const char* query, std::string& error);
+    [[nodiscard]] bool runPrepared(const char* query, const NSArray& parameters, std::string& error);
     void appendRow(int count, const char* const* texts, const char* const* names);
 
     Ref<NSString> dbPath_;

@@ -296,7 +296,7 @@ TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
         threads.emplace_back([&, t] {
             Ref<NSString> query = nsString("SELECT " + std::to_string(t) + " AS t;");
             for (int q = 0; q < kQueries; ++q)
-                database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get());
+                EXPECT_TRUE(database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get()));
         });
     for (std::thread& thread : threads)
         thread.join();

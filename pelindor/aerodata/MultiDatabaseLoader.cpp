@@ -1,5 +1,7 @@
 #include "pelindor/aerodata/MultiDatabaseLoader.h"
 
+#include <cstdio>
+
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
@@ -68,7 +70,9 @@ void MultiDatabaseLoader::queryAllDatabases(const char* sql, BaseArray* rows)
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (uint32_t i = 0; i < databases_->count(); ++i) {
         BaseArray* found = rows;
-        static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->exec(sql, &found);
+        // The other databases still answer; the rows of this one are missing.
+        if (!static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->exec(sql, &found))
+            std::fprintf(stderr, "Aeronautical database %u cannot run: %s\n", i, sql);
     }
 }
 

@@ -28,7 +28,7 @@ void layOut(const std::string& home)
 {
     // A home that cannot be laid out shows itself in the calls that use it.
     for (const char* folder : {"/Documents", "/Library/Caches", "/Library/Preferences", "/tmp"})
-        NSFileManager::createFolder(home + folder, nullptr);
+        (void)NSFileManager::createFolder(home + folder, nullptr);
 }
 
 }  // namespace

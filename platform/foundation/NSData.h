@@ -19,7 +19,7 @@ public:
     // Writes the bytes to a new file beside the path, with the given
     // permissions, flushed to disk, and renames it into place: a failure
     // leaves whatever was at the path as it was.
-    bool writeToFile(const std::string& path, mode_t permissions, Ref<NSError>* error) const;
+    [[nodiscard]] bool writeToFile(const std::string& path, mode_t permissions, Ref<NSError>* error) const;
 
     const void* bytes() const noexcept { return bytes_.data(); }
     std::size_t length() const noexcept { return bytes_.size(); }

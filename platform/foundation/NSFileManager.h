@@ -27,26 +27,26 @@ public:
     // With intermediates, missing parents are made too and an existing folder
     // is a success; without, the parent must exist and the path must not.
     // Attributes are not supported (pass nullptr).
-    bool createDirectoryAtPath(const NSString* path, bool withIntermediateDirectories, const NSDictionary* attributes,
-                               Ref<NSError>* error);
+    [[nodiscard]] bool createDirectoryAtPath(const NSString* path, bool withIntermediateDirectories,
+                                             const NSDictionary* attributes, Ref<NSError>* error);
     // The names of the folder's entries in the order the system lists them,
     // without "." and "..".
     Ref<NSArray> contentsOfDirectoryAtPath(const NSString* path, Ref<NSError>* error);
     // Follows symbolic links: a link to nothing does not exist.
     bool fileExistsAtPath(const NSString* path, bool* isDirectory = nullptr);
     // A rename; it fails when something is at the destination already.
-    bool moveItemAtPath(const NSString* source, const NSString* destination, Ref<NSError>* error);
+    [[nodiscard]] bool moveItemAtPath(const NSString* source, const NSString* destination, Ref<NSError>* error);
     // A folder with everything in it; a symbolic link is removed itself,
     // never what it points to.
-    bool removeItemAtPath(const NSString* path, Ref<NSError>* error);
+    [[nodiscard]] bool removeItemAtPath(const NSString* path, Ref<NSError>* error);
     // NSFileType and NSFileSize of the entry itself (a link is not followed).
     Ref<NSDictionary> attributesOfItemAtPath(const NSString* path, Ref<NSError>* error);
     Ref<NSString> destinationOfSymbolicLinkAtPath(const NSString* path, Ref<NSError>* error);
     // Fails when anything, even a dangling link, is at the path.
-    bool createSymbolicLinkAtPath(const NSString* path, const NSString* destination, Ref<NSError>* error);
+    [[nodiscard]] bool createSymbolicLinkAtPath(const NSString* path, const NSString* destination, Ref<NSError>* error);
 
     // createDirectoryAtPath with intermediates, for callers holding plain texts.
-    static bool createFolder(const std::string& path, Ref<NSError>* error);
+    [[nodiscard]] static bool createFolder(const std::string& path, Ref<NSError>* error);
 
 private:
     NSFileManager() = default;

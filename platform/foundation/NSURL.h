@@ -19,7 +19,7 @@ public:
     // NSURLIsExcludedFromBackupKey: the simulated device makes no backups,
     // so the value is accepted for any existing item and changes nothing.
     // NO, with an error, for a missing item or another key.
-    bool setResourceValue(const NSObject* value, const char* key, Ref<NSError>* error) const;
+    [[nodiscard]] bool setResourceValue(const NSObject* value, const char* key, Ref<NSError>* error) const;
 
     bool isEqual(const NSObject* other) const override;
     std::size_t hash() const override;

@@ -118,7 +118,8 @@ void NSUserDefaults::change(Ref<NSObject> value, const NSString* key)
         else
             values_->removeObjectForKey(name.get());
         unsaved_ = true;
-        writeFile();
+        // A failure is logged and leaves the change unsaved, for synchronize.
+        (void)writeFile();
     }
     NSNotificationCenter::defaultCenter()->postNotificationName(
         NSString::stringWithUTF8String(NSUserDefaultsDidChangeNotification), Ref<NSObject>(this), nullptr);
@@ -135,8 +136,9 @@ bool NSUserDefaults::writeFile()
     Ref<NSError> error;
     Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(values_.get(), &error);
     std::size_t slash = path_.rfind('/');
+    // A folder that cannot be made fails the write below.
     if (slash != std::string::npos && slash > 0)
-        NSFileManager::createFolder(path_.substr(0, slash), nullptr);
+        (void)NSFileManager::createFolder(path_.substr(0, slash), nullptr);
     if (data && data->writeToFile(path_, kFilePermissions, &error)) {
         unsaved_ = false;
         return true;

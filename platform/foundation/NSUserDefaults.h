@@ -47,7 +47,7 @@ private:
     // Stores or removes under the lock, writes the file, then posts.
     void change(Ref<NSObject> value, const NSString* key);
     // Under lock_.
-    bool writeFile();
+    [[nodiscard]] bool writeFile();
 
     const std::string path_;
     std::mutex lock_;

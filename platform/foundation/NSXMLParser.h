@@ -31,7 +31,7 @@ public:
 
     // Parses the whole document; NO after an error, which the delegate
     // hears of in place of any element event.
-    bool parse();
+    [[nodiscard]] bool parse();
     NSError* parserError() const noexcept { return error_.get(); }
 
 private:

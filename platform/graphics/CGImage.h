@@ -49,4 +49,4 @@ std::size_t CGImageGetBitsPerPixel(CGImageRef image);
 std::size_t CGImageGetBytesPerRow(CGImageRef image);
 
 // Writes the image as a PNG file; false (with the file unwritten) when it cannot.
-bool CGImageWritePNG(CGImageRef image, const std::string& path);
+[[nodiscard]] bool CGImageWritePNG(CGImageRef image, const std::string& path);

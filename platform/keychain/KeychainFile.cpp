@@ -61,7 +61,8 @@ OSStatus KeychainFile::save(const NSArray* items)
     if (!data)
         return errSecParam;
     std::size_t slash = file.rfind('/');
+    // A folder that cannot be made fails the write below.
     if (slash != std::string::npos && slash > 0)
-        NSFileManager::createFolder(file.substr(0, slash), nullptr);
+        (void)NSFileManager::createFolder(file.substr(0, slash), nullptr);
     return data->writeToFile(file, 0600, nullptr) ? errSecSuccess : errSecIO;
 }

@@ -227,7 +227,7 @@ bool AtomicFileWriter::commit()
         return false;
     }
     stagingPath_.clear();
-    DirectoryHandle::open(folderOf(target_)).sync();
+    (void)DirectoryHandle::open(folderOf(target_)).sync();
     return true;
 }
 

@@ -69,13 +69,13 @@ public:
 
     // Writes every byte at the staging file's position. A failure rolls
     // the write back, so a later commit fails too.
-    bool write(const void* bytes, std::size_t count);
+    [[nodiscard]] bool write(const void* bytes, std::size_t count);
     // Puts the staging file in place of the target. False, with `error`
     // set, when the file could not be written out, closed or renamed; the
     // target is then untouched and the staging file removed (kept when
     // resumable). Once the rename is done the write has happened: a failure
     // to flush the folder afterwards is not reported.
-    bool commit();
+    [[nodiscard]] bool commit();
     // Closes and removes the staging file (a resumable one stays).
     void rollback();
 

@@ -40,7 +40,7 @@ public:
     std::vector<std::string> entryNames();
     // Flushes the folder's entries to disk; false when invalid or the system
     // refuses.
-    bool sync();
+    [[nodiscard]] bool sync();
 
 private:
     void close();

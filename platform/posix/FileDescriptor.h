@@ -36,7 +36,7 @@ public:
     // cleanly (true when none was held). A written file's last bytes can be
     // lost in a close that fails, so writers must look at this. The
     // descriptor is given up either way.
-    bool close()
+    [[nodiscard]] bool close()
     {
         const int old = release();
         return old < 0 || ::close(old) == 0;

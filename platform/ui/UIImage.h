@@ -32,7 +32,7 @@ public:
     void drawInRect(CGRect rect) const;
     void drawAtPoint(CGPoint point) const;
     // Writes the pixels as a PNG file; false when there are none or the file cannot be written.
-    bool writePNG(const std::string& path) const;
+    [[nodiscard]] bool writePNG(const std::string& path) const;
 
 private:
     UIImage(CGImageRef image, CGSize size, double scale, std::string name);

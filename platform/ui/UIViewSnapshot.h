@@ -14,5 +14,5 @@ public:
     // `scale` pixels per point; 0 takes the screen's. Nil for an empty view.
     static Ref<UIImage> imageOfView(UIView* view, double scale = 0);
     // Writes the picture as a PNG file; false when the view is empty or the file cannot be written.
-    static bool writePNG(UIView* view, const std::string& path, double scale = 0);
+    [[nodiscard]] static bool writePNG(UIView* view, const std::string& path, double scale = 0);
 };

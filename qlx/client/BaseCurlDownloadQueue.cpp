@@ -56,6 +56,15 @@ RequestedItem* newItemFromEntry(const BaseDictionary* entry)
                              entry->stringForKey(&kChecksumKey, nullptr), entry->objectForKey(&kInformationKey));
 }
 
+// Saves the queue's order. A queue that cannot be saved keeps working, but
+// would come back without these changes after a restart: say so.
+void saveOrder(BaseCurlDownloadQueue* queue)
+{
+    if (!queue->save())
+        std::fprintf(stderr, "The download queue cannot be saved to %s\n",
+                     queue->path() ? queue->path()->cString() : "(no path)");
+}
+
 }  // namespace
 
 BaseCurlDownloadQueue* BaseCurlDownloadQueue::sharedQueue()
@@ -66,7 +75,8 @@ BaseCurlDownloadQueue* BaseCurlDownloadQueue::sharedQueue()
 void BaseCurlDownloadQueue::loadSharedQueue()
 {
     static std::once_flag loaded;
-    std::call_once(loaded, [] { sharedQueue()->load(); });
+    // Without a saved queue (the first run) it starts empty.
+    std::call_once(loaded, [] { (void)sharedQueue()->load(); });
 }
 
 BaseCurlDownloadQueue::BaseCurlDownloadQueue() : items_(new BaseArray()), pool_(new DownloaderPool(1))
@@ -130,7 +140,7 @@ int BaseCurlDownloadQueue::enqueue(BaseString* url, BaseString* localPath, BaseS
         order->addObject(entry);
     }
     if (!noSave)
-        save();
+        saveOrder(this);
     RequestedItem* item = newItemFromEntry(entry);
     {
         std::lock_guard<std::recursive_mutex> guard(itemsLock_);
@@ -174,7 +184,7 @@ void BaseCurlDownloadQueue::removeEntryForURL(const BaseString* url)
             }
         }
     }
-    save();
+    saveOrder(this);
 }
 
 void BaseCurlDownloadQueue::removeItem(RequestedItem* item)
@@ -213,7 +223,7 @@ void BaseCurlDownloadQueue::removeAllItems()
         std::lock_guard<std::recursive_mutex> guard(itemsLock_);
         items_->removeAllObjects();
     }
-    save();
+    saveOrder(this);
     postStateChange(-1, 0);
 }
 
@@ -228,7 +238,7 @@ void BaseCurlDownloadQueue::moveItem(uint32_t from, uint32_t to)
         order->moveObjectAtIndex(from, to);
         items_->moveObjectAtIndex(from, to);
     }
-    save();
+    saveOrder(this);
     postStateChange(-1, 0);
 }
 
@@ -241,7 +251,7 @@ void BaseCurlDownloadQueue::stopItem(uint32_t index, bool deleteFile)
         request->stop();
         item->setRequest(nullptr);
         if (deleteFile)
-            BaseFile::removeItemAtPath(item->localPath(), 0);
+            (void)BaseFile::removeItemAtPath(item->localPath(), 0);  // there may be none yet
         return;
     }
     item->setState(DownloadStateStopped);
@@ -307,7 +317,7 @@ void BaseCurlDownloadQueue::restartItem(uint32_t index)
     BaseCurlHttpRequest* request = requestForItemAtIndex(index, true);
     item->setState(DownloadStateWaiting);
     if (request)
-        request->startItem(item);
+        (void)request->startItem(item);  // an idle request, given an item
     else
         postStateChange(static_cast<int>(index), DownloadStateWaiting);
 }
@@ -342,7 +352,7 @@ void BaseCurlDownloadQueue::startItem(RequestedItem* item)
         return;
     if (BaseCurlHttpRequest* request = pool_->idleRequest()) {
         request->setDelegate(this);
-        request->startItem(item);
+        (void)request->startItem(item);  // an idle request, given an item
         return;
     }
     item->setState(DownloadStateWaiting);

@@ -67,6 +67,20 @@ TEST_F(BaseCurlDownloadQueueTest, AnEqualEntryIsQueuedOnce)
     EXPECT_EQ(queue->count(), 1u);
 }
 
+TEST_F(BaseCurlDownloadQueueTest, AQueueThatCannotBeSavedSaysSoAndKeepsWorking)
+{
+    server.holdBodiesAfter(10);
+    // A regular file where the queue's folder should be.
+    TemporaryDevice::writeFile(device.root() + "/blocker", "");
+    const std::string path = device.root() + "/blocker/DownloadQueue.json";
+    queue->setPath(text(path));
+    testing::internal::CaptureStderr();
+    enqueue(queue, "/a");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("The download queue cannot be saved to " + path), std::string::npos) << log;
+    EXPECT_EQ(queue->count(), 1u);
+}
+
 TEST_F(BaseCurlDownloadQueueTest, ItemsDownloadOneAtATimeAndStayDone)
 {
     server.holdBodiesAfter(10);

@@ -208,10 +208,12 @@ void BaseCurlHttpRequest::perform()
         if (code == CURLE_RANGE_ERROR && httpStatus_ == 200 && outputFile_ && resumeOffset_.load() > 0) {
             // The server ignores ranges: start the file again rather than
             // append the whole answer to its first part.
-            outputFile_->truncate(0);
-            outputFile_->seek(0);
-            resumeOffset_.store(0);
-            code = runTransfer();
+            if (outputFile_->truncate(0) && outputFile_->seek(0)) {
+                resumeOffset_.store(0);
+                code = runTransfer();
+            } else {
+                code = CURLE_WRITE_ERROR;  // the whole answer after the first part would spoil the file
+            }
         }
         recordOutcome(code);
         if (response_ && response_->isOverLimit())
@@ -222,8 +224,11 @@ void BaseCurlHttpRequest::perform()
         error_.store(RequestErrorFile);
         setState(DownloadStateFailed);
     }
-    if (outputFile_)
-        outputFile_->closeFile();
+    // Bytes lost in a failed close make a download that did not happen.
+    if (outputFile_ && !outputFile_->closeFile() && error_.load() == RequestErrorNone) {
+        error_.store(RequestErrorFile);
+        setState(DownloadStateFailed);
+    }
     setRetained(outputFile_, static_cast<BaseFile*>(nullptr));
     if (checksum_ && localPath_ && error_.load() != RequestErrorStopped)
         checkChecksum();
@@ -326,7 +331,7 @@ void BaseCurlHttpRequest::checkChecksum()
     }
     error_.store(RequestErrorChecksum);
     setState(DownloadStateFailed);
-    BaseFile::removeItemAtPath(localPath_, 0);
+    (void)BaseFile::removeItemAtPath(localPath_, 0);  // reported failed either way
 }
 
 void BaseCurlHttpRequest::postComplete()

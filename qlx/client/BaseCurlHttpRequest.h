@@ -90,7 +90,7 @@ public:
 
     // A queued download of the item on the request's own thread. False when
     // the request is busy or no item is given.
-    bool startItem(RequestedItem* item);
+    [[nodiscard]] bool startItem(RequestedItem* item);
     // Queued transfers only: 2 -> 3, 3 -> 2, and any state -> 4, which aborts
     // the transfer at its next progress call.
     void pause();
@@ -120,7 +120,7 @@ protected:
 private:
     // Opens the output file or makes the response buffer; false (error 6)
     // when the file cannot be opened.
-    bool prepareOutput();
+    [[nodiscard]] bool prepareOutput();
     // Runs libcurl once and gives its code; the HTTP status is kept.
     CURLcode runTransfer();
     // Sets state and error from libcurl's code and the HTTP status.

@@ -44,13 +44,14 @@ BaseDate::BaseDate(double seconds) : BaseObject(), seconds_(seconds) {}
 
 BaseDate::BaseDate(const BaseString* text) : BaseObject()
 {
+    // A text that does not parse leaves 0 seconds.
     if (text)
-        parseString(text->cString());
+        (void)parseString(text->cString());
 }
 
 BaseDate::BaseDate(const char* text) : BaseObject()
 {
-    parseString(text);
+    (void)parseString(text);  // 0 seconds when it does not parse
 }
 
 BaseDate::~BaseDate() = default;

@@ -74,7 +74,7 @@ public:
     // ignored), else "%3s, %02d %3s %04d %02d:%02d:%02d GMT" (an English month
     // abbreviation, case-sensitive). True on success, with millisecond 0;
     // false leaves the date unchanged.
-    bool parseString(const char* text);
+    [[nodiscard]] bool parseString(const char* text);
     // Form 0 "%4u-%02d-%02dT%02d:%02d:%02dZ", form 1 "%-3s, %02d %-3s %04u
     // %02d:%02d:%02d GMT"; a new pool-owned string, null for another form.
     BaseString* formatString(int form) const;

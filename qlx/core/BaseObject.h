@@ -181,7 +181,7 @@ public:
     // serialize, then the buffer's bytes written to a temporary file beside
     // the path and renamed into place. False when there is nothing to write
     // or the file cannot be written.
-    virtual bool writeToFile(const BaseString* path, uint32_t formatWord) const;
+    [[nodiscard]] virtual bool writeToFile(const BaseString* path, uint32_t formatWord) const;
     // A new pool-owned buffer holding what writeTo wrote, or null.
     virtual BaseBuffer* serialize(uint32_t formatWord) const;
     // Format word 3 exactly: an XML property-list document (the XML
@@ -189,7 +189,7 @@ public:
     // word with bit 0 set: the JSON text (format 1, without layout flags or
     // header); otherwise with bit 0x80: the binary object format; any other
     // word writes nothing. False when nothing was written.
-    virtual bool writeTo(IOAbstract* stream, uint32_t formatWord) const;
+    [[nodiscard]] virtual bool writeTo(IOAbstract* stream, uint32_t formatWord) const;
 
     // Result codes: 1 inserted, 2 removed, 4 replaced,
     // 8 removal of a missing key, -1 invalid. Default -1.

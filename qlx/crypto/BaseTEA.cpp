@@ -40,7 +40,8 @@ BaseTEA::BaseTEA(const BaseString* key) : key_ {}
     BaseRef<BaseMD5> md5 = adoptRef(BaseMD5::create());
     if (key)
         md5->update(key->bytes(), key->length());
-    md5->digest()->readFormat(1, "4444", &key_[0], &key_[1], &key_[2], &key_[3]);
+    // A digest always holds 16 bytes.
+    (void)md5->digest()->readFormat(1, "4444", &key_[0], &key_[1], &key_[2], &key_[3]);
 }
 
 const char* BaseTEA::className() const

@@ -33,11 +33,11 @@ public:
 
     // Replaces the output's content with the cipher text of the plain text.
     // False when the output cannot hold it.
-    bool encrypt(const BaseString* plain, BaseBuffer* output) const;
+    [[nodiscard]] bool encrypt(const BaseString* plain, BaseBuffer* output) const;
     // Replaces the output's text with the plain text. False, output
     // unchanged, when the input is shorter than 4 bytes or its length word
     // exceeds the bytes before it.
-    bool decrypt(const BaseBuffer* input, BaseString* output) const;
+    [[nodiscard]] bool decrypt(const BaseBuffer* input, BaseString* output) const;
 
     const char* className() const override;
 

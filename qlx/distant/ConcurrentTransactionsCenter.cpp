@@ -176,7 +176,8 @@ void ConcurrentTransactionsCenter::didReceiveObject(BaseObject* object, DistantO
     }
     if (!transaction)
         return;
-    transaction->feedIncomingPacket(envelope.packet);
+    // Refused only by a transaction that was closed meanwhile: its packets go nowhere.
+    (void)transaction->feedIncomingPacket(envelope.packet);
     release(transaction);
 }
 

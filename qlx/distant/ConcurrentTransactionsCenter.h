@@ -70,7 +70,7 @@ public:
     // One pass of the sender thread: the next packet of each live
     // transaction, in list order; true when it sent something. Also callable
     // on a stopped multiplexer, to drive the order pass by pass.
-    bool sendPass();
+    [[nodiscard]] bool sendPass();
 
 protected:
     void run() override;

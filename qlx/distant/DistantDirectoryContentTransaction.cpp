@@ -43,7 +43,7 @@ void DistantDirectoryContentTransaction::begin()
     DistantObjectTransaction::begin();
     BaseDictionary* request = newRequestMessage();
     request->setObjectForCStringKey(path_, "path");
-    sendMessage(request);
+    (void)sendMessage(request);  // fails only once the transaction is closed
 }
 
 void DistantDirectoryContentTransaction::handleRequest(BaseDictionary* message)
@@ -58,7 +58,7 @@ void DistantDirectoryContentTransaction::answer(BaseString* relative)
     // Inspected without opening.
     auto* entry = folder ? new (0) BaseFile(folder, BaseFileModeAny) : nullptr;
     if (!entry || !entry->isDirectory()) {
-        sendFailureResponse(BaseString::stringWithCString("Invalid path"), true);
+        (void)sendFailureResponse(BaseString::stringWithCString("Invalid path"), true);
         return;
     }
     BaseArray* entries = entry->contentsAttributes(1);
@@ -74,7 +74,7 @@ void DistantDirectoryContentTransaction::answer(BaseString* relative)
     }
     BaseDictionary* reply = newResponseMessage(true);
     reply->setObjectForCStringKey(entries, "pathsList");
-    sendMessage(reply);
+    (void)sendMessage(reply);
 }
 
 void DistantDirectoryContentTransaction::handleResponse(BaseDictionary* message)

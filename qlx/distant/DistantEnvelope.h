@@ -28,8 +28,8 @@ public:
     // Reads an object received from the peer: false for anything but a
     // dictionary with a decimal "i" and "t" within 32 bits and a "d" buffer of
     // at most kPacketSize bytes.
-    static bool read(BaseObject* object, DistantEnvelope& envelope);
+    [[nodiscard]] static bool read(BaseObject* object, DistantEnvelope& envelope);
     // A code or id: a decimal text (optional "-", digits) or a number, within
     // the signed 32-bit range. False for anything else.
-    static bool readCode(const BaseObject* object, int32_t& value);
+    [[nodiscard]] static bool readCode(const BaseObject* object, int32_t& value);
 };

@@ -16,8 +16,8 @@ public:
     // The socket is borrowed; the deadline is now + seconds.
     DistantHandshakeReader(IOSocketAbstract* socket, int32_t seconds);
 
-    bool read(void* destination, uint32_t& count) override;
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
 
 private:
     IOSocketAbstract* socket_;

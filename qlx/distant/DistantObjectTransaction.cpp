@@ -91,7 +91,7 @@ DistantObjectTransaction::DistantObjectTransaction(int32_t type)
       incomingSerializer_(new BaseSerializer(incomingFilter_, this))
 {
     // It waits for the first packet of the peer.
-    incomingSerializer_->startReading();
+    (void)incomingSerializer_->startReading();
 }
 
 DistantObjectTransaction::~DistantObjectTransaction()

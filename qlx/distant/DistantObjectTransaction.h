@@ -62,9 +62,9 @@ public:
     static BaseDictionary* newRequestMessage();
     static BaseDictionary* newResponseMessage(bool success);
     // Writes a message with the outgoing serializer; false when it could not.
-    bool sendMessage(BaseDictionary* message);
-    bool sendSuccessResponse(bool end);
-    bool sendFailureResponse(BaseString* error, bool end);
+    [[nodiscard]] bool sendMessage(BaseDictionary* message);
+    [[nodiscard]] bool sendSuccessResponse(bool end);
+    [[nodiscard]] bool sendFailureResponse(BaseString* error, bool end);
 
     int32_t transactionId() const { return transactionId_; }
     void setTransactionId(int32_t transactionId) { transactionId_ = transactionId; }
@@ -103,7 +103,7 @@ public:
     // The next outgoing packet (pool-owned), or null.
     BaseBuffer* nextOutgoingPacket();
     // Queues a packet of the peer's stream, waiting while 10 are queued.
-    bool feedIncomingPacket(BaseBuffer* packet);
+    [[nodiscard]] bool feedIncomingPacket(BaseBuffer* packet);
     // Closes both streams and waits for the reading thread to end (except on
     // that thread). Whoever feeds packets calls it before letting the
     // transaction go, so that no reading thread is inside a subclass's

@@ -136,7 +136,8 @@ void DistantObjectsCenter::sendObject(BaseObject* object)
 {
     std::lock_guard<std::mutex> guard(sendLock_);
     serializer_->resetProgress(object);
-    serializer_->writeObject(object);
+    // A broken stream is seen, and the center disconnected, by its reader.
+    (void)serializer_->writeObject(object);
     serializer_->resetProgress(nullptr);
 }
 

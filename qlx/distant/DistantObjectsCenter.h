@@ -110,7 +110,7 @@ private:
     // delegate or the server's list. False when the endpoint is to close.
     bool admit(DistantObjectsCenter* server);
     // Server side of the login on this endpoint; true when accepted.
-    bool answerLogin(bool refused);
+    [[nodiscard]] bool answerLogin(bool refused);
     // One object read within the handshake time limit, or null.
     BaseObject* readHandshakeObject();
     void receiveLoop();

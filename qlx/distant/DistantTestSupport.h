@@ -109,7 +109,8 @@ public:
         BaseDictionary* message = newRequestMessage();
         if (request_)
             message->addEntriesFromDictionary(request_);
-        sendMessage(message);
+        // Refused only when the test has closed the transaction already.
+        (void)sendMessage(message);
     }
     void handleRequest(BaseDictionary* message) override
     {
@@ -118,7 +119,8 @@ public:
             setRetained(received_, message);
         }
         if (answers) {
-            sendSuccessResponse(true);
+            // Refused only when the test has closed the transaction already.
+            (void)sendSuccessResponse(true);
             finish();
         }
     }

@@ -42,21 +42,21 @@ public:
     // Reads the file by its content (XML property list, JSON or the binary
     // object format); when it holds a dictionary, its entries are added to
     // the content under the lock and the result is true.
-    virtual bool loadContent();
+    [[nodiscard]] virtual bool loadContent();
     // Writes the content to the path in the text format of the word, under
     // the lock, through a temporary file renamed into place.
-    virtual bool saveContent(uint32_t formatWord);
+    [[nodiscard]] virtual bool saveContent(uint32_t formatWord);
     // Do nothing here.
     virtual void willLoad();
     virtual void didLoad();
 
     // Calls willSave; false without a path or when saveContent(JSON) fails;
     // otherwise clears dirty, calls didSave and returns true.
-    bool save();
+    [[nodiscard]] bool save();
     // Under the lock: calls willLoad and empties the content; with a path and
     // a successful loadContent, clears dirty, calls didLoad and returns true;
     // otherwise false, the content left empty.
-    bool load();
+    [[nodiscard]] bool load();
 
     void setPath(BaseString* path);
     BaseString* path() const { return path_; }

@@ -103,7 +103,7 @@ public:
     // Their whole dictionary as base values, pool-owned.
     static BaseDictionary* systemUserDefaultsDictionary();
     // Sets every entry, then asks them to synchronise: whether that worked.
-    static bool writeSystemUserDefaults(BaseDictionary* dictionary);
+    [[nodiscard]] static bool writeSystemUserDefaults(BaseDictionary* dictionary);
     // A null value removes the entry.
     static void setSystemUserDefault(BaseObject* value, BaseString* key);
     static void removeSystemUserDefault(BaseString* key);

@@ -18,12 +18,12 @@ public:
     ~BaseImage() override;
 
     static BaseImage* imageWithContentsOfFile(const BaseString* fileName);
-    bool loadFromFile(const BaseString* path);
-    bool loadFromData(const BaseBuffer* buffer);
+    [[nodiscard]] bool loadFromFile(const BaseString* path);
+    [[nodiscard]] bool loadFromData(const BaseBuffer* buffer);
 
     // False, with an empty image, for sizes of zero or below and for bitmaps
     // too large for 32-bit sizes or for the platform.
-    bool createContext(int32_t width, int32_t height);
+    [[nodiscard]] bool createContext(int32_t width, int32_t height);
     CGContextRef context() const { return context_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }

@@ -2,13 +2,15 @@
 // with pixels read back by row from the top.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "platform/testing/PixelProbe.h"
 #include "qlx/draw/BaseImage.h"
 
 // A drawing image of the given size, released with the owner.
 class DrawingImage {
 public:
-    DrawingImage(int width, int height) { image_->createContext(width, height); }
+    DrawingImage(int width, int height) { EXPECT_TRUE(image_->createContext(width, height)); }
     ~DrawingImage() { BaseObject::release(image_); }
     DrawingImage(const DrawingImage&) = delete;
     DrawingImage& operator=(const DrawingImage&) = delete;

@@ -188,9 +188,9 @@ BaseFile::BaseFile(const BaseString* path, int mode, bool followLinks) : followL
 BaseFile::~BaseFile()
 {
     if (staging_)
-        discardStagedWrite();
+        (void)discardStagedWrite();
     else if (file_.isValid())
-        closeStream();
+        (void)closeStream();
     release(path_);
     release(readBlock_);
     release(context_);
@@ -485,7 +485,7 @@ BaseBuffer* BaseFile::readAll()
         }
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
     return result;
 }
 
@@ -495,7 +495,7 @@ bool BaseFile::writeBufferAndClose(const BaseBuffer* buffer)
     if (!buffer || isOpen() || !isRegularFile() || !openStaging(false))
         return false;
     if (!writeBuffer(buffer)) {
-        discardStagedWrite();
+        (void)discardStagedWrite();
         return false;
     }
     return commitStagedWrite();
@@ -510,7 +510,7 @@ bool BaseFile::copyTo(const BaseString* destination)
     if (!target->beginStagedWrite(false))
         return false;
     if (!target->copyContents(this, 0)) {
-        target->discardStagedWrite();
+        (void)target->discardStagedWrite();
         return false;
     }
     return target->commitStagedWrite();
@@ -536,7 +536,7 @@ bool BaseFile::copyContents(BaseFile* source, int64_t offset)
     }
     ok = ok && !source->readFailed_;
     if (opened)
-        source->closeFile();
+        (void)source->closeFile();  // opened for reading: nothing to lose
     return ok;
 }
 
@@ -589,9 +589,9 @@ BaseArray* BaseFile::contentsAttributes(int skip)
 bool BaseFile::remove(int flags)
 {
     if (staging_)
-        discardStagedWrite();
+        (void)discardStagedWrite();
     else if (file_.isValid())
-        closeStream();
+        (void)closeStream();
     bool removed = removeEntry(AT_FDCWD, path_->cString(), flags & BaseFileRemoveRecursive);
     readStatus(path_->cString());
     if (removed && (flags & BaseFileRemoveEmptyParents)) {
@@ -686,7 +686,7 @@ BaseArray* BaseFile::sliceChecksums()
         }
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
     Diagnostics::reportFormat(Diagnostics::Level::debug, "qlx.files", "Slices:\n%s",
                               slices->toString(BaseFormatQuotedPropertyList)->cString());
     return slices;
@@ -717,7 +717,7 @@ void BaseFile::resumeOffsetFromSlices(const BaseArray* slices)
         transferred_ += length->longLongValue();
     }
     if (opened)
-        closeFile();
+        (void)closeFile();  // opened for reading: nothing to lose
 }
 
 void BaseFile::markResumableIfLarge()

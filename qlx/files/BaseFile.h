@@ -92,18 +92,18 @@ public:
 
     // ---- stream operations ----------------------------------------------------
     // Up to count bytes; false without a stream, at the end or on an error.
-    bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
     // All bytes; false without a stream or when they do not all go out.
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // False without a stream (the stream keeps no bytes of its own).
-    bool flush() override;
+    [[nodiscard]] bool flush() override;
     // A relative seek forward.
-    bool skip(uint32_t count) override;
+    [[nodiscard]] bool skip(uint32_t count) override;
     // Cuts the open file to `length` bytes (or extends it with zero bytes);
     // the position stays. False without a stream.
-    bool truncate(int64_t length);
+    [[nodiscard]] bool truncate(int64_t length);
     int64_t tell() override;
-    bool seek(int64_t position) override;
+    [[nodiscard]] bool seek(int64_t position) override;
     // 0 unless a regular file; otherwise the size as last read, or read
     // again when a write made it stale.
     int64_t size() override;
@@ -115,10 +115,10 @@ public:
     // True when already open; false when the path is not a regular file;
     // otherwise opens it read-only or read and write. A failure prints "Can't
     // open file" with the system's message and "Open files %i".
-    bool open(bool readOnly);
+    [[nodiscard]] bool open(bool readOnly);
     // Commits an open staged write (its result), or closes the stream: false
     // when the system reports a failed close (written bytes may be lost).
-    bool closeFile();
+    [[nodiscard]] bool closeFile();
     bool exists() const;
     bool isDirectory() const;
     bool isRegularFile() const;
@@ -160,26 +160,26 @@ public:
     // Replaces the content of the existing regular file with the buffer's
     // bytes, through a staged write. False when the path is not an existing
     // regular file, a stream is open, or the write fails.
-    bool writeBufferAndClose(const BaseBuffer* buffer);
+    [[nodiscard]] bool writeBufferAndClose(const BaseBuffer* buffer);
     // Copies a regular file's whole content to the destination through a
     // staged write: the destination ends exactly as long as the source, and a
     // failed copy leaves it as it was.
-    bool copyTo(const BaseString* destination);
+    [[nodiscard]] bool copyTo(const BaseString* destination);
     // Writes the source's bytes from the offset to this file's stream. True
     // without copying for a missing source; false when the source cannot be
     // opened or read, or a write fails.
-    bool copyContents(BaseFile* source, int64_t offset);
+    [[nodiscard]] bool copyContents(BaseFile* source, int64_t offset);
     // Removes the entry; flags BaseFileRemoveRecursive (a folder's content,
     // depth first; the first failure ends the removal) and
     // BaseFileRemoveEmptyParents (then the parents, upwards, while they are
     // empty). A symbolic link is removed itself, never what it points to.
     // True when the entry itself was removed.
-    bool remove(int flags);
+    [[nodiscard]] bool remove(int flags);
     // A folder at the path (permissions 0777 less the umask).
-    bool createAsDirectory();
+    [[nodiscard]] bool createAsDirectory();
     // Access and modification times from "fa_adate" and "fa_mdate" (whole
     // seconds); false, nothing set, when either is missing or out of range.
-    bool setDates(const BaseDictionary* attributes);
+    [[nodiscard]] bool setDates(const BaseDictionary* attributes);
     // Retained; reported as "fa_ctx".
     void setContext(BaseObject* context);
     BaseObject* context() const { return context_; }
@@ -204,15 +204,15 @@ public:
     // beside the target, for read and write. The target is not touched until
     // the commit. False when a stream is already open or the staging file
     // cannot be opened (another writer holds the ".partial" file, say).
-    bool beginStagedWrite(bool resumable);
+    [[nodiscard]] bool beginStagedWrite(bool resumable);
     // Flushes the staging file to disk, closes it and renames it onto the
     // target. False when no staged write is open or the flush, the close or
     // the rename fails (a ".temp" file is then removed, a ".partial" one
     // kept); the target is then as it was.
-    bool commitStagedWrite();
+    [[nodiscard]] bool commitStagedWrite();
     // Closes the staging file and removes it unless it is a ".partial" file.
     // False when no staged write was open.
-    bool discardStagedWrite();
+    [[nodiscard]] bool discardStagedWrite();
 
     // ---- class operations ----------------------------------------------------------
     // A new pool-owned file, or null when it is not valid.
@@ -220,15 +220,15 @@ public:
     static bool existsAtPath(const BaseString* path);
     // Creates the folder (and with intermediates every missing parent). True
     // when a folder is at the path afterwards.
-    static bool createDirectoryAtPath(const BaseString* path, bool withIntermediates);
-    static bool removeItemAtPath(const BaseString* path, int flags);
+    [[nodiscard]] static bool createDirectoryAtPath(const BaseString* path, bool withIntermediates);
+    [[nodiscard]] static bool removeItemAtPath(const BaseString* path, int flags);
     // A rename, both paths tilde-expanded.
-    static bool moveItem(const BaseString* from, const BaseString* to);
+    [[nodiscard]] static bool moveItem(const BaseString* from, const BaseString* to);
     // `copyTo`.
-    static bool copyItem(const BaseString* source, const BaseString* destination);
+    [[nodiscard]] static bool copyItem(const BaseString* source, const BaseString* destination);
     // An existing destination is removed first (without recursion; false
     // when that fails), then `copyItem`.
-    static bool copyItemReplacing(const BaseString* source, const BaseString* destination);
+    [[nodiscard]] static bool copyItemReplacing(const BaseString* source, const BaseString* destination);
     // `readAll` of the file at the path.
     static BaseBuffer* readFileAtPath(const BaseString* path);
     // folder/name.extension, then "name 1", "name 2", ... until the path does
@@ -284,11 +284,11 @@ private:
     // The open stream's descriptor: the staging file's during a staged
     // write; -1 when none is open.
     int stream() const;
-    bool openStream(const BaseString* path, int flags);
+    [[nodiscard]] bool openStream(const BaseString* path, int flags);
     // False when the system reports a failed close.
-    bool closeStream();
+    [[nodiscard]] bool closeStream();
     // Opens the staging file; `resumable` keeps an existing ".partial".
-    bool openStaging(bool resumable);
+    [[nodiscard]] bool openStaging(bool resumable);
     // Drops the ended staged write and reads the target's status again.
     void endStagedWrite();
     // A new digest of the stream's next bytes, up to `limit`, in reads of

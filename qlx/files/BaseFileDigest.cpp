@@ -27,7 +27,7 @@ bool BaseFileDigest::updateWithFile(BaseMD5* md5, BaseFile* file)
     }
     ok = ok && !file->readFailed();
     if (opened)
-        file->closeFile();
+        (void)file->closeFile();  // opened for reading: nothing to lose
     return ok;
 }
 

@@ -12,7 +12,7 @@ public:
     // Feeds the file's whole content from its start (opened read-only when it
     // is not open, and then closed again; a file the caller opened stays
     // open). False when it cannot be opened or read.
-    static bool updateWithFile(BaseMD5* md5, BaseFile* file);
+    [[nodiscard]] static bool updateWithFile(BaseMD5* md5, BaseFile* file);
     // The hexadecimal digest, pool-owned; null when the file cannot be read.
     static BaseString* md5OfFile(BaseFile* file);
 };

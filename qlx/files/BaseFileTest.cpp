@@ -360,7 +360,7 @@ TEST_F(BaseFileTest, CopyContentsAppendsTheSourceFromAnOffset)
     EXPECT_TRUE(target->copyContents(make(at("missing.bin"), 3).get(), 0));
     EXPECT_FALSE(target->copyContents(make(at("source.bin"), 0).get(), -1));
     EXPECT_FALSE(source->isOpen());
-    target->closeFile();
+    EXPECT_TRUE(target->closeFile());
     EXPECT_EQ(readFile(at("target.bin")), "456789");
 }
 

@@ -87,9 +87,10 @@ BaseObject* BaseObject::objectWithBuffer(BaseBuffer* buffer, int* detectedFormat
             // The reader starts at the first byte, and the caller's read
             // position survives the call.
             int64_t position = buffer->tell();
-            buffer->seek(0);
+            // Seeking in a buffer within its length cannot fail.
+            (void)buffer->seek(0);
             object = reader(buffer);
-            buffer->seek(position);
+            (void)buffer->seek(position);
         }
     }
     if (detectedFormat)

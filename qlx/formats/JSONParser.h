@@ -61,11 +61,11 @@ private:
     // closing quote (consumed): a view of the text itself when there is no
     // escape, else of the decoded bytes in scratch_. False when there is no
     // string there, or it is malformed or unfinished.
-    bool readStringText(std::string_view& text);
+    [[nodiscard]] bool readStringText(std::string_view& text);
     // After an item and the white space behind it: true at the closing mark
     // (consumed), also when a comma comes directly before it; false after a
     // comma with more items to come. `failed` is set for anything else.
-    bool atClosingMark(char close, bool& failed);
+    [[nodiscard]] bool atClosingMark(char close, bool& failed);
 
     // Decoded string bytes, reused from string to string.
     std::string scratch_;

@@ -42,9 +42,9 @@ public:
 private:
     // Skips white space and reads the text of the next tag (up to ">");
     // false at the end of the text.
-    bool readTag(std::string_view& tag);
+    [[nodiscard]] bool readTag(std::string_view& tag);
     // "<name/>", also with white space before "/>".
-    bool skipEmptyElement(std::string_view name);
+    [[nodiscard]] bool skipEmptyElement(std::string_view name);
     BaseRef<BaseDictionary> parseDictionary();
     BaseRef<BaseString> parseKey();
     BaseRef<BaseArray> parseArray();

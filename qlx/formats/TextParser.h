@@ -61,7 +61,7 @@ protected:
             ++position_;
     }
     // Consumes the text when the rest begins with it.
-    bool skipText(std::string_view text);
+    [[nodiscard]] bool skipText(std::string_view text);
     // The C library's string-to-double conversion from the position, in the
     // "C" locale whatever the process locale: a new double-kind number owned
     // by the caller, the position moved past what was converted; null (the

@@ -19,7 +19,7 @@ public:
 
     // Appends; false, nothing written, when the length would pass the
     // limit (then `isOverLimit`), or when growing failed.
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
 
     int64_t limit() const { return limit_; }
     // A write was refused for the limit.

@@ -28,9 +28,9 @@ public:
     // At most the bytes still to come, as many as have arrived; false once
     // the body is complete, the connection failed or closed, or a wait ran
     // out of time or the body fell behind its pace (both `timedOut`).
-    bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
     // False: a body is only read.
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     const char* className() const override;
 
     // Bytes of the body not yet read; -1 for a body that ends with the

@@ -16,9 +16,9 @@ public:
     // socket left open (as when a wait runs out); 0, the default: none.
     void setDeadline(double deadline) { deadline_ = deadline; }
 
-    bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
-    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
-    bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout) override;
+    [[nodiscard]] bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    [[nodiscard]] bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    [[nodiscard]] bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout) override;
 
 private:
     // The wait left before the deadline, at most `timeout`; false once the

@@ -85,9 +85,9 @@ const std::string* parameterNamed(const std::vector<std::pair<std::string, std::
 void removeUpload(BaseFile* file)
 {
     BaseString* path = file->path();
-    file->closeFile();
-    BaseFile::removeItemAtPath(path, 0);
-    BaseFile::removeItemAtPath(path->stringByDeletingLastPathComponent(), 0);
+    (void)file->closeFile();
+    (void)BaseFile::removeItemAtPath(path, 0);  // there may be nothing to remove
+    (void)BaseFile::removeItemAtPath(path->stringByDeletingLastPathComponent(), 0);
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ BaseFile* HTTPFormParser::newUploadFile(const BaseString* fileName)
     path->appendPathComponent(name);
     auto* file = new (0) BaseFile(path, BaseFileModeReadWriteTruncate);
     if (!file->isValid()) {
-        BaseFile::removeItemAtPath(path->stringByDeletingLastPathComponent(), 0);
+        (void)BaseFile::removeItemAtPath(path->stringByDeletingLastPathComponent(), 0);  // the folder is empty: the file was not made
         return nullptr;
     }
     return file;
@@ -244,7 +244,11 @@ bool HTTPFormParser::readPart()
             removeUpload(file);
             return false;
         }
-        file->closeFile();
+        // The upload's last bytes may be lost in a failed close.
+        if (!file->closeFile()) {
+            removeUpload(file);
+            return false;
+        }
         if (name)
             fields_->setObjectForKey(file->path(), new (0) BaseString(name->c_str()));
         else

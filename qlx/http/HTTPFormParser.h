@@ -53,16 +53,16 @@ public:
 private:
     // Reads more of the body into the buffer; false at its end or when a
     // read fails.
-    bool fill();
+    [[nodiscard]] bool fill();
     // Takes one CRLF-terminated line (without it) off the buffer.
-    bool readLine(std::string& line, uint32_t limit);
+    [[nodiscard]] bool readLine(std::string& line, uint32_t limit);
     // Passes the bytes before the next delimiter to the sink (a file, a
     // text, or nowhere) and takes the delimiter off the buffer. False when
     // the body ended first, the text grew over its limit or the file could
     // not be written.
-    bool copyUntilDelimiter(BaseFile* file, std::string* text);
+    [[nodiscard]] bool copyUntilDelimiter(BaseFile* file, std::string* text);
     // Reads one part after its delimiter; false when the parse ends.
-    bool readPart();
+    [[nodiscard]] bool readPart();
     // A new file for an upload named so, in a folder of its own; null when
     // the name is refused or the file cannot be made.
     BaseFile* newUploadFile(const BaseString* fileName);

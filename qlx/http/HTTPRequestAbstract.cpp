@@ -33,7 +33,7 @@ HTTPRequestAbstract::HTTPRequestAbstract() : HTTPTransactionAbstract(nullptr)
 HTTPRequestAbstract::~HTTPRequestAbstract()
 {
     if (connection_)
-        connection_->close();
+        (void)connection_->close();
     release(connection_);
     connection_ = nullptr;
     release(host_);
@@ -187,7 +187,8 @@ BaseBuffer* HTTPRequestAbstract::get()
         return nullptr;
     if (!connection_ && !connect(host_, port_))
         return nullptr;
-    sendGet(requestPath_);
+    // The body tells, whatever the status: null unless it came whole.
+    (void)sendGet(requestPath_);
     return body_;
 }
 

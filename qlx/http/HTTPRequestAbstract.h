@@ -43,7 +43,7 @@ public:
     int32_t defaultContentLength() override;
     // "HTTP/x.y", a three-digit status code and a reason phrase; anything
     // else is refused and no header is read.
-    bool parseStartLine(BaseTypedArray<BaseString>* parts) override;
+    [[nodiscard]] bool parseStartLine(BaseTypedArray<BaseString>* parts) override;
     // Keep-alive when the answer's "Connection" says "Keep-Alive" (any
     // case), or, without it, for HTTP/1.1; otherwise the next request says
     // "Connection: Close".
@@ -56,22 +56,22 @@ public:
     // below 400 was read whole. A body cut short (the server closed before
     // the length or the last chunk said it ends), too slow or too long is a
     // failure, and no body is kept.
-    virtual bool exchange();
+    [[nodiscard]] virtual bool exchange();
 
     // Scheme "://" host [":" port] ["/" path]; the port by default that of
     // the scheme. False, nothing changed, without "://", for "https", or for
     // a port that is not a number from 1 to 65535.
-    bool setURL(const char* url);
+    [[nodiscard]] bool setURL(const char* url);
     // Connects on first use, sends one GET for the path and reads the answer;
     // the body (owned by the request), whatever the status, or null when no
     // connection could be made or no body came whole.
     BaseBuffer* get();
     // A connection to the host (an HTTPClientSocket) within the connect time
     // limit; false, none held, on failure.
-    bool connect(const BaseString* host, uint16_t port);
+    [[nodiscard]] bool connect(const BaseString* host, uint16_t port);
     // `reset`, then one exchange of "GET" for the path; the exchange's
     // result.
-    bool sendGet(BaseString* path);
+    [[nodiscard]] bool sendGet(BaseString* path);
 
     // By the beginning of the scheme: 8080 for "https" (the port of the
     // device's own web page; setURL refuses "https" all the same), 80 for

@@ -188,7 +188,8 @@ void HTTPResponseAbstract::willReadBody(int64_t)
     if (expectation && HTTPText::equalsIgnoringCase(expectation->view(), "100-continue") && protocol_ &&
         protocol_->view() == "HTTP/1.1") {
         static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-        writeBytes(kContinue, sizeof kContinue - 1);
+        // A failed write closes the connection, which ends the exchange.
+        (void)writeBytes(kContinue, sizeof kContinue - 1);
     }
 }
 
@@ -225,7 +226,7 @@ void HTTPResponseAbstract::run()
         if (!connection_->readWithTimeout(scrap, count, 0))
             break;
     }
-    connection_->close();
+    (void)connection_->close();
 }
 
 // ---- answering ---------------------------------------------------------------------
@@ -266,9 +267,10 @@ void HTTPResponseAbstract::sendStatusAnswer(int32_t code)
     BaseString* text = statusText(code);
     contentLength_ = text->length();
     if (isHeadRequest())
-        sendHeaders();
+        // A failed write closes the connection, which ends the exchange.
+        (void)sendHeaders();
     else
-        sendHeadersWithBody(text->bytes(), text->length());
+        (void)sendHeadersWithBody(text->bytes(), text->length());
 }
 
 void HTTPResponseAbstract::closeAfterAnswer()
@@ -312,7 +314,7 @@ void HTTPResponseAbstract::sendFileContent(BaseFile* file, BaseString* type)
     statusCode_ = 200;
     contentLength_ = status.st_size;
     if (isHeadRequest()) {
-        sendHeaders();
+        (void)sendHeaders();  // a failed write closes the connection
         return;
     }
     int64_t sent = 0;
@@ -332,7 +334,7 @@ void HTTPResponseAbstract::sendFileContent(BaseFile* file, BaseString* type)
             sent = 0;
     } else if (sendHeaders()) {
         sent = contentLength_;
-        connection_->writeFileWithTimeout(content.get(), 0, sent, waitLimit());
+        (void)connection_->writeFileWithTimeout(content.get(), 0, sent, waitLimit());  // a failed write closes the connection
     }
     // A file that changed while it was sent would leave the client waiting
     // for bytes, or reading them as the next answer.
@@ -417,5 +419,5 @@ void HTTPResponseAbstract::sendDigestChallenge()
     if (nonceStale_)
         challenge->appendBytes(", stale=true");
     setHeader(challenge, BaseString::fromLiteral("WWW-Authenticate"));
-    sendHeaders();
+    (void)sendHeaders();  // a failed write closes the connection
 }

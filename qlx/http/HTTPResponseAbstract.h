@@ -46,7 +46,7 @@ public:
     // Exactly three parts: a method (a token), a target and "HTTP/x.y". The
     // path is the target's, percent-decoded and normalised (see
     // HTTPRequestPath); a refused path sets the read error (400 or 403).
-    bool parseStartLine(BaseTypedArray<BaseString>* parts) override;
+    [[nodiscard]] bool parseStartLine(BaseTypedArray<BaseString>* parts) override;
     // Keep-alive when "Connection" says "Keep-Alive" (any case), or, without
     // it, for HTTP/1.1; otherwise "Connection: Close". "Accept-Ranges: none".
     void prepareHeaders() override;
@@ -91,7 +91,7 @@ public:
     // that matches the login manager's digest password, for this request's
     // method and target, made with a fresh nonce of this server for this
     // client.
-    bool checkDigest();
+    [[nodiscard]] bool checkDigest();
     // A new nonce for this connection's client, at the current time.
     BaseString* nonce();
     // Status 401 with the digest challenge ("stale=true" when the last check

@@ -137,7 +137,7 @@ void HTTPResponseDAV::sendEmptyAnswer(int32_t code)
         closeAfterAnswer();
     statusCode_ = code;
     contentLength_ = 0;
-    sendHeaders();
+    (void)sendHeaders();  // a failed write closes the connection
 }
 
 void HTTPResponseDAV::sendXMLAnswer(int32_t code, const XML_Wrapper& xml)
@@ -147,9 +147,10 @@ void HTTPResponseDAV::sendXMLAnswer(int32_t code, const XML_Wrapper& xml)
     contentLength_ = text->length();
     setContentType(mimeTypeForExtension(BaseString::fromLiteral("xml")));
     if (isHeadRequest())
-        sendHeaders();
+        // A failed write closes the connection, which ends the exchange.
+        (void)sendHeaders();
     else
-        sendHeadersWithBody(text->bytes(), text->length());
+        (void)sendHeadersWithBody(text->bytes(), text->length());
 }
 
 bool HTTPResponseDAV::readRequestText(std::string& text)
@@ -374,7 +375,7 @@ void HTTPResponseDAV::handlePut()
     if (!failure && !file->commitStagedWrite())
         failure = 500;
     if (failure) {
-        file->discardStagedWrite();
+        (void)file->discardStagedWrite();
         if (connection_->isConnected())
             sendEmptyAnswer(failure);
         return;

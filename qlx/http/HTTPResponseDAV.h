@@ -77,7 +77,7 @@ private:
     void sendXMLAnswer(int32_t code, const XML_Wrapper& xml);
     // The request body as text (a chunked one read here, within the body
     // limit); false, with the refusal answered, when it cannot be read.
-    bool readRequestText(std::string& text);
+    [[nodiscard]] bool readRequestText(std::string& text);
     // Copies the body into the staged write of the file; the status that
     // says why it failed, or 0.
     int32_t receiveBody(BaseFile* file);

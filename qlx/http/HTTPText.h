@@ -26,7 +26,7 @@ public:
     static int hexDigitValue(char c);
     // A length ("Content-Length" and the like): 1 to 18 decimal digits,
     // nothing else. False, the length unchanged, otherwise.
-    static bool parseLength(std::string_view text, int64_t& length);
+    [[nodiscard]] static bool parseLength(std::string_view text, int64_t& length);
     // A CR or LF byte.
     static bool containsLineBreak(std::string_view text);
     // True when the two texts are equal; the time taken depends only on

@@ -80,8 +80,8 @@ void discardTemporaryFile(BaseFile*& file)
 {
     if (!file)
         return;
-    file->closeFile();
-    file->remove(0);
+    (void)file->closeFile();
+    (void)file->remove(0);  // there may be nothing to remove
     BaseObject::release(file);
     file = nullptr;
 }
@@ -98,7 +98,7 @@ HTTPTransactionAbstract::HTTPTransactionAbstract(IODriverAbstract* connection)
 HTTPTransactionAbstract::~HTTPTransactionAbstract()
 {
     if (connection_)
-        connection_->close();
+        (void)connection_->close();
     release(connection_);
     reset();
     release(lineBuffer_);
@@ -359,8 +359,9 @@ void HTTPTransactionAbstract::readBodyContent()
         !readError_ && (bodyReader_->remaining() == 0 || (length < 0 && !connection_->isConnected()));
     if (!complete && !readError_ && bodyReader_->timedOut())
         readError_ = 408;
-    if (complete && file) {
-        file->seek(0);
+    if (complete && file && !file->seek(0)) {
+        readError_ = 500;  // a body that cannot be read back from its start
+    } else if (complete && file) {
         std::swap(bodyFile_, file);
     } else if (complete) {
         std::swap(body_, buffer);

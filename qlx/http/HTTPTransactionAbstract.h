@@ -57,7 +57,7 @@ public:
     virtual int32_t defaultContentLength();
     // The start line split at " " into at most three parts (without its
     // CRLF). True here.
-    virtual bool parseStartLine(BaseTypedArray<BaseString>* parts);
+    [[nodiscard]] virtual bool parseStartLine(BaseTypedArray<BaseString>* parts);
     // Called once the header block is read, before the body. Nothing here.
     virtual void prepareHeaders();
     // Appends the start line to the outgoing header text (and may set
@@ -115,7 +115,7 @@ public:
     // pending (so a server closes the connection after the answer), for a
     // null sink, a malformed chunk, a body over the maximum length, a failed
     // write, or a connection that failed or ran out of time.
-    bool readChunkedBody(IOAbstract* sink);
+    [[nodiscard]] bool readChunkedBody(IOAbstract* sink);
 
     // ---- writing ---------------------------------------------------------------------
     // Writes the outgoing header block: the start line, then "Content-Type"
@@ -123,10 +123,10 @@ public:
     // not negative), "Date", "Connection: Keep-Alive" (when keep-alive),
     // "Pragma", "Cache-Control", "Expires" and every header set. False when
     // the write failed.
-    bool sendHeaders();
+    [[nodiscard]] bool sendHeaders();
     // The same with the first bytes of the body after the header block, in
     // one write (so that a small answer leaves in one piece).
-    bool sendHeadersWithBody(const void* bytes, uint32_t count);
+    [[nodiscard]] bool sendHeadersWithBody(const void* bytes, uint32_t count);
     // Stores one outgoing header, replacing an earlier value of the same
     // name. False, nothing stored, for a null or empty name or a name or
     // value holding a line break (which would let a value start a header of
@@ -135,7 +135,7 @@ public:
     bool setHeader(const char* value, const char* name);
     // Writes bytes of a body, each wait for room bounded by the I/O time
     // limit; false when the connection failed.
-    bool writeBytes(const void* bytes, uint32_t count);
+    [[nodiscard]] bool writeBytes(const void* bytes, uint32_t count);
     // The MIME type of a file extension (compared without regard to case);
     // "application/octet-stream" for an unknown or null one.
     static BaseString* mimeTypeForExtension(const BaseString* extension);
@@ -180,7 +180,7 @@ protected:
     // length, the deadline (monotonic seconds; 0: none), the I/O time limit
     // and, when given, the body's pace (falling behind it counts as out of
     // time).
-    LineResult readLine(uint32_t limit, double deadline, HTTPBodyPace* pace = nullptr);
+    [[nodiscard]] LineResult readLine(uint32_t limit, double deadline, HTTPBodyPace* pace = nullptr);
     // A pace for a body about to be read; null without a minimum rate or a
     // time limit.
     std::shared_ptr<HTTPBodyPace> newBodyPace() const;
@@ -212,9 +212,9 @@ protected:
 private:
     // Reads the header block; false (with the read error set when someone is
     // there to be told) when it breaks a rule.
-    bool readHeaderBlock(double deadline);
+    [[nodiscard]] bool readHeaderBlock(double deadline);
     // Stores one header line; false when it is malformed.
-    bool addHeaderLine(const char* line, uint32_t length);
+    [[nodiscard]] bool addHeaderLine(const char* line, uint32_t length);
     // Reads the body that the headers announce.
     void readBody();
     // Copies the body reader's bytes into memory, then into a temporary

@@ -116,7 +116,7 @@ bool WebServer::start()
     if (!socket->listen()) {
         NotificationCenter::defaultCenter()->removeObserver(this, newClientNotification());
         socket_ = nullptr;
-        socket->close();
+        (void)socket->close();
         release(socket);
         return false;
     }
@@ -128,7 +128,7 @@ void WebServer::stop()
     // Once this returns, no accept thread is inside didReceiveNotification.
     NotificationCenter::defaultCenter()->removeObserver(this, newClientNotification());
     if (socket_) {
-        socket_->close();
+        (void)socket_->close();
         socket_->unpublishService();
         release(socket_);
         socket_ = nullptr;
@@ -139,7 +139,7 @@ void WebServer::stop()
     std::unique_lock<std::mutex> lock(responsesLock_);
     for (HTTPResponseAbstract* response : responses_) {
         if (static_cast<BaseThread*>(response) != current)
-            response->connection()->close();
+            (void)response->connection()->close();
     }
     responsesChanged_.wait_for(lock, std::chrono::seconds(kStopWaitSeconds), [&] {
         return std::all_of(responses_.begin(), responses_.end(),

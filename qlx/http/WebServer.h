@@ -58,7 +58,7 @@ public:
     void setHost(const char* host);
 
     // Listens. False when already started or the port cannot be bound.
-    bool start();
+    [[nodiscard]] bool start();
     // See the file comment; nothing when stopped.
     void stop();
     bool isStarted() const { return socket_ != nullptr; }
@@ -92,9 +92,10 @@ public:
     // The IPv4 address of the Wi-Fi interface as dotted text ("-error-" and
     // false when there is none): the last interface whose name begins with
     // "en" or "wl" that carries one.
-    static bool wifiAddress(char* buffer, std::size_t length);
+    [[nodiscard]] static bool wifiAddress(char* buffer, std::size_t length);
     // The same for the interfaces whose names begin with one of the prefixes.
-    static bool interfaceAddress(const std::vector<std::string>& prefixes, char* buffer, std::size_t length);
+    [[nodiscard]] static bool interfaceAddress(const std::vector<std::string>& prefixes, char* buffer,
+                                               std::size_t length);
     // RFC 2617 with MD5, in lower-case hexadecimal: MD5 of HA1 ":" nonce ":"
     // [nc ":" cnonce ":" qop ":"] HA2, the bracket only with a qop, where
     // HA1 = MD5(user ":" realm ":" password) and HA2 = MD5(method ":" uri).

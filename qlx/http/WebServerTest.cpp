@@ -69,8 +69,9 @@ public:
         statusCode_ = 200;
         contentLength_ = static_cast<int64_t>(answer.size());
         setContentType(baseString("text/plain"));
+        // A failed write shows in what the client receives.
         if (sendHeaders())
-            writeBytes(answer.data(), static_cast<uint32_t>(answer.size()));
+            (void)writeBytes(answer.data(), static_cast<uint32_t>(answer.size()));
     }
 
 private:

@@ -38,14 +38,14 @@ public:
     // ---- stream operations ---------------------------------------------------------
     // Delivers min(wanted, length - position) bytes from the position; false
     // when none are left for a non-zero request.
-    bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
     // Appends, or overwrites from the position and appends the rest (the
     // position then moves past the written bytes); false when growing failed.
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // The position.
     int64_t tell() override;
     // Moves the position within 0 ... length; false otherwise.
-    bool seek(int64_t position) override;
+    [[nodiscard]] bool seek(int64_t position) override;
     // The length.
     int64_t size() override;
 
@@ -65,7 +65,7 @@ public:
     // buffer's bytes are its file form). Written to a temporary file beside it
     // and renamed into place, so the file is either the old one or the whole
     // new one.
-    bool writeToFile(const BaseString* path, uint32_t formatWord) const override;
+    [[nodiscard]] bool writeToFile(const BaseString* path, uint32_t formatWord) const override;
 
     // ---- own operations ------------------------------------------------------------
     // Grows when needed (at least doubling, at least 256 bytes) and copies the
@@ -91,12 +91,12 @@ public:
     // Writes the first min(length, count) bytes to the file when one is given
     // and removes them from the front. False, with the buffer unchanged, when
     // the file write falls short.
-    bool flushToFile(std::FILE* file, uint32_t count);
+    [[nodiscard]] bool flushToFile(std::FILE* file, uint32_t count);
     // The sum of the bytes as unsigned values.
     uint32_t byteSum() const;
     // Appends the whole content of the file; false when it cannot be opened or
     // read, or the buffer cannot grow.
-    bool readFile(const BaseString* path);
+    [[nodiscard]] bool readFile(const BaseString* path);
     // A new pool-owned buffer: data[0, start), the bytes, data[start + count,
     // length). Null when start >= length.
     BaseBuffer* bufferByReplacingRange(uint32_t start, uint32_t count, const void* bytes, uint32_t byteCount) const;

@@ -25,38 +25,38 @@ public:
 
     // ---- the stream operations ----------------------------------------------
     // count: in, the bytes wanted; out, the bytes delivered.
-    virtual bool read(void* destination, uint32_t& count) = 0;
-    virtual bool write(const void* source, uint32_t count) = 0;
+    [[nodiscard]] virtual bool read(void* destination, uint32_t& count) = 0;
+    [[nodiscard]] virtual bool write(const void* source, uint32_t count) = 0;
     // Default: true.
-    virtual bool flush();
+    [[nodiscard]] virtual bool flush();
     // Default: reads and discards exactly count bytes, in blocks of 16384;
     // false as soon as a read fails.
-    virtual bool skip(uint32_t count);
+    [[nodiscard]] virtual bool skip(uint32_t count);
     // Default: true.
-    virtual bool close();
+    [[nodiscard]] virtual bool close();
     // Default: -1 (not available).
     virtual int64_t tell();
     // Default: false.
-    virtual bool seek(int64_t position);
+    [[nodiscard]] virtual bool seek(int64_t position);
     // Default: -1 (not available).
     virtual int64_t size();
 
     // ---- operations every stream inherits ------------------------------------
     // Repeats `read` for the bytes still missing until count bytes arrived;
     // false as soon as a read fails (what arrived stays in the destination).
-    bool readFully(void* destination, uint32_t count);
+    [[nodiscard]] bool readFully(void* destination, uint32_t count);
     // Empties the buffer, then reads one byte at a time until the buffer ends
     // with the delimiter (which stays in it). An empty delimiter gives true at
     // once. False when a read fails, or once the buffer holds maximumLength
     // bytes without ending with the delimiter.
-    bool readUntil(const char* delimiter, BaseBuffer* buffer, uint32_t maximumLength);
+    [[nodiscard]] bool readUntil(const char* delimiter, BaseBuffer* buffer, uint32_t maximumLength);
     // Copies count bytes from the source into this stream: reads of at most
     // 1024 bytes, each followed by one write of exactly what it delivered.
-    bool copyFrom(IOAbstract* source, uint32_t count);
+    [[nodiscard]] bool copyFrom(IOAbstract* source, uint32_t count);
     // One write of the buffer's bytes (false for null).
-    bool writeBuffer(const BaseBuffer* buffer);
+    [[nodiscard]] bool writeBuffer(const BaseBuffer* buffer);
     // One write of the string's bytes, without the terminator (false for null).
-    bool writeString(const BaseString* string);
+    [[nodiscard]] bool writeString(const BaseString* string);
 
     // Formatted binary fields. byteOrder 1: least significant byte first; any
     // other value: most significant first (fixed-width codes only).
@@ -76,13 +76,13 @@ public:
     // per value and stores the raw bytes (no sign extension); it returns false
     // at the first failing read, writeFormat at the first failing write.
     // A ULEB128 value longer than 10 bytes is refused (false).
-    bool readFormat(int byteOrder, const char* format, ...);
-    bool writeFormat(int byteOrder, const char* format, ...);
+    [[nodiscard]] bool readFormat(int byteOrder, const char* format, ...);
+    [[nodiscard]] bool writeFormat(int byteOrder, const char* format, ...);
 
 private:
     // One value of a code, to and from the stream, as its 64 raw bits.
-    bool writeValue(int byteOrder, char code, uint64_t bits);
-    bool readValue(int byteOrder, char code, uint64_t& bits);
-    bool writeUnsignedVarint(uint64_t value);
-    bool readUnsignedVarint(uint64_t& value);
+    [[nodiscard]] bool writeValue(int byteOrder, char code, uint64_t bits);
+    [[nodiscard]] bool readValue(int byteOrder, char code, uint64_t& bits);
+    [[nodiscard]] bool writeUnsignedVarint(uint64_t value);
+    [[nodiscard]] bool readUnsignedVarint(uint64_t& value);
 };

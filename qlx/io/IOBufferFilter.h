@@ -19,11 +19,11 @@ public:
 
     // Completes the request or fails; at the end of the wrapped stream it
     // reports the bytes served so far (true when there were any).
-    bool read(void* destination, uint32_t& count) override;
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // Writes the pending bytes (a zero-byte write when none), then flushes the
     // wrapped stream.
-    bool flush() override;
+    [[nodiscard]] bool flush() override;
 
 private:
     std::unique_ptr<uint8_t[]> readBuffer_;

@@ -15,11 +15,11 @@ class IOExceptionFilter : public IOFilter {
 public:
     explicit IOExceptionFilter(IOAbstract* stream);
 
-    bool read(void* destination, uint32_t& count) override;
-    bool write(const void* source, uint32_t count) override;
-    bool flush() override;
-    bool close() override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool flush() override;
+    [[nodiscard]] bool close() override;
     int64_t tell() override;
-    bool seek(int64_t position) override;
+    [[nodiscard]] bool seek(int64_t position) override;
     int64_t size() override;
 };

@@ -85,7 +85,7 @@ TEST_F(IOExceptionFilterTest, AFailureInsideTheInheritedOperationsThrows)
     auto bufferFilter = adoptRef(new IOExceptionFilter(buffer));
     uint16_t first = 0;
     uint16_t second = 0;
-    EXPECT_TRUE(throwsIOException([&] { bufferFilter->readFormat(0, "22", &first, &second); }));
+    EXPECT_TRUE(throwsIOException([&] { (void)bufferFilter->readFormat(0, "22", &first, &second); }));
     EXPECT_EQ(first, 0x0102);
     EXPECT_EQ(buffer->tell(), 3);
 

@@ -16,12 +16,12 @@ public:
     IOFilter(const IOFilter&) = delete;
     IOFilter& operator=(const IOFilter&) = delete;
 
-    bool read(void* destination, uint32_t& count) override;
-    bool write(const void* source, uint32_t count) override;
-    bool flush() override;
-    bool close() override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool flush() override;
+    [[nodiscard]] bool close() override;
     int64_t tell() override;
-    bool seek(int64_t position) override;
+    [[nodiscard]] bool seek(int64_t position) override;
     int64_t size() override;
 
     IOAbstract* stream() const { return stream_; }

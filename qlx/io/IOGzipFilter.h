@@ -33,20 +33,20 @@ public:
     // the read reports what it produced, true when that is anything; the next
     // read goes on with the member that follows, if any. Corrupt data fails,
     // and the reading side stays unusable.
-    bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
     // Whether the last read failed at a clean end: the wrapped stream had
     // nothing more right after the end of a member, and every member's check
     // value (and with gzip, its length) matched. A cut, damaged or foreign
     // stream fails its last read just the same but is never complete, so a
     // caller reading to the end tells a whole stream from a broken one here.
     bool isComplete() const { return complete_; }
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // A full flush: a second one with nothing written in between answers false
     // (zlib reports that no progress is possible).
-    bool flush() override;
+    [[nodiscard]] bool flush() override;
     // Finishes the compressed stream and closes the wrapped one, even when
     // finishing failed; true when both succeeded.
-    bool close() override;
+    [[nodiscard]] bool close() override;
 
 private:
     // Owns one zlib stream; ends it, when its initialisation succeeded, with
@@ -74,10 +74,10 @@ private:
     Refill refillInput();
     // Writes the first length bytes of the output buffer (with framing,
     // preceded by their length) and empties it.
-    bool emitOutput(uint32_t length);
+    [[nodiscard]] bool emitOutput(uint32_t length);
     // Deflates with the flush mode until zlib has room to spare, writing out
     // every full output buffer and then what is pending.
-    bool finishBlock(int mode);
+    [[nodiscard]] bool finishBlock(int mode);
 
     ZlibStream inflater_;
     ZlibStream deflater_;

@@ -45,7 +45,8 @@ bool IOPacketProducer::write(const void* source, uint32_t count)
         in += n;
         count -= n;
         if (packetLength_ == packetSize_)
-            flush();
+            // Flushing a full packet queues it (or drops it once closed, seen below).
+            (void)flush();
         if (!open_)
             return false;
     }

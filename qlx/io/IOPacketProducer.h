@@ -32,17 +32,17 @@ public:
     // Delivers bytes of the current packet, taking the next queued one when it
     // is used up and waiting while none is queued. False once the producer is
     // closed and its queue emptied.
-    bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
     // Gathers bytes into packets, queuing each full one (see flush). False on
     // a closed producer, or when it was closed during the write.
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // Queues the pending bytes as one packet, waiting while the queue is full;
     // a producer closed while waiting drops the packet. True.
-    bool flush() override;
+    [[nodiscard]] bool flush() override;
     // Closes the producer: writes fail from now on, nextPacket answers null,
     // readers fail once the queue is empty, and waiting threads give up
     // within a millisecond. True.
-    bool close() override;
+    [[nodiscard]] bool close() override;
 
     // The oldest queued packet, owned by the current pool, without waiting;
     // null when none is queued or the producer is closed.
@@ -50,7 +50,7 @@ public:
     // Queues a received packet, waiting while the queue is full and the
     // producer open. False, with nothing queued, for null, for a packet longer
     // than the packet size, or when the producer was closed while waiting.
-    bool pushPacket(BaseBuffer* packet);
+    [[nodiscard]] bool pushPacket(BaseBuffer* packet);
 
     uint32_t packetsPushed() const { return packetsPushed_; }
     uint32_t packetsTaken() const { return packetsTaken_; }

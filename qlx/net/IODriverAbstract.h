@@ -33,40 +33,40 @@ public:
     const char* className() const override;
 
     // readWithTimeout / writeWithTimeout without a limit.
-    bool read(void* destination, uint32_t& count) override;
-    bool write(const void* source, uint32_t count) override;
+    [[nodiscard]] bool read(void* destination, uint32_t& count) override;
+    [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // When listening: clears the flag and drops the client list (releasing
     // the clients); true. Otherwise false.
-    bool close() override;
+    [[nodiscard]] bool close() override;
     // -1, false and -1: a driver is not positionable.
     int64_t tell() override;
-    bool seek(int64_t position) override;
+    [[nodiscard]] bool seek(int64_t position) override;
     int64_t size() override;
 
     // False.
-    virtual bool connect();
+    [[nodiscard]] virtual bool connect();
     // Empties the client list, sets the listening flag and starts the
     // thread; the result of the start.
-    virtual bool listen();
+    [[nodiscard]] virtual bool listen();
     // The thread's body; does nothing here.
     virtual void acceptLoop();
     // False.
     virtual bool hasDataAvailable();
     // False: nothing to read or write here.
-    virtual bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout);
+    [[nodiscard]] virtual bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout);
     // Waits at most `timeout` seconds for data, then reads what has arrived,
     // at most count bytes; count becomes the bytes read, true when at least
     // one was (failures as readWithTimeout). For readers that look at each
     // arrival instead of waiting for a whole count. Here: readWithTimeout of
     // one byte.
-    virtual bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout);
-    virtual bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout);
+    [[nodiscard]] virtual bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout);
+    [[nodiscard]] virtual bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout);
     // Writes `count` bytes of an open file, from `offset` on, each wait for
     // room bounded by `timeout`; `count` becomes the bytes written. False
     // when the file ends early or cannot be read (the connection stays as
     // it is) or the write fails (see writeWithTimeout). Here: blocks read
     // from the file and written with writeWithTimeout.
-    virtual bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout);
+    [[nodiscard]] virtual bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout);
     // A new driver of the same kind for an accepted connection, owned by the
     // caller; null here.
     virtual IODriverAbstract* newSocket();

@@ -95,7 +95,7 @@ IOSocketAbstract::IOSocketAbstract() = default;
 
 IOSocketAbstract::~IOSocketAbstract()
 {
-    close();
+    (void)close();
     unpublishService();
     release(options_);
 }
@@ -164,7 +164,8 @@ void IOSocketAbstract::setAddress(const char* host, uint16_t port)
     host_ = host ? std::optional<std::string>(host) : std::nullopt;
     port_ = port;
     if (!address_ || !descriptor_.isValid())
-        createSocket();
+        // A socket that cannot be made fails the connect that follows.
+        (void)createSocket();
 }
 
 bool IOSocketAbstract::createSocket()
@@ -307,7 +308,7 @@ bool IOSocketAbstract::listen()
             return false;
     }
     if (options_)
-        publishService();
+        (void)publishService();  // unannounced, it still serves
     return IODriverAbstract::listen();
 }
 
@@ -386,7 +387,7 @@ bool IOSocketAbstract::close()
         addressLength_ = 0;
         wake_.reset();
     }
-    IODriverAbstract::close();
+    (void)IODriverAbstract::close();
     return !isConnected() && !isListening();
 }
 
@@ -474,7 +475,7 @@ bool IOSocketAbstract::receive(void* destination, uint32_t& count, int32_t timeo
     }
     count = done;
     if (broken)
-        close();
+        (void)close();
     return done > 0;
 }
 
@@ -511,7 +512,7 @@ bool IOSocketAbstract::writeWithTimeout(const void* source, uint32_t count, int3
     }
     if (done == count)
         return true;
-    close();
+    (void)close();
     return false;
 }
 
@@ -560,7 +561,7 @@ bool IOSocketAbstract::writeFileWithTimeout(int file, int64_t offset, int64_t& c
         return IODriverAbstract::writeFileWithTimeout(file, offset, count, timeout);
     count = done;
     if (broken)
-        close();
+        (void)close();
     return done == wanted;
 }
 

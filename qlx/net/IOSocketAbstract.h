@@ -55,17 +55,17 @@ public:
     // Stops the accept thread, shuts the descriptor down and closes it, and
     // frees the address block; then the driver's close. True when neither
     // connected nor listening afterwards.
-    bool close() override;
+    [[nodiscard]] bool close() override;
     // Resolves the address and connects, within connectTimeout seconds when
     // it is positive (a negative limit fails). Any failed attempt closes the
     // descriptor. The socket's lock is held throughout, so a close from
     // another thread waits for the attempt to end.
-    bool connect() override;
+    [[nodiscard]] bool connect() override;
     // Binds to the address, listens (with the system's largest backlog, so
     // that a burst of connections does not wait for the clients to try
     // again), publishes the service when
     // options are set (its result does not count) and starts the accept thread.
-    bool listen() override;
+    [[nodiscard]] bool listen() override;
     void acceptLoop() override;
     // Connected, and bytes were read ahead or a zero-time wait finds the
     // descriptor readable.
@@ -74,18 +74,18 @@ public:
     // `timeout` seconds, so a slow but steady peer is not cut off; a wait
     // that times out ends the read with the socket left open. count becomes
     // the bytes read; true when at least one was.
-    bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    [[nodiscard]] bool readWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
     // The same, returning after the first receive that brought bytes.
-    bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
+    [[nodiscard]] bool readAvailableWithTimeout(void* destination, uint32_t& count, int32_t timeout) override;
     // Writes every byte, each wait for room lasting at most `timeout`
     // seconds. False at once when not connected; any other failure closes
     // the socket. A vanished peer makes it fail, never raises the
     // broken-pipe signal.
-    bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout) override;
+    [[nodiscard]] bool writeWithTimeout(const void* source, uint32_t count, int32_t timeout) override;
     // The file's bytes go from the file to the socket inside the system
     // (sendfile), as writeWithTimeout would send them; a file that cannot be
     // sent that way is read and written in blocks.
-    bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout) override;
+    [[nodiscard]] bool writeFileWithTimeout(int file, int64_t offset, int64_t& count, int32_t timeout) override;
 
     // Publication options ("MDNS_SERVICE_TYPE", "MDNS_SERVICE_NAME",
     // "SOCKET_TXT_RECORD_ENTRIES") and the client limit (0: none); retained.
@@ -97,10 +97,10 @@ public:
     // when there is no descriptor or no address block.
     virtual void setAddress(const char* host, uint16_t port);
     // Makes the descriptor and the address block; false here.
-    virtual bool createSocket();
+    [[nodiscard]] virtual bool createSocket();
     // Fills the address block: the host by name lookup, else as dotted IPv4
     // text, else false; without a host, any address. The port in network order.
-    virtual bool resolveAddress();
+    [[nodiscard]] virtual bool resolveAddress();
 
     // The dotted IPv4 text of the address block (an accepted client's: its
     // peer), a new pool-owned string; null without an address.
@@ -109,23 +109,23 @@ public:
     // port 0); 0 without a bound descriptor.
     uint16_t localPort() const;
     // setAddress, then connect.
-    bool connectTo(const char* host, uint16_t port);
+    [[nodiscard]] bool connectTo(const char* host, uint16_t port);
     // Sets the buffer's length to count and fills it (readFully).
-    bool readExactly(BaseBuffer* buffer, uint32_t count);
+    [[nodiscard]] bool readExactly(BaseBuffer* buffer, uint32_t count);
     // Empties the buffer, then reads one byte at a time until it ends with
     // the delimiter (which stays in it). Timeout 0 reads each byte without
     // limit, any other timeout is the limit of each byte's wait. (Hides the
     // stream's readUntil, whose third argument is a length limit.)
-    bool readUntil(const char* delimiter, BaseBuffer* buffer, int32_t timeout);
+    [[nodiscard]] bool readUntil(const char* delimiter, BaseBuffer* buffer, int32_t timeout);
     // The same, false once the buffer holds `limit` bytes without ending
     // with the delimiter.
-    bool readUntilWithLimit(const char* delimiter, BaseBuffer* buffer, int32_t timeout, uint32_t limit);
+    [[nodiscard]] bool readUntilWithLimit(const char* delimiter, BaseBuffer* buffer, int32_t timeout, uint32_t limit);
 
     // Announces the listening socket as the service its options describe:
     // type "_<type>.<protocol>.", the options' name and TXT entries, the
     // bound port. False without a protocol, type or name, or when the
     // registration fails.
-    bool publishService();
+    [[nodiscard]] bool publishService();
     // Withdraws the announcement; true.
     bool unpublishService();
 
@@ -144,7 +144,7 @@ protected:
     // address block.
     void adoptDescriptor(int descriptor);
     // The address for binding or connecting, from the host and port.
-    bool addressFromHost(sockaddr_in& address) const;
+    [[nodiscard]] bool addressFromHost(sockaddr_in& address) const;
 
     // Closes the descriptor once no read or write uses it.
     void dropDescriptor();
@@ -156,7 +156,7 @@ protected:
     static int waitForDescriptor(int descriptor, short events, int32_t timeout);
     // Waits for room to send; false when the time ran out, the wait failed
     // or the socket reports an error instead.
-    static bool waitForRoom(int descriptor, int32_t timeout);
+    [[nodiscard]] static bool waitForRoom(int descriptor, int32_t timeout);
 
     // Reads are served from a block of bytes read ahead (stream sockets).
     bool readsAhead_ = false;
@@ -179,7 +179,7 @@ private:
     std::unique_ptr<sockaddr_in> address_;
     socklen_t addressLength_ = 0;
     // readWithTimeout, or with `whole` false readAvailableWithTimeout.
-    bool receive(void* destination, uint32_t& count, int32_t timeout, bool whole);
+    [[nodiscard]] bool receive(void* destination, uint32_t& count, int32_t timeout, bool whole);
     // Moves bytes read ahead to the destination; the number moved.
     uint32_t takeReadAhead(char* destination, uint32_t count);
 

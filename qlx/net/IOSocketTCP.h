@@ -14,7 +14,7 @@ public:
     const char* serviceProtocol() const override;
     // A stream socket that reuses local addresses, with 512 KiB send and
     // receive buffers, and a zero-filled address block.
-    bool createSocket() override;
+    [[nodiscard]] bool createSocket() override;
 
     // Small writes go out at once instead of waiting for the peer to
     // acknowledge earlier ones (TCP_NODELAY), for peers that answer each

@@ -11,16 +11,16 @@ public:
     const char* serviceProtocol() const override;
     // Creates the socket and binds it; on failure writes "listener: socket"
     // or "listener: bind" with the system's error text to the error output.
-    bool createSocket() override;
+    [[nodiscard]] bool createSocket() override;
 
     // One datagram of at most `size` bytes (longer ones are cut). On success
     // the sender's dotted address goes into senderAddress when given (room
     // for INET_ADDRSTRLEN bytes), its port into senderPort, the datagram's
     // length into size, and the socket counts as connected. On failure size
     // becomes 0.
-    bool receiveFrom(char* senderAddress, uint16_t& senderPort, void* destination, uint32_t& size);
+    [[nodiscard]] bool receiveFrom(char* senderAddress, uint16_t& senderPort, void* destination, uint32_t& size);
     // Waits at most `timeout` seconds for a datagram, then receiveFrom. Out
     // of time or a failed wait: the socket no longer counts as connected.
-    bool receiveFromWithTimeout(char* senderAddress, uint16_t& senderPort, void* destination, uint32_t& size,
-                                int32_t timeout);
+    [[nodiscard]] bool receiveFromWithTimeout(char* senderAddress, uint16_t& senderPort, void* destination,
+                                              uint32_t& size, int32_t timeout);
 };

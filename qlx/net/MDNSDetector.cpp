@@ -21,7 +21,8 @@ MDNSDetector::MDNSDetector(const NSString* serviceType) : servicesList(NSMutable
     auto* type = new BaseString(serviceType ? serviceType->UTF8String() : "");
     serviceDetector = new ServicesDetector(type);
     BaseObject::release(type);
-    serviceDetector->start();
+    // Without DNS-SD nothing is detected, which the checks below show.
+    (void)serviceDetector->start();
     checkForAvailableServices(nullptr);
     // Not owning: the destructor invalidates the timer first.
     checkInstances = NSTimer::scheduledTimerWithTimeInterval(kCheckInterval, true,

@@ -22,7 +22,7 @@ MDnsWrapper* MDnsWrapper::sharedWrapper()
     if (sharedInstance)
         return retain(sharedInstance);
     sharedInstance = new MDnsWrapper();
-    sharedInstance->loadFunctions();
+    (void)sharedInstance->loadFunctions();  // isLoaded tells
     return sharedInstance;
 }
 

@@ -44,7 +44,7 @@ public:
     const char* className() const override;
 
     // Fills the table (once) and sets the loaded flag; true.
-    bool loadFunctions();
+    [[nodiscard]] bool loadFunctions();
     bool isLoaded() const { return loaded_; }
     const Functions& functions() const { return functions_; }
 

@@ -92,7 +92,7 @@ public:
     void reset()
     {
         if (socket_)
-            socket_->close();
+            (void)socket_->close();
         socket_ = nullptr;
     }
 

@@ -35,7 +35,7 @@ public:
 
     // Begins browsing and starts the thread. False when already started, or
     // when the browse or the thread cannot begin.
-    bool start();
+    [[nodiscard]] bool start();
     // Stops the thread (waiting for it) and ends browsing; true.
     bool stop();
     // The current instance dictionaries in the order they were resolved, a

@@ -57,7 +57,7 @@ public:
     // `keep`, the records are then emptied. False, nothing written, without a
     // stream or a record list; false when a write fails.
     using BaseObject::writeTo;
-    bool writeTo(IOAbstract* stream, bool keep);
+    [[nodiscard]] bool writeTo(IOAbstract* stream, bool keep);
     // Replaces the stream lookups read from (retained).
     void setStream(IOAbstract* stream);
 
@@ -77,9 +77,9 @@ public:
 private:
     // The record whose stored key equals the text over its first 40 bytes:
     // true with its offset and size.
-    bool find(const char* key, int64_t& offset, int64_t& size);
+    [[nodiscard]] bool find(const char* key, int64_t& offset, int64_t& size);
     // Reads the offset and size that follow a key at the stream's position.
-    bool readOffsetAndSize(int64_t& offset, int64_t& size);
+    [[nodiscard]] bool readOffsetAndSize(int64_t& offset, int64_t& size);
     int64_t recordPosition(uint32_t index) const { return firstRecordPosition_ + int64_t(kRecordLength) * index; }
 
     IOAbstract* stream_ = nullptr;

@@ -251,8 +251,8 @@ TEST_F(BasePackageIndexTest, ABuiltIndexLooksUpInTheFileItWasWrittenTo)
     EXPECT_EQ(lookup(index, "b/2"), "-");
     const std::string block = written(builtIndex({{"a/1", 0, 10}, {"a/2", 10, 5}, {"b/1", 15, 7}}), true);
     EXPECT_EQ(std::string(index->checksum()->view()), std::string(BaseMD5::md5OfBuffer(bufferWith(block))->view()));
-    file->closeFile();
-    file->remove(0);
+    EXPECT_TRUE(file->closeFile());
+    EXPECT_TRUE(file->remove(0));
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ void BaseSerializer::endInPlaceReading()
     if (!inPlace_)
         return;
     inPlace_ = false;
-    memory_->seek(next_ - reinterpret_cast<const uint8_t*>(memory_->bytes()));
+    // Back to where the in-place reading got: within the buffer.
+    (void)memory_->seek(next_ - reinterpret_cast<const uint8_t*>(memory_->bytes()));
 }
 
 void BaseSerializer::readBytes(void* destination, uint32_t count)
@@ -226,13 +227,13 @@ void BaseSerializer::writeBytes(const void* source, uint32_t count)
 {
     if (!buffering_) {
         if (count)
-            filter_->write(source, count);
+            (void)filter_->write(source, count);  // the exception filter throws on a failure
         return;
     }
     if (count > kWriteBlock - writeLength_) {
         flushWrites();
         if (count >= kWriteBlock) {
-            filter_->write(source, count);
+            (void)filter_->write(source, count);  // the exception filter throws on a failure
             return;
         }
     }
@@ -245,7 +246,7 @@ void BaseSerializer::flushWrites()
     const uint32_t count = writeLength_;
     writeLength_ = 0;
     if (count)
-        filter_->write(writeBlock_.get(), count);
+        (void)filter_->write(writeBlock_.get(), count);  // the exception filter throws on a failure
 }
 
 void BaseSerializer::writeCompactInt(int32_t value)
@@ -373,7 +374,7 @@ bool BaseSerializer::writeObject(BaseObject* object)
     try {
         encodeObject(object);
         flushWrites();
-        filter_->flush();
+        (void)filter_->flush();  // the exception filter throws on a failure
         return true;
     } catch (IOException* exception) {
         release(exception);
@@ -600,7 +601,7 @@ BaseObject* BaseSerializer::readWithStream(BaseObject* (BaseSerializer::*read)()
     endInPlaceReading();
     const AtScopeEnd resume([this, inPlace] {
         if (inPlace)
-            beginInPlaceReading();
+            (void)beginInPlaceReading();  // it was in place before
     });
     BaseAutoreleasePool pool;
     return retain((this->*read)());

@@ -89,10 +89,10 @@ public:
     // Writes the object's item and flushes. False, with nothing written, for
     // an object that has no item; false when the stream fails. Null writes
     // nothing (true).
-    bool writeObject(BaseObject* object);
+    [[nodiscard]] bool writeObject(BaseObject* object);
     // Writes one object to the stream with a serializer of its own: the
     // binary writer of BaseObject::writeTo.
-    static bool writeObjectToStream(const BaseObject* object, IOAbstract* stream);
+    [[nodiscard]] static bool writeObjectToStream(const BaseObject* object, IOAbstract* stream);
 
     // ---- reading ------------------------------------------------------------------
     // The next object, owned by the caller's pool; null at the end of the
@@ -107,7 +107,7 @@ public:
     // delegate until a read gives null or the thread is stopped. A stop waits
     // for the read in progress: the owner ends the stream first (closes a
     // socket) when data may not come.
-    bool startReading();
+    [[nodiscard]] bool startReading();
 
     // ---- settings -----------------------------------------------------------------
     // Mode 1 (package index): file items are skipped and reported to the
@@ -192,13 +192,13 @@ private:
     // the limit, or when the stream holds fewer than count * minimumBytes.
     uint64_t checkedCount(int64_t count, int64_t limit, uint64_t minimumBytes);
     // The bytes left in the stream when it can tell (a buffer or a file).
-    bool bytesLeft(uint64_t& left);
+    [[nodiscard]] bool bytesLeft(uint64_t& left);
     void readBytes(void* destination, uint32_t count);
     // While a read of a BaseBuffer runs, its bytes are decoded in place
     // between next_ and end_, and its position is set when the read ends.
     // Begin answers whether it began (the stream is a BaseBuffer with bytes,
     // not already being read in place).
-    bool beginInPlaceReading();
+    [[nodiscard]] bool beginInPlaceReading();
     void endInPlaceReading();
     // Reads `length` bytes in pieces, handing each to `append`.
     template <class Append>

@@ -22,7 +22,7 @@ public:
     ~OpenedForReading()
     {
         if (opened_)
-            file_->closeFile();
+            (void)file_->closeFile();
     }
     OpenedForReading(const OpenedForReading&) = delete;
     OpenedForReading& operator=(const OpenedForReading&) = delete;
@@ -145,7 +145,7 @@ BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size
     }
     if (!file->closeFile())
         fail();
-    file->setDates(attributes);
+    (void)file->setDates(attributes);  // the content arrived whole; its dates are a nicety
     addProgress(1, 0);
     return file;
 }

@@ -137,7 +137,7 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
         ASSERT_NE(received, nullptr);
         EXPECT_EQ(textOf(received->path()), at("receive/report.pdf"));
         EXPECT_EQ(readFile(at("receive/report.pdf")), content);
-        BaseFile::removeItemAtPath(baseString(at("receive/report.pdf")), 0);
+        EXPECT_TRUE(BaseFile::removeItemAtPath(baseString(at("receive/report.pdf")), 0));
     }
     // No staging file is left anywhere.
     EXPECT_EQ(tree(), (std::set<std::string> {".", "./documents", "./documents/charts", "./documents/charts/vac",
@@ -277,7 +277,7 @@ TEST_F(BaseSerializerFileItemTest, AResumeOffsetMustMatchTheBytesAlreadyReceived
         if (c.partial) {
             EXPECT_EQ(readFile(at("receive/.chart.bin.partial")), c.partial) << c.what;
         }
-        BaseFile::removeItemAtPath(baseString(at("receive/.chart.bin.partial")), 0);
+        (void)BaseFile::removeItemAtPath(baseString(at("receive/.chart.bin.partial")), 0);  // not every case leaves one
     }
 }
 

@@ -674,7 +674,7 @@ TEST_F(BaseSerializerTest, TheReadingThreadFollowsAStreamUntilItEnds)
     EXPECT_FALSE(serializer->startReading());
 
     const std::string second = encoded(dictionaryWith({{"k", baseString("v")}}));
-    pipe->writeString(baseString(encoded(baseString("first"))));
+    ASSERT_TRUE(pipe->writeString(baseString(encoded(baseString("first")))));
     ASSERT_TRUE(delegate.waitForObjects(1));
     // An item that arrives in pieces is read whole.
     pipe->write(second.data(), 3);

@@ -10,7 +10,7 @@ public:
 
     // Inserts the value at the position (appends when it is the count),
     // creating the array in the parent when there is none.
-    bool setValueAt(uint32_t position, BaseObject* value) override;
+    [[nodiscard]] bool setValueAt(uint32_t position, BaseObject* value) override;
     // The item at the position, no value past the end.
-    bool valueAt(uint32_t position, BaseObject*& value) override;
+    [[nodiscard]] bool valueAt(uint32_t position, BaseObject*& value) override;
 };

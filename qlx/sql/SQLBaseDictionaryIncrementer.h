@@ -16,10 +16,10 @@ public:
     // Stores the value under the position's key (for an element without a
     // key, the name of the current statement's column at the position),
     // creating the dictionary in the parent when there is none.
-    bool setValueAt(uint32_t position, BaseObject* value) override;
+    [[nodiscard]] bool setValueAt(uint32_t position, BaseObject* value) override;
     // The dictionary's value under the position's key (no value when absent);
     // false for an element without a key.
-    bool valueAt(uint32_t position, BaseObject*& value) override;
+    [[nodiscard]] bool valueAt(uint32_t position, BaseObject*& value) override;
     // Skips spaces; "/" then spaces and the key: its first character,
     // whatever it is, and the letters and digits behind it. Anything else
     // records no key.

@@ -17,9 +17,9 @@ public:
     SQLCArrayIncrementer(BaseObject** slots, uint32_t count);
 
     // Stores the value in an empty slot; false past the slots or on a filled one.
-    bool setValueAt(uint32_t position, BaseObject* value) override;
+    [[nodiscard]] bool setValueAt(uint32_t position, BaseObject* value) override;
     // The slot's value; false past the slots.
-    bool valueAt(uint32_t position, BaseObject*& value) override;
+    [[nodiscard]] bool valueAt(uint32_t position, BaseObject*& value) override;
     // Position 0 and the output entries emptied, the child groups reset.
     void reset() override;
 

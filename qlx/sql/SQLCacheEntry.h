@@ -33,7 +33,7 @@ public:
     // Runs every statement: binds its parameters from the input tree and
     // reads each row through the output tree. True when every statement ran
     // to its end and every row was read whole.
-    bool run(sqlite3* database);
+    [[nodiscard]] bool run(sqlite3* database);
     // Every statement of the text is prepared; an entry without it cannot be
     // reused, since its text is gone after the first run.
     bool isPreparedToEnd() const { return preparedToEnd_; }

@@ -6,7 +6,7 @@
 class SQLDateElement : public SQLFormatElement {
 public:
     // A BaseDate as its seconds.
-    bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
+    [[nodiscard]] bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
     // A BaseDate at the column's double.
     BaseObject* read(sqlite3_stmt* statement, int column) const override;
 };

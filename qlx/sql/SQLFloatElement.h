@@ -6,7 +6,7 @@
 class SQLFloatElement : public SQLFormatElement {
 public:
     // A BaseNumber as its double value.
-    bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
+    [[nodiscard]] bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
     // A BaseNumber double.
     BaseObject* read(sqlite3_stmt* statement, int column) const override;
 };

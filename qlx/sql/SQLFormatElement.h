@@ -35,7 +35,7 @@ public:
     // Binds the value to the parameter (index from 1); false when the value's
     // class does not fit or SQLite refuses it. Texts and blobs are bound
     // without a copy: the value must outlive the statement's run.
-    virtual bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const = 0;
+    [[nodiscard]] virtual bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const = 0;
     // The column (index from 0) of the current row, which is not NULL, as a
     // new value owned by the pool under the top one (the caller's pool around
     // a query's own pool); null when the column cannot become such a value.
@@ -43,10 +43,10 @@ public:
 
 protected:
     // The binders and readers the kinds share.
-    static bool bindText(sqlite3_stmt* statement, int index, const BaseString* text);
-    static bool bindBlob(sqlite3_stmt* statement, int index, const BaseBuffer* buffer);
-    static bool bindInteger64(sqlite3_stmt* statement, int index, int64_t value);
-    static bool bindDouble(sqlite3_stmt* statement, int index, double value);
+    [[nodiscard]] static bool bindText(sqlite3_stmt* statement, int index, const BaseString* text);
+    [[nodiscard]] static bool bindBlob(sqlite3_stmt* statement, int index, const BaseBuffer* buffer);
+    [[nodiscard]] static bool bindInteger64(sqlite3_stmt* statement, int index, int64_t value);
+    [[nodiscard]] static bool bindDouble(sqlite3_stmt* statement, int index, double value);
     static BaseObject* readText(sqlite3_stmt* statement, int column);
     static BaseObject* readBlob(sqlite3_stmt* statement, int column);
     static BaseObject* readInteger64(sqlite3_stmt* statement, int column);

@@ -46,10 +46,10 @@ public:
     void setRepeats(bool repeats) { repeats_ = repeats; }
 
     // Stores a read value at the position; false on failure.
-    virtual bool setValueAt(uint32_t position, BaseObject* value) = 0;
+    [[nodiscard]] virtual bool setValueAt(uint32_t position, BaseObject* value) = 0;
     // The value to bind at the position (null when there is none); false on
     // failure.
-    virtual bool valueAt(uint32_t position, BaseObject*& value) = 0;
+    [[nodiscard]] virtual bool valueAt(uint32_t position, BaseObject*& value) = 0;
     // Moves on to the next container of a repeating parent: position 0, the
     // next index in the parent, the child groups back to their start.
     virtual void nextRow();
@@ -61,10 +61,10 @@ public:
 
     // Binds parameters in order, from `index` (1 for the first), while
     // `remaining` is above 0, advancing both; false on failure.
-    bool bindParameters(sqlite3_stmt* statement, int& index, int& remaining);
+    [[nodiscard]] bool bindParameters(sqlite3_stmt* statement, int& index, int& remaining);
     // Reads the current row's columns in order, from `column` (0 for the
     // first), while `remaining` is above 0, advancing both; false on failure.
-    bool readColumns(sqlite3_stmt* statement, int& column, int& remaining);
+    [[nodiscard]] bool readColumns(sqlite3_stmt* statement, int& column, int& remaining);
     // The parser's step: appends the element (retained), reads a key suffix
     // behind it and, when the character just consumed is a lower-case letter,
     // lets a value element accept NULL.
@@ -95,7 +95,7 @@ protected:
 private:
     BaseObject* containerInParent(const char* containerClass, BaseObject* (*make)());
     template <class ValueStep>
-    bool walk(int& remaining, const ValueStep& valueStep);
+    [[nodiscard]] bool walk(int& remaining, const ValueStep& valueStep);
     void resetChildGroups();
 
     SQLIncrementElement* parent_;  // not retained: it owns this group

@@ -16,10 +16,10 @@ public:
     // Without a pending key the value must be a BaseString and becomes it;
     // with one, the value is stored under it. The dictionary is created in
     // the parent when there is none.
-    bool setValueAt(uint32_t position, BaseObject* value) override;
+    [[nodiscard]] bool setValueAt(uint32_t position, BaseObject* value) override;
     // With a pending key, its value; otherwise the next key, which becomes
     // pending. False when the entries are used up.
-    bool valueAt(uint32_t position, BaseObject*& value) override;
+    [[nodiscard]] bool valueAt(uint32_t position, BaseObject*& value) override;
     void nextRow() override;
     void reset() override;
 

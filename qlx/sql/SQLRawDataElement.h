@@ -6,7 +6,7 @@
 class SQLRawDataElement : public SQLFormatElement {
 public:
     // A BaseBuffer as its bytes and length, not copied.
-    bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
+    [[nodiscard]] bool bind(sqlite3_stmt* statement, int index, BaseObject* value) const override;
     // A BaseBuffer copy of the blob bytes.
     BaseObject* read(sqlite3_stmt* statement, int column) const override;
 };

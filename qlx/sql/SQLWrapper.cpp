@@ -151,11 +151,12 @@ SQLWrapper::SQLWrapper(BaseString* path, int32_t flags, const char* creationSQL,
             const bool created = open() && query(creationSQL, nullptr, nullptr, 0);
             close();
             if (!created)
-                BaseFile::removeItemAtPath(path_, 0);
+                (void)BaseFile::removeItemAtPath(path_, 0);
         }
     }
     if (flags_ & kOpenAtConstruction) {
-        open();
+        // Checked below: no database without an open.
+        (void)open();
         if (database_)
             cacheEnabled_ = (flags_ & kStatementCache) != 0;
     }

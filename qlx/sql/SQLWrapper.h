@@ -56,7 +56,7 @@ public:
     // Opens the path with the open flags and a busy timeout of 1000 ms (true
     // when already open). With a key, the database must also be readable
     // with it: a wrong key is a failure, not unreadable rows later.
-    bool open();
+    [[nodiscard]] bool open();
     // Empties the statement cache, then closes the connection.
     void close();
     // Takes effect only while the database is open.
@@ -64,7 +64,7 @@ public:
     void clearStatementCache();
     // Closes, truncates the file to zero bytes and opens again; true when the
     // database was reopened.
-    bool resetDatabase();
+    [[nodiscard]] bool resetDatabase();
     // SQLite's last inserted row id, -1 when the database is closed.
     int64_t lastInsertRowId();
     // The open connection (null when closed), for a caller's own SQL functions.
@@ -77,7 +77,7 @@ public:
     // was. Values read are owned by the caller's autorelease pool, which the
     // caller must have. True when every statement ran and every output
     // received a value; false at once when the database is closed.
-    bool query(const char* sql, const char* format, const SQLTypedArgument* arguments, uint32_t count);
+    [[nodiscard]] bool query(const char* sql, const char* format, const SQLTypedArgument* arguments, uint32_t count);
     // Runs the text through SQLite's one-step execution; each result row is a
     // BaseDictionary from column name to a BaseString of the column's text,
     // a NULL column left out. When `rows` holds null it receives the
@@ -85,9 +85,9 @@ public:
     // when it holds another array the rows are appended to it. The rows read
     // before a failure stay.
     // True when SQLite reports success.
-    bool exec(const char* sql, BaseArray** rows);
+    [[nodiscard]] bool exec(const char* sql, BaseArray** rows);
     // "DELETE FROM" the table; false for a name that is not an identifier.
-    bool deleteAllFromTable(const char* table);
+    [[nodiscard]] bool deleteAllFromTable(const char* table);
     // The row count of the table, with the condition (SQL text of the
     // program's own, which may end in an ORDER BY clause) as its WHERE
     // clause; 0 on failure or for a table name that is not an identifier.

@@ -306,7 +306,7 @@ void StoragePaths::excludeFromBackup(const BaseArray* paths)
 {
     for (BaseObject* path : BaseArray::ConstIterator(paths))
         if (Ref<NSString> text = nsStringFromBaseString(dynamic_cast<BaseString*>(path), true))
-            StoragePathsObjc::addSkipBackupAttributeToItemAtPath(text.get());
+            (void)StoragePathsObjc::addSkipBackupAttributeToItemAtPath(text.get());  // logs a failure
 }
 
 // ---- file lists ----------------------------------------------------------------------------

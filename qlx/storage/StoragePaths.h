@@ -142,7 +142,7 @@ public:
     // obstacles, elevation, 3D packages, routes, profiles, visual and
     // instrument approach documents, installed resources, briefings and
     // flight plans, in this order; false at the first failure.
-    static bool createAllFolders();
+    [[nodiscard]] static bool createAllFolders();
     // Marks each path (a BaseString) as excluded from the device backup.
     static void excludeFromBackup(const BaseArray* paths);
 

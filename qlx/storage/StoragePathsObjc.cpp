@@ -214,8 +214,9 @@ bool StoragePathsObjc::migrate(const NSString* name, int fromMode, int toMode)
     if (!alreadyLinked && !moveFilesInFolder(oldFolder.get(), newFolder.get()))
         return false;
     if (toMode == StoragePrivatePersistent)
-        addSkipBackupAttributeToItemAtPath(newFolder.get());
-    files()->removeItemAtPath(oldFolder.get(), nullptr);
+        (void)addSkipBackupAttributeToItemAtPath(newFolder.get());  // logs a failure
+    // Its files are moved: what is left of it is only in the way.
+    (void)files()->removeItemAtPath(oldFolder.get(), nullptr);
     return true;
 }
 
@@ -285,5 +286,5 @@ void StoragePathsObjc::cleanupOldFiles()
         }
     }
     if (Ref<NSString> library = firstSearchPath(NSLibraryDirectory))
-        addSkipBackupAttributeToItemAtPath(library.get());
+        (void)addSkipBackupAttributeToItemAtPath(library.get());  // logs a failure
 }

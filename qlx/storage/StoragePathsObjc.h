@@ -47,29 +47,29 @@ public:
     // Marks an existing item as excluded from the backup and logs "Skipping
     // path from backup %@"; NO for a missing item, or after logging "Error
     // excluding %@ from backup %@".
-    static bool addSkipBackupAttributeToItemAtURL(const NSURL* url);
+    [[nodiscard]] static bool addSkipBackupAttributeToItemAtURL(const NSURL* url);
     // Logs "Setting the no backup attribute to folder %@", then the URL form.
-    static bool addSkipBackupAttributeToItemAtPath(const NSString* path);
+    [[nodiscard]] static bool addSkipBackupAttributeToItemAtPath(const NSString* path);
 
     // Moves the named folder of the source mode into the target mode's
     // (created when missing), unless the old entry is already a link to it,
     // then removes the old entry; the private form also excludes the new
     // folder from the backup. NO, the old folder left in place, when a move
     // fails; YES otherwise, also when there was nothing to move.
-    static bool migrateFromPersistentToCached(const NSString* name);
-    static bool migrateFromCachedToPrivatePersistent(const NSString* name);
+    [[nodiscard]] static bool migrateFromPersistentToCached(const NSString* name);
+    [[nodiscard]] static bool migrateFromCachedToPrivatePersistent(const NSString* name);
     // Moves every entry of the first folder into the second under its name;
     // NO at the first failure, after logging "An error occured while
     // migrating files from %@ to %@, error %@"; YES for a missing or empty
     // source.
-    static bool moveFilesInFolder(const NSString* folder, const NSString* toFolder);
+    [[nodiscard]] static bool moveFilesInFolder(const NSString* folder, const NSString* toFolder);
     // Moves each listed file into the folder under its last path component;
     // the same failure rule.
-    static bool moveFiles(const NSArray* files, const NSString* toPath);
+    [[nodiscard]] static bool moveFiles(const NSArray* files, const NSString* toPath);
     // A symbolic link at the link path pointing to the target: YES when one
     // is there already; another link is replaced; anything else at the path
     // stays, and the link cannot be made (NO, logged).
-    static bool linkPathIfNeeded(const NSString* target, const NSString* linkPath);
+    [[nodiscard]] static bool linkPathIfNeeded(const NSString* target, const NSString* linkPath);
 
     // Run at launch: removes the legacy folders "databases",
     // "Databases/Airspaces" and "Databases/Waypoints" of the user's
@@ -78,6 +78,6 @@ public:
     static void cleanupOldFiles();
 
 private:
-    static bool migrate(const NSString* name, int fromMode, int toMode);
-    static bool moveItem(const NSString* from, const NSString* to);
+    [[nodiscard]] static bool migrate(const NSString* name, int fromMode, int toMode);
+    [[nodiscard]] static bool moveItem(const NSString* from, const NSString* to);
 };
