@@ -1,7 +1,6 @@
 #include "pelindor/aerodata/MultiDatabaseLoader.h"
 
-#include <cstdio>
-
+#include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
@@ -72,7 +71,8 @@ void MultiDatabaseLoader::queryAllDatabases(const char* sql, BaseArray* rows)
         BaseArray* found = rows;
         // The other databases still answer; the rows of this one are missing.
         if (!static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->exec(sql, &found))
-            std::fprintf(stderr, "Aeronautical database %u cannot run: %s\n", i, sql);
+            Diagnostics::reportFormat(Diagnostics::Level::error, "pelindor.aerodata",
+                                      "Aeronautical database %u cannot run: %s", i, sql);
     }
 }
 

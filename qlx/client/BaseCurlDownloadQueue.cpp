@@ -61,8 +61,8 @@ RequestedItem* newItemFromEntry(const BaseDictionary* entry)
 void saveOrder(BaseCurlDownloadQueue* queue)
 {
     if (!queue->save())
-        std::fprintf(stderr, "The download queue cannot be saved to %s\n",
-                     queue->path() ? queue->path()->cString() : "(no path)");
+        Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.client", "The download queue cannot be saved to %s",
+                                  queue->path() ? queue->path()->cString() : "(no path)");
 }
 
 }  // namespace

@@ -73,10 +73,10 @@ TEST_F(BaseCurlDownloadQueueTest, AQueueThatCannotBeSavedSaysSoAndKeepsWorking)
     // A regular file where the queue's folder should be.
     TemporaryDevice::writeFile(device.root() + "/blocker", "");
     const std::string path = device.root() + "/blocker/DownloadQueue.json";
-    queue->setPath(text(path));
-    testing::internal::CaptureStderr();
+    queue->setPath(baseString(path));
+    CapturingDiagnostics diagnostics;
     enqueue(queue, "/a");
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = diagnostics.text(Diagnostics::Level::error, "qlx.client");
     EXPECT_NE(log.find("The download queue cannot be saved to " + path), std::string::npos) << log;
     EXPECT_EQ(queue->count(), 1u);
 }
