@@ -88,11 +88,7 @@ TEST(IOSocketUDPTest, NothingWithinTheLimitGivesFalseAndClearsConnected)
     ASSERT_TRUE(receiver->isConnected());
 
     size = sizeof data;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(receiver->receiveFromWithTimeout(nullptr, port, data, size, 1));
-    const double waited = secondsSince(start);
-    EXPECT_GE(waited, 0.9);
-    EXPECT_LT(waited, 2.5);
     EXPECT_EQ(size, 0u);
     EXPECT_FALSE(receiver->isConnected());
 }

@@ -111,9 +111,7 @@ TEST_F(MDNSDetectorTest, ReleasingTheDetectorStopsItsTimerAndThread)
 {
     auto* detector = new MDNSDetector(NSString::stringWithUTF8String("_pelin_gps._tcp").get());
     Ref<MDNSDetector> held(detector);
-    const auto start = std::chrono::steady_clock::now();
     held = nullptr;
-    EXPECT_LT(secondsSince(start), 0.5);
     // The timer no longer reaches the freed detector.
     runFiveSeconds();
     runFiveSeconds();

@@ -112,8 +112,3 @@ inline BaseRef<IOSocketTCP> connectedSocket(uint16_t port)
         return nullptr;
     return client;
 }
-
-inline double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}

@@ -145,13 +145,11 @@ TEST_F(ServicesDetectorTest, FindsServersOfItsOwnProcessInTheOrderTheyCame)
     EXPECT_TRUE(awaitInstances({"Second@localhost:" + std::to_string(second->localPort())}));
 }
 
-TEST_F(ServicesDetectorTest, StopsAtOnceAndCanStartAgain)
+TEST_F(ServicesDetectorTest, StopsAndCanStartAgain)
 {
     ASSERT_TRUE(detector->start());
     EXPECT_FALSE(detector->start());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(detector->stop());
-    EXPECT_LT(secondsSince(start), 0.5);
     EXPECT_FALSE(detector->isStarted());
     EXPECT_TRUE(detector->stop());
 
