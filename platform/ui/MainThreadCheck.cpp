@@ -7,12 +7,11 @@
 
 #include "platform/foundation/NSThread.h"
 
-void assertMainThread(std::source_location where) noexcept
+void assertMainThread(const char* function, const char* file, unsigned line) noexcept
 {
     if (NSThread::isMainThread())
         return;
-    std::fprintf(stderr, "%s: called off the main thread (%s:%u)\n", where.function_name(), where.file_name(),
-                 static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "%s: called off the main thread (%s:%u)\n", function, file, line);
     std::abort();
 }
 

@@ -9,10 +9,15 @@
 // or a sanitizer run stops at the faulty call. Builds with NDEBUG leave it out.
 #pragma once
 
-#include <source_location>
-
+// The caller's place comes from the compiler's builtins rather than
+// std::source_location, which the fuzz build's clang cannot give with this
+// standard library.
 #ifdef NDEBUG
-inline void assertMainThread(std::source_location = std::source_location::current()) noexcept {}
+inline void assertMainThread(const char* = __builtin_FUNCTION(), const char* = __builtin_FILE(),
+                             unsigned = __builtin_LINE()) noexcept
+{
+}
 #else
-void assertMainThread(std::source_location where = std::source_location::current()) noexcept;
+void assertMainThread(const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+                      unsigned line = __builtin_LINE()) noexcept;
 #endif

@@ -15,7 +15,7 @@
 namespace {
 
 struct EntryPoint {
-    const char* named;  // as the report names it
+    const char* named;  // class and function; the report names the function and the class's file
     std::function<void(UIView* parent, UIView* child)> call;
 };
 
@@ -52,9 +52,11 @@ TEST(MainThreadCheck, AnEntryPointCalledOnAnotherThreadAbortsNamingItself)
         auto parent = makeRef<UIView>(CGRectMake(0, 0, 100, 100));
         auto child = makeRef<UIView>(CGRectMake(0, 0, 10, 10));
         parent->addSubview(child);
-        EXPECT_DEATH(std::thread([&] { entry.call(parent.get(), child.get()); }).join(),
-                     std::string(entry.named) + ".*called off the main thread")
-            << entry.named;
+        const std::string named = entry.named;
+        const size_t colons = named.find("::");
+        const std::string report = named.substr(colons + 2) + ": called off the main thread \\(.*" +
+                                   named.substr(0, colons) + "\\.cpp:";
+        EXPECT_DEATH(std::thread([&] { entry.call(parent.get(), child.get()); }).join(), report) << entry.named;
     }
     GTEST_FLAG_SET(death_test_style, style);
 }
