@@ -231,8 +231,9 @@ bool DistantObjectTransaction::feedIncomingPacket(BaseBuffer* packet)
 
 void DistantObjectTransaction::closeStreams()
 {
-    incomingProducer_->close();
-    outgoingProducer_->close();
+    // Closing a producer only wakes the threads waiting on it: nothing to lose.
+    (void)incomingProducer_->close();
+    (void)outgoingProducer_->close();
     incomingSerializer_->stop();
 }
 
@@ -262,8 +263,8 @@ void DistantObjectTransaction::cancel()
     // Its end is told once.
     if (state_.exchange(Cancelled) == Cancelled)
         return;
-    outgoingProducer_->close();
-    incomingProducer_->close();
+    (void)outgoingProducer_->close();
+    (void)incomingProducer_->close();
     delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidEnd(this); });
     setDeadlineIn(5);
 }

@@ -77,7 +77,7 @@ DistantObjectsCenter* DistantObjectsCenter::createServer(uint16_t port, BaseStri
     }
     NotificationCenter::defaultCenter()->addObserver(center, newClientNotification());
     // A port that cannot be bound leaves a centre that never hears of a client.
-    socket->listen();
+    (void)socket->listen();
     release(socket);
     return center;
 }
@@ -147,14 +147,15 @@ void DistantObjectsCenter::close()
 {
     // Once this returns, the accept thread makes no new endpoint here.
     NotificationCenter::defaultCenter()->removeObserver(this, newClientNotification());
-    socket_->close();
+    // A socket closed on the way out: a failed close leaves nothing to recover.
+    (void)socket_->close();
     BaseArray* accepted = nullptr;
     {
         std::unique_lock<std::mutex> lock(serverLock_);
         closing_ = true;
         // A handshake in progress fails once its socket is closed.
         for (DistantObjectsCenter* endpoint : handshaking_)
-            endpoint->socket_->close();
+            endpoint->(void)socket_->close();
         handshakesChanged_.wait(lock, [this] { return handshaking_.empty(); });
         std::swap(accepted, acceptedCenters_);
     }
@@ -168,7 +169,7 @@ void DistantObjectsCenter::close()
 
 void DistantObjectsCenter::willStop()
 {
-    socket_->close();
+    (void)socket_->close();
 }
 
 // ---- the server side -----------------------------------------------------------
@@ -291,7 +292,7 @@ void DistantObjectsCenter::run()
         server_ = nullptr;
         server->endpointDidLeaveHandshake(this);
         if (!admitted) {
-            socket_->close();
+            (void)socket_->close();
             return;
         }
     }
