@@ -155,7 +155,7 @@ void DistantObjectsCenter::close()
         closing_ = true;
         // A handshake in progress fails once its socket is closed.
         for (DistantObjectsCenter* endpoint : handshaking_)
-            endpoint->(void)socket_->close();
+            (void)endpoint->socket_->close();
         handshakesChanged_.wait(lock, [this] { return handshaking_.empty(); });
         std::swap(accepted, acceptedCenters_);
     }

@@ -17,6 +17,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/formats/FormatsTestSupport.h"
 #include "qlx/formats/JSONParser.h"
+#include "qlx/formats/RefusalTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
 
 namespace {
@@ -285,12 +286,7 @@ TEST_F(JSONParserTest, NestingIsLimitedTo512Levels)
 // bytes.
 TEST_F(JSONParserTest, ARefusalTellsWhereAndWhatWasExpected)
 {
-    struct Case {
-        std::string text;
-        uint32_t line;
-        uint32_t column;
-        const char* message;  // a part of it
-    } cases[] = {
+    const std::vector<RefusalCase> cases = {
         {"", 1, 1, "expected a value"},
         {" \n\t", 2, 2, "expected a value"},
         {"[1,2", 1, 5, "expected ',' or ']'"},
@@ -317,22 +313,7 @@ TEST_F(JSONParserTest, ARefusalTellsWhereAndWhatWasExpected)
         {nested("[", "1", "]", 513), 1, 513, "nesting deeper than 512 levels"},
         {"{\"a\":" + nested("[", "1", "]", 512), 1, 517, "nesting deeper than 512 levels"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        BaseString text(c.text.data(), static_cast<int>(c.text.size()));
-        ParseError error;
-        EXPECT_EQ(parseJson(&text, &error), nullptr);
-        EXPECT_EQ(error.line, c.line);
-        EXPECT_EQ(error.column, c.column);
-        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
-
-        BaseBuffer buffer(c.text.data(), static_cast<uint32_t>(c.text.size()));
-        ParseError fromBuffer;
-        EXPECT_EQ(parseJsonBuffer(&buffer, &fromBuffer), nullptr);
-        EXPECT_EQ(fromBuffer.line, c.line);
-        EXPECT_EQ(fromBuffer.column, c.column);
-        EXPECT_EQ(fromBuffer.message, error.message);
-    }
+    expectRefusals(cases, parseJson, parseJsonBuffer);
 }
 
 TEST_F(JSONParserTest, AValueLeavesTheErrorAlone)

@@ -11,6 +11,7 @@
 #include "qlx/formats/FormatsTestSupport.h"
 #include "qlx/formats/JSONParser.h"
 #include "qlx/formats/PropertyListParser.h"
+#include "qlx/formats/RefusalTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
 
 namespace {
@@ -154,12 +155,7 @@ TEST_F(PropertyListParserTest, NestingIsLimitedTo512Levels)
 TEST_F(PropertyListParserTest, ARefusalTellsWhereAndWhatWasExpected)
 {
     const std::string head = "<?xml version=\"1.0\"?>\n<plist>\n";  // the value on line 3
-    struct Case {
-        std::string text;
-        uint32_t line;
-        uint32_t column;
-        const char* message;  // a part of it
-    } cases[] = {
+    const std::vector<RefusalCase> cases = {
         {"", 1, 1, "expected \"<?xml\""},
         {" <?xml?><plist><true/></plist>", 1, 1, "expected \"<?xml\""},
         {"<?xml version=\"1.0\"?><string>x</string>", 1, 30, "expected a <plist> element"},
@@ -179,22 +175,7 @@ TEST_F(PropertyListParserTest, ARefusalTellsWhereAndWhatWasExpected)
         {head + "<data>AAEC", 3, 11, "expected </data>"},
         {head + nested("<array>", "<true/>", "</array>", 513), 3, 1 + 512 * 7, "nesting deeper than 512 levels"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        BaseString text(c.text.data(), static_cast<int>(c.text.size()));
-        ParseError error;
-        EXPECT_EQ(parsePropertyList(&text, &error), nullptr);
-        EXPECT_EQ(error.line, c.line);
-        EXPECT_EQ(error.column, c.column);
-        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
-
-        BaseBuffer buffer(c.text.data(), static_cast<uint32_t>(c.text.size()));
-        ParseError fromBuffer;
-        EXPECT_EQ(parsePropertyListBuffer(&buffer, &fromBuffer), nullptr);
-        EXPECT_EQ(fromBuffer.line, c.line);
-        EXPECT_EQ(fromBuffer.column, c.column);
-        EXPECT_EQ(fromBuffer.message, error.message);
-    }
+    expectRefusals(cases, parsePropertyList, parsePropertyListBuffer);
 }
 
 TEST_F(PropertyListParserTest, AValueLeavesTheErrorAlone)
