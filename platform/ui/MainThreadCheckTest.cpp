@@ -15,7 +15,7 @@
 namespace {
 
 struct EntryPoint {
-    const char* named;  // class and function; the report names the function and the class's file
+    const char* named;  // class and function; the report names the function and the class's file (header or source)
     std::function<void(UIView* parent, UIView* child)> call;
 };
 
@@ -55,7 +55,7 @@ TEST(MainThreadCheck, AnEntryPointCalledOnAnotherThreadAbortsNamingItself)
         const std::string named = entry.named;
         const size_t colons = named.find("::");
         const std::string report = named.substr(colons + 2) + ": called off the main thread \\(.*" +
-                                   named.substr(0, colons) + "\\.cpp:";
+                                   named.substr(0, colons) + "\\.(h|cpp):";
         EXPECT_DEATH(std::thread([&] { entry.call(parent.get(), child.get()); }).join(), report) << entry.named;
     }
     GTEST_FLAG_SET(death_test_style, style);
