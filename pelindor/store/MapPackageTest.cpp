@@ -201,14 +201,18 @@ TEST_F(MapPackageTest, APackageWithoutBothNamesInstallsNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        CapturingDiagnostics diagnostics;
         const std::string path = packageFile("bad.hpk", c.bytes);
         BaseRef<MapPackage> package = install(path);
         EXPECT_EQ(package->mainPackage(), nullptr);
         EXPECT_TRUE(std::filesystem::exists(path));
         EXPECT_EQ(tree(), (std::set<std::string> {"bad.hpk"}));
+        EXPECT_NE(diagnostics.text().find("names no main and sub package"), std::string::npos);
     }
-    // A missing package file is no package.
+    // A missing package file is no package, and no news.
+    CapturingDiagnostics diagnostics;
     (void)install(at("missing.hpk"));
+    EXPECT_EQ(diagnostics.text(), "");
     EXPECT_EQ(tree(), (std::set<std::string> {"bad.hpk"}));
 }
 
@@ -273,10 +277,12 @@ TEST_F(MapPackageTest, AMainPackageThatIsNoFolderNameInstallsNothing)
         PackageWriter writer(main, "S");
         writer.addFile("", "t.png", "evil");
         TemporaryFolder::write(scratch.file("p.hpk"), writer.bytes());
+        CapturingDiagnostics diagnostics;
         BaseRef<MapPackage> package = adoptRef(new MapPackage());
         package->setRootFolder(baseString(scratch.file("root")));
         package->install(baseString(scratch.file("p.hpk")));
         EXPECT_EQ(treeBelow(scratch.path()), (std::set<std::string> {"p.hpk"}));
+        EXPECT_NE(diagnostics.text().find("is no folder name"), std::string::npos);
     }
 }
 
@@ -347,10 +353,12 @@ TEST_F(ChartPackageTest, AChartPackageSkipsFilesNamedOutsideItsFolder)
     PackageWriter writer("France", "VAC");
     writer.addFile("../escaped", "x.pdf", "evil");
     writer.addFile("vac", "LFPG.pdf", "chart");
+    CapturingDiagnostics diagnostics;
     BaseRef<ChartPackage> package = adoptRef(new ChartPackage());
     package->setDestinationFolder(baseString(at("charts")));
     package->install(baseString(packageFile("charts.cpk", writer.bytes())));
     EXPECT_EQ(tree(), (std::set<std::string> {"charts", "charts/vac", "charts/vac/LFPG.pdf"}));
+    EXPECT_NE(diagnostics.text().find("\"x.pdf\" in \"../escaped\""), std::string::npos) << diagnostics.text();
 }
 
 }  // namespace
