@@ -99,6 +99,8 @@ void MapPackage::registerTile(BaseString* tileKey)
 void MapPackage::deletePackage(BaseString* main, BaseString* sub)
 {
     BaseAutoreleasePool pool;
+    if (!main || !sub)
+        return;
     if (nameOverride()) {
         sub = BaseString::stringWithFormat("%s - %s", main->cString(), sub->cString());
         main = nameOverride();
@@ -109,7 +111,7 @@ void MapPackage::deletePackage(BaseString* main, BaseString* sub)
     SQLTypedArgument selection[] = {SQLTypedArgument::objectValue(main), SQLTypedArgument::objectValue(sub),
                                     SQLTypedArgument::objectValue(tiles)};
     if (!database_->query("SELECT tile_id FROM registeredtiles WHERE package_id=? AND subpackage_id=?;",
-                          "TT:[[T]*]", selection, 3) ||
+                          "TT:[[t]*]", selection, 3) ||
         tiles->count() == 0)
         return;
     if (!database_->query("DELETE FROM registeredtiles WHERE package_id=? AND subpackage_id=?;", "TT", selection,
@@ -117,7 +119,12 @@ void MapPackage::deletePackage(BaseString* main, BaseString* sub)
         return;
     (void)database_->exec("BEGIN;", nullptr);
     for (BaseObject* row : BaseArray::ConstIterator(tiles)) {
-        auto* tileId = static_cast<BaseString*>(static_cast<BaseArray*>(row)->objectAtIndex(0));
+        BaseObject* tile = static_cast<BaseArray*>(row)->objectAtIndex(0);
+        if (!hasClassName(tile, "BaseString")) {
+            Diagnostics::report(Diagnostics::Level::error, kArea, "A recorded tile has no path; nothing deleted");
+            continue;
+        }
+        auto* tileId = static_cast<BaseString*>(tile);
         auto* others = new (0) BaseArray();
         SQLTypedArgument lookup[] = {SQLTypedArgument::objectValue(main), SQLTypedArgument::objectValue(tileId),
                                      SQLTypedArgument::objectValue(others)};
@@ -134,11 +141,11 @@ void MapPackage::removeTile(BaseString* main, BaseString* tileId)
 {
     // "/" + main + "/" + the file's normal path below the main package.
     BaseString* prefix = BaseString::stringWithFormat("/%s/", main->cString());
-    if (!tileId || !BaseFile::isPlainName(main) || !tileId->hasPrefixString(prefix) ||
+    if (!BaseFile::isPlainName(main) || !tileId->hasPrefixString(prefix) ||
         !PackagePath::isNormalRelativePath(tileId->substring(1, static_cast<int>(tileId->length())))) {
         Diagnostics::reportFormat(Diagnostics::Level::error, kArea,
                                   "Recorded tile \"%s\" lies outside its package's folder; not deleted",
-                                  tileId ? tileId->cString() : "");
+                                  tileId->cString());
         return;
     }
     BaseString* path = BaseString::stringWithFormat("%s%s", rootFolder_->cString(), tileId->cString());

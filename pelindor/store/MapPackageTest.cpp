@@ -295,19 +295,24 @@ TEST_F(MapPackageTest, ARecordedTileOutsideItsFolderIsNotDeleted)
     (void)install(packageFile("m.hpk", writer.bytes()));
     TemporaryFolder::write(at("victim"), "keep me");
     TemporaryFolder::write(root() + "/Other", "keep me too");
+    // Its name cut at the NUL byte ("/M/keep\0/x") is a file of another sub package.
+    TemporaryFolder::write(root() + "/M/keep", "keep me as well");
     {
         BaseRef<SQLWrapper> wrapper = adoptRef(new SQLWrapper(baseString(database()), 0x2, nullptr));
         ASSERT_TRUE(wrapper->open());
         ASSERT_TRUE(wrapper->exec("INSERT INTO registeredtiles (package_id,subpackage_id,tile_id) VALUES "
                                   "('M','S','/M/../../victim'), ('M','S','/M/1/../../../victim'), "
-                                  "('M','S','/Other'), ('M','S','M/1/t.png'), ('M','S','/M//1/t.png')",
+                                  "('M','S','/Other'), ('M','S','M/1/t.png'), ('M','S','/M//1/t.png'), "
+                                  "('M','S',NULL), ('M','S',CAST(X'2F4D2F6B656570002F78' AS TEXT))",
                                   nullptr));
     }
     CapturingDiagnostics diagnostics;
     deletePackage("M", "S");
     EXPECT_EQ(TemporaryFolder::read(at("victim")), "keep me");
     EXPECT_EQ(TemporaryFolder::read(root() + "/Other"), "keep me too");
-    EXPECT_FALSE(std::filesystem::exists(root() + "/M"));
+    EXPECT_EQ(TemporaryFolder::read(root() + "/M/keep"), "keep me as well");
+    // The sound tile went all the same.
+    EXPECT_FALSE(std::filesystem::exists(root() + "/M/1"));
     EXPECT_TRUE(rows().empty());
     EXPECT_NE(diagnostics.text().find("/M/../../victim"), std::string::npos) << diagnostics.text();
 }
