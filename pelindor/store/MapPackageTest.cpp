@@ -187,6 +187,25 @@ TEST_F(MapPackageTest, ATruncatedPackageKeepsWhatItWroteAndStays)
     EXPECT_EQ(treeBelow(root()), (std::set<std::string> {"M", "M/1", "M/1/first.png"}));
 }
 
+TEST_F(MapPackageTest, APackageWithAFileThatCannotBeWrittenStays)
+{
+    // A folder where the package puts a file.
+    std::filesystem::create_directories(root() + "/M/1/blocked.png");
+    PackageWriter writer("M", "S");
+    writer.addFile("1", "blocked.png", "cannot go");
+    writer.addFile("1", "t.png", "tile");
+    const std::string path = packageFile("m.hpk", writer.bytes());
+    CapturingDiagnostics diagnostics;
+    BaseRef<MapPackage> package = install(path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_directory(root() + "/M/1/blocked.png"));
+    EXPECT_EQ(texts(package->installedFiles()), (std::vector<std::string> {root() + "/M/1/t.png"}));
+    EXPECT_EQ(rows(), (std::vector<Row> {{"M", "S", "/M/1/t.png"}}));
+    EXPECT_NE(diagnostics.text().find("not installed whole"), std::string::npos) << diagnostics.text();
+    EXPECT_EQ(treeBelow(root()),
+              (std::set<std::string> {"M", "M/1", "M/1/blocked.png", "M/1/t.png"}));
+}
+
 TEST_F(MapPackageTest, APackageWithoutBothNamesInstallsNothing)
 {
     const std::string content = PackageWriter::fileItem("1", "t.png", "tile");

@@ -65,6 +65,7 @@ void PackageUnpacker::install(BaseString* packagePath)
         return;
 
     source_ = BaseFile::openFile(packagePath, BaseFileModeRead);
+    writeFailed_ = false;
     BaseObject* files = source_ ? serializer->readObject() : nullptr;
     source_ = nullptr;
     endUnpacking();
@@ -72,6 +73,12 @@ void PackageUnpacker::install(BaseString* packagePath)
     if (!hasClassName(files, "BaseArray")) {
         Diagnostics::reportFormat(Diagnostics::Level::error, kArea,
                                   "Package %s ends before its last file; it stays for another attempt",
+                                  packagePath->cString());
+        return;
+    }
+    if (writeFailed_) {
+        Diagnostics::reportFormat(Diagnostics::Level::error, kArea,
+                                  "Package %s was not installed whole; it stays for another attempt",
                                   packagePath->cString());
         return;
     }
@@ -105,6 +112,7 @@ BaseString* PackageUnpacker::folderForIncomingFile(BaseDictionary* attributes)
     BaseString* folder = folderForFile();
     BaseString* path = BaseString::stringWithFormat("%s/%s", folder->cString(), relative->cString());
     if (offset < 0 || size < 0 || !copyItem(offset, size, path)) {
+        writeFailed_ = true;
         Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "Package file %s cannot be written; skipped",
                                   path->cString());
         return skipped;

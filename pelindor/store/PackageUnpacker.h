@@ -30,8 +30,9 @@ public:
 
     // Unpacks the package file. Nothing happens when it does not exist or
     // its header lacks either name. After a complete read the package file
-    // is deleted unless it is to be kept; a package read only in part stays
-    // where it is, and the files written from it stay too.
+    // is deleted unless it is to be kept; a package read only in part, or
+    // one of whose files could not be written, stays where it is for another
+    // attempt, and the files written from it stay too.
     void install(BaseString* packagePath);
     // The names read by the last install (the main one after the name
     // override); null before.
@@ -75,4 +76,6 @@ private:
     bool keepPackageFile_ = false;
     // The package opened a second time, for the copies, while install runs.
     BaseFile* source_ = nullptr;
+    // A file of the package that may be written on another attempt was not.
+    bool writeFailed_ = false;
 };
