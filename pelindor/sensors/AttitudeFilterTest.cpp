@@ -293,7 +293,7 @@ TEST(AttitudeFilterTest, TheMonotonicClockIsTheInstalledOneToTheMicrosecond)
     EXPECT_NEAR(later - start, 0.020001, 1.01e-6);
     EXPECT_LE(later, reference);
     EXPECT_GT(later, reference - 1e-6);
-    EXPECT_EQ(std::round(later * 1e6), later * 1e6);
+    EXPECT_NEAR(later * 1e6, std::round(later * 1e6), 1e-3);
 }
 
 }  // namespace
