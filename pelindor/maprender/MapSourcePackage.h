@@ -1,12 +1,13 @@
 #pragma once
 
 #include "pelindor/maprender/MapSourceAbstract.h"
+#include "pelindor/maprender/TileKey.h"
 
 #include <limits>
+#include <optional>
 
 class BaseBuffer;
 class BasePackage;
-class TileKey;
 
 // A map source reading its tiles from one ".hpk" map package in place.
 class MapSourcePackage : public MapSourceAbstract {
@@ -39,9 +40,9 @@ public:
     const char* className() const override;
 
 private:
-    // Null when the source is inactive or the key point lies outside the
-    // coverage box; otherwise true with the parsed key.
-    bool answers(const BaseString* key, TileKey& parsed) const;
+    // The key when the source is active, the key names a tile and its point
+    // lies in the coverage box; nothing otherwise.
+    std::optional<TileKey> answeringKey(const BaseString* key) const;
     // The stored bytes of the tile file with the extension, or null.
     BaseBuffer* storedFile(const TileKey& key, const char* extension);
     template <class Load>
