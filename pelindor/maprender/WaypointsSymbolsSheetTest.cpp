@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kCell = 80;
+constexpr int kCell = 112;
 constexpr int kColumns = 8;
 // The map draws every symbol into a square of this side, whatever its size.
 constexpr double kSymbolSide = 32;
@@ -51,7 +51,7 @@ public:
     {
         const CGPoint centre = centreOf(index);
         const double x = centre.x + offset.dx, top = centre.y + offset.dy;
-        text->drawInContext(bitmap_.context(), x, kHeight - top - 20, 70, 20, kHeight);
+        text->drawInContext(bitmap_.context(), x, kHeight - top - 20, 96, 20, kHeight);
     }
 
     PixelProbe pixels() const { return bitmap_.pixels(); }
