@@ -1,0 +1,35 @@
+#include "platform/foundation/NSOperation.h"
+
+bool NSOperation::isExecuting() const
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return executing_;
+}
+
+bool NSOperation::isFinished() const
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return finished_;
+}
+
+void NSOperation::waitUntilFinished() const
+{
+    std::unique_lock<std::mutex> hold(mutex_);
+    finishedChanged_.wait(hold, [this] { return finished_; });
+}
+
+void NSOperation::start()
+{
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (executing_ || finished_)
+            return;
+        executing_ = !cancelled_;
+    }
+    if (!cancelled_)
+        main();
+    std::lock_guard<std::mutex> hold(mutex_);
+    executing_ = false;
+    finished_ = true;
+    finishedChanged_.notify_all();
+}
