@@ -1,6 +1,9 @@
 #include "platform/foundation/NSDate.h"
 
+#include <cstdio>
 #include <functional>
+
+#include "platform/foundation/CivilTime.h"
 
 #include "platform/foundation/PlatformClock.h"
 
@@ -25,4 +28,13 @@ bool NSDate::isEqual(const NSObject* other) const
 std::size_t NSDate::hash() const
 {
     return std::hash<double>{}(seconds_);
+}
+
+std::string NSDate::description() const
+{
+    const CivilTime time = CivilTime::at(seconds_, 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04ld-%02d-%02d %02d:%02d:%02d +0000", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    return text;
 }

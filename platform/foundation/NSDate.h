@@ -16,6 +16,8 @@ public:
 
     bool isEqual(const NSObject* other) const override;
     std::size_t hash() const override;
+    // "2013-05-04 09:12:40 +0000": the moment in UTC, whole seconds.
+    std::string description() const override;
 
 private:
     explicit NSDate(double seconds);

@@ -17,6 +17,7 @@
 #include "platform/ui/UIProgressView.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UISlider.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
@@ -126,7 +127,10 @@ TEST_F(UIViewSnapshotTest, Controls)
     button->setTitle(nsString("Activate"), UIControlStateNormal);
     Ref<UIButton> info = UIButton::buttonWithType(UIButtonTypeInfoDark);
     info->setFrame(CGRectMake(20, 320, 22, 22));
-    for (const Ref<UIView>& view : std::vector<Ref<UIView>>{field, filled, on, off, segments, progress, button, info})
+    auto slider = makeRef<UISlider>(CGRectMake(20, 360, 280, 31));
+    slider->setValue(0.3f);
+    for (const Ref<UIView>& view :
+         std::vector<Ref<UIView>>{field, filled, on, off, segments, progress, button, info, slider})
         window->addSubview(view);
     EXPECT_EQ(write("ui-controls.png"), (CGSize{320, 480}));
 }
