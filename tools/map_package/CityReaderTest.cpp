@@ -2,48 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tools/map_package/MapDataTestSupport.h"
 
-void varint(std::vector<uint8_t>& out, uint64_t value)
-{
-    while (value >= 0x80) {
-        out.push_back(static_cast<uint8_t>(value | 0x80));
-        value >>= 7;
-    }
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-uint64_t zigzag(int64_t value)
-{
-    return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
-}
-
-// One city message as the package stores it: id, name, country, population
-// and the coordinate deltas, length first.
-std::vector<uint8_t> city(const std::string& name, long population, int64_t dlon, int64_t dlat)
-{
-    std::vector<uint8_t> body;
-    varint(body, (1 << 3) | 0);
-    varint(body, zigzag(12345));
-    varint(body, (2 << 3) | 2);
-    varint(body, name.size());
-    body.insert(body.end(), name.begin(), name.end());
-    varint(body, (3 << 3) | 2);
-    varint(body, 2);
-    body.push_back('F'), body.push_back('R');
-    varint(body, (9 << 3) | 0);
-    varint(body, static_cast<uint64_t>(population));
-    varint(body, (10 << 3) | 0);
-    varint(body, zigzag(dlon));
-    varint(body, (11 << 3) | 0);
-    varint(body, zigzag(dlat));
-    std::vector<uint8_t> message;
-    varint(message, body.size());
-    message.insert(message.end(), body.begin(), body.end());
-    return message;
-}
-
-}  // namespace
+using map_data_test::city;
 
 TEST(CityReader, CoordinatesRunOnFromCityToCity)
 {
