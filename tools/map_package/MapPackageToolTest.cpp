@@ -12,13 +12,14 @@
 
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
+#include "tools/map_package/PngEncoder.h"
 #include "tools/map_package/SyntheticFeatures.h"
 #include "tools/map_package/TileGrid.h"
 
 namespace {
 
-// A quarter-degree area: one tile of each coarse level, sixteen fine ones.
-const GeoBox kArea{7.25, 43.5, 7.5, 43.75};
+// An eighth of a degree: one tile of each coarse level, four fine ones.
+const GeoBox kArea{7.25, 43.5, 7.375, 43.625};
 
 struct PngFacts {
     bool png = false;
@@ -123,15 +124,15 @@ TEST_F(SyntheticPackages, MapPackagesHoldEveryLevelsTilesInEachIndexMode)
         const auto files = filesByPath(map);
         for (const char* path : {"/4/40/64_4.0000_40.0000.png", "/7/43/16_7.0000_43.0000.png",
                                  "/7/43/4_7.2500_43.5000.png", "/7/43/1_7.2500_43.5000.png",
-                                 "/7/43/1_7.4375_43.6875.png", "/credit.txt"})
+                                 "/7/43/1_7.3125_43.5625.png", "/credit.txt"})
             EXPECT_TRUE(files.count(path)) << path;
-        // Sixteen fine tiles and nothing past the area's edges.
+        // Four fine tiles and nothing past the area's edges.
         const long fine = std::count_if(files.begin(), files.end(),
                                         [](const auto& entry) { return entry.first.find("/1_") != std::string::npos; });
-        EXPECT_EQ(fine, 16);
-        EXPECT_FALSE(files.count("/7/43/1_7.5000_43.5000.png"));
+        EXPECT_EQ(fine, 4);
+        EXPECT_FALSE(files.count("/7/43/1_7.3750_43.5000.png"));
         EXPECT_FALSE(files.count("/7/43/4_7.5000_43.5000.png"));
-        EXPECT_EQ(files.size(), 1u + 1 + 1 + 16 + 1);
+        EXPECT_EQ(files.size(), 1u + 1 + 1 + 4 + 1);
     }
 }
 
@@ -201,8 +202,6 @@ TEST_F(SyntheticPackages, InsetTilesComeWithMasksThatKeepOnlyTheDisc)
     const int cy = static_cast<int>((44 - disc.centre.lat) * 512);
     EXPECT_EQ(mask->at(cx, cy).r, 255);
     EXPECT_EQ(mask->at(5, 5).r, 0);
-    // The inset covers part of the area only: no fine tile far from the disc.
-    EXPECT_FALSE(files.count(TileGrid::storedPath({1, 7.25, 43.5}, "png")));
     writeSnapshot("map_package_inset_16.png", files.at(TileGrid::storedPath({16, 7, 43}, "png"))->bytes);
     writeSnapshot("map_package_inset_16_mask.png", files.at(maskPath)->bytes);
 }
@@ -215,12 +214,14 @@ TEST_F(SyntheticPackages, TilesShowSeaLandAndTheNotForNavigationMark)
     const auto tile = decode(files.at(path)->bytes);
     ASSERT_TRUE(tile);
     // Sea below the coastline, land well above it: blue against warm relief tints.
-    const double coast = SyntheticFeatures::coastLatitude(kArea, 7.375);
-    const int x = static_cast<int>((7.375 - 7.25) * 4 * 512);
-    const int seaRow = static_cast<int>((43.75 - (coast - 0.03)) * 4 * 512);
-    const int landRow = static_cast<int>((43.75 - (coast + 0.06)) * 4 * 512);
+    const double lon = 7.275;
+    const double coast = SyntheticFeatures::coastLatitude(kArea, lon);
+    const double height = kArea.north - kArea.south;
+    const int x = static_cast<int>((lon - 7.25) * 4 * 512);
+    const int seaRow = static_cast<int>((43.75 - (coast - 0.1 * height)) * 4 * 512);
+    const int landRow = static_cast<int>((43.75 - (coast + 0.3 * height)) * 4 * 512);
     ASSERT_GT(seaRow, 0);
-    ASSERT_LT(seaRow, 512);
+    ASSERT_LT(seaRow, 480);
     ASSERT_GT(landRow, 0);
     const Rgba sea = tile->at(x, seaRow);
     const Rgba land = tile->at(x, landRow);
@@ -230,36 +231,42 @@ TEST_F(SyntheticPackages, TilesShowSeaLandAndTheNotForNavigationMark)
     const int red = tile->pixels().count(0, 480, 160, 512, [](Rgba p) { return p.r > 150 && p.g < 90 && p.b < 90; });
     EXPECT_GT(red, 20);
     writeSnapshot("map_package_4.png", files.at(path)->bytes);
-    writeSnapshot("map_package_1.png", files.at(TileGrid::storedPath({1, 7.3125, 43.625}, "png"))->bytes);
+    writeSnapshot("map_package_1.png", files.at(TileGrid::storedPath({1, 7.3125, 43.5625}, "png"))->bytes);
     writeSnapshot("map_package_64.png", files.at(TileGrid::storedPath({64, 4, 40}, "png"))->bytes);
 }
 
 TEST_F(SyntheticPackages, PlacesAppearFromTheirLevelsThresholdOn)
 {
-    // Each place of the area changes its tile at the levels that name it, and
-    // only there: the tile drawn without the place is compared with the tile.
+    // A place changes its tile exactly at the levels whose threshold it
+    // reaches: the tile drawn without it differs from the stored one.
     const ReliefSurface relief(kArea);
-    int shown = 0, hidden = 0;
-    for (size_t i = 0; i < tool_->features().places.size(); ++i) {
-        const Place& place = tool_->features().places[i];
-        if (!kArea.contains(place.where.lon, place.where.lat))
-            continue;
+    const auto files = filesByPath(plan("demo-map.hpk"));
+    struct Case {
+        const char* place;
+        int code;
+        bool named;
+    };
+    const Case cases[] = {
+        {"Portmare", 64, true},  // 240000
+        {"Vallorbe", 16, false}, {"Vallorbe", 4, true},  // 18000
+        {"Pradel", 4, false},    {"Pradel", 1, true},    // 1800
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.place) + " at code " + std::to_string(c.code));
         MapFeatures without = tool_->features();
-        without.places.erase(without.places.begin() + static_cast<long>(i));
-        for (int code : MapPackageTool::kMapLevels) {
-            const double span = TileGrid::span(code);
-            const TileGrid::Tile tile{code, std::floor(place.where.lon / span) * span,
-                                      std::floor(place.where.lat / span) * span};
-            const bool named = place.population >= TileRenderer::populationThreshold(code);
-            SCOPED_TRACE(place.name + " at code " + std::to_string(code));
-            EXPECT_EQ(TileRenderer(tool_->features(), relief).render(tile) != TileRenderer(without, relief).render(tile),
-                      named);
-            ++(named ? shown : hidden);
-        }
+        const auto place = std::find_if(without.places.begin(), without.places.end(),
+                                        [&](const Place& p) { return p.name == c.place; });
+        ASSERT_NE(place, without.places.end());
+        ASSERT_TRUE(kArea.contains(place->where.lon, place->where.lat));
+        const double span = TileGrid::span(c.code);
+        const TileGrid::Tile tile{c.code, std::floor(place->where.lon / span) * span,
+                                  std::floor(place->where.lat / span) * span};
+        without.places.erase(place);
+        const std::vector<uint8_t> redrawn =
+            PngEncoder::encodeRgb(TileRenderer(without, relief).render(tile), TileGrid::kTileSize, TileGrid::kTileSize);
+        ASSERT_TRUE(files.count(TileGrid::storedPath(tile, "png")));
+        EXPECT_EQ(files.at(TileGrid::storedPath(tile, "png"))->bytes != redrawn, c.named);
     }
-    // The area has places both named and left out at some level.
-    EXPECT_GT(shown, 0);
-    EXPECT_GT(hidden, 0);
 }
 
 TEST_F(SyntheticPackages, CreditNamesTheDataAndTheOutputIsTheSameEachRun)

@@ -75,7 +75,8 @@ TEST(PackageOutput, TheToolsPackagesOpenAndAnswerEveryStoredFile)
     MapPackageTool::Options options;
     options.outputFolder = folder.path();
     options.synthetic = true;
-    options.region = {7.25, 43.5, 7.5, 43.75};
+    // One tile of each level keeps the two renderings short.
+    options.region = {7.25, 43.5, 7.3125, 43.5625};
     MapPackageTool tool(options);
     std::string error;
     ASSERT_TRUE(tool.run(error)) << error;

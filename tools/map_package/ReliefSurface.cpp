@@ -71,32 +71,56 @@ double ReliefSurface::height(double lon, double lat) const
 
 std::vector<uint8_t> ReliefSurface::shade(const GeoBox& box, int size) const
 {
-    // Heights on a grid one sample wider on each side, for the slopes at the edges.
-    const int n = size + 2;
-    const double step = (box.east - box.west) / size;
+    // Heights every kStep pixels, one sample more on each side for the
+    // slopes; the shaded colours are blended between the samples. The relief
+    // is smooth at that spacing, and heights are the tool's main cost.
+    constexpr int kStep = 2;
+    const int cells = (size + kStep - 1) / kStep;
+    const int n = cells + 3;
+    const double pixel = (box.east - box.west) / size;
+    const double step = pixel * kStep;
     std::vector<double> grid(static_cast<size_t>(n) * n);
     for (int j = 0; j < n; ++j) {
-        const double lat = box.north - (j - 0.5) * step;
+        const double lat = box.north - (j - 1) * step - pixel / 2;
         for (int i = 0; i < n; ++i)
-            grid[static_cast<size_t>(j) * n + i] = height(box.west + (i - 0.5) * step, lat);
+            grid[static_cast<size_t>(j) * n + i] = height(box.west + (i - 1) * step + pixel / 2, lat);
     }
     const double metresY = step * 111320.0;
     const double metresX = metresY * std::cos((box.south + box.north) / 2 * M_PI / 180);
     // Light from the north-west, 45 degrees up, as charts shade relief.
     const double lx = -0.5, ly = 0.5, lz = std::sqrt(0.5);
-    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            auto at = [&](int i, int j) { return grid[static_cast<size_t>(j + 1) * n + (i + 1)]; };
-            const double dzdx = (at(x + 1, y) - at(x - 1, y)) / (2 * metresX);
-            const double dzdy = (at(x, y - 1) - at(x, y + 1)) / (2 * metresY);  // north is up
+    auto at = [&](int i, int j) { return grid[static_cast<size_t>(j + 1) * n + (i + 1)]; };
+    std::vector<std::array<double, 3>> colours(static_cast<size_t>(cells + 1) * (cells + 1));
+    for (int j = 0; j <= cells; ++j) {
+        for (int i = 0; i <= cells; ++i) {
+            const double dzdx = (at(i + 1, j) - at(i - 1, j)) / (2 * metresX);
+            const double dzdy = (at(i, j - 1) - at(i, j + 1)) / (2 * metresY);  // north is up
             const double length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1);
             const double light = (-dzdx * lx - dzdy * ly + lz) / length;
             const double factor = std::clamp(0.45 + 0.75 * light, 0.5, 1.15);
-            const std::array<double, 3> rgb = tint(at(x, y));
+            std::array<double, 3> rgb = tint(at(i, j));
+            for (double& channel : rgb)
+                channel *= factor;
+            colours[static_cast<size_t>(j) * (cells + 1) + i] = rgb;
+        }
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        const int j = y / kStep;
+        const double v = static_cast<double>(y % kStep) / kStep;
+        for (int x = 0; x < size; ++x) {
+            const int i = x / kStep;
+            const double u = static_cast<double>(x % kStep) / kStep;
+            const auto& a = colours[static_cast<size_t>(j) * (cells + 1) + i];
+            const auto& b = colours[static_cast<size_t>(j) * (cells + 1) + i + 1];
+            const auto& c = colours[static_cast<size_t>(j + 1) * (cells + 1) + i];
+            const auto& d = colours[static_cast<size_t>(j + 1) * (cells + 1) + i + 1];
             uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
-            for (size_t c = 0; c < 3; ++c)
-                p[c] = static_cast<uint8_t>(std::clamp(rgb[c] * factor, 0.0, 255.0));
+            for (size_t k = 0; k < 3; ++k) {
+                const double top = a[k] + u * (b[k] - a[k]);
+                const double bottom = c[k] + u * (d[k] - c[k]);
+                p[k] = static_cast<uint8_t>(std::clamp(top + v * (bottom - top), 0.0, 255.0));
+            }
             p[3] = 255;
         }
     }

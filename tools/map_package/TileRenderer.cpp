@@ -198,12 +198,25 @@ TileRenderer::Picture TileRenderer::renderInset(const TileGrid::Tile& tile, cons
     const GeoBox& box = canvas.box();
     // Height bands 250 m apart in alternating tints, a darker line where the band changes.
     std::vector<uint8_t> bands(static_cast<size_t>(kSize) * kSize * 4);
+    // Heights every other pixel, blended between: the contours stay smooth.
     const double step = (box.east - box.west) / kSize;
+    constexpr int kHalf = kSize / 2 + 1;
+    std::vector<double> heights(static_cast<size_t>(kHalf + 1) * (kHalf + 1));
+    for (int j = 0; j <= kHalf; ++j)
+        for (int i = 0; i <= kHalf; ++i)
+            heights[static_cast<size_t>(j) * (kHalf + 1) + i] =
+                relief_.height(box.west + (2 * i + 0.5) * step, box.north - (2 * j + 0.5) * step);
     std::vector<int> band(static_cast<size_t>(kSize + 1) * (kSize + 1));
-    for (int y = 0; y <= kSize; ++y)
-        for (int x = 0; x <= kSize; ++x)
-            band[static_cast<size_t>(y) * (kSize + 1) + x] =
-                static_cast<int>(std::floor(relief_.height(box.west + (x + 0.5) * step, box.north - (y + 0.5) * step) / 250));
+    for (int y = 0; y <= kSize; ++y) {
+        for (int x = 0; x <= kSize; ++x) {
+            const int i = x / 2, j = y / 2;
+            const double u = (x % 2) / 2.0, v = (y % 2) / 2.0;
+            auto h = [&](int di, int dj) { return heights[static_cast<size_t>(j + dj) * (kHalf + 1) + i + di]; };
+            const double top = h(0, 0) + u * (h(1, 0) - h(0, 0));
+            const double bottom = h(0, 1) + u * (h(1, 1) - h(0, 1));
+            band[static_cast<size_t>(y) * (kSize + 1) + x] = static_cast<int>(std::floor((top + v * (bottom - top)) / 250));
+        }
+    }
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const int here = band[static_cast<size_t>(y) * (kSize + 1) + x];
