@@ -85,10 +85,10 @@ void drawLabel(CGContext* c, const std::string& text, CGFloat size, CGPoint topL
     CGContextSetLineWidth(c, 3);
     CGContextSetLineJoin(c, kCGLineJoinRound);
     CGContextSetRGBStrokeColor(c, 1, 1, 1, 0.85);
-    (void)drawTextInRect(c, text, font.get(), rect, kTextLineBreakClip, kTextAlignmentLeft);
+    drawTextInRect(c, text, font.get(), rect, kTextLineBreakClip, kTextAlignmentLeft);
     CGContextSetTextDrawingMode(c, kCGTextFill);
     CGContextSetRGBFillColor(c, rgb[0], rgb[1], rgb[2], 1);
-    (void)drawTextInRect(c, text, font.get(), rect, kTextLineBreakClip, kTextAlignmentLeft);
+    drawTextInRect(c, text, font.get(), rect, kTextLineBreakClip, kTextAlignmentLeft);
     CGContextRestoreGState(c);
 }
 

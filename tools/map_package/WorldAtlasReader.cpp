@@ -1,5 +1,6 @@
 #include "tools/map_package/WorldAtlasReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
