@@ -45,14 +45,7 @@ PngFacts pngFacts(const std::vector<uint8_t>& bytes)
 
 std::unique_ptr<TestBitmap> decode(const std::vector<uint8_t>& bytes)
 {
-    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
-    CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
-    CGDataProviderRelease(provider);
-    if (!image)
-        return nullptr;
-    auto bitmap = std::make_unique<TestBitmap>(image);
-    CGImageRelease(image);
-    return bitmap;
+    return TestBitmap::fromPNGData(bytes.data(), bytes.size());
 }
 
 void writeSnapshot(const std::string& name, const std::vector<uint8_t>& png)
