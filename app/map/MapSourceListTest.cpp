@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -249,6 +251,27 @@ TEST_F(MapSourceListTest, DamagedOrWrongSizedTilesFallThroughToLowerSources)
     list.addSource(activeSource(opaquePackage(TestPackageIndex::side)));
     EXPECT_TRUE(nearly(PicturePixels(list.loadImageFromSource("16_8.0000_46.0000")).at(100, 100), kRed));
     EXPECT_EQ(PicturePixels(list.loadImageFromSource("16_9.0000_46.0000")).width(), 64) << "blank";
+}
+
+TEST_F(MapSourceListTest, ReorderingAndTogglingWhileTilesAreComposedKeepsEveryAnswerWhole)
+{
+    MapSourceList list;
+    list.addSource(activeSource(maskedPackage()));
+    list.addSource(activeSource(opaquePackage(TestPackageIndex::binary)));
+    std::atomic<bool> done {false};
+    std::thread walker([&] {
+        for (int i = 0; i < 40; ++i) {
+            const PicturePixels tile(list.loadImageFromSource("16_8.0000_46.0000"));
+            // Whatever the order and state of the sources: a tile or the blank one.
+            EXPECT_TRUE(tile.width() == 512 || tile.width() == 64) << tile.width();
+        }
+        done.store(true);
+    });
+    for (int i = 0; !done.load(); ++i) {
+        EXPECT_TRUE(list.moveSource(0, 1));
+        EXPECT_TRUE(list.setSourceActive(std::size_t(i % 2), i % 3 != 0));
+    }
+    walker.join();
 }
 
 TEST_F(MapSourceListTest, BlendingNothingAnswersNil)
