@@ -83,7 +83,7 @@ TEST_F(MapSourceListTest, PackagesInEveryIndexModeAnswerStoredAndDerivedTiles)
     for (const TestPackageIndex mode :
          {TestPackageIndex::scanned, TestPackageIndex::binary, TestPackageIndex::carried, TestPackageIndex::side}) {
         SCOPED_TRACE(nameOf(mode));
-        Ref<MapSourceAbstract> source = activeSource(opaquePackage(mode));
+        Ref<MapSourceAbstract> source = activeSource(opaquePackage(mode, "pilot's base.hpk"));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->sourceName(), "Test map");
         EXPECT_EQ(source->mapDescription(), "Pelindor 4.0 map");
