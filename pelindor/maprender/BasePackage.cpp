@@ -23,9 +23,6 @@ namespace {
 
 constexpr std::string_view kLogArea = "pelindor.maprender";
 
-constexpr const char* kIndexSchema =
-    "CREATE TABLE files (fileid INTEGER PRIMARY KEY, filepath TEXT, fo_pk INTEGER, fa_size INTEGER);\n"
-    "CREATE INDEX files_path ON files(filepath);\n";
 constexpr const char* kInsertEntry = "INSERT INTO files (filepath,fo_pk,fa_size) VALUES (?,?,?);";
 constexpr const char* kSelectEntry = "SELECT fo_pk,fa_size FROM files WHERE filepath=? LIMIT 1;";
 
@@ -262,25 +259,35 @@ bool BasePackage::writeScannedBinaryIndex()
     return true;
 }
 
+bool BasePackage::addIndexEntry(SQLWrapper* database, const char* path, int64_t offset, int64_t size)
+{
+    SQLTypedArgument values[] = {SQLTypedArgument::cString(path), SQLTypedArgument::int64(offset),
+                                 SQLTypedArgument::int64(size)};
+    return database && database->query(kInsertEntry, "TLL", values, 3);
+}
+
+BaseString* BasePackage::storedPath(BaseDictionary* attributes)
+{
+    BaseString* name = textOrNull(BaseDictionary::objectForKey(attributes, &kFileAttributeName));
+    if (!name)
+        return nullptr;
+    BaseString* context = textOrNull(attributes->objectForKey(&kFileAttributeContext));
+    const bool slashed = context && context->hasSuffix("/");
+    return BaseString::stringWithFormat("%s%s%S", context ? context->cString() : "", slashed ? "" : "/", name);
+}
+
 BaseString* BasePackage::indexFileItem(BaseDictionary* attributes)
 {
     auto* empty = new (0) BaseString();
     if (!scanning_ || !attributes)
         return empty;
-    BaseString* name = textOrNull(attributes->objectForKey(&kFileAttributeName));
-    BaseString* context = textOrNull(attributes->objectForKey(&kFileAttributeContext));
+    BaseString* path = storedPath(attributes);
     const long long offset = attributes->longLongForKey(&kFileAttributePackageOffset, -1);
     const long long size = attributes->longLongForKey(&kFileAttributeSize, -1);
-    if (!name || offset < 0 || size < 0)
+    if (!path || offset < 0 || size < 0)
         return empty;
-    std::string path(context ? context->view() : std::string_view());
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name->view();
-    scanned_.push_back({path, offset, size});
-    SQLTypedArgument values[] = {SQLTypedArgument::cString(path.c_str()), SQLTypedArgument::int64(offset),
-                                 SQLTypedArgument::int64(size)};
-    if (!indexDatabase_->query(kInsertEntry, "TLL", values, 3))
+    scanned_.push_back({std::string(path->view()), offset, size});
+    if (!addIndexEntry(indexDatabase_, path->cString(), offset, size))
         report(Diagnostics::Level::warning, "Package index entry not added", path_);
     return empty;
 }
