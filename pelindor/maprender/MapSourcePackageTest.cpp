@@ -233,6 +233,7 @@ TEST_F(MapSourcePackageTest, OnlyOpenPackagesWithACoverageBoxBecomeSources)
     const Case cases[] = {
         {"valid", "a.hpk", mapPackageHeader(5, 45, 10, 47), true},
         {"unnamed", "b.hpk", unnamed, true},
+        {"apostrophe in the name", "pilot's map.hpk", mapPackageHeader(5, 45, 10, 47), true},
         {"no top", "c.hpk", noBox, false},
         {"empty box", "d.hpk", mapPackageHeader(5, 45, 5, 47), false},
         {"reversed box", "e.hpk", mapPackageHeader(5, 47, 10, 45), false},

@@ -128,7 +128,8 @@ TEST_F(TileDecoderTest, EveryKindOfPictureDecodesToImageMagicksPixelsPremultipli
 TEST_F(TileDecoderTest, DamagedOrOversizedPicturesAreRefused)
 {
     ASSERT_EQ(run("convert " + file("source.miff") + " -depth 8 -strip " + file("tile.png")), 0);
-    ASSERT_EQ(run("convert " + file("source.miff") + " -alpha off " + file("tile.jpg")), 0);
+    // Large enough that its middle lies in the picture data, past the tables.
+    ASSERT_EQ(run("convert " + file("source.miff") + " -alpha off -resize 256x256! " + file("tile.jpg")), 0);
     // Tiny files whose header announces more than a tile may hold.
     ASSERT_EQ(run("convert -size 5000x1 xc:red " + file("wide.png")), 0);
     ASSERT_EQ(run("convert -size 1x5000 xc:red -quality 10 " + file("tall.jpg")), 0);
