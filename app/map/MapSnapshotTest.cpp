@@ -4,6 +4,7 @@
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationController.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/UITextView.h"
 #include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/UIWindow.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

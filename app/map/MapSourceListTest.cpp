@@ -5,6 +5,8 @@
 #include "app/map/MapSourceTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "pelindor/maprender/MapSourcePackage.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"

@@ -2,6 +2,8 @@
 
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/testing/PixelProbe.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/draw/BaseImage.h"
 
 #include <gtest/gtest.h>
