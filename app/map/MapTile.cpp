@@ -1,6 +1,7 @@
 #include "app/map/MapTile.h"
 
 #include "app/map/TileCanvas.h"
+#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -46,6 +47,15 @@ const Ref<UIColor>& keptColour(Background& shared)
     return shared.colour;
 }
 
+Ref<UIColor> makePlaceHolderColor()
+{
+    if (Ref<UIColor> pattern = UIColor::colorWithPatternImage(UIImage::imageNamed("placeholder_pattern.png")))
+        return pattern;
+    Diagnostics::report(Diagnostics::Level::warning, "app.map",
+                        "The picture \"placeholder_pattern.png\" is missing; the map shows light grey behind its tiles");
+    return UIColor::lightGrayColor();
+}
+
 } // namespace
 
 Ref<UIColor> MapTile::defaultBackgroundColor()
@@ -73,4 +83,10 @@ Ref<UIImage> MapTile::imageWithDefaultBackgroundColor()
         shared.image = canvas.image();
     }
     return shared.image;
+}
+
+Ref<UIColor> MapTile::placeHolderColor()
+{
+    static const Ref<UIColor> shared = makePlaceHolderColor();
+    return shared;
 }

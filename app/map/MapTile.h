@@ -18,4 +18,8 @@ public:
     static void setDefaultBackgroundColor(Ref<UIColor> colour);
     // A 32 x 32 picture of the background colour, kept until the colour changes.
     static Ref<UIImage> imageWithDefaultBackgroundColor();
+    // What the map view paints behind its tiles, showing through transparent
+    // ones: the picture "placeholder_pattern.png" repeated, made once; a plain
+    // light grey (reported once) when the picture is missing.
+    static Ref<UIColor> placeHolderColor();
 };

@@ -34,8 +34,7 @@ void LayerCompositor::renderContents(CALayer* layer, CGContextRef context)
     const CGRect bounds = layer->bounds();
     const double radius = layer->cornerRadius();
     if (UIColor* background = layer->backgroundColor(); background && background->alpha() > 0) {
-        CGContextSetRGBFillColor(context, background->red(), background->green(), background->blue(),
-                                 background->alpha());
+        background->setFillInContext(context);
         UIFlatStyle::addRoundedRect(context, bounds, radius);
         CGContextFillPath(context);
     }
