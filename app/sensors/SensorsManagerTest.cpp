@@ -8,7 +8,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/sensors/InputAdapterSystemGPS.h"
 #include "app/sensors/InputAdapterTestSupport.h"
 #include "app/sensors/SensorsTestSupport.h"
 #include "app/shell/SettingsController.h"
@@ -48,9 +47,6 @@ protected:
         storeLocationLayout({sourceEntry("InputAdapterAHRS_G_MINI", true, false)});
         makeManager();
         manager->loadSourcesLayout();
-        // The device GPS, last in the list, has nothing pending (an earlier
-        // test may have stopped it, which leaves its reset values to hand over).
-        InputAdapterSystemGPS::sharedAdapter()->setDirty(false);
     }
     FakeAdapterClass& module = addSource("InputAdapterAHRS_G_MINI");
     FakeAdapterClass& bridge = addSource("InputAdapterSensorsBridge");

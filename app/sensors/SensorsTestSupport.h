@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sensors/InputAdapterSystemGPS.h"
 #include "app/sensors/InputAdapterTestSupport.h"
 #include "app/sensors/LockstepClockTestSupport.h"
 #include "app/sensors/SensorsManager.h"
@@ -108,6 +109,10 @@ public:
         PlatformClock::setCurrent(&clock);
         // The magnetic model reads the bundle's "WMM.COF".
         StoragePaths::setResourcesPath(BaseString::stringWithCString("../../resources"));
+        // The process's device GPS starts each test with nothing pending (an
+        // earlier test may have stopped it, which leaves its reset values to
+        // hand over at the next walk).
+        InputAdapterSystemGPS::sharedAdapter()->setDirty(false);
     }
     ~SensorsFixture()
     {
