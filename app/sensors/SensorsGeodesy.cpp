@@ -55,8 +55,7 @@ float SensorsGeodesy::fastCalcAngleFrom(Point from, Point to)
 
 SensorsGeodesy::Point SensorsGeodesy::calcGreatCircleFrom(Point from, Point to, double progressionFactor)
 {
-    if (from.x == to.x && from.y == to.y)
-        return from;
+    // GeoUtilities gives the point back for a leg of no length.
     BasePoint p = GeoUtilities::intermediatePoint(from.x, from.y, to.x, to.y, progressionFactor);
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
