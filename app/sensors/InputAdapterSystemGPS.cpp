@@ -1,9 +1,11 @@
 #include "app/sensors/InputAdapterSystemGPS.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/PlatformClock.h"
 #include "qlx/alert/BaseUserAlert.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -58,9 +60,13 @@ InputAdapterSystemGPS::InputAdapterSystemGPS()
 
 InputAdapterSystemGPS::~InputAdapterSystemGPS()
 {
-    gps_->setDelegate(nullptr);
-    gps_->stopUpdatingLocation();
+    if (gps_) {
+        gps_->setDelegate(nullptr);
+        gps_->stopUpdatingLocation();
+    }
     stopTimers();
+    if (stressTestTimer_)
+        stressTestTimer_->invalidate();
 }
 
 bool InputAdapterSystemGPS::_startAdapter()
@@ -68,13 +74,15 @@ bool InputAdapterSystemGPS::_startAdapter()
     if (!CLLocationManager::locationServicesEnabled())
         return false;
     setStatus(kStatusConnecting);
-    gps_->startUpdatingLocation();
+    if (gps_)
+        gps_->startUpdatingLocation();
     return InputAdapterAbstract::_startAdapter();
 }
 
 bool InputAdapterSystemGPS::_stopAdapter()
 {
-    gps_->stopUpdatingLocation();
+    if (gps_)
+        gps_->stopUpdatingLocation();
     stopTimers();
     {
         std::lock_guard guard(gpsLock_);
@@ -165,6 +173,45 @@ void InputAdapterSystemGPS::verticalSpeedTick()
         previousAltitude_ = altitude_;
     }
     setDirty(true);
+}
+
+InputAdapterSystemGPS::Region InputAdapterSystemGPS::stressTestRegion() const
+{
+    std::lock_guard guard(gpsLock_);
+    return stressTestRegion_;
+}
+
+void InputAdapterSystemGPS::setStressTestRegion(Region region)
+{
+    std::lock_guard guard(gpsLock_);
+    stressTestRegion_ = region;
+}
+
+void InputAdapterSystemGPS::runStressTest()
+{
+    if (gps_) {
+        gps_->stopUpdatingLocation();
+        gps_->setDelegate(nullptr);
+        gps_.reset();
+    }
+    if (!stressTestTimer_) {
+        stressTestTimer_ = NSTimer::timerWithTimeInterval(1.0, true, [this](NSTimer*) { stressTestTick(); });
+        NSRunLoop::mainRunLoop()->addTimer(stressTestTimer_);
+    }
+}
+
+void InputAdapterSystemGPS::stressTestTick()
+{
+    const Region region = stressTestRegion();
+    auto below = [this](double bound) {
+        const auto whole = static_cast<unsigned long>(std::max(1.0, std::floor(bound)));
+        return static_cast<double>(random_() % whole);
+    };
+    const double latitude = region.y + below(region.height * 1000) / 1000;
+    const double longitude = region.x + below(region.width * 1000) / 1000;
+    newFix(CLLocation::locationWithCoordinate({latitude, longitude}, below(3000), 2, 10, below(360000) / 1000,
+                                              below(100000) / 1000, PlatformClock::current().wallSeconds())
+               .get());
 }
 
 double InputAdapterSystemGPS::blendAngle(double b, double a, double t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <random>
 
 #include "app/sensors/InputAdapterAbstract.h"
 #include "app/sensors/InputAdapterClass.h"
@@ -20,6 +21,11 @@ public:
     static constexpr double kVerticalSpeedInterval = 1.0;
 
     // What the manager is handed: the glided values and the fix.
+    // Where synthetic fixes fall: longitude x, latitude y, in degrees.
+    struct Region {
+        float x = -180, y = -90, width = 360, height = 180;
+    };
+
     struct Values {
         double altitude = 0, speed = 0, course = 0;
         double movingAverageSpeedMps = 0;
@@ -37,6 +43,12 @@ public:
     Values values() const;
     CLLocation* currentLocation() const;
 
+    Region stressTestRegion() const;
+    void setStressTestRegion(Region region);
+    // Synthetic-fix mode: the location service is let go and a random fix
+    // inside the region comes every second, for load tests.
+    void runStressTest();
+
     // The position between an old and a new angle at t in [0, 1], the short
     // way across north, in [0, 360) once it crosses.
     static double blendAngle(double oldAngle, double newAngle, double t);
@@ -53,8 +65,10 @@ private:
     void smoothTick();
     void verticalSpeedTick();
     void stopTimers();
+    void stressTestTick();
 
-    Ref<CLLocationManager> gps_;
+    Ref<CLLocationManager> gps_;  // nil in synthetic-fix mode
+    std::minstd_rand random_ {std::random_device {}()};
     mutable std::mutex gpsLock_;
     // Under gpsLock_.
     Ref<CLLocation> currentLocation_;
@@ -66,5 +80,6 @@ private:
     double movingAverageSpeedMps_ = 0;
     double previousAltitude_ = 0;
     // Main thread.
-    Ref<NSTimer> smoothTimer_, verticalSpeedTimer_;
+    Ref<NSTimer> smoothTimer_, verticalSpeedTimer_, stressTestTimer_;
+    Region stressTestRegion_;
 };

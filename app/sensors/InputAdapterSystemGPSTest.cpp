@@ -213,6 +213,33 @@ TEST_F(InputAdapterSystemGPSTest, WithLocationServicesOffTheAdapterStaysRed)
     EXPECT_FALSE(gps->locationValid());
 }
 
+TEST_F(InputAdapterSystemGPSTest, SyntheticFixesComeEverySecondInsideTheRegion)
+{
+    EXPECT_EQ(gps->stressTestRegion().width, 360);  // the whole world unless told
+    play({{0, 300, 20, 45}, {1, 300, 20, 45}, {2, 300, 20, 45}, {3, 300, 20, 45}, {4, 300, 20, 45}});
+    gps->setStressTestRegion({6.5f, 46.25f, 1.0f, 0.5f});
+    gps->runStressTest();
+    std::vector<Ref<CLLocation>> fixes;
+    for (const auto& v : sample(4.5))
+        if (v.location && (fixes.empty() || v.location != fixes.back()))
+            fixes.push_back(v.location);
+    ASSERT_EQ(fixes.size(), 4u);  // the service's track is no longer heard
+    for (const Ref<CLLocation>& fix : fixes) {
+        EXPECT_GE(fix->coordinate().longitude, 6.5);
+        EXPECT_LT(fix->coordinate().longitude, 7.5);
+        EXPECT_GE(fix->coordinate().latitude, 46.25);
+        EXPECT_LT(fix->coordinate().latitude, 46.75);
+        EXPECT_GE(fix->altitude(), 0);
+        EXPECT_LT(fix->altitude(), 3000);
+        EXPECT_GE(fix->course(), 0);
+        EXPECT_LT(fix->course(), 360);
+        EXPECT_LT(fix->speed(), 100);
+        EXPECT_EQ(fix->horizontalAccuracy(), 2);
+        EXPECT_EQ(fix->verticalAccuracy(), 10);
+    }
+    EXPECT_EQ(gps->status(), InputAdapterAbstract::kStatusConnected);
+}
+
 TEST(InputAdapterSystemGPSClassTest, Identity)
 {
     const InputAdapterClass& gpsClass = InputAdapterSystemGPS::adapterClassObject();
