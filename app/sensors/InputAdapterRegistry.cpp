@@ -7,8 +7,9 @@
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
 {
-    static InputAdapterRegistry registry;
-    return registry;
+    // Never destroyed: the sensors thread may look classes up until the process ends.
+    static InputAdapterRegistry* const registry = new InputAdapterRegistry();
+    return *registry;
 }
 
 InputAdapterRegistry::InputAdapterRegistry()

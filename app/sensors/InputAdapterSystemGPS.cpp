@@ -35,8 +35,9 @@ void shift(double (&history)[3], double newest)
 
 const InputAdapterClass& InputAdapterSystemGPS::adapterClassObject()
 {
-    static const SystemGPSClass adapterClass;
-    return adapterClass;
+    // Never destroyed: the sensors thread may ask it until the process ends.
+    static const SystemGPSClass* const adapterClass = new SystemGPSClass();
+    return *adapterClass;
 }
 
 Ref<InputAdapterSystemGPS> InputAdapterSystemGPS::sharedAdapter()
