@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/MainThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIScreen.h"
@@ -56,6 +57,13 @@ bool UIApplication::openURL(Ref<NSURL> url)
         return false;
     openedURLs_.push_back(std::move(url));
     return true;
+}
+
+void UIApplication::terminate()
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(UIApplicationWillTerminateNotification), Ref<NSObject>(this), nullptr);
+    NSRunLoop::mainRunLoop()->stop();
 }
 
 void UIApplication::reset()

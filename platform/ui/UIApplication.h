@@ -27,6 +27,9 @@ enum UIStatusBarStyle : int {
     UIStatusBarStyleBlackOpaque = 2,
 };
 
+// Posted (with the application as object) as the application ends through its
+// normal path, so that state and recordings are saved.
+inline constexpr char UIApplicationWillTerminateNotification[] = "UIApplicationWillTerminateNotification";
 inline constexpr char UIKeyboardWillShowNotification[] = "UIKeyboardWillShowNotification";
 inline constexpr char UIKeyboardDidShowNotification[] = "UIKeyboardDidShowNotification";
 inline constexpr char UIKeyboardWillHideNotification[] = "UIKeyboardWillHideNotification";
@@ -62,6 +65,11 @@ public:
     // The system would hand the URL to another application; here it is recorded.
     bool openURL(Ref<NSURL> url);
     const std::vector<Ref<NSURL>>& openedURLs() const noexcept { return openedURLs_; }
+
+    // Ends the application the normal way: UIApplicationWillTerminateNotification
+    // goes to its observers, then the main run loop stops. Never exits the
+    // process itself.
+    void terminate();
 
     // Back to the state of a fresh launch, keeping the windows (tests).
     void reset();

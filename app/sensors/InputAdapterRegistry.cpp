@@ -1,0 +1,39 @@
+#include "app/sensors/InputAdapterRegistry.h"
+
+#include <algorithm>
+
+#include "app/sensors/InputAdapterClass.h"
+#include "app/sensors/InputAdapterSystemGPS.h"
+
+InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
+{
+    // Never destroyed: the sensors thread may look classes up until the process ends.
+    static InputAdapterRegistry* const registry = new InputAdapterRegistry();
+    return *registry;
+}
+
+InputAdapterRegistry::InputAdapterRegistry()
+{
+    classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
+}
+
+const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(classes_.begin(), classes_.end(),
+                              [&](const InputAdapterClass* c) { return c->name() == name; });
+    return found == classes_.end() ? nullptr : *found;
+}
+
+void InputAdapterRegistry::registerClass(const InputAdapterClass* adapterClass)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(classes_, [&](const InputAdapterClass* c) { return c->name() == adapterClass->name(); });
+    classes_.push_back(adapterClass);
+}
+
+void InputAdapterRegistry::unregisterClass(const InputAdapterClass* adapterClass)
+{
+    std::lock_guard lock(mutex_);
+    std::erase(classes_, adapterClass);
+}

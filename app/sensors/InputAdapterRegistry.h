@@ -1,0 +1,28 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class InputAdapterClass;
+
+// The adapter classes that exist, by name: what the source layout names is
+// looked up here. The system's own classes are registered when the registry
+// is made; an adapter class of another area registers itself (and a test its
+// stand-ins, which it removes again). Thread-safe.
+class InputAdapterRegistry {
+public:
+    static InputAdapterRegistry& sharedRegistry();
+
+    // nullptr when no class of that name is registered.
+    const InputAdapterClass* classNamed(const std::string& name) const;
+    // A class of the same name is replaced; the registry does not own it.
+    void registerClass(const InputAdapterClass* adapterClass);
+    void unregisterClass(const InputAdapterClass* adapterClass);
+
+private:
+    InputAdapterRegistry();
+
+    mutable std::mutex mutex_;
+    std::vector<const InputAdapterClass*> classes_;
+};
