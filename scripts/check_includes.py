@@ -110,6 +110,7 @@ TEST_SUPPORT = [
 TEST_ARROWS = [
     ("terrain_engine/*", "tools/terrain_package/*", "engine tests write their packages with the package writer"),
     ("terrain_engine/*", "platform/testing/*", "engine tests make their temporary folders with the platform's"),
+    ("pelindor/maprender/*", "tools/map_package/*", "map package tests write their packages with the package writer"),
 ]
 
 # Layers that are no part of the product, which may use test support.
