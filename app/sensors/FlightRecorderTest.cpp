@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/ManualClock.h"
@@ -203,8 +205,9 @@ TEST_F(FlightRecorderTest, OnlyFixesWithAnAccuracyAboveMinusOneAndBelow150AreRec
         const NSDictionary* last = samples->count() ? rowAt(samples.get(), samples->count() - 1) : nullptr;
         const bool recorded = last && std::stod(valueOf(last, "timestamp")) == time;
         EXPECT_EQ(recorded, c.stored != nullptr) << c.hAccuracy;
-        if (recorded && c.stored)
+        if (recorded && c.stored) {
             EXPECT_EQ(valueOf(last, "horizontalAccuracy"), c.stored) << c.hAccuracy;
+        }
     }
 }
 
@@ -468,6 +471,39 @@ TEST_F(FlightRecorderTest, TheSQLiteToolReadsTheDatabaseTheRecorderWrites)
     // Started at the same moment, the recording goes on with the same flight.
     EXPECT_EQ(again->flightSamples(nsString(kStartID).get())->count(), 4u);
     EXPECT_EQ(again->availableFlights()->count(), 1u);
+}
+
+TEST_F(FlightRecorderTest, ReadersOnOtherThreadsSeeTheFlightGrowWhileFixesAreRecorded)
+{
+    auto recorder = makeRecorder();
+    recorder->manualStart();
+    record(*recorder, {kThreeFixes[0]});
+    constexpr std::size_t kFixes = 60;
+    std::vector<std::size_t> seen;
+    bool stopped = false;
+    std::atomic<bool> written{false};
+    std::thread reader([&] {
+        // Reads while the fixes go in, and once more when they are all in.
+        for (bool last = false; !last;) {
+            last = written.load();
+            const Ref<NSArray> samples = recorder->flightSamples(nsString(kStartID).get());
+            seen.push_back(samples->count());
+            for (std::size_t i = 0; i < samples->count(); ++i)
+                ASSERT_EQ(valueOf(rowAt(samples.get(), i), "flight_id"), kStartID);
+            if (!recorder->isRecording())
+                stopped = true;
+        }
+    });
+    for (std::size_t i = 0; i < kFixes; ++i)
+        record(*recorder, {{43 + i * 1e-4, 7, kStart + 20 + double(i), 100, 5, 5}});
+    written = true;
+    reader.join();
+    EXPECT_FALSE(stopped) << "the recording was never stopped";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.front(), 1u);
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i], seen[i - 1]) << i;
+    EXPECT_EQ(seen.back(), kFixes + 1);
 }
 
 TEST_F(FlightRecorderTest, ADatabaseThatCannotBeCreatedRecordsAndListsNothing)
