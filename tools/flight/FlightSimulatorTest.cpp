@@ -11,6 +11,7 @@
 #include "platform/location/CSVTrackReader.h"
 #include "platform/location/NMEASentenceReader.h"
 #include "platform/motion/MotionScript.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "tools/flight/FlightFileWriter.h"
 
@@ -256,7 +257,10 @@ TEST_P(FlightToolTest, TheFlightRecorderHoldsEveryFixAsOneFlight)
     ASSERT_TRUE(last);
     EXPECT_DOUBLE_EQ(std::stod(last->objectForKey(NSString::stringWithUTF8String("timestamp").get())->description()),
                      flight().fixes.back().time);
+    CapturingDiagnostics diagnostics;
     EXPECT_FALSE(FlightFileWriter::recording(flight().fixes, folder.file("missing/FlightRecorder.sql")));
+    ASSERT_FALSE(diagnostics.records().empty());
+    EXPECT_NE(diagnostics.records().front().message.find("Unable to open db"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoAndSynthetic, FlightToolTest, testing::Bool(),
