@@ -188,6 +188,19 @@ void appendPin(std::string& kml, const char* name, const NSDictionary* row)
                  numberIn(row, "longitude"), numberIn(row, "latitude"));
 }
 
+// The times given, any left out taken from those without a time controller.
+FlightRecorderTimes completed(FlightRecorderTimes times)
+{
+    const FlightRecorderTimes standalone = FlightRecorderTimes::withoutFlight();
+    if (!times.blockOffDate)
+        times.blockOffDate = standalone.blockOffDate;
+    if (!times.formatFlightDate)
+        times.formatFlightDate = standalone.formatFlightDate;
+    if (!times.formatFlightTime)
+        times.formatFlightTime = standalone.formatFlightTime;
+    return times;
+}
+
 }  // namespace
 
 FlightRecorder* FlightRecorder::sharedRecorder()
@@ -199,7 +212,7 @@ FlightRecorder* FlightRecorder::sharedRecorder()
 }
 
 FlightRecorder::FlightRecorder(Ref<NSString> databasePath, FlightRecorderTimes times)
-    : databasePath_(std::move(databasePath)), times_(std::move(times))
+    : databasePath_(std::move(databasePath)), times_(completed(std::move(times)))
 {
     struct stat info;
     const bool existed = ::stat(databasePath_->UTF8String(), &info) == 0;

@@ -31,7 +31,8 @@ public:
 
     // Opens (creating when missing) the database at `databasePath`. A new
     // file gets the table; when that fails the recorder keeps no database and
-    // writes nothing for the rest of its life.
+    // writes nothing for the rest of its life. Times left out of `times` are
+    // those of FlightRecorderTimes::withoutFlight.
     FlightRecorder(Ref<NSString> databasePath, FlightRecorderTimes times);
 
     void manualStart();

@@ -506,6 +506,22 @@ TEST_F(FlightRecorderTest, ReadersOnOtherThreadsSeeTheFlightGrowWhileFixesAreRec
     EXPECT_EQ(seen.back(), kFixes + 1);
 }
 
+TEST_F(FlightRecorderTest, TimesLeftOutMeanNoFlightInProgressAndTheTimeControllersTexts)
+{
+    auto recorder = makeRef<FlightRecorder>(nsString(path), FlightRecorderTimes{});
+    EXPECT_FALSE(recorder->isRecording());
+    record(*recorder, {kThreeFixes[0]});
+    EXPECT_EQ(recorder->availableFlights()->count(), 0u);
+    recorder->manualStart();
+    record(*recorder, kThreeFixes);
+    const Ref<NSArray> files = recorder->availableVirtualFiles();
+    ASSERT_EQ(files->count(), 1u);
+    // The short date style, then the UTC times of the first and last fix.
+    EXPECT_TRUE(std::regex_match(valueOf(rowAt(files.get(), 0), "file_description"),
+                                 std::regex(R"(5/[345]/13, 09:12 UTC - 09:15 UTC)")))
+        << valueOf(rowAt(files.get(), 0), "file_description");
+}
+
 TEST_F(FlightRecorderTest, ADatabaseThatCannotBeCreatedRecordsAndListsNothing)
 {
     CapturingDiagnostics diagnostics;
