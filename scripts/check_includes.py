@@ -61,6 +61,13 @@ FORBIDDEN = [
     ("pelindor/*", "platform/ui/*", "the domain code never includes the user interface"),
 ]
 
+# Arrows between layers that the LAYERS table does not allow, for one folder
+# only: (from, to, why).
+LAYER_ARROWS = [
+    ("pelindor/terrain/*", "terrain_engine/*",
+     "the elevation sampler opens the installed terrain packages in a terrain engine of its own"),
+]
+
 # Where the base library reaches the platform: the services its own areas are
 # built on. (from, [to...], why).
 QLX_PLATFORM = [
@@ -111,6 +118,8 @@ TEST_ARROWS = [
     ("terrain_engine/*", "tools/terrain_package/*", "engine tests write their packages with the package writer"),
     ("terrain_engine/*", "platform/testing/*", "engine tests make their temporary folders with the platform's"),
     ("pelindor/maprender/*", "tools/map_package/*", "map package tests write their packages with the package writer"),
+    ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
+    ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
 ]
 
 # Tools that write what the application itself writes, through its own code:
@@ -169,6 +178,9 @@ def broken_rule(source, target):
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
             return why
+    if any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
+           for origin, destination, _ in LAYER_ARROWS):
+        return None
     if is_test(source) and any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
                                for origin, destination, _ in TEST_ARROWS):
         return None

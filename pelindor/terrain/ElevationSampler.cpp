@@ -1,0 +1,139 @@
+#include "pelindor/terrain/ElevationSampler.h"
+
+#include <atomic>
+
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+std::atomic<ElevationSampler*> sharedInstance {nullptr};
+
+// Heights come from this level of the tile grid.
+constexpr int kSamplerLevel = 8;
+// Sampler slots of the engine: one is used, the rest is headroom.
+constexpr int kSamplerCapacity = 6;
+
+}  // namespace
+
+ElevationSampler* ElevationSampler::sharedSampler()
+{
+    return createSingleton(sharedInstance, [] { return new ElevationSampler(1); });
+}
+
+ElevationSampler::ElevationSampler(int loadNow)
+{
+    if (loadNow == 1)
+        reload();
+}
+
+ElevationSampler::~ElevationSampler()
+{
+    unload();
+}
+
+void ElevationSampler::reload()
+{
+    BaseAutoreleasePool pool;
+    BaseArray* packages3D = StoragePaths::packages3DTerrainFiles();
+    BaseArray* elevation = StoragePaths::elevationTerrainFiles();
+    // Held across the unload too, so that no query sees the sampler empty
+    // half way through a reload.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    unload();
+    // One space slot per file, no view, no marker set.
+    const int slotCount = static_cast<int>(packages3D->count() + elevation->count());
+    engine_ = ZR3NewEngine(slotCount, 0, kSamplerCapacity, 0);
+    samplerId_ = ZR3NewSampler(engine_, 2);
+    ZR3SetSamplerLevel(engine_, samplerId_, kSamplerLevel);
+    addSpaces(packages3D);
+    addSpaces(elevation);
+}
+
+void ElevationSampler::addSpaces(const BaseArray* files)
+{
+    for (BaseObject* id : BaseArray::ConstIterator(openSpaces(files, engine_))) {
+        int space = static_cast<BaseNumber*>(id)->intValue();
+        spaceIds_.push_back(space);
+        ZR3AddSamplerSpace(engine_, samplerId_, space);
+    }
+}
+
+void ElevationSampler::unload()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!engine_)
+        return;
+    ZR3DelSampler(engine_, samplerId_);
+    for (int space : spaceIds_)
+        ZR3DelSpace(engine_, space);
+    ZR3DelEngine(engine_);
+    engine_ = nullptr;
+    spaceIds_.clear();
+    samplerId_ = 0;
+}
+
+BaseArray* ElevationSampler::openSpaces(const BaseArray* paths, ZR3Handle engine)
+{
+    BaseArray* ids = new (0) BaseArray();
+    for (BaseObject* path : BaseArray::ConstIterator(paths))
+        ids->addObject(openSpace(static_cast<BaseString*>(path), engine));
+    return ids;
+}
+
+BaseNumber* ElevationSampler::openSpace(const BaseString* path, ZR3Handle engine)
+{
+    int id = ZR3NewSpace(engine, path->cString(), 0);
+    int flags = 0;
+    if (!ZR3GetSpaceFlags(engine, id, &flags) || !(flags & kDataElevation)) {
+        ZR3DelSpace(engine, id);
+        return nullptr;
+    }
+    if (flags & (kDataMesh | kDataTexture)) {
+        // A 3D package is opened again with its integrity word checked.
+        ZR3DelSpace(engine, id);
+        id = ZR3NewSpace(engine, path->cString(), 1);
+        if (id == -1)
+            return nullptr;
+    }
+    szrSpaceInfo info {};
+    if (!ZR3GetSpaceInfo(engine, id, &info)) {
+        ZR3DelSpace(engine, id);
+        return nullptr;
+    }
+    int32_t levels = 0;
+    for (int layer = 0; layer < info.layerCount; ++layer) {
+        szrLayerInfo layerInfo {};
+        if (!ZR3GetLayerInfo(engine, id, layer, &layerInfo))
+            continue;
+        for (int32_t levelFlags : layerInfo.flags)
+            levels |= levelFlags;
+    }
+    if (!(levels & kDataElevation)) {
+        ZR3DelSpace(engine, id);
+        return nullptr;
+    }
+    return new (0) BaseNumber(id);
+}
+
+float ElevationSampler::elevationAt(double latitude, double longitude)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    float height = 0;
+    if (!engine_ || !ZR3SampleHeight(engine_, samplerId_, longitude, latitude, 1, &height))
+        return kNoElevation;
+    return height;
+}
+
+void ElevationSampler::lockSampler()
+{
+    lock_.lock();
+}
+
+void ElevationSampler::unlockSampler()
+{
+    lock_.unlock();
+}

@@ -1,0 +1,3 @@
+#include "pelindor/terrain/Sampler.h"
+#include "terrain_engine/Tile.h"
+#include "tools/terrain_package/PackageWriter.h"
