@@ -16,7 +16,7 @@ struct Aerodrome {
 
 // A loop flight from an aerodrome and back to it: the aerodrome, the turning
 // points of the loop as offsets from the aerodrome (kilometres north, east),
-// and the ground below, an upper bound of the terrain the loop flies over.
+// and the ground below.
 struct FlightPlan {
     struct Offset {
         double north, east;  // kilometres
@@ -27,9 +27,8 @@ struct FlightPlan {
     Surface terrain;
 
     // The demo region (7 to 8 E, 43.5 to 44 N): from Nice, a loop over the
-    // sea along the coast to Sanremo's longitude and back. The terrain is an
-    // envelope of the demo relief: 150 m along the coast, rising 4800 m per
-    // degree north of 43.65 N, with the 1300 m massif near 7.72 E, 43.75 N.
+    // sea along the coast to Sanremo's longitude and back, over the demo
+    // packages' relief (land and sea alike, so never below their ground).
     static FlightPlan demo();
     // An invented aerodrome on a hilly surface of its own, flown the same loop.
     static FlightPlan synthetic();

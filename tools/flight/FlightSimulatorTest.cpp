@@ -188,6 +188,7 @@ TEST_P(FlightToolTest, AltitudesStayWellAboveTheTerrain)
     const Aerodrome& field = plan.aerodrome;
     for (const FlightSample& s : flight().fixes) {
         ASSERT_GE(s.altitude, field.elevation - 1e-6) << s.time - kStart;
+        ASSERT_GE(s.altitude, plan.terrain(s.longitude, s.latitude)) << "below the ground at " << s.time - kStart;
         // Away from the aerodrome's climb-out and final approach: 300 m clear.
         if (metresBetween(s.latitude, s.longitude, field.latitude, field.longitude) > 10000) {
             ASSERT_GE(s.altitude, plan.terrain(s.longitude, s.latitude) + 300) << s.time - kStart;
