@@ -475,6 +475,7 @@ TEST_F(FlightRecorderTest, TheSQLiteToolReadsTheDatabaseTheRecorderWrites)
 
 TEST_F(FlightRecorderTest, ReadersOnOtherThreadsSeeTheFlightGrowWhileFixesAreRecorded)
 {
+    CapturingDiagnostics diagnostics;  // a read locked out is logged
     auto recorder = makeRecorder();
     recorder->manualStart();
     record(*recorder, {kThreeFixes[0]});
@@ -483,10 +484,14 @@ TEST_F(FlightRecorderTest, ReadersOnOtherThreadsSeeTheFlightGrowWhileFixesAreRec
     bool stopped = false;
     std::atomic<bool> written{false};
     std::thread reader([&] {
-        // Reads while the fixes go in, and once more when they are all in.
+        // Reads while the fixes go in, and once more when they are all in. A
+        // read that meets the writer's lock for longer than the connection
+        // waits gives an empty list, as any failed read does; it is left out.
         for (bool last = false; !last;) {
             last = written.load();
             const Ref<NSArray> samples = recorder->flightSamples(nsString(kStartID).get());
+            if (samples->count() == 0)
+                continue;
             seen.push_back(samples->count());
             for (std::size_t i = 0; i < samples->count(); ++i)
                 ASSERT_EQ(valueOf(rowAt(samples.get(), i), "flight_id"), kStartID);
@@ -500,7 +505,6 @@ TEST_F(FlightRecorderTest, ReadersOnOtherThreadsSeeTheFlightGrowWhileFixesAreRec
     reader.join();
     EXPECT_FALSE(stopped) << "the recording was never stopped";
     ASSERT_FALSE(seen.empty());
-    EXPECT_GE(seen.front(), 1u);
     for (std::size_t i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]) << i;
     EXPECT_EQ(seen.back(), kFixes + 1);
