@@ -170,12 +170,19 @@ std::string mediumDateTime(double seconds)
 void appendFormat(std::string& text, const char* pattern, ...) __attribute__((format(printf, 2, 3)));
 void appendFormat(std::string& text, const char* pattern, ...)
 {
-    va_list arguments;
+    // Sized first: a corrupt row's huge number is written whole, never cut.
+    va_list arguments, again;
     va_start(arguments, pattern);
-    char line[160];
-    std::vsnprintf(line, sizeof line, pattern, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
     va_end(arguments);
-    text += line;
+    if (length > 0) {
+        const std::size_t end = text.size();
+        text.resize(end + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data() + end, static_cast<std::size_t>(length) + 1, pattern, again);
+        text.resize(end + static_cast<std::size_t>(length));
+    }
+    va_end(again);
 }
 
 void appendPin(std::string& kml, const char* name, const NSDictionary* row)

@@ -383,6 +383,24 @@ TEST_F(FlightRecorderTest, TheKMLDocumentHasTheTrackBetweenADepartureAndAnArriva
     }
 }
 
+TEST_F(FlightRecorderTest, HugeCoordinatesOfACorruptRowAreWrittenWhole)
+{
+    auto recorder = makeRecorder();
+    insertRaw(kStartID, {{1e300, -1e300, kStart, 1e300, 5, 5}, kThreeFixes[1]});
+    const std::string kml = kmlOf(*recorder, kStartID);
+    const KMLTrack track = readKML(kml);
+    ASSERT_EQ(track.track.size(), 2u) << kml;
+    EXPECT_EQ(track.track[0], (std::vector<double>{-1e300, 1e300, 1e300}));
+    EXPECT_NEAR(track.track[1][0], kThreeFixes[1].lon, 1e-6);
+    ASSERT_EQ(track.placemarks.size(), 3u);
+    const std::string& pin = track.departurePoint;
+    const std::size_t comma = pin.find(',');
+    ASSERT_NE(comma, std::string::npos) << pin;
+    EXPECT_EQ(std::stod(pin.substr(0, comma)), -1e300);
+    EXPECT_EQ(std::stod(pin.substr(comma + 1)), 1e300);
+    EXPECT_EQ(pin.substr(pin.size() - 2), ",0");
+}
+
 TEST_F(FlightRecorderTest, AFlightOfOneRowHasADepartureAndAOnePointTrackButNoArrival)
 {
     auto recorder = makeRecorder();
