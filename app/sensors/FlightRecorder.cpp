@@ -212,9 +212,13 @@ FlightRecorderTimes completed(FlightRecorderTimes times)
 
 FlightRecorder* FlightRecorder::sharedRecorder()
 {
-    static FlightRecorder* const shared = keptForever(new FlightRecorder(
-        StoragePathsObjc::persistentFilesPath()->stringByAppendingPathComponent("FlightRecorder.sql"),
-        FlightRecorderTimes::withoutFlight()));
+    static FlightRecorder* const shared = [] {
+        FlightRecorder* recorder = keptForever(new FlightRecorder(
+            StoragePathsObjc::persistentFilesPath()->stringByAppendingPathComponent("FlightRecorder.sql"),
+            FlightRecorderTimes::withoutFlight()));
+        FlightRecording::setSharedRecording(Ref<FlightRecording>(recorder));
+        return recorder;
+    }();
     return shared;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/sensors/FlightRecorderTimes.h"
+#include "app/sensors/FlightRecording.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSData.h"
@@ -23,8 +24,10 @@
 // the reading operations may be called from any thread and open a read-only
 // connection of their own for each call. Every value reaches SQLite as a bound
 // parameter, so identifiers holding quotes, ":" or "+" are stored as they are.
-// SQL failures are not reported: reads then give empty lists.
-class FlightRecorder : public NSObject {
+// SQL failures are not reported: reads then give empty lists. The shared
+// recorder is the process's flight recording, which the sensors manager feeds
+// while "enableFlightRecorder" is on.
+class FlightRecorder : public FlightRecording {
 public:
     // The recorder of "FlightRecorder.sql" in the user's documents folder.
     static FlightRecorder* sharedRecorder();
@@ -45,7 +48,7 @@ public:
     // recorded for the flight being recorded when its horizontal accuracy
     // lies in (-1, 150).
     void registerLocationLat(double lat, double lon, double timestamp, double altitude, double hAccuracy,
-                             double vAccuracy);
+                             double vAccuracy) override;
     void registerLocation(const CLLocation* location);
 
     // The flight identifiers, ascending by text.

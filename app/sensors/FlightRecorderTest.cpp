@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -588,6 +589,17 @@ TEST_F(FlightRecorderTest, ImportTakesOnlyANavigationPlanAndHasNowhereToSaveIt)
         EXPECT_EQ(textOf(log.get()), c.log);
     }
     EXPECT_EQ(recorder->availableFlights()->count(), 0u);
+}
+
+// The sensors manager feeds whatever is the process's flight recording: the
+// shared recorder must be it, or the recorder would never hear a fix.
+TEST(FlightRecorderSharedTest, TheSharedRecorderIsTheProcesssFlightRecording)
+{
+    TemporaryDevice device;
+    FlightRecorder* recorder = FlightRecorder::sharedRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(FlightRecorder::sharedRecorder(), recorder);
+    EXPECT_EQ(FlightRecording::sharedRecording().get(), static_cast<FlightRecording*>(recorder));
 }
 
 }  // namespace
