@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pelindor/aerodata/GeoUtilities.h"
+#include "platform/codec/HexDigit.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -113,17 +114,6 @@ Ref<NSString> percentEscaped(const NSString* text)
     return NSString::stringWithBytes(escaped.data(), escaped.size());
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Nil for a cut or malformed escape, or bytes that are no UTF-8.
 Ref<NSString> percentUnescaped(const NSString* text)
 {
@@ -136,7 +126,7 @@ Ref<NSString> percentUnescaped(const NSString* text)
         }
         if (i + 2 >= escaped.size())
             return {};
-        const int high = hexValue(escaped[i + 1]), low = hexValue(escaped[i + 2]);
+        const int high = hexDigitValue(escaped[i + 1]), low = hexDigitValue(escaped[i + 2]);
         if (high < 0 || low < 0)
             return {};
         bytes += static_cast<char>(high * 16 + low);

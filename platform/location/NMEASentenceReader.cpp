@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/codec/HexDigit.h"
 #include "platform/foundation/CivilTime.h"
 
 namespace {
@@ -17,17 +18,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
     return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // A decimal number filling the whole field; none for an empty field.
@@ -67,14 +57,14 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::readLine(std::string_view raw
         track_.skip(line_, "no checksum");
         return std::nullopt;
     }
-    if (line.size() != star + 3 || hexDigit(line[star + 1]) < 0 || hexDigit(line[star + 2]) < 0) {
+    if (line.size() != star + 3 || hexDigitValue(line[star + 1]) < 0 || hexDigitValue(line[star + 2]) < 0) {
         track_.skip(line_, "cut short");
         return std::nullopt;
     }
     unsigned sum = 0;
     for (std::size_t i = 1; i < star; ++i)
         sum ^= static_cast<unsigned char>(line[i]);
-    if (sum != static_cast<unsigned>(hexDigit(line[star + 1]) * 16 + hexDigit(line[star + 2]))) {
+    if (sum != static_cast<unsigned>(hexDigitValue(line[star + 1]) * 16 + hexDigitValue(line[star + 2]))) {
         track_.skip(line_, "wrong checksum");
         return std::nullopt;
     }

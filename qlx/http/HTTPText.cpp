@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/codec/HexDigit.h"
 #include "qlx/core/BaseString.h"
 
 namespace {
@@ -57,16 +58,7 @@ BaseString* HTTPText::lowercaseASCII(const char* bytes, uint32_t length)
     return result;
 }
 
-int HTTPText::hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+int HTTPText::hexDigitValue(char c) { return ::hexDigitValue(c); }
 
 bool HTTPText::containsLineBreak(std::string_view text)
 {
