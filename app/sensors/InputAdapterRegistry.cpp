@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/sensors/InputAdapterClass.h"
+#include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
@@ -15,6 +16,7 @@ InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
 InputAdapterRegistry::InputAdapterRegistry()
 {
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
+    classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
