@@ -4,6 +4,7 @@
 
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
+#include "app/sensors/InputAdapterInternalIMU.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
@@ -17,6 +18,7 @@ InputAdapterRegistry::InputAdapterRegistry()
 {
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
     classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
+    classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
