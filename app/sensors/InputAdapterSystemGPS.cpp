@@ -262,10 +262,10 @@ InputAdapterSystemGPS::Values InputAdapterSystemGPS::values() const
     return {altitude_, speed_, course_, movingAverageSpeedMps_, currentLocation_};
 }
 
-CLLocation* InputAdapterSystemGPS::currentLocation() const
+Ref<CLLocation> InputAdapterSystemGPS::currentLocation() const
 {
     std::lock_guard guard(gpsLock_);
-    return currentLocation_.get();
+    return currentLocation_;
 }
 
 bool InputAdapterSystemGPS::updateManager(SensorsManager* manager)

@@ -41,7 +41,7 @@ public:
     void resetValues() override;
     [[nodiscard]] bool updateManager(SensorsManager* manager) override;
     Values values() const;
-    CLLocation* currentLocation() const;
+    Ref<CLLocation> currentLocation() const;
 
     Region stressTestRegion() const;
     void setStressTestRegion(Region region);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "app/sensors/InputAdapterTestSupport.h"
 #include "app/sensors/SensorsTestSupport.h"
@@ -367,6 +369,41 @@ TEST_F(SensorsManagerTest, NotificationsArriveOnTheirTimers)
     EXPECT_NEAR(manager->lastVertSpeed(), 2.0 / 25 * platform.counts[SensorsManager::kVerticalSpeedDidChangeNotification], 1e-9);
     EXPECT_NEAR(manager->lastSpeed(), 50, 0.1);
     EXPECT_NEAR(manager->lastCourse(), 90, 1);
+}
+
+TEST_F(SensorsManagerTest, AReaderNeverSeesAFixMadeOfTwoUpdates)
+{
+    FakeAdapterClass& xplane = addSource("InputAdapterXPlanePlugin", {.simulator = true});
+    storeSetting("locationSources", entries({sourceEntry("InputAdapterXPlanePlugin", true, true),
+                                             sourceEntry("InputAdapterSystemGPS", false, true)}));
+    makeManager();
+    start();
+    xplane.adapter()->connect(true);
+    // Each walk hands over a fix whose fields all carry the walk's number,
+    // while a thread of its own keeps reading the published state.
+    std::atomic<bool> done {false};
+    std::atomic<int> mixed {0}, reads {0};
+    std::thread reader([&] {
+        while (!done) {
+            double latitude, longitude, timestamp, horizontal, vertical;
+            manager->getLatitude(latitude, longitude, timestamp, horizontal, vertical);
+            if (latitude != longitude || longitude != timestamp)
+                ++mixed;
+            ++reads;
+        }
+    });
+    for (int walk = 1; walk <= 20; ++walk) {
+        xplane.adapter()->deliver([walk](SensorsState& s) {
+            s.latitude = s.longitude = s.GPSTimestamp = walk;
+            s.isLocationValid = true;
+        });
+        run(0.5);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(manager->state().latitude, 20);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 TEST_F(SensorsManagerTest, ALongStillnessInTheBackgroundEndsTheApplicationItsNormalWay)

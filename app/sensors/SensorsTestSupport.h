@@ -3,6 +3,7 @@
 // counters of both centres, and the stored source layout.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
