@@ -122,6 +122,13 @@ TEST_ARROWS = [
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
 ]
 
+# Tools that write what the application itself writes, through its own code:
+# (from, to, why).
+TOOL_ARROWS = [
+    ("tools/flight/*", "app/sensors/FlightRecorder*",
+     "the flight tool records its flight through the application's flight recorder"),
+]
+
 # Layers that are no part of the product, which may use test support.
 OUTSIDE_PRODUCT = ["fuzz", "bench"]
 
@@ -176,6 +183,9 @@ def broken_rule(source, target):
         return None
     if is_test(source) and any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
                                for origin, destination, _ in TEST_ARROWS):
+        return None
+    if any(fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination)
+           for origin, destination, _ in TOOL_ARROWS):
         return None
     if is_test(source) and is_testing(target) and source.split("/")[0] == target.split("/")[0]:
         return None

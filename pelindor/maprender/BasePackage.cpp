@@ -16,6 +16,7 @@
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/package/BaseIndexRecord.h"
 #include "qlx/package/BasePackageIndex.h"
+#include "qlx/package/PackageIndexDatabase.h"
 #include "qlx/serializer/BaseSerializer.h"
 #include "qlx/sql/SQLWrapper.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view kLogArea = "pelindor.maprender";
 
-constexpr const char* kInsertEntry = "INSERT INTO files (filepath,fo_pk,fa_size) VALUES (?,?,?);";
 constexpr const char* kSelectEntry = "SELECT fo_pk,fa_size FROM files WHERE filepath=? LIMIT 1;";
 
 // SQLite's open flags.
@@ -33,11 +33,6 @@ constexpr int32_t kReadWrite = 0x2;
 void report(Diagnostics::Level level, const char* what, const BaseString* path)
 {
     Diagnostics::reportFormat(level, kLogArea, "%s: %s", what, path ? path->cString() : "(no path)");
-}
-
-BaseString* textOrNull(BaseObject* object)
-{
-    return BaseObject::hasClassName(object, "BaseString") ? static_cast<BaseString*>(object) : nullptr;
 }
 
 }  // namespace
@@ -213,7 +208,7 @@ bool BasePackage::buildIndex()
     setRetained(scannedDatabasePath_, database->path());
     setRetained(indexDatabasePath_, database->path());
     release(database);
-    if (!openIndexDatabase(true) || !indexDatabase_->exec(kIndexSchema, nullptr))
+    if (!openIndexDatabase(true) || !indexDatabase_->exec(PackageIndexDatabase::kSchema, nullptr))
         return false;
 
     BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(file_, this));
@@ -259,35 +254,18 @@ bool BasePackage::writeScannedBinaryIndex()
     return true;
 }
 
-bool BasePackage::addIndexEntry(SQLWrapper* database, const char* path, int64_t offset, int64_t size)
-{
-    SQLTypedArgument values[] = {SQLTypedArgument::cString(path), SQLTypedArgument::int64(offset),
-                                 SQLTypedArgument::int64(size)};
-    return database && database->query(kInsertEntry, "TLL", values, 3);
-}
-
-BaseString* BasePackage::storedPath(BaseDictionary* attributes)
-{
-    BaseString* name = textOrNull(BaseDictionary::objectForKey(attributes, &kFileAttributeName));
-    if (!name)
-        return nullptr;
-    BaseString* context = textOrNull(attributes->objectForKey(&kFileAttributeContext));
-    const bool slashed = context && context->hasSuffix("/");
-    return BaseString::stringWithFormat("%s%s%S", context ? context->cString() : "", slashed ? "" : "/", name);
-}
-
 BaseString* BasePackage::indexFileItem(BaseDictionary* attributes)
 {
     auto* empty = new (0) BaseString();
     if (!scanning_ || !attributes)
         return empty;
-    BaseString* path = storedPath(attributes);
+    BaseString* path = PackageIndexDatabase::storedPath(attributes);
     const long long offset = attributes->longLongForKey(&kFileAttributePackageOffset, -1);
     const long long size = attributes->longLongForKey(&kFileAttributeSize, -1);
     if (!path || offset < 0 || size < 0)
         return empty;
     scanned_.push_back({std::string(path->view()), offset, size});
-    if (!addIndexEntry(indexDatabase_, path->cString(), offset, size))
+    if (!PackageIndexDatabase::addEntry(indexDatabase_, path->cString(), offset, size))
         report(Diagnostics::Level::warning, "Package index entry not added", path_);
     return empty;
 }

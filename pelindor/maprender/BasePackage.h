@@ -42,17 +42,6 @@ class SQLWrapper;
 
 class BasePackage : public BaseObject, public BaseSerializerDelegate {
 public:
-    // The SQLite index's schema, shared with the writers of packages.
-    static constexpr const char* kIndexSchema =
-        "CREATE TABLE files (fileid INTEGER PRIMARY KEY, filepath TEXT, fo_pk INTEGER, fa_size INTEGER);\n"
-        "CREATE INDEX files_path ON files(filepath);\n";
-    // Adds one row to an SQLite index, the path as a bound value.
-    [[nodiscard]] static bool addIndexEntry(SQLWrapper* database, const char* path, int64_t offset, int64_t size);
-    // The path of a stored file from its item's attributes: "fa_ctx", one "/"
-    // (none after a context ending in "/"), "fa_name". Pool-owned; null
-    // without a text name.
-    static BaseString* storedPath(BaseDictionary* attributes);
-
     // Opens the package at the path, reads its header and sets up its index;
     // isOpen tells whether that worked.
     explicit BasePackage(BaseString* path);

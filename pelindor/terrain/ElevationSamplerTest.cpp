@@ -14,7 +14,6 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/testing/BaseStringText.h"
-#include "terrain_engine/space/TileGrid.h"
 
 namespace {
 
@@ -22,21 +21,6 @@ constexpr float kNone = ElevationSampler::kNoElevation;
 
 const double kArea[4] = {7.0, 46.0, 7.2, 46.2};
 const std::vector<Bump> kBumps = {{7.1, 46.1, 1200, 0.02}, {7.03, 46.17, 800, 0.03}};
-
-// Bilinear interpolation on a cell of sides hx and hy misses a smooth surface
-// by at most hx^2 / 8 max|f_xx| + hy^2 / 8 max|f_yy|. For a Gaussian bump of
-// height H and width s both second derivatives peak at H / s^2 (its centre);
-// summing over the bumps bounds a sum of them. Level 8 tiles are 11.25 / 2^8
-// degrees a side with 17 samples, so h = TileEdge(8) / 16 on both axes. The
-// float encoding adds a millimetre.
-double interpolationTolerance(const std::vector<Bump>& bumps)
-{
-    const double h = TileEdge(8) / 16;
-    double curvature = 0;
-    for (const Bump& bump : bumps)
-        curvature += bump.height / (bump.sigma * bump.sigma);
-    return 2 * h * h / 8 * curvature + 1e-3;
-}
 
 class ElevationSamplerTest : public ::testing::Test {
 protected:
@@ -52,7 +36,7 @@ TEST_F(ElevationSamplerTest, AnswersTheSurfaceWithinTheGridsInterpolationError)
     folders.install(layout);
     BaseRef<ElevationSampler> sampler = loadedSampler();
 
-    const double tolerance = interpolationTolerance(kBumps);
+    const double tolerance = TerrainFoldersTestSupport::interpolationTolerance(kBumps);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> longitude(kArea[0], kArea[2]), latitude(kArea[1], kArea[3]);
     for (int i = 0; i < 300; ++i) {

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePaths.h"
+#include "terrain_engine/space/TileGrid.h"
 #include "tools/terrain_package/PackageWriter.h"
+#include "tools/terrain_package/Surfaces.h"
 
 class TerrainFoldersTestSupport {
 public:
@@ -73,6 +76,21 @@ public:
     }
 
     static constexpr int kFloatEncoding = 5;
+
+    // Bilinear interpolation on a cell of sides hx and hy misses a smooth
+    // surface by at most hx^2 / 8 max|f_xx| + hy^2 / 8 max|f_yy|. For a
+    // Gaussian bump of height H and width s both second derivatives peak at
+    // H / s^2 (its centre); summing over the bumps bounds a sum of them. Level
+    // 8 tiles are 11.25 / 2^8 degrees a side with 17 samples, so
+    // h = TileEdge(8) / 16 on both axes. The float encoding adds a millimetre.
+    static double interpolationTolerance(const std::vector<Bump>& bumps)
+    {
+        const double h = TileEdge(8) / 16;
+        double curvature = 0;
+        for (const Bump& bump : bumps)
+            curvature += bump.height / (bump.sigma * bump.sigma);
+        return 2 * h * h / 8 * curvature + 1e-3;
+    }
 
 private:
     TemporaryFolder home_ {"pelindor-terrain"};

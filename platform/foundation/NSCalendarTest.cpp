@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 constexpr unsigned kAll = NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
@@ -50,6 +52,20 @@ TEST(NSCalendarTest, OnlyTheAskedUnitsAreFilledAndOnlyGregorianExists)
     EXPECT_EQ(parts->day, NSDateComponentUndefined);
     EXPECT_EQ(parts->hour, NSDateComponentUndefined);
     EXPECT_FALSE(NSCalendar::calendarWithIdentifier("buddhist"));
+}
+
+TEST(NSCalendarTest, TimeZonesByOffsetByAbbreviationAndTheSystemsOwn)
+{
+    const Ref<NSDate> date = NSDate::dateWithTimeIntervalSince1970(1367658760);
+    EXPECT_EQ(NSTimeZone::timeZoneForSecondsFromGMT(-12600)->secondsFromGMTForDate(date.get()), -12600);
+    EXPECT_EQ(NSTimeZone::timeZoneWithAbbreviation("UTC")->secondsFromGMTForDate(date.get()), 0);
+    EXPECT_EQ(NSTimeZone::timeZoneWithAbbreviation("GMT")->secondsFromGMTForDate(date.get()), 0);
+    EXPECT_FALSE(NSTimeZone::timeZoneWithAbbreviation("CEST"));
+    // The system's zone agrees with the C library's local time.
+    const std::time_t moment = 1367658760;
+    std::tm local{};
+    ASSERT_TRUE(localtime_r(&moment, &local));
+    EXPECT_EQ(NSTimeZone::systemTimeZone()->secondsFromGMTForDate(date.get()), local.tm_gmtoff);
 }
 
 }  // namespace

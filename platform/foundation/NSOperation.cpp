@@ -20,13 +20,14 @@ void NSOperation::waitUntilFinished() const
 
 void NSOperation::start()
 {
+    bool run = false;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         if (executing_ || finished_)
             return;
-        executing_ = !cancelled_;
+        run = executing_ = !cancelled_;
     }
-    if (!cancelled_)
+    if (run)
         main();
     std::lock_guard<std::mutex> hold(mutex_);
     executing_ = false;

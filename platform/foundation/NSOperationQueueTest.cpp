@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
@@ -108,6 +109,36 @@ TEST(NSOperationQueueTest, AnEndlessOperationRunsItsOwnRunLoopOffTheMainThread)
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_FALSE(onMainThread);
     EXPECT_FALSE(sameLoopAsMain);
+}
+
+TEST(NSOperationQueueTest, AQueueThatGoesCancelsWhatHasNotStartedAndJoinsItsThreads)
+{
+    std::atomic<int> ran{0};
+    Ref<NSBlockOperation> waiting = NSBlockOperation::blockOperationWithBlock([&] { ran += 10; });
+    {
+        auto queue = makeRef<NSOperationQueue>();
+        queue->setMaxConcurrentOperationCount(1);
+        std::promise<void> release;
+        std::promise<void> started;
+        queue->addOperationWithBlock([&] {
+            started.set_value();
+            release.get_future().wait();
+            ++ran;
+        });
+        queue->addOperation(waiting);
+        started.get_future().wait();
+        std::thread releaser([&] {
+            // Let the first operation end once the queue is going away (bounded).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!waiting->isCancelled() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            release.set_value();
+        });
+        queue.reset();
+        releaser.join();
+    }
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(waiting->isFinished());
 }
 
 TEST(NSOperationQueueTest, PerformOnMainThreadAndWaitRunsInlineOnTheMainThread)

@@ -2,6 +2,7 @@
 // owner, read back through a PixelProbe (row 0 is the top of the picture).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -37,7 +38,13 @@ public:
     {
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+        return fromPNGData(bytes.data(), bytes.size());
+    }
+
+    // PNG bytes drawn 1:1; null when they cannot be decoded.
+    static std::unique_ptr<TestBitmap> fromPNGData(const void* bytes, std::size_t size)
+    {
+        CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes, size, nullptr);
         CGImageRef image = CGImageCreateWithPNGDataProvider(provider, nullptr, false, kCGRenderingIntentDefault);
         CGDataProviderRelease(provider);
         if (!image)

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "pelindor/maprender/BasePackage.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -15,6 +14,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/package/BasePackageIndex.h"
+#include "qlx/package/PackageIndexDatabase.h"
 #include "qlx/serializer/BaseSerializer.h"
 #include "qlx/serializer/BaseSerializerDelegate.h"
 #include "qlx/sql/SQLWrapper.h"
@@ -30,7 +30,7 @@ public:
 
     BaseString* folderForIncomingFile(BaseDictionary* attributes) override
     {
-        BaseString* path = BasePackage::storedPath(attributes);
+        BaseString* path = PackageIndexDatabase::storedPath(attributes);
         if (path)
             entries_.push_back({std::string(path->view()), attributes->longLongForKey(&kFileAttributePackageOffset, -1),
                                 attributes->longLongForKey(&kFileAttributeSize, -1)});
@@ -192,11 +192,11 @@ bool HpkWriter::writeIndexDatabase(const std::string& path, const std::vector<In
     BaseRef<SQLWrapper> database =
         adoptRef(new SQLWrapper(text(path), SQLWrapper::kOpenAtConstruction | SQLWrapper::kStatementCache | 0x6,
                                 nullptr));
-    if (!database->handle() || !database->exec(BasePackage::kIndexSchema, nullptr) ||
+    if (!database->handle() || !database->exec(PackageIndexDatabase::kSchema, nullptr) ||
         !database->exec("BEGIN;", nullptr))
         return fail("cannot create the index database " + path);
     for (const IndexEntry& entry : index) {
-        if (!BasePackage::addIndexEntry(database, entry.path.c_str(), entry.offset, entry.size))
+        if (!PackageIndexDatabase::addEntry(database, entry.path.c_str(), entry.offset, entry.size))
             return fail("cannot add " + entry.path + " to the index database");
     }
     if (!database->exec("COMMIT;", nullptr))

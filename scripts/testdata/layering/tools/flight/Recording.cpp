@@ -1,0 +1,2 @@
+#include "app/sensors/FlightRecorder.h"
+#include "app/sensors/SensorsManager.h"

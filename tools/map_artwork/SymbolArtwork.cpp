@@ -1,0 +1,435 @@
+#include "tools/map_artwork/SymbolArtwork.h"
+
+#include "platform/graphics/CGContext.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// Symbols are drawn at twice the point size of the map: 20 points, 40 pixels.
+constexpr int kSymbolSide = 40;
+constexpr CGFloat kCentre = kSymbolSide / 2.0;
+// The white edge around every mark, so that a symbol reads on dark tiles too.
+constexpr CGFloat kHaloWidth = 3;
+// Whole pattern cells: the map repeats the picture.
+constexpr int kPatternSide = 32;
+constexpr CGFloat kPi = 3.14159265358979323846;
+
+struct Ink {
+    CGFloat red, green, blue;
+};
+
+constexpr Ink kAerodromeInk{0.45, 0.05, 0.5};
+constexpr Ink kUserInk{0.85, 0, 0};
+constexpr Ink kFixInk{0, 0.15, 0.6};
+constexpr Ink kSignificantInk{0.9, 0, 0.7};
+constexpr Ink kNavaidInk{0.8, 0.35, 0};
+constexpr Ink kMarkInk{0.25, 0.3, 0.55};
+constexpr Ink kTerrainInk{0.45, 0.28, 0.1};
+constexpr Ink kPlaceInk{0.1, 0.1, 0.1};
+
+// Draws the paths a symbol builds in one ink, in two passes: first as a
+// wider white halo, then in the ink itself. A symbol's drawing runs once per
+// pass, building its paths afresh each time.
+class Pen {
+public:
+    Pen(CGContextRef context, Ink ink) : context_(context), ink_(ink) {}
+
+    CGContextRef context() const { return context_; }
+    void setHalo(bool halo) { halo_ = halo; }
+
+    void stroke(CGFloat width)
+    {
+        applyStroke(width);
+        CGContextStrokePath(context_);
+    }
+    // Close marks take a thinner halo, which would otherwise fill the gaps.
+    void fill(CGFloat haloWidth = kHaloWidth)
+    {
+        applyFill();
+        applyStroke(haloWidth - kHaloWidth);
+        CGContextDrawPath(context_, halo_ ? kCGPathFillStroke : kCGPathFill);
+    }
+
+private:
+    void applyStroke(CGFloat width)
+    {
+        const Ink ink = halo_ ? Ink{1, 1, 1} : ink_;
+        CGContextSetRGBStrokeColor(context_, ink.red, ink.green, ink.blue, 1);
+        CGContextSetLineWidth(context_, width + (halo_ ? kHaloWidth : 0));
+    }
+    void applyFill()
+    {
+        const Ink ink = halo_ ? Ink{1, 1, 1} : ink_;
+        CGContextSetRGBFillColor(context_, ink.red, ink.green, ink.blue, 1);
+    }
+
+    CGContextRef context_;
+    Ink ink_;
+    bool halo_ = false;
+};
+
+// ---- path helpers (y up, the symbol's centre at kCentre, kCentre) --------------
+
+void addCircle(CGContextRef c, CGFloat x, CGFloat y, CGFloat radius)
+{
+    CGContextAddEllipseInRect(c, CGRectMake(x - radius, y - radius, 2 * radius, 2 * radius));
+}
+
+void addPolygon(CGContextRef c, std::initializer_list<std::pair<CGFloat, CGFloat>> points)
+{
+    bool first = true;
+    for (const auto& [x, y] : points) {
+        if (first)
+            CGContextMoveToPoint(c, x, y);
+        else
+            CGContextAddLineToPoint(c, x, y);
+        first = false;
+    }
+    CGContextClosePath(c);
+}
+
+void addLine(CGContextRef c, CGFloat x0, CGFloat y0, CGFloat x1, CGFloat y1)
+{
+    CGContextMoveToPoint(c, x0, y0);
+    CGContextAddLineToPoint(c, x1, y1);
+}
+
+// A hexagon with flat top and bottom: corners at 0, 60, … 300 degrees.
+void addHexagon(CGContextRef c, CGFloat radius)
+{
+    for (int k = 0; k < 6; ++k) {
+        const CGFloat angle = k * kPi / 3;
+        const CGFloat x = kCentre + radius * std::cos(angle), y = kCentre + radius * std::sin(angle);
+        if (k == 0)
+            CGContextMoveToPoint(c, x, y);
+        else
+            CGContextAddLineToPoint(c, x, y);
+    }
+    CGContextClosePath(c);
+}
+
+void centreDot(Pen& pen, CGFloat radius)
+{
+    addCircle(pen.context(), kCentre, kCentre, radius);
+    pen.fill();
+}
+
+void ring(Pen& pen, CGFloat radius, CGFloat width)
+{
+    addCircle(pen.context(), kCentre, kCentre, radius);
+    pen.stroke(width);
+}
+
+// Dots along a circle, as radio beacons are charted.
+void dottedRing(Pen& pen, CGFloat radius, int dots, CGFloat dotRadius)
+{
+    for (int k = 0; k < dots; ++k) {
+        const CGFloat angle = 2 * kPi * k / dots;
+        addCircle(pen.context(), kCentre + radius * std::cos(angle), kCentre + radius * std::sin(angle), dotRadius);
+    }
+    pen.fill(1.2);
+}
+
+// Filled blades on three alternate sides of the navaid hexagon.
+void hexagonBlades(Pen& pen, CGFloat radius, CGFloat depth)
+{
+    const CGFloat apothem = radius * std::cos(kPi / 6), half = radius / 2;
+    CGContextRef c = pen.context();
+    for (const CGFloat normal : {90.0, 210.0, 330.0}) {
+        const CGFloat a = normal * kPi / 180;
+        const CGFloat nx = std::cos(a), ny = std::sin(a), tx = -ny, ty = nx;
+        const CGFloat inner = apothem, outer = apothem + depth;
+        addPolygon(c, {{kCentre + nx * inner + tx * half, kCentre + ny * inner + ty * half},
+                       {kCentre + nx * outer + tx * half, kCentre + ny * outer + ty * half},
+                       {kCentre + nx * outer - tx * half, kCentre + ny * outer - ty * half},
+                       {kCentre + nx * inner - tx * half, kCentre + ny * inner - ty * half}});
+    }
+    pen.fill();
+}
+
+// The aerodrome ring with four short ticks on its diagonals.
+void aerodromeRing(Pen& pen)
+{
+    constexpr CGFloat radius = 10.5;
+    ring(pen, radius, 3);
+    for (int k = 0; k < 4; ++k) {
+        const CGFloat angle = kPi / 4 + k * kPi / 2;
+        const CGFloat cx = std::cos(angle), cy = std::sin(angle);
+        addLine(pen.context(), kCentre + cx * radius, kCentre + cy * radius, kCentre + cx * (radius + 5),
+                kCentre + cy * (radius + 5));
+    }
+    pen.stroke(2.5);
+}
+
+// ---- the symbols ------------------------------------------------------------
+
+void userWaypoint(Pen& pen)
+{
+    ring(pen, 8, 2.5);
+    centreDot(pen, 2.5);
+}
+
+void reportingPoint(Pen& pen)
+{
+    addPolygon(pen.context(), {{20, 31}, {10.5, 14.5}, {29.5, 14.5}});
+    pen.fill();
+}
+
+void significantPoint(Pen& pen)
+{
+    addPolygon(pen.context(), {{20, 31}, {10.5, 14.5}, {29.5, 14.5}});
+    pen.stroke(2.5);
+    addCircle(pen.context(), 20, 20, 2.2);
+    pen.fill();
+}
+
+void heliport(Pen& pen)
+{
+    ring(pen, 13, 2.5);
+    CGContextRef c = pen.context();
+    addLine(c, 15.5, 13, 15.5, 27);
+    addLine(c, 24.5, 13, 24.5, 27);
+    addLine(c, 15.5, 20, 24.5, 20);
+    pen.stroke(3);
+}
+
+void seaplaneBase(Pen& pen)
+{
+    ring(pen, 13, 2.5);
+    CGContextRef c = pen.context();
+    addLine(c, 20, 11.5, 20, 27);
+    addLine(c, 16, 24, 24, 24);
+    pen.stroke(2.2);
+    // The anchor's arms, a lower arc.
+    CGContextAddArc(c, 20, 18.5, 6.5, kPi * 1.12, kPi * 1.88, 0);
+    pen.stroke(2.2);
+    addCircle(c, 20, 28.5, 1.8);
+    pen.stroke(1.5);
+}
+
+void microlightField(Pen& pen)
+{
+    ring(pen, 13, 2.5);
+    CGContextRef c = pen.context();
+    addPolygon(c, {{20, 27}, {12, 16}, {28, 16}});
+    pen.stroke(2);
+    addLine(c, 20, 16, 20, 11.5);
+    pen.stroke(2);
+}
+
+void gliderField(Pen& pen)
+{
+    ring(pen, 13, 2.5);
+    CGContextRef c = pen.context();
+    CGContextMoveToPoint(c, 9.5, 21.5);
+    CGContextAddLineToPoint(c, 20, 19.5);
+    CGContextAddLineToPoint(c, 30.5, 21.5);
+    pen.stroke(2.5);
+    addLine(c, 20, 25.5, 20, 12);
+    addLine(c, 16.5, 13, 23.5, 13);
+    pen.stroke(2);
+}
+
+void dme(Pen& pen)
+{
+    CGContextAddRect(pen.context(), CGRectMake(10, 10, 20, 20));
+    pen.stroke(2.5);
+    centreDot(pen, 2);
+}
+
+void ndb(Pen& pen)
+{
+    dottedRing(pen, 13.5, 16, 1.2);
+    dottedRing(pen, 9.5, 11, 1.2);
+    dottedRing(pen, 5.5, 7, 1.1);
+    centreDot(pen, 2.3);
+}
+
+void vor(Pen& pen)
+{
+    addHexagon(pen.context(), 11);
+    pen.stroke(2.5);
+    centreDot(pen, 2);
+}
+
+void ndbDme(Pen& pen)
+{
+    CGContextAddRect(pen.context(), CGRectMake(5.5, 5.5, 29, 29));
+    pen.stroke(2.5);
+    dottedRing(pen, 10, 14, 1.1);
+    dottedRing(pen, 6, 8, 1.1);
+    centreDot(pen, 2);
+}
+
+void vorDme(Pen& pen)
+{
+    CGContextAddRect(pen.context(), CGRectMake(6, 8, 28, 24));
+    pen.stroke(2.5);
+    addHexagon(pen.context(), 9.5);
+    pen.stroke(2);
+    centreDot(pen, 1.8);
+}
+
+void tacan(Pen& pen)
+{
+    addHexagon(pen.context(), 9);
+    pen.stroke(2);
+    hexagonBlades(pen, 9, 4.5);
+}
+
+void vortac(Pen& pen)
+{
+    addHexagon(pen.context(), 9);
+    pen.stroke(2);
+    hexagonBlades(pen, 9, 4.5);
+    centreDot(pen, 2);
+}
+
+void holdingOrObstacleMark(Pen& pen)
+{
+    addPolygon(pen.context(), {{20, 28}, {12, 20}, {20, 12}, {28, 20}});
+    pen.stroke(2.2);
+    centreDot(pen, 1.8);
+}
+
+void mountain(Pen& pen)
+{
+    addPolygon(pen.context(), {{20, 29}, {12, 14}, {28, 14}});
+    pen.fill();
+}
+
+void populatedPlace(Pen& pen)
+{
+    ring(pen, 6, 2.2);
+    centreDot(pen, 2.2);
+}
+
+// The runway bar points north; the map turns the picture to the runway's direction.
+void aerodromeWithRunway(Pen& pen)
+{
+    aerodromeRing(pen);
+    CGContextAddRect(pen.context(), CGRectMake(17.5, 3.5, 5, 33));
+    pen.fill();
+}
+
+void aerodromeWithoutRunway(Pen& pen)
+{
+    aerodromeRing(pen);
+    centreDot(pen, 4);
+}
+
+struct Symbol {
+    const char* fileName;
+    Ink ink;
+    void (*draw)(Pen&);
+};
+
+const Symbol kSymbols[] = {
+    {"waypoint_r@2x.png", kUserInk, userWaypoint},
+    {"fix_b@2x.png", kFixInk, reportingPoint},
+    {"heliport@2x.png", kAerodromeInk, heliport},
+    {"seaplane_base@2x.png", kAerodromeInk, seaplaneBase},
+    {"ulmfield@2x.png", kAerodromeInk, microlightField},
+    {"gliderfield@2x.png", kAerodromeInk, gliderField},
+    {"waypoint_p@2x.png", kSignificantInk, significantPoint},
+    {"dme_o@2x.png", kNavaidInk, dme},
+    {"ndb_o@2x.png", kNavaidInk, ndb},
+    {"vor_o@2x.png", kNavaidInk, vor},
+    {"ndbdme_o@2x.png", kNavaidInk, ndbDme},
+    {"vordme_o@2x.png", kNavaidInk, vorDme},
+    {"tacan_o@2x.png", kNavaidInk, tacan},
+    {"vortac_o@2x.png", kNavaidInk, vortac},
+    {"fix_dis@2x.png", kMarkInk, holdingOrObstacleMark},
+    {"mount@2x.png", kTerrainInk, mountain},
+    {"populated_place@2x.png", kPlaceInk, populatedPlace},
+    {"airport@2x.png", kAerodromeInk, aerodromeWithRunway},
+    {"airport_no_rw@2x.png", kAerodromeInk, aerodromeWithoutRunway},
+};
+
+constexpr const char* kPlaceholderFile = "placeholder_pattern.png";
+
+CGContextRef newBitmap(int side)
+{
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef context = CGBitmapContextCreate(nullptr, side, side, 8, 0, space, kCGImageAlphaPremultipliedLast);
+    CGColorSpaceRelease(space);
+    return context;
+}
+
+CGImageRef renderSymbol(const Symbol& symbol)
+{
+    CGContextRef context = newBitmap(kSymbolSide);
+    if (!context)
+        return nullptr;
+    CGContextSetLineJoin(context, kCGLineJoinRound);
+    CGContextSetLineCap(context, kCGLineCapRound);
+    Pen pen(context, symbol.ink);
+    for (const bool halo : {true, false}) {
+        pen.setHalo(halo);
+        symbol.draw(pen);
+    }
+    CGImageRef image = CGBitmapContextCreateImage(context);
+    CGContextRelease(context);
+    return image;
+}
+
+// A quiet two-tone checker, opaque, four cells to the picture.
+CGImageRef renderPlaceholder()
+{
+    CGContextRef context = newBitmap(kPatternSide);
+    if (!context)
+        return nullptr;
+    constexpr CGFloat cell = kPatternSide / 2.0;
+    CGContextSetRGBFillColor(context, 0.92, 0.92, 0.92, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, kPatternSide, kPatternSide));
+    CGContextSetRGBFillColor(context, 0.85, 0.85, 0.85, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, cell, cell));
+    CGContextFillRect(context, CGRectMake(cell, cell, cell, cell));
+    CGImageRef image = CGBitmapContextCreateImage(context);
+    CGContextRelease(context);
+    return image;
+}
+
+} // namespace
+
+std::vector<std::string> SymbolArtwork::fileNames()
+{
+    std::vector<std::string> names;
+    for (const Symbol& symbol : kSymbols)
+        names.emplace_back(symbol.fileName);
+    names.emplace_back(kPlaceholderFile);
+    return names;
+}
+
+CGImageRef SymbolArtwork::render(const std::string& fileName)
+{
+    if (fileName == kPlaceholderFile)
+        return renderPlaceholder();
+    for (const Symbol& symbol : kSymbols)
+        if (fileName == symbol.fileName)
+            return renderSymbol(symbol);
+    return nullptr;
+}
+
+bool SymbolArtwork::writeAll(const std::string& folder, std::string* failedFile)
+{
+    for (const std::string& name : fileNames()) {
+        // Written beside the file and renamed into place: a failed run leaves
+        // the committed picture whole.
+        const std::string path = folder + "/" + name, temporary = path + ".tmp";
+        CGImageRef image = render(name);
+        const bool written = image && CGImageWritePNG(image, temporary) && std::rename(temporary.c_str(), path.c_str()) == 0;
+        CGImageRelease(image);
+        if (!written) {
+            std::remove(temporary.c_str());
+            if (failedFile)
+                *failedFile = name;
+            return false;
+        }
+    }
+    return true;
+}

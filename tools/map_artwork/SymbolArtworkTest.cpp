@@ -1,0 +1,108 @@
+#include "tools/map_artwork/SymbolArtwork.h"
+
+#include "platform/testing/TemporaryFolder.h"
+#include "platform/testing/TestBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<TestBitmap> rendered(const std::string& name)
+{
+    CGImageRef image = SymbolArtwork::render(name);
+    if (!image)
+        return nullptr;
+    auto bitmap = std::make_unique<TestBitmap>(image);
+    CGImageRelease(image);
+    return bitmap;
+}
+
+bool isWhite(Rgba p) { return p.a > 200 && p.r > 220 && p.g > 220 && p.b > 220; }
+// Opaque and clearly coloured: the symbol's own ink, not its halo.
+bool isInk(Rgba p) { return p.a == 255 && (p.r < 200 || p.g < 200 || p.b < 200); }
+
+TEST(SymbolArtworkTest, TheCommittedPicturesAreWhatTheToolDrawsNow)
+{
+    TemporaryFolder folder("map-artwork");
+    std::string failed;
+    ASSERT_TRUE(SymbolArtwork::writeAll(folder.path(), &failed)) << failed;
+    for (const std::string& name : SymbolArtwork::fileNames()) {
+        const std::string fresh = TemporaryFolder::read(folder.file(name));
+        EXPECT_FALSE(fresh.empty()) << name;
+        EXPECT_EQ(fresh, TemporaryFolder::read(std::string(PELINDOR_RESOURCES_DIR) + "/" + name))
+            << name << " differs from the committed picture: run map_artwork on resources/";
+    }
+    // Only the pictures: nothing left half written beside them.
+    EXPECT_EQ(folder.entries().size(), SymbolArtwork::fileNames().size());
+}
+
+TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
+{
+    for (const std::string& name : SymbolArtwork::fileNames()) {
+        if (name == "placeholder_pattern.png")
+            continue;
+        SCOPED_TRACE(name);
+        auto bitmap = rendered(name);
+        ASSERT_TRUE(bitmap);
+        const PixelProbe p = bitmap->pixels();
+        ASSERT_EQ(p.width(), 40);
+        ASSERT_EQ(p.height(), 40);
+        for (const auto& [x, y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}})
+            EXPECT_EQ(p.at(x, y), kClear) << x << "," << y;
+        EXPECT_GT(p.count(0, 0, 40, 40, isInk), 20);
+        EXPECT_GT(p.count(0, 0, 40, 40, isWhite), 4);
+        // Nothing drawn runs into the edge, where a neighbour would clip it.
+        EXPECT_EQ(p.coveredIn(0, 0, 40, 1) + p.coveredIn(0, 39, 40, 40), 0);
+    }
+}
+
+TEST(SymbolArtworkTest, TheRunwayBarPointsNorthAndTheOtherAerodromeHasNone)
+{
+    auto runway = rendered("airport@2x.png");
+    auto noRunway = rendered("airport_no_rw@2x.png");
+    ASSERT_TRUE(runway && noRunway);
+    // Above and below the ring on the vertical through the centre: the bar.
+    // Left and right of the ring at the same distance: nothing.
+    const PixelProbe withBar = runway->pixels(), without = noRunway->pixels();
+    EXPECT_TRUE(isInk(withBar.at(20, 5)));
+    EXPECT_TRUE(isInk(withBar.at(20, 34)));
+    EXPECT_EQ(withBar.coveredIn(0, 18, 5, 22), 0);
+    EXPECT_EQ(withBar.coveredIn(35, 18, 40, 22), 0);
+    EXPECT_EQ(without.coveredIn(18, 0, 22, 5), 0);
+    EXPECT_EQ(without.coveredIn(18, 35, 22, 40), 0);
+    // The symbol without runway marks its centre.
+    EXPECT_TRUE(isInk(without.at(20, 20)));
+}
+
+TEST(SymbolArtworkTest, ThePlaceholderIsAQuietOpaqueChecker)
+{
+    auto bitmap = rendered("placeholder_pattern.png");
+    ASSERT_TRUE(bitmap);
+    const PixelProbe p = bitmap->pixels();
+    ASSERT_EQ(p.width(), 32);
+    EXPECT_EQ(p.coveredIn(0, 0, 32, 32, 254), 32 * 32);
+    const Rgba topLeft = p.at(4, 4), topRight = p.at(28, 4);
+    EXPECT_EQ(p.at(28, 28), topLeft);
+    EXPECT_EQ(p.at(4, 28), topRight);
+    EXPECT_NE(topLeft, topRight);
+    // Subtle: light greys a few steps apart.
+    EXPECT_LE(std::abs(topLeft.r - topRight.r), 30);
+    EXPECT_GT(std::min(topLeft.r, topRight.r), 200);
+}
+
+TEST(SymbolArtworkTest, UnknownNamesAndUnwritableFoldersFailClearly)
+{
+    EXPECT_EQ(SymbolArtwork::render("nothing@2x.png"), nullptr);
+    TemporaryFolder folder("map-artwork");
+    std::string failed;
+    EXPECT_FALSE(SymbolArtwork::writeAll(folder.file("missing"), &failed));
+    EXPECT_EQ(failed, SymbolArtwork::fileNames().front());
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+} // namespace
