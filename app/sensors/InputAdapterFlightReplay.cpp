@@ -207,7 +207,8 @@ void InputAdapterFlightReplay::seekToPosition(double fraction)
         const NSDictionary* sample = sampleAt(samples_.get(), i);
         Ref<NSMutableDictionary> numbers = NSMutableDictionary::dictionaryWithCapacity(3);
         for (const char* key : {"latitude", "longitude", "timestamp"})
-            numbers->setObject(NSNumber::numberWithDouble(sampleValue(sample, key)), NSString::stringWithUTF8String(key));
+            numbers->setObject(NSNumber::numberWithDouble(sampleValue(sample, key)),
+                               NSString::stringWithUTF8String(key));
         priming->addObject(numbers);
     }
     manager()->loadSamplesInAlternateCourseAndSpeedFilter(priming.get());

@@ -177,7 +177,8 @@ TEST_F(FlightReplayTest, AReplayIsRefusedOrEndedWhileAFlightIsInProgress)
 
 TEST_F(FlightReplayTest, AnEmptyFlightStartsNothing)
 {
-    EXPECT_FALSE(replay->startReplayWithFlight(NSMutableArray::arrayWithCapacity(0), NSString::stringWithUTF8String("f")));
+    EXPECT_FALSE(
+        replay->startReplayWithFlight(NSMutableArray::arrayWithCapacity(0), NSString::stringWithUTF8String("f")));
     EXPECT_FALSE(replay->startReplayWithFlight(nullptr, nullptr));
     EXPECT_EQ(replay->status(), InputAdapterAbstract::kStatusStopped);
     replay->start();

@@ -80,7 +80,8 @@ bool ReplayToolbar::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientatio
 
 void ReplayToolbar::changeSpeed(UISegmentedControl* control)
 {
-    player_->setFlightReplaySpeedFactor(static_cast<float>(std::ldexp(1.0, static_cast<int>(control->selectedSegmentIndex()))));
+    const int segment = static_cast<int>(control->selectedSegmentIndex());
+    player_->setFlightReplaySpeedFactor(static_cast<float>(std::ldexp(1.0, segment)));
 }
 
 void ReplayToolbar::tooglePlay()
