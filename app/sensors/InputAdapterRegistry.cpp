@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/sensors/InputAdapterClass.h"
+#include "app/sensors/InputAdapterFlightReplay.h"
+#include "app/sensors/InputAdapterInternalIMU.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
@@ -15,6 +17,8 @@ InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
 InputAdapterRegistry::InputAdapterRegistry()
 {
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
+    classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
+    classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
