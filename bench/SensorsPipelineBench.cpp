@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "app/sensors/FlightRecorder.h"
-#include "app/sensors/FlightRecording.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/shell/SettingsController.h"
 #include "platform/foundation/DeviceHome.h"
@@ -95,17 +94,6 @@ CLLocationCoordinate2D turnPosition(double t)
     return {46.5 + north / kEarthRadius * 180 / M_PI,
             7.0 + east / (kEarthRadius * std::cos(46.5 * M_PI / 180)) * 180 / M_PI};
 }
-
-// Hands each published fix to the project's flight recorder.
-class RecorderAttachment : public FlightRecording {
-public:
-    void registerLocationLat(double latitude, double longitude, double timestamp, double altitude, double hAccuracy,
-                             double vAccuracy) override
-    {
-        FlightRecorder::sharedRecorder()->registerLocationLat(latitude, longitude, timestamp, altitude, hAccuracy,
-                                                              vAccuracy);
-    }
-};
 
 Ref<NSDictionary> sourceEntry(const char* className, bool standard)
 {
@@ -169,7 +157,7 @@ private:
                << -kTurnRate * std::cos(bank) << ",0\n";
         MotionSource::setScript(std::make_shared<const MotionScript>(MotionScript::read(motion.str())));
 
-        FlightRecording::setSharedRecording(makeRef<RecorderAttachment>());
+        // The shared recorder is the process's flight recording.
         FlightRecorder::sharedRecorder()->manualStart();
         // Starts itself a second later; run past its start and the filter's reset.
         SensorsManager::sharedManager();
