@@ -119,7 +119,10 @@ double GeoUtilities::distanceBetween(double lat1, double lon1, double lat2, doub
     const double sinPhi = std::sin((phi1 - phi2) / 2);
     const double sinLambda = std::sin((lon1 - lon2) * kDegree / 2);
     const double h = sinPhi * sinPhi + std::cos(phi1) * std::cos(phi2) * sinLambda * sinLambda;
-    return 2 * kEarthRadius * std::asin(std::sqrt(h));
+    // Near the antipodes rounding takes h a unit in the last place past 1; the
+    // square root rounds that back to 1 today, the clamp keeps asin defined
+    // whatever the platform's rounding.
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 double GeoUtilities::bearingBetween(double lat1, double lon1, double lat2, double lon2)

@@ -50,6 +50,9 @@ TEST(GeoUtilitiesGeodesyTest, SphericalFunctions)
     EXPECT_EQ(GeoUtilities::distanceBetween(46.9, 7.4, 46.9, 7.4), 0);
     EXPECT_NEAR(GeoUtilities::distanceBetween(0, 0, 0, 180), M_PI * GeoUtilities::kEarthRadius, 1e-6);
     EXPECT_NEAR(GeoUtilities::distanceBetween(0, 0, 1, 0), GeoUtilities::kEarthRadius * M_PI / 180, 1e-6);
+    // Antipodes off the equator: rounding puts the haversine just past 1.
+    for (double lat : {0.08, 12.34, 45.0})
+        EXPECT_NEAR(GeoUtilities::distanceBetween(lat, 10, -lat, -170), M_PI * GeoUtilities::kEarthRadius, 1e-6) << lat;
 
     struct Bearing {
         double lat1, lon1, lat2, lon2, expected;
