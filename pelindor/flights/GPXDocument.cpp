@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pelindor/flights/XmlText.h"
+#include "platform/foundation/Diagnostics.h"
 #include "platform/posix/AtomicFileWriter.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -17,6 +18,14 @@ using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
 namespace {
+
+constexpr char kArea[] = "pelindor.flights";
+
+void reportRefusal(const BaseString* path, const char* why)
+{
+    Diagnostics::reportFormat(Diagnostics::Level::warning, kArea, "GPX file %s not read: %s",
+                              path ? path->cString() : "(no path)", why);
+}
 
 constexpr char kCreator[] = "Pelindor Pro for iOS and Android";
 constexpr char kGpxNamespace[] = "http://www.topografix.com/GPX/1/1";
@@ -446,11 +455,15 @@ bool GPXDocument::readFile(const BaseString* path)
 {
     content_->removeAllObjects();
     XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!path || document.LoadFile(path->cString()) != tinyxml2::XML_SUCCESS)
+    if (!path || document.LoadFile(path->cString()) != tinyxml2::XML_SUCCESS) {
+        reportRefusal(path, document.ErrorStr());
         return false;
+    }
     root_ = document.FirstChildElement("gpx");
-    if (!root_)
+    if (!root_) {
+        reportRefusal(path, "no gpx element");
         return false;
+    }
     BaseAutoreleasePool pool;
     const char* version = root_->Attribute("version");
     const char* creator = root_->Attribute("creator");
@@ -487,7 +500,7 @@ bool GPXDocument::readFile(const BaseString* path)
             if (const char* value = root_->Attribute(name))
                 setText(content_, name, value);
     } else {
-        content_->removeAllObjects();
+        reportRefusal(path, version ? "the gpx element has no creator" : "the gpx element has no version");
     }
     root_ = nullptr;
     return read;
