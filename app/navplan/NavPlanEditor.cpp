@@ -1,5 +1,7 @@
 #include "app/navplan/NavPlanEditor.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -20,18 +22,22 @@ constexpr char kMapModeKey[] = "mapMode";
 
 double coordinate(const NSDictionary* record, const char* key) { return NavPlanRecord::doubleValue(record, key, 0); }
 
-// The plan's wind read as whole numbers, as every computation reads it.
-int windSpeedOf(const NSDictionary* plan)
+// A plan's number read as a whole number, as every computation reads the
+// wind: truncated, and held within the integers (not a number reads as 0).
+int wholeNumber(const NSDictionary* plan, const char* key)
 {
-    double speed = NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindSpeedKey, 0);
-    return std::isfinite(speed) ? static_cast<int>(speed) : 0;
+    const double value = NavPlanRecord::doubleValue(plan, key, 0);
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
-int windFromOf(const NSDictionary* plan)
-{
-    double from = NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindFromKey, 0);
-    return std::isfinite(from) ? static_cast<int>(from) : 0;
-}
+int windSpeedOf(const NSDictionary* plan) { return wholeNumber(plan, NavPlanRecord::kWindSpeedKey); }
+
+int windFromOf(const NSDictionary* plan) { return wholeNumber(plan, NavPlanRecord::kWindFromKey); }
+
+// Speeds beyond any aircraft's are held here, so that their whole numbers stay representable.
+constexpr double kFastestSpeed = 1e9;
 
 // The time of the leg from record k - 1 to record k.
 int legTime(const NSArray* legs, std::size_t k, double speed, int windSpeed, int windFrom, bool isMagnetic)
@@ -67,8 +73,10 @@ T wrapOnce(T angle)
 NavPlanEditor::LegFigures NavPlanEditor::legFigures(double distance, float trueCourse, double speed, int windSpeed,
                                                     int windFrom, bool isMagnetic, float declination)
 {
-    const bool hasSpeed = speed > 0;  // false for not-a-number as well
-    long divisor = hasSpeed && std::isfinite(speed) ? static_cast<long>(speed) : 0;
+    // Not a number, and an endless speed, count as no airspeed.
+    const bool hasSpeed = speed > 0 && std::isfinite(speed);
+    speed = hasSpeed ? std::fmin(speed, kFastestSpeed) : speed;
+    long divisor = hasSpeed ? static_cast<long>(speed) : 0;
     long correction = 0;
     if (windSpeed > 0 && hasSpeed) {
         const double theta = windFrom * kRadiansPerDegree - trueCourse * kRadiansPerDegree;
@@ -185,7 +193,7 @@ double NavPlanEditor::accumulatedTimeForLegAtIndex(long index) const
     const double cruise = NavPlanRecord::doubleValue(navigationPlan_.get(), NavPlanRecord::kCruiseSpeedKey, 0);
     if (!(cruise >= 1) || index <= 0)
         return 0;
-    const auto speed = static_cast<double>(static_cast<long>(std::fmin(cruise, 1e9)));
+    const auto speed = static_cast<double>(static_cast<long>(std::fmin(cruise, kFastestSpeed)));
     const bool isMagnetic = SettingsController::integerForKey(kMapModeKey) == 0;
     const int windSpeed = windSpeedOf(navigationPlan_.get()), windFrom = windFromOf(navigationPlan_.get());
     Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan_.get());

@@ -37,6 +37,8 @@ TEST(NavPlanEditorTest, OneLegWithTheWindTriangle)
         {"heading wrap: course 350, correction +15", 350, 100, 26, 80, false, 0, 103, 350, 5},
         {"no airspeed: no time", 0, 0, 0, 0, false, 0, -1, 0, 0},
         {"airspeed not a number: no time", 0, kNaN, 10, 0, false, 0, -1, 0, 0},
+        {"endless airspeed: no time", 0, std::numeric_limits<double>::infinity(), 10, 0, false, 0, -1, 0, 0},
+        {"an airspeed beyond any aircraft's", 0, 1e300, 0, 0, false, 0, 0, 0, 0},
         {"airspeed under 1 m/s: divisor 0, no time", 0, 0.5, 0, 0, false, 0, -1, 0, 0},
         {"ground speed 0: divisor 0, no time", 0, 50, 50, 0, false, 0, -1, 0, 0},
     };
@@ -117,6 +119,9 @@ TEST_F(NavPlanRouteTest, TotalsAtTheDefaultAircraftsCruiseSpeed)
     // The plan's wind is read as whole numbers: 10.7 m/s on the nose.
     setWind(plan.get(), 10.7, 0);
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 2 * 271);  // ground speed 40.9, G 41
+    // A wind beyond the integers: too strong for any correction, flown at still-air speed.
+    setWind(plan.get(), 1e12, 0);
+    EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 444);
 }
 
 TEST_F(NavPlanRouteTest, ARouteWithALegOfNoFiniteTimeHasNoTime)
