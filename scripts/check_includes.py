@@ -127,6 +127,8 @@ TEST_ARROWS = [
 TOOL_ARROWS = [
     ("tools/flight/*", "app/sensors/FlightRecorder*",
      "the flight tool records its flight through the application's flight recorder"),
+    ("tools/flight/*", "app/navplan/NavPlan*",
+     "the flight tool saves its demo plan through the application's plan editor"),
 ]
 
 # Layers that are no part of the product, which may use test support.

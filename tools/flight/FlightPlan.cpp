@@ -38,11 +38,14 @@ double aerodromeLevel(const Surface& ground, double latitude, double longitude, 
     return highest;
 }
 
-Aerodrome aerodromeOn(const Surface& ground, std::string name, double latitude, double longitude)
+Aerodrome aerodromeOn(const Surface& ground, std::string name, std::string identifier, double latitude,
+                      double longitude)
 {
     constexpr double kHeading = 44, kLength = 2960;
-    return {std::move(name), latitude, longitude, aerodromeLevel(ground, latitude, longitude, kHeading, kLength),
-            kHeading, kLength};
+    return {std::move(name),       std::move(identifier),
+            latitude,              longitude,
+            aerodromeLevel(ground, latitude, longitude, kHeading, kLength),
+            kHeading,              kLength};
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ FlightPlan FlightPlan::demo()
     const ReliefSurface relief(kDemoRegion);
     plan.terrain = [relief](double lon, double lat) { return relief.height(lon, lat); };
     // The aerodrome stands on the demo ground, not at its real elevation.
-    plan.aerodrome = aerodromeOn(plan.terrain, "Nice Cote d'Azur", 43.6532, 7.2060);
+    plan.aerodrome = aerodromeOn(plan.terrain, "Nice Cote d'Azur", "LFMN", 43.6532, 7.2060);
     plan.circuit = kLoop;
     return plan;
 }
@@ -62,7 +65,14 @@ FlightPlan FlightPlan::synthetic()
 {
     FlightPlan plan;
     plan.terrain = GaussianSurface(300, {{7.45, 45.95, 1200, 0.06}, {7.9, 46.05, 900, 0.08}, {6.95, 45.9, 600, 0.04}});
-    plan.aerodrome = aerodromeOn(plan.terrain, "Valbrune (invented)", 46.05, 7.2);
+    plan.aerodrome = aerodromeOn(plan.terrain, "Valbrune (invented)", "XVAL", 46.05, 7.2);
     plan.circuit = kLoop;
     return plan;
+}
+
+std::pair<double, double> FlightPlan::positionOf(const Offset& offset) const
+{
+    constexpr double kMetresPerDegree = 6371000 * M_PI / 180;
+    return {aerodrome.latitude + offset.north * 1000 / kMetresPerDegree,
+            aerodrome.longitude + offset.east * 1000 / (kMetresPerDegree * std::cos(aerodrome.latitude * M_PI / 180))};
 }

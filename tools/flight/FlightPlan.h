@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/terrain_package/Surfaces.h"
@@ -8,6 +9,7 @@
 // Where a scripted flight starts and ends.
 struct Aerodrome {
     std::string name;
+    std::string identifier;              // four letters
     double latitude = 0, longitude = 0;  // the runway's landing threshold, degrees
     double elevation = 0;                // metres
     double runwayHeading = 0;            // landing direction, degrees true; take-off goes the other way
@@ -32,4 +34,7 @@ struct FlightPlan {
     static FlightPlan demo();
     // An invented aerodrome on a hilly surface of its own, flown the same loop.
     static FlightPlan synthetic();
+
+    // The position of an offset from the aerodrome: latitude, longitude in degrees.
+    std::pair<double, double> positionOf(const Offset& offset) const;
 };

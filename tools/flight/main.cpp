@@ -2,13 +2,16 @@
 //   flight <folder> [--synthetic] [--start SECONDS-SINCE-1970]
 // Into the folder: flight.csv (the location stand-in's scripted track),
 // flight.nmea (GGA and RMC), flight-motion.csv (the motion stand-in's script,
-// at 10 Hz) and FlightRecorder.sql (the flight recorder's database).
+// at 10 Hz) and FlightRecorder.sql (the flight recorder's database); and the
+// loop as a navigation plan with a wind, in home/Documents/navplans: the
+// ".nav" plan and the same route as ".gpx" (with its ".wind").
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tools/flight/FlightFileWriter.h"
+#include "tools/flight/NavPlanDemo.h"
 
 namespace {
 
@@ -64,7 +67,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "flight: could not record the flight into %s\n", database.c_str());
         return 1;
     }
+    const std::string navPlan = NavPlanDemo::write(plan, folder + "/home", start);
+    if (navPlan.empty()) {
+        std::fprintf(stderr, "flight: could not write the navigation plan into %s/home\n", folder.c_str());
+        return 1;
+    }
     std::printf("%s: %zu fixes, %.0f minutes, from and back to %s\n", folder.c_str(), fixes.size(),
                 (fixes.back().time - fixes.front().time) / 60, plan.aerodrome.name.c_str());
+    std::printf("%s: the loop as a navigation plan, and as GPX beside it\n", navPlan.c_str());
     return 0;
 }
