@@ -120,6 +120,7 @@ TEST_ARROWS = [
     ("pelindor/maprender/*", "tools/map_package/*", "map package tests write their packages with the package writer"),
     ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
+    ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),
 ]
 
 # Tools that write what the application itself writes, through its own code:
