@@ -9,7 +9,11 @@
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIColor.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -53,6 +57,19 @@ std::string badgeDuration(double seconds)
 {
     const long long whole = static_cast<long long>(std::trunc(seconds));
     return format("%02i:%02i", static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60));
+}
+
+constexpr const char* kSections[] = {"#Aircraft", "#Locations", "#Times", "#Landings", "#Totals", "#Remarks"};
+enum Section { kAircraftSection, kLocationsSection, kTimesSection, kLandingsSection, kTotalsSection, kRemarksSection };
+
+Ref<NSString> localized(const char* key)
+{
+    return localizedNSString(V::text(key).get());
+}
+
+std::size_t hashOf(const NSObject* object)
+{
+    return object ? object->hash() : 0;
 }
 
 Ref<NSDate> dateIn(const NSDictionary* state, const char* key)
@@ -461,6 +478,10 @@ Ref<NSString> TimeController::badgeText(double now, bool valuePhase) const
 
 void TimeController::updateBadge()
 {
+    if (displayed_ && shownStateChecksum() != checksum_) {
+        checksum_ = shownStateChecksum();
+        timesTableview_->reloadData();
+    }
     badgeModeValue_ = !badgeModeValue_;
     if (warningLabel_)
         warningLabel_->setTextColor(badgeModeValue_ ? UIColor::redColor() : UIColor::colorWithWhite(0.25, 1));
@@ -489,16 +510,124 @@ void TimeController::dismissWarningView()
         warningWindow_->setHidden(true);
 }
 
+std::size_t TimeController::shownStateChecksum() const
+{
+    return hashOf(blockOffDate().get()) + hashOf(takeOffDate().get()) + hashOf(landingDate().get()) +
+           hashOf(blockOnDate().get()) + hashOf(departure_.get()) + hashOf(arrival_.get()) + landingCount_;
+}
+
 void TimeController::loadView()
 {
     UIViewController::loadView();
     const CGRect bounds = view()->bounds();
-    warningWindow_ = makeRef<UIWindow>(CGRectMake(bounds.origin.x + 10, bounds.origin.y + 60, bounds.size.width - 20, 120));
+    timesTableview_ = makeRef<UITableView>(bounds, UITableViewStyleGrouped);
+    timesTableview_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    timesTableview_->setDataSource(this);
+    timesTableview_->setDelegate(this);
+    view()->addSubview(timesTableview_);
+
+    // The fuel reminder: a window over everything, hidden until a reminder is due.
+    warningWindow_ = makeRef<UIWindow>(CGRectMake(20, 120, bounds.size.width - 40, 150));
     warningView_ = makeRef<UIView>(warningWindow_->bounds());
-    warningView_->setBackgroundColor(UIColor::colorWithRed(1, 0.93, 0.6, 1));
-    warningLabel_ = makeRef<UILabel>(CGRectMake(10, 10, warningWindow_->bounds().size.width - 20, 60));
-    warningLabel_->setText(localizedNSString(V::text("kFuelCheckReminder").get()));
-    warningLabel_->setNumberOfLines(2);
+    warningView_->setBackgroundColor(UIColor::colorWithRed(1, 0.95, 0.75, 1));
+    warningLabel_ = makeRef<UILabel>(CGRectMake(12, 12, warningWindow_->bounds().size.width - 24, 70));
+    warningLabel_->setText(localized("kFuelCheckReminder"));
+    warningLabel_->setNumberOfLines(3);
+    warningLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
+    warningLabel_->setTextAlignment(NSTextAlignmentCenter);
     warningView_->addSubview(warningLabel_);
+    Ref<UIButton> dismiss = UIButton::buttonWithType(UIButtonTypeRoundedRect);
+    dismiss->setFrame(CGRectMake(warningWindow_->bounds().size.width / 2 - 60, 96, 120, 40));
+    dismiss->setTitle(localized("kFuelCheckDone"), UIControlStateNormal);
+    dismiss->addTarget(this, [this](UIControl*) { dismissWarningView(); }, UIControlEventTouchUpInside);
+    warningView_->addSubview(dismiss);
     warningWindow_->addSubview(warningView_);
+}
+
+void TimeController::viewWillAppear(bool animated)
+{
+    UIViewController::viewWillAppear(animated);
+    if (timeController_) {
+        const TimeRow row = editedRow_;
+        const Ref<NSDate> result = timeController_->theNewDate();
+        timeController_ = nullptr;
+        takeTimeEditorResult(row, result);
+    }
+    timesTableview_->setFrame(view()->bounds());
+    timesTableview_->reloadData();
+    checksum_ = shownStateChecksum();
+    displayed_ = true;
+}
+
+void TimeController::viewDidDisappear(bool animated)
+{
+    UIViewController::viewDidDisappear(animated);
+    displayed_ = false;
+}
+
+long TimeController::tableView_numberOfRowsInSection(UITableView*, long section)
+{
+    static const long rows[] = {1, 2, 4, 1, 2, 2};
+    return section >= 0 && section < 6 ? rows[section] : 0;
+}
+
+Ref<NSString> TimeController::tableView_titleForHeaderInSection(UITableView*, long section)
+{
+    return section >= 0 && section < 6 ? localized(kSections[section]) : nullptr;
+}
+
+Ref<UITableViewCell> TimeController::tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    static const char* const reuse[] = {"AircraftCell", "LocationCell", "TimeCell", "LandingsCell", "TimeCell", "LandingsCell"};
+    const long section = indexPath->section(), row = indexPath->row();
+    Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(reuse[section]);
+    if (!cell)
+        cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, reuse[section]);
+    std::string label, value;
+    auto orNotSet = [](const NSString* text) { return text && !text->text().empty() ? text->text() : std::string("Not Set"); };
+    switch (section) {
+    case kAircraftSection:
+        label = "#AircraftIdent", value = orNotSet(aircraftIdent_.get());
+        break;
+    case kLocationsSection:
+        label = row == 0 ? "#departure" : "#arrival";
+        value = orNotSet(V::stringIn((row == 0 ? departure_ : arrival_).get(), "waypoint_id").get());
+        break;
+    case kTimesSection:
+        label = kTags[row], value = formattedDateForTag(kTags[row]);
+        break;
+    case kLandingsSection:
+        label = "#Landings", value = format("%i", static_cast<int>(landingCount_));
+        break;
+    case kTotalsSection:
+        label = row == 0 ? "#blocktime" : "#trueflighttime";
+        value = row == 0 ? formattedTotalForStartDate(blockOffDate().get(), blockOnDate().get())
+                         : formattedTotalForStartDate(takeOffDate().get(), landingDate().get());
+        break;
+    default:
+        label = row == 0 ? "#Crew" : "#Remarks", value = (row == 0 ? getTheCrew() : getTheRemark())->text();
+        break;
+    }
+    cell->textLabel()->setText(localized(label.c_str()));
+    cell->detailTextLabel()->setText(V::text(value));
+    cell->setAccessoryType(section == kTotalsSection ? UITableViewCellAccessoryNone
+                                                     : UITableViewCellAccessoryDisclosureIndicator);
+    cell->setBackgroundColor(row % 2 ? UIColor::colorWithRed(0.8, 0.8, 1.0, 1.0) : UIColor::whiteColor());
+    return cell;
+}
+
+void TimeController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    UINavigationController* navigation = navigationController();
+    if (navigation && navigation->topViewController() != this)
+        return;
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath->section() != kTimesSection)
+        return;  // the other editors come with their own screens
+    editedRow_ = static_cast<TimeRow>(indexPath->row());
+    timeController_ = SetTimeController::tempController();
+    timeController_->setTitle(localized(kTags[editedRow_]));
+    timeController_->setDate(openTimeEditorForRow(editedRow_));
+    if (navigation)
+        navigation->pushViewController(timeController_, true);
 }

@@ -12,7 +12,11 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UILabel.h"
+#include "app/navplan/SetTimeController.h"
 #include "platform/ui/UIAlertViewDelegate.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewDataSource.h"
+#include "platform/ui/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -28,7 +32,10 @@ class FlightController;
 //
 // The times come from the pilot only. Main thread, except blockOffDate,
 // which the flight recorder and the replay ask from their threads.
-class TimeController : public UIViewController, public UIAlertViewDelegate {
+class TimeController : public UIViewController,
+                       public UIAlertViewDelegate,
+                       public UITableViewDataSource,
+                       public UITableViewDelegate {
 public:
     // The rows of the "#Times" section, in order.
     enum TimeRow { kBlockOff = 0, kTakeOff = 1, kLanding = 2, kBlockOn = 3 };
@@ -128,7 +135,8 @@ public:
     // ---- the badge and the fuel reminder
     void enableTimer();
     void disableTimer();
-    // One second's tick: blinks, sets the badge, checks the fuel reminder.
+    // One second's tick: reloads a shown screen whose flight changed, blinks,
+    // sets the badge, checks the fuel reminder.
     void updateBadge();
     // The badge text for the time `now` and the blink phase; nil for none.
     Ref<NSString> badgeText(double now, bool valuePhase) const;
@@ -138,10 +146,22 @@ public:
     UIWindow* warningWindow() const { return warningWindow_.get(); }
     UILabel* warningLabel() const { return warningLabel_.get(); }
 
+    // ---- the screen: six sections of rows; a time row opens the time editor,
+    // whose result is taken when the screen shows again.
     void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    UITableView* timesTableview() const { return timesTableview_.get(); }
+    SetTimeController* timeEditor() const { return timeController_.get(); }
+    long numberOfSectionsInTableView(UITableView*) override { return 6; }
+    long tableView_numberOfRowsInSection(UITableView* tableView, long section) override;
+    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    Ref<NSString> tableView_titleForHeaderInSection(UITableView* tableView, long section) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
 
 private:
     void stateDidChange();
+    std::size_t shownStateChecksum() const;
     static std::string timeText(const NSDate* date);
 
     mutable std::mutex datesLock_;  // the four dates
@@ -160,6 +180,12 @@ private:
 
     Ref<NSTimer> badgeTimer_;
     bool badgeModeValue_ = false;
+    bool displayed_ = false;
+    std::size_t checksum_ = 0;
+
+    Ref<UITableView> timesTableview_;
+    Ref<SetTimeController> timeController_;  // the time editor opened, until its result is taken
+    TimeRow editedRow_ = kBlockOff;
 
     Ref<UIWindow> warningWindow_;
     Ref<UIView> warningView_;

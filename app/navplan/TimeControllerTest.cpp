@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,17 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewSnapshot.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/foundation/NSBundle.h"
+#include "qlx/bridge/BaseStringBridge.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePaths.h"
 
 namespace {
 
@@ -118,8 +129,9 @@ TEST_F(TimeControllerTest, FlightTimesAndDatesAreFormattedInOnePlace)
 
     log->setTakeOffDate(at(kTen + 125));
     EXPECT_EQ(log->formattedDateForTag("#takeoff"), "10:02 UTC");
-    EXPECT_EQ(log->formattedDateForTag("#landing"), "#notset");
-    EXPECT_EQ(log->formattedDateForTag("#other"), "#notset");
+    const std::string notSet = localizedNSString(nsString("#notset").get())->text();
+    EXPECT_EQ(log->formattedDateForTag("#landing"), notSet);
+    EXPECT_EQ(log->formattedDateForTag("#other"), notSet);
 }
 
 TEST_F(TimeControllerTest, TheBadgeAlternatesLabelAndRunningTimeEverySecond)
@@ -302,6 +314,92 @@ TEST_F(TimeControllerTest, TheCurrentFlightsTimeLogTellsTheRecorderAboutTheFligh
     EXPECT_EQ(textOf(times.formatFlightTime(kTen + 125).get()), "10:02 UTC");
     shared->setBlockOffDate(nullptr);
     EXPECT_FALSE(times.blockOffDate());
+}
+
+// Writes the view's picture for a person to look at, and reads it back.
+std::unique_ptr<TestBitmap> snapshot(UIView* view, const std::string& name)
+{
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/navplan-" + name + ".png";
+    EXPECT_TRUE(UIViewSnapshot::writePNG(view, path, 1));
+    return TestBitmap::readPNG(path);
+}
+
+TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
+{
+    {
+        // The bundle's English texts.
+        BaseAutoreleasePool pool;
+        StoragePaths::setResourcesPath(BaseStringBridge::fromNSString(NSBundle::mainBundle()->resourcePath().get()));
+        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+    }
+    auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto navigation = makeRef<UINavigationController>(log);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+
+    Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(8);
+    V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
+    V::put(state.get(), "departure", V::text("LFMN"));
+    V::putDouble(state.get(), "blockOffDate", kTen - 86400 - 90);
+    V::putDouble(state.get(), "landingDate", kTen - 86400 + 4000);
+    V::putDouble(state.get(), "blockOnDate", kTen - 86400 + 4210);
+    V::putInteger(state.get(), "landingCount", 0);
+    V::put(state.get(), "remarks", V::text("Pilot's first cross-country"));
+    log->setPersistentState(state.get());
+    log->viewWillAppear(false);
+    UITableView* table = log->timesTableview();
+    ASSERT_EQ(table->numberOfSections(), 6);
+    auto detail = [&](long section, long row) {
+        return textOf(
+            log->tableView_cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, section).get())->detailTextLabel()->text());
+    };
+    EXPECT_EQ(detail(0, 0), "F-GABC");
+    EXPECT_EQ(detail(1, 1), "Not Set");
+    EXPECT_EQ(detail(2, 0), "09:58 UTC");
+    EXPECT_EQ(detail(4, 0), "01:12");
+    EXPECT_EQ(detail(5, 1), "Pilot's first cross-country");
+    std::unique_ptr<TestBitmap> screen = snapshot(window.get(), "time-log");
+    ASSERT_TRUE(screen);
+
+    // The empty take-off row, a UTC day after the block-off: the editor opens on the block-off time.
+    UIDriver::selectRow(table, 2, 1);
+    ASSERT_EQ(navigation->topViewController(), log->timeEditor());
+    EXPECT_DOUBLE_EQ(log->timeEditor()->date()->timeIntervalSince1970(), kTen - 86400 - 90);
+    log->timeEditor()->chooseDate(at(kTen - 86400 + 600));
+    navigation->popViewControllerAnimated(false);
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_FALSE(log->timeEditor());
+    EXPECT_DOUBLE_EQ(log->takeOffDate()->timeIntervalSince1970(), kTen - 86400 + 600);
+    EXPECT_EQ(detail(4, 1), "00:56");
+
+    // The landing time deleted in the editor still counts one landing.
+    UIDriver::selectRow(table, 2, 2);
+    log->timeEditor()->deleteDate();
+    navigation->popViewControllerAnimated(false);
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_FALSE(log->landingDate());
+    EXPECT_EQ(detail(3, 0), "1");
+
+    // A change made elsewhere shows within a second.
+    log->enableTimer();
+    log->setBlockOnDate(at(kTen - 86400 + 4800));
+    tick();
+    const UITableViewCell* blockOn = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 2).get());
+    ASSERT_TRUE(blockOn);
+    EXPECT_EQ(textOf(blockOn->detailTextLabel()->text()), "11:20 UTC");
+    table->setContentOffset({0, table->contentSize().height - table->bounds().size.height});
+    std::unique_ptr<TestBitmap> totals = snapshot(window.get(), "time-log-totals");
+    ASSERT_TRUE(totals);
+
+    // The fuel reminder over the screen.
+    log->setFuelmode(1);
+    log->setTakeOffDate(at(clock.wallSeconds() - 1801));
+    tick();
+    ASSERT_FALSE(log->warningWindow()->isHidden());
+    std::unique_ptr<TestBitmap> reminder = snapshot(log->warningWindow(), "fuel-reminder");
+    ASSERT_TRUE(reminder);
+    window->setHidden(true);
 }
 
 }  // namespace
