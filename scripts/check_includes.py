@@ -128,6 +128,10 @@ TEST_ARROWS = [
 TOOL_ARROWS = [
     ("tools/flight/*", "app/sensors/FlightRecorder*",
      "the flight tool records its flight through the application's flight recorder"),
+    ("tools/flight/*", "app/navplan/LogsController.h",
+     "the flight tool writes the logbook seed through the application's logbook"),
+    ("tools/flight/*", "app/navplan/FlightLogValues.h",
+     "the logbook seed's records are made as the logbook reads them"),
 ]
 
 # Layers that are no part of the product, which may use test support.

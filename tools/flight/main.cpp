@@ -2,13 +2,16 @@
 //   flight <folder> [--synthetic] [--start SECONDS-SINCE-1970]
 // Into the folder: flight.csv (the location stand-in's scripted track),
 // flight.nmea (GGA and RMC), flight-motion.csv (the motion stand-in's script,
-// at 10 Hz) and FlightRecorder.sql (the flight recorder's database).
+// at 10 Hz), FlightRecorder.sql (the flight recorder's database) and
+// logbook.sql (a logbook of made-up flights in the start's month, the month
+// before and the year before).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tools/flight/FlightFileWriter.h"
+#include "tools/flight/LogbookSeed.h"
 
 namespace {
 
@@ -62,6 +65,10 @@ int main(int argc, char** argv)
         return 1;
     if (!FlightFileWriter::recording(fixes, database)) {
         std::fprintf(stderr, "flight: could not record the flight into %s\n", database.c_str());
+        return 1;
+    }
+    if (!LogbookSeed::write(folder + "/logbook.sql", start, synthetic)) {
+        std::fprintf(stderr, "flight: could not write the logbook %s/logbook.sql\n", folder.c_str());
         return 1;
     }
     std::printf("%s: %zu fixes, %.0f minutes, from and back to %s\n", folder.c_str(), fixes.size(),
