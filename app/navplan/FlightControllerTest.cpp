@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/FlightStateLifecycle.h"
@@ -17,6 +18,7 @@
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace {
@@ -248,6 +250,80 @@ TEST_F(FlightControllerTest, AFinishedFlightGoesToTheLogbookWithItsTimes)
     launch.timeLog->setBlockOffDate(at(kTen));
     launch.controller->saveFlightIfNeeded();
     EXPECT_EQ(logbook->allFlights()->count(), 1u);
+}
+
+TEST_F(FlightControllerTest, TheFirstBlockOffTimeOfTheCurrentFlightStartsTracking)
+{
+    struct Tracking {
+        std::vector<std::string> calls;
+        bool signedIn = false;
+    };
+    auto tracking = std::make_shared<Tracking>();
+    TimeLogServices services;
+    services.defaultAircraft = [] { return TimeLogServices::AircraftTexts{"F-GABC", "Robin", "DR40"}; };
+    services.setTrackedAircraft = [tracking](const std::string& id, const std::string& maker, const std::string& model,
+                                             const std::string& type) {
+        tracking->calls.push_back("aircraft " + id + " " + maker + " " + model + " " + type);
+    };
+    services.startTrackedFlight = [tracking](const std::string& flightID) {
+        tracking->calls.push_back("start " + flightID);
+        return tracking->signedIn;
+    };
+    services.closeTrackedFlight = [tracking] { tracking->calls.push_back("close"); };
+    services.isTrackingEnabled = [] { return true; };
+
+    // A logbook editor has no flight controller: no tracking, no alert.
+    auto editor = TimeController::createTimerController();
+    editor->setServices(services);
+    editor->setBlockOffDate(at(kTen));
+    EXPECT_TRUE(tracking->calls.empty());
+    EXPECT_EQ(alerts(), 0u);
+
+    Launch launch(logbook.get());
+    launch.timeLog->setServices(services);
+    launch.timeLog->setBlockOffDate(at(kTen));
+    EXPECT_EQ(tracking->calls,
+              (std::vector<std::string>{"aircraft F-GABC Robin DR40 ACFT", "start 2026-03-01 10:00:00 +0000"}));
+    ASSERT_EQ(alerts(), 1u) << "enabled but not signed in";
+    EXPECT_EQ(textOf(AlertPresenter::sharedPresenter()->shownAlerts()[0]->title()), "Tracking service error");
+    launch.timeLog->setBlockOffDate(at(kTen + 60));
+    EXPECT_EQ(tracking->calls.size(), 2u) << "only the first block-off time starts the flight";
+
+    // A reset closes it; a restored block-off time starts the next one as an entry would.
+    tracking->calls.clear();
+    tracking->signedIn = true;
+    Ref<NSMutableDictionary> state = launch.controller->persistentState();
+    launch.timeLog->resetTimeAndEvents();
+    EXPECT_EQ(tracking->calls.front(), "close");
+    launch.controller->setPersistentState(state.get());
+    EXPECT_EQ(tracking->calls.back(), "start 2026-03-01 10:00:00 +0000");
+    EXPECT_EQ(alerts(), 1u) << "signed in: no alert";
+}
+
+TEST_F(FlightControllerTest, TheTimeLogsActionSheetResetsOrStoresTheFlight)
+{
+    Launch launch(logbook.get());
+    launch.timeLog->view();
+    launch.timeLog->setBlockOffDate(at(kTen));
+    launch.timeLog->setBlockOnDate(at(kTen + 3600));
+
+    launch.timeLog->displayCurrentFlightMessage();
+    std::vector<Ref<UIActionSheet>> sheets = AlertPresenter::sharedPresenter()->shownActionSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(textOf(sheets[0]->title()), "Choose an action :");
+    launch.timeLog->actionSheet_clickedButtonAtIndex(sheets[0].get(), sheets[0]->cancelButtonIndex());
+    EXPECT_TRUE(launch.timeLog->blockOffDate()) << "cancel changes nothing";
+
+    launch.timeLog->actionSheet_clickedButtonAtIndex(sheets[0].get(), sheets[0]->destructiveButtonIndex());
+    EXPECT_FALSE(launch.timeLog->blockOffDate());
+    EXPECT_EQ(storedFlights(), 0u) << "a reset stores nothing";
+
+    launch.timeLog->setBlockOffDate(at(kTen));
+    launch.timeLog->setBlockOnDate(at(kTen + 3600));
+    const long save = 3 - sheets[0]->destructiveButtonIndex() - sheets[0]->cancelButtonIndex();
+    launch.timeLog->actionSheet_clickedButtonAtIndex(sheets[0].get(), save);
+    EXPECT_EQ(storedFlights(), 1u);
+    EXPECT_FALSE(launch.timeLog->blockOnDate());
 }
 
 }  // namespace

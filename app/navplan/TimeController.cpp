@@ -10,7 +10,10 @@
 #include "platform/foundation/NSDateFormatter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -84,6 +87,7 @@ TimeController* TimeController::currentFlightSharedTimerController()
 {
     static TimeController* const shared = [] {
         TimeController* controller = keptForever(createTimerController().get());
+        controller->currentFlightLog_ = true;
         controller->enableTimer();
         FlightRecorderTimes times;
         times.blockOffDate = [controller] { return controller->blockOffDate(); };
@@ -110,6 +114,7 @@ Ref<TimeController> TimeController::createTimerController()
 TimeController::TimeController()
 {
     tabBarItem()->setImage(UIImage::imageNamed("time.png"));
+    setContentSizeForViewInPopover({320, 480});
 }
 
 TimeController::~TimeController()
@@ -423,6 +428,35 @@ void TimeController::alertView_clickedButtonAtIndex(UIAlertView* alertView, long
     resetTimeAndEvents();
 }
 
+void TimeController::displayCurrentFlightMessage()
+{
+    auto sheet = makeRef<UIActionSheet>(localized("Choose an action :"), this, localized("Cancel"),
+                                        localized("Reset flight time"),
+                                        std::vector<Ref<NSString>>{localized("Save time in logbook")});
+    if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad || !view()->window())
+        sheet->showInView(view());
+    else
+        sheet->showInView(view()->window());
+}
+
+void TimeController::actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex)
+{
+    if (buttonIndex == actionSheet->destructiveButtonIndex()) {
+        resetTimeAndEvents();
+    } else if (buttonIndex != actionSheet->cancelButtonIndex()) {
+        storeInLogbook();
+        resetTimeAndEvents();
+    }
+    if (timesTableview_)
+        timesTableview_->reloadData();
+}
+
+bool TimeController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
+{
+    return orientation == UIInterfaceOrientationPortrait ||
+           UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+}
+
 Ref<NSDate> TimeController::openTimeEditorForRow(TimeRow row)
 {
     if (const Ref<NSDate> set = dateOfRow(row))
@@ -547,6 +581,9 @@ void TimeController::loadView()
 void TimeController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    if (currentFlightLog_ && !navigationItem()->rightBarButtonItem())
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
+            UIBarButtonSystemItemEdit, [this](UIBarButtonItem*) { displayCurrentFlightMessage(); }));
     if (timeController_) {
         const TimeRow row = editedRow_;
         const Ref<NSDate> result = timeController_->theNewDate();

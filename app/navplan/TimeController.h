@@ -13,6 +13,7 @@
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UILabel.h"
 #include "app/navplan/SetTimeController.h"
+#include "platform/ui/UIActionSheetDelegate.h"
 #include "platform/ui/UIAlertViewDelegate.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
@@ -34,6 +35,7 @@ class FlightController;
 // which the flight recorder and the replay ask from their threads.
 class TimeController : public UIViewController,
                        public UIAlertViewDelegate,
+                       public UIActionSheetDelegate,
                        public UITableViewDataSource,
                        public UITableViewDelegate {
 public:
@@ -124,6 +126,10 @@ public:
     // stores the flight when needed and resets it.
     void displayCurrentFlightAlert();
     void alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
+    // The current-flight screen's action sheet: "Reset flight time", or
+    // "Save time in logbook" and then reset.
+    void displayCurrentFlightMessage();
+    void actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex) override;
     // The time a time row's editor opens on: the row's time, or when it is
     // not set now, or for the later rows a copy of the block-off time when
     // that lies on another UTC day; the default is stored first.
@@ -151,6 +157,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // Portrait always; the other orientations on a tablet.
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
     UITableView* timesTableview() const { return timesTableview_.get(); }
     SetTimeController* timeEditor() const { return timeController_.get(); }
     long numberOfSectionsInTableView(UITableView*) override { return 6; }
@@ -181,6 +189,7 @@ private:
     Ref<NSTimer> badgeTimer_;
     bool badgeModeValue_ = false;
     bool displayed_ = false;
+    bool currentFlightLog_ = false;  // the process's current-flight time log
     std::size_t checksum_ = 0;
 
     Ref<UITableView> timesTableview_;

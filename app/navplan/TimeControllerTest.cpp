@@ -92,9 +92,10 @@ TEST_F(TimeControllerTest, TotalsCountWholeMinutesInEitherForm)
             EXPECT_EQ(TimeController::formattedTotalForStartInterval(seconds(c.start).get(), seconds(c.end).get()),
                       decimal ? c.decimal : c.minutes)
                 << c.start << " " << c.end;
-            if (c.start > 0)
+            if (c.start > 0) {
                 EXPECT_EQ(log->formattedTotalForStartDate(at(c.start).get(), at(c.end).get()),
                           decimal ? c.decimal : c.minutes);
+            }
         }
         EXPECT_EQ(TimeController::formattedTotalForStartInterval(nullptr, seconds(kTen).get()), decimal ? "-" : "- : -");
         EXPECT_EQ(log->formattedTotalForStartDate(at(kTen).get(), nullptr), decimal ? "-" : "- : -");
