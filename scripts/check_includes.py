@@ -120,6 +120,7 @@ TEST_ARROWS = [
     ("pelindor/maprender/*", "tools/map_package/*", "map package tests write their packages with the package writer"),
     ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
+    ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),
 ]
 
 # Tools that write what the application itself writes, through its own code:
@@ -129,6 +130,10 @@ TOOL_ARROWS = [
      "the flight tool records its flight through the application's flight recorder"),
     ("tools/flight/*", "app/navplan/NavPlan*",
      "the flight tool saves its demo plan through the application's plan editor"),
+    ("tools/flight/*", "app/navplan/LogsController.h",
+     "the flight tool writes the logbook seed through the application's logbook"),
+    ("tools/flight/*", "app/navplan/FlightLogValues.h",
+     "the logbook seed's records are made as the logbook reads them"),
 ]
 
 # Layers that are no part of the product, which may use test support.

@@ -185,19 +185,6 @@ void appendPin(std::string& kml, const char* name, const NSDictionary* row)
                  numberIn(row, "longitude"), numberIn(row, "latitude"));
 }
 
-// The times given, any left out taken from those without a time controller.
-FlightRecorderTimes completed(FlightRecorderTimes times)
-{
-    const FlightRecorderTimes standalone = FlightRecorderTimes::withoutFlight();
-    if (!times.blockOffDate)
-        times.blockOffDate = standalone.blockOffDate;
-    if (!times.formatFlightDate)
-        times.formatFlightDate = standalone.formatFlightDate;
-    if (!times.formatFlightTime)
-        times.formatFlightTime = standalone.formatFlightTime;
-    return times;
-}
-
 }  // namespace
 
 FlightRecorder* FlightRecorder::sharedRecorder()
@@ -205,7 +192,7 @@ FlightRecorder* FlightRecorder::sharedRecorder()
     static FlightRecorder* const shared = [] {
         FlightRecorder* recorder = keptForever(new FlightRecorder(
             StoragePathsObjc::persistentFilesPath()->stringByAppendingPathComponent("FlightRecorder.sql"),
-            FlightRecorderTimes::withoutFlight()));
+            FlightRecorderTimes::currentFlight()));
         FlightRecording::setSharedRecording(Ref<FlightRecording>(recorder));
         return recorder;
     }();
@@ -213,7 +200,7 @@ FlightRecorder* FlightRecorder::sharedRecorder()
 }
 
 FlightRecorder::FlightRecorder(Ref<NSString> databasePath, FlightRecorderTimes times)
-    : databasePath_(std::move(databasePath)), times_(completed(std::move(times)))
+    : databasePath_(std::move(databasePath)), times_(FlightRecorderTimes::completed(std::move(times)))
 {
     struct stat info;
     const bool existed = ::stat(databasePath_->UTF8String(), &info) == 0;

@@ -21,4 +21,14 @@ struct FlightRecorderTimes {
     // Without a time controller: no flight in progress (only manual
     // recordings), dates and times formatted as the time controller formats them.
     static FlightRecorderTimes withoutFlight();
+    // The times given, any left out taken from withoutFlight.
+    static FlightRecorderTimes completed(FlightRecorderTimes times);
+
+    // The current flight's times as the time controller installed them
+    // (withoutFlight until it does): functions that ask the installed ones
+    // at each call, from any thread.
+    static FlightRecorderTimes currentFlight();
+    // Installs the time controller's functions (completed); an empty set
+    // goes back to withoutFlight.
+    static void setCurrentFlight(FlightRecorderTimes times);
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/navplan/TimeController.h"
+#include "app/sensors/FlightRecorderTimes.h"
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -85,7 +85,7 @@ double InputAdapterFlightReplay::sampleValue(const NSDictionary* sample, const c
 
 bool InputAdapterFlightReplay::flightInProgress()
 {
-    return static_cast<bool>(TimeController::currentFlightSharedTimerController()->blockOffDate());
+    return static_cast<bool>(FlightRecorderTimes::currentFlight().blockOffDate());
 }
 
 std::size_t InputAdapterFlightReplay::sampleCount() const

@@ -65,7 +65,7 @@ private:
     bool endDuringFlight();
     void cancelStep();
     std::size_t sampleCount() const;
-    // A flight in progress in the time controller.
+    // A flight in progress: the current flight has a block-off date.
     static bool flightInProgress();
 
     // Main thread.

@@ -154,8 +154,7 @@ TEST_F(FlightReplayTest, ASampleWhoseTimeRunsBackwardsHaltsThereUntilPlayedAgain
 TEST_F(FlightReplayTest, AReplayIsRefusedOrEndedWhileAFlightIsInProgress)
 {
     CapturingDiagnostics diagnostics;
-    TimeController* times = TimeController::currentFlightSharedTimerController();
-    times->setBlockOffDate(NSDate::dateWithTimeIntervalSinceNow(0));
+    *inFlight = true;
     EXPECT_FALSE(replay->startReplayWithFlight(flight(5), NSString::stringWithUTF8String("f")));
     EXPECT_EQ(replay->status(), InputAdapterAbstract::kStatusStopped);
     EXPECT_FALSE(manager->isReplay());
@@ -163,11 +162,11 @@ TEST_F(FlightReplayTest, AReplayIsRefusedOrEndedWhileAFlightIsInProgress)
     EXPECT_NE(diagnostics.text().find("while a flight is in progress"), std::string::npos) << diagnostics.text();
 
     // A replay running when the flight begins ends at its next step.
-    times->setBlockOffDate(nullptr);
+    *inFlight = false;
     ASSERT_TRUE(replay->startReplayWithFlight(flight(5), NSString::stringWithUTF8String("f")));
     run(0.6);
     ASSERT_TRUE(manager->isReplay());
-    times->setBlockOffDate(NSDate::dateWithTimeIntervalSinceNow(0));
+    *inFlight = true;
     run(1.2);
     EXPECT_EQ(replay->status(), InputAdapterAbstract::kStatusStopped);
     EXPECT_FALSE(replay->isPlaying());

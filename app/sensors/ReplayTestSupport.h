@@ -4,10 +4,12 @@
 // gives them (values as texts).
 #pragma once
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "app/navplan/TimeController.h"
+#include "app/sensors/FlightRecorderTimes.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterRegistry.h"
 #include "app/sensors/SensorsTestSupport.h"
@@ -23,11 +25,16 @@ public:
         storeSetting("locationSources", entries({sourceEntry("InputAdapterSystemGPS", false, true)}));
         makeManager();
         replay->setManager(manager.get());
+        FlightRecorderTimes times;
+        times.blockOffDate = [inFlight = inFlight] {
+            return *inFlight ? NSDate::dateWithTimeIntervalSinceNow(0) : Ref<NSDate>();
+        };
+        FlightRecorderTimes::setCurrentFlight(times);
         start();
     }
     ~ReplayFixture()
     {
-        TimeController::currentFlightSharedTimerController()->setBlockOffDate(nullptr);
+        FlightRecorderTimes::setCurrentFlight({});
         replay->stopReplay();
         replay->setFlightReplaySpeedFactor(1);
         replay->setManager(nullptr);
@@ -67,4 +74,6 @@ public:
     }
 
     Ref<InputAdapterFlightReplay> replay = InputAdapterFlightReplay::sharedAdapter();
+    // Whether the current flight has a block-off date, as the sensors thread sees it.
+    std::shared_ptr<std::atomic<bool>> inFlight = std::make_shared<std::atomic<bool>>(false);
 };

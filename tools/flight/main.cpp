@@ -2,15 +2,18 @@
 //   flight <folder> [--synthetic] [--start SECONDS-SINCE-1970]
 // Into the folder: flight.csv (the location stand-in's scripted track),
 // flight.nmea (GGA and RMC), flight-motion.csv (the motion stand-in's script,
-// at 10 Hz) and FlightRecorder.sql (the flight recorder's database); and the
-// loop as a navigation plan with a wind, in home/Documents/navplans: the
-// ".nav" plan and the same route as ".gpx" (with its ".wind").
+// at 10 Hz), FlightRecorder.sql (the flight recorder's database) and
+// logbook.sql (a logbook of made-up flights in the start's month, the month
+// before and the year before); and the loop as a navigation plan with a wind,
+// in home/Documents/navplans: the ".nav" plan and the same route as ".gpx"
+// (with its ".wind").
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tools/flight/FlightFileWriter.h"
+#include "tools/flight/LogbookSeed.h"
 #include "tools/flight/NavPlanDemo.h"
 
 namespace {
@@ -70,6 +73,10 @@ int main(int argc, char** argv)
     const std::string navPlan = NavPlanDemo::write(plan, folder + "/home", start);
     if (navPlan.empty()) {
         std::fprintf(stderr, "flight: could not write the navigation plan into %s/home\n", folder.c_str());
+        return 1;
+    }
+    if (!LogbookSeed::write(folder + "/logbook.sql", start, synthetic)) {
+        std::fprintf(stderr, "flight: could not write the logbook %s/logbook.sql\n", folder.c_str());
         return 1;
     }
     std::printf("%s: %zu fixes, %.0f minutes, from and back to %s\n", folder.c_str(), fixes.size(),

@@ -1,0 +1,178 @@
+#include "app/navplan/FlightController.h"
+
+#include "app/navplan/FlightLogValues.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+namespace {
+
+using V = FlightLogValues;
+
+constexpr const char* kArea = "app.navplan";
+
+int fuelModeSetting()
+{
+    const Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(V::text("fuelMode").get());
+    const auto* number = dynamic_cast<const NSNumber*>(value.get());
+    return number ? static_cast<int>(number->longLongValue()) : 0;
+}
+
+Ref<NSMutableDictionary> dictionaryIn(const NSDictionary* state, const char* key)
+{
+    const Ref<NSObject> value = V::objectIn(state, key);
+    return Ref<NSMutableDictionary>(dynamic_cast<NSMutableDictionary*>(value.get()));
+}
+
+}  // namespace
+
+Ref<FlightController> FlightController::createFlightController()
+{
+    return makeRef<FlightController>(TimeController::currentFlightSharedTimerController(),
+                                     makeRef<GPSEventsController>(), nullptr);
+}
+
+Ref<NSString> FlightController::persistentStatePath()
+{
+    const Ref<NSArray> folders = NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
+    return dynamic_cast<const NSString*>(folders->objectAtIndex(0).get())->stringByAppendingPathComponent("State.plist");
+}
+
+Ref<NSMutableDictionary> FlightController::readPersistentState(const NSString* path)
+{
+    const Ref<NSData> data = NSData::dataWithContentsOfFile(path->text(), nullptr);
+    if (!data)
+        return nullptr;
+    Ref<NSError> error;
+    const Ref<NSObject> state = NSPropertyListSerialization::propertyListWithData(data.get(), &error);
+    auto* dictionary = dynamic_cast<NSMutableDictionary*>(state.get());
+    if (!dictionary)
+        Diagnostics::reportFormat(Diagnostics::Level::warning, kArea,
+                                  "The flight state %s is unreadable (%s); the flight starts fresh.", path->UTF8String(),
+                                  error ? error->localizedDescription().c_str() : "not a dictionary");
+    return Ref<NSMutableDictionary>(dictionary);
+}
+
+FlightController::FlightController(TimeController* timeController, Ref<GPSEventsController> eventsController,
+                                   LogsController* logbook)
+    : timeController_(timeController), eventsController_(std::move(eventsController)), logbook_(logbook),
+      flightID_(newFlightID())
+{
+    eventsController_->setDelegate(this);
+    eventsController_->setTimeController(timeController);
+    timeController_->setFuelmode(fuelModeSetting());
+    timeController_->setFlightController(this);
+}
+
+FlightController::~FlightController()
+{
+    eventsController_->setDelegate(nullptr);
+    eventsController_->setTimeController(nullptr);
+    if (timeController_->flightController() == this)
+        timeController_->setFlightController(nullptr);
+}
+
+Ref<NSString> FlightController::newFlightID()
+{
+    return V::text(NSDate::dateWithTimeIntervalSinceNow(0)->description());
+}
+
+bool FlightController::flightInProgress() const
+{
+    const TimeController& times = *timeController_;
+    if (!times.blockOffDate() || (times.landingDate() && times.blockOnDate()))
+        return false;
+    return times.takeOffDate() || (!times.landingDate() && !times.blockOnDate());
+}
+
+void FlightController::saveFlightIfNeeded()
+{
+    if (timeController_->blockOnDate() || timeController_->takeOffDate() || timeController_->landingDate())
+        storeInLogbook();
+}
+
+void FlightController::storeInLogbook()
+{
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(1);
+    V::put(record.get(), "times", timeController_->persistentState());
+    LogsController* logbook = logbook_ ? logbook_ : LogsController::sharedController();
+    if (!logbook->updateRecord(record.get()))
+        Diagnostics::report(Diagnostics::Level::error, kArea, "The flight could not be stored in the logbook.");
+}
+
+void FlightController::resetTimeAndEvents()
+{
+    resetting_ = true;
+    timeController_->setPersistentState(NSMutableDictionary::dictionaryWithCapacity(0).get());
+    eventsController_->resetAll();
+    timeController_->setFuelmode(fuelModeSetting());
+    resetting_ = false;
+    deletePersistentState();
+    flightID_ = newFlightID();
+}
+
+Ref<NSMutableDictionary> FlightController::persistentState() const
+{
+    Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(6);
+    if (flightID_)
+        V::put(state.get(), "flightID", flightID_);
+    V::put(state.get(), "timesstate", timeController_->persistentState());
+    V::put(state.get(), "eventsstate", eventsController_->persistentState());
+    if (clps_)
+        V::put(state.get(), "checklistState", clps_);
+    if (emclps_)
+        V::put(state.get(), "emergencychecklistState", emclps_);
+    if (checklistPath_)
+        V::put(state.get(), "checklistPath", checklistPath_);
+    return state;
+}
+
+void FlightController::setPersistentState(const NSDictionary* state)
+{
+    clps_ = dictionaryIn(state, "checklistState");
+    emclps_ = dictionaryIn(state, "emergencychecklistState");
+    flightID_ = V::stringIn(state, "flightID");
+    checklistPath_ = V::stringIn(state, "checklistPath");
+    const Ref<NSObject> times = V::objectIn(state, "timesstate");
+    const Ref<NSObject> events = V::objectIn(state, "eventsstate");
+    timeController_->setPersistentState(dynamic_cast<const NSDictionary*>(times.get()));
+    eventsController_->setPersistentState(dynamic_cast<const NSDictionary*>(events.get()));
+}
+
+bool FlightController::writePersistentState() const
+{
+    Ref<NSError> error;
+    const Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(persistentState().get(), &error);
+    const std::string path = persistentStatePath()->text();
+    if (data && NSFileManager::createFolder(persistentStatePath()->stringByDeletingLastPathComponent()->text(), &error) &&
+        data->writeToFile(path, 0644, &error))
+        return true;
+    Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "The flight state cannot be written to %s: %s",
+                              path.c_str(), error ? error->localizedDescription().c_str() : "unknown error");
+    return false;
+}
+
+void FlightController::deletePersistentState() const
+{
+    (void)NSFileManager::defaultManager()->removeItemAtPath(persistentStatePath().get(), nullptr);
+}
+
+void FlightController::persistChange()
+{
+    if (writesStateOnChange_ && !resetting_)
+        (void)writePersistentState();
+}
+
+void FlightController::timeLogDidChange()
+{
+    persistChange();
+}
+
+void FlightController::eventsStateDidChange()
+{
+    persistChange();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "kit/sql/SQLWrapperObjC.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSDictionary.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/Ref.h"
+
+// The logbook: one row of the table `flights` of "logbook.sql" in the user's
+// documents folder per stored flight. Creates and upgrades the table,
+// inserts, updates and deletes rows, and reads them back as records: every
+// non-NULL column as text at the top level, except the four times and the
+// landing count, which go into "times" in the form of the time log's state
+// (times as double numbers, 0 for NULL; "landingCount" an integer number;
+// "departure" and "arrival" texts, empty for NULL).
+//
+// Every value reaches SQLite as a bound parameter, and only the table's own
+// columns are written, so a stray key or a quote in a remark never breaks a
+// statement. Main thread only (each wrapper serialises its own statements).
+class LogsController : public NSObject {
+public:
+    static constexpr const char* kCreateTable =
+        "CREATE TABLE flights (id INTEGER PRIMARY KEY, aircraft_callsign TEXT, aircraft_model TEXT, departure TEXT, "
+        "arrival TEXT, blockOffDate double, takeOffDate double, landingDate double, blockOnDate double, "
+        "landingCount INTEGER, remarks TEXT, crew TEXT)";
+
+    // The process's logbook, its database opened and upgraded at creation.
+    static LogsController* sharedController();
+
+    // A controller without a connection: initializeDB (the shared one) or
+    // openDB (a month or year screen's) opens it.
+    LogsController();
+
+    Ref<NSString> dbPath() const;
+    Ref<NSString> oldDbPath() const;
+    // The legacy list of flights beside the database.
+    Ref<NSString> legacyFlightsPath() const;
+
+    // Renames "logbook.dat" to "logbook.sql" when only the old one exists,
+    // opens it read-write (creating it), creates the table or adds the
+    // `crew` column an older table lacks, then imports the legacy list.
+    void initializeDB();
+    // Only opens "logbook.sql" read-write.
+    void openDB();
+    // Imports "flights.plist" (an array of dictionaries) once, then deletes it.
+    void upgradeDatabase();
+
+    // Inserts the record (no "id", or an "id" of 0) or updates its row. A time
+    // the record leaves out, or sets to 0, is stored as NULL. False when the
+    // statement fails (the wrapper has logged why).
+    [[nodiscard]] bool updateRecord(const NSDictionary* record);
+    // Deletes the row of the record's "id"; false without an "id" or when the
+    // statement fails.
+    [[nodiscard]] bool deleteRecord(const NSDictionary* record);
+
+    // That UTC month's records into flightsThisMonth, newest first.
+    void createFlightsForMonth(int month, int ofYear);
+    Ref<NSArray> flightsThisMonth() const { return flightsThisMonth_; }
+    // Every record, newest first; those without a block-off time last.
+    Ref<NSArray> allFlights();
+    // "flightsCount", "landingCount", "flightTime" (seconds) of the rows
+    // blocked off from the first month up to, not including, the second whose
+    // block time is a minute or more, with "periodStart" and "periodEnd"; nil
+    // when the period holds no row.
+    Ref<NSDictionary> totalsFromMonth(int month, int ofYear, int toMonth, int toYear);
+
+    // Seconds since 1970 of the first day of the month at 00:00 UTC; month 13
+    // is January of the next year.
+    static double startTimestampForMonth(int month, int year);
+    // The UTC calendar date of an instant; a null output is skipped.
+    static void getYear(int* year, int* month, int* day, double fromTimeStamp);
+
+    SQLWrapperObjC* db() const { return db_.get(); }
+
+private:
+    Ref<NSArray> recordsOf(const char* query, const NSArray* parameters);
+    static Ref<NSMutableDictionary> recordOfRow(const NSDictionary* row);
+    static Ref<NSMutableDictionary> legacyRecord(const NSDictionary* flight);
+
+    Ref<SQLWrapperObjC> db_;
+    Ref<NSMutableArray> flightsThisMonth_;
+};

@@ -1,0 +1,249 @@
+#include "app/navplan/LogsController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "app/navplan/FlightLogValues.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/NSStringText.h"
+
+namespace {
+
+using V = FlightLogValues;
+
+// 2026-01-31 23:30:00 UTC.
+constexpr double kJanuary31Late = 1769902200;
+constexpr double kFebruary1 = 1769904000;
+
+Ref<NSMutableDictionary> flight(double blockOff, double blockOn, long long landings, const char* remarks = "")
+{
+    Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(8);
+    if (blockOff > 0)
+        V::putDouble(times.get(), "blockOffDate", blockOff);
+    if (blockOn > 0)
+        V::putDouble(times.get(), "blockOnDate", blockOn);
+    V::putInteger(times.get(), "landingCount", landings);
+    V::put(times.get(), "departure", V::text("LFMN"));
+    V::put(times.get(), "arrival", V::text("LFMD"));
+    V::put(times.get(), "remarks", V::text(remarks));
+    V::putInteger(times.get(), "fuelmode", 1);
+    V::putInteger(times.get(), "numberOfFuelWarnings", 2);
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
+    V::put(record.get(), "times", times);
+    return record;
+}
+
+const NSDictionary* timesOf(const NSDictionary* record)
+{
+    return dynamic_cast<const NSDictionary*>(V::objectIn(record, "times").get());
+}
+
+class LogsControllerTest : public ::testing::Test {
+protected:
+    std::string documents() const { return device.home() + "/Documents"; }
+
+    Ref<LogsController> opened()
+    {
+        auto logbook = makeRef<LogsController>();
+        logbook->initializeDB();
+        return logbook;
+    }
+
+    // Rows of a raw statement on the logbook's connection.
+    static Ref<NSMutableArray> rows(LogsController* logbook, const char* query)
+    {
+        Ref<NSMutableArray> result = NSMutableArray::arrayWithCapacity(4);
+        EXPECT_TRUE(logbook->db()->executeQuery(V::text(query).get(), result.get())) << query;
+        return result;
+    }
+
+    TemporaryDevice device;
+};
+
+TEST_F(LogsControllerTest, RecordsRoundTripAndUpdatesSetDeletedTimesToNull)
+{
+    Ref<LogsController> logbook = opened();
+    // A stray key and the time log's own entries are left out, not fatal.
+    Ref<NSMutableDictionary> record = flight(kJanuary31Late, kJanuary31Late + 4310.25, 2, "Pilot's \"first\" solo");
+    V::put(record.get(), "aircraftModel", V::text("DR400"));
+    V::put(record.get(), "no such column", V::text("x"));
+    V::put(record.get(), "aircraft_callsign", V::text("F-GABC"));
+    ASSERT_TRUE(logbook->updateRecord(record.get()));
+
+    Ref<NSArray> all = logbook->allFlights();
+    ASSERT_EQ(all->count(), 1u);
+    auto* stored = dynamic_cast<NSDictionary*>(all->objectAtIndex(0).get());
+    EXPECT_EQ(textOf(V::stringIn(stored, "remarks").get()), "Pilot's \"first\" solo");
+    EXPECT_EQ(textOf(V::stringIn(stored, "aircraft_callsign").get()), "F-GABC");
+    EXPECT_FALSE(V::objectIn(stored, "crew"));
+    EXPECT_FALSE(V::objectIn(stored, "blockOffDate")) << "times live under \"times\"";
+    const NSDictionary* times = timesOf(stored);
+    EXPECT_DOUBLE_EQ(V::doubleIn(times, "blockOffDate"), kJanuary31Late);
+    EXPECT_DOUBLE_EQ(V::doubleIn(times, "blockOnDate"), kJanuary31Late + 4310.25);
+    EXPECT_DOUBLE_EQ(V::doubleIn(times, "takeOffDate", -1), 0);
+    EXPECT_EQ(V::integerIn(times, "landingCount"), 2);
+    EXPECT_EQ(textOf(V::stringIn(times, "departure").get()), "LFMN");
+
+    // Times far past 2038 keep their whole value, stored as reals.
+    Ref<NSMutableDictionary> edited = flight(4102444800.5, 0, 2);
+    V::put(edited.get(), "id", V::objectIn(stored, "id"));
+    ASSERT_TRUE(logbook->updateRecord(edited.get()));
+    Ref<NSMutableArray> raw = rows(logbook.get(), "SELECT typeof(blockOffDate) AS kind, blockOnDate, remarks FROM flights");
+    ASSERT_EQ(raw->count(), 1u);
+    auto* row = dynamic_cast<NSDictionary*>(raw->objectAtIndex(0).get());
+    EXPECT_EQ(textOf(V::stringIn(row, "kind").get()), "real");
+    EXPECT_FALSE(V::objectIn(row, "blockOnDate")) << "a deleted block-on time becomes NULL";
+    EXPECT_EQ(textOf(V::stringIn(row, "remarks").get()), "");
+    EXPECT_DOUBLE_EQ(V::doubleIn(timesOf(dynamic_cast<NSDictionary*>(logbook->allFlights()->objectAtIndex(0).get())),
+                                 "blockOffDate"),
+                     4102444800.5);
+
+    // An id matching no row changes nothing; deleting needs an id.
+    Ref<NSMutableDictionary> unknown = flight(1, 2, 1);
+    V::putInteger(unknown.get(), "id", 999);
+    EXPECT_TRUE(logbook->updateRecord(unknown.get()));
+    EXPECT_EQ(logbook->allFlights()->count(), 1u);
+    EXPECT_FALSE(logbook->deleteRecord(flight(1, 2, 1).get()));
+    EXPECT_TRUE(logbook->deleteRecord(stored));
+    EXPECT_EQ(logbook->allFlights()->count(), 0u);
+}
+
+TEST_F(LogsControllerTest, MonthsArePickedByTheUTCDateOfTheBlockOffTime)
+{
+    // Two hours east of UTC, 23:30 UTC on 31 January is already February locally.
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    ::setenv("TZ", "EET-2", 1);
+    ::tzset();
+
+    Ref<LogsController> logbook = opened();
+    ASSERT_TRUE(logbook->updateRecord(flight(kJanuary31Late, kJanuary31Late + 3600, 1).get()));
+    ASSERT_TRUE(logbook->updateRecord(flight(kFebruary1, kFebruary1 + 3600, 1).get()));
+    ASSERT_TRUE(logbook->updateRecord(flight(kJanuary31Late - 86400 * 10, kJanuary31Late - 86400 * 10 + 60, 1).get()));
+    ASSERT_TRUE(logbook->updateRecord(flight(0, kFebruary1, 1).get()));
+
+    logbook->createFlightsForMonth(1, 2026);
+    Ref<NSArray> january = logbook->flightsThisMonth();
+    ASSERT_EQ(january->count(), 2u);
+    EXPECT_DOUBLE_EQ(V::doubleIn(timesOf(dynamic_cast<NSDictionary*>(january->objectAtIndex(0).get())), "blockOffDate"),
+                     kJanuary31Late)
+        << "newest first";
+    logbook->createFlightsForMonth(2, 2026);
+    EXPECT_EQ(logbook->flightsThisMonth()->count(), 1u);
+    Ref<NSArray> all = logbook->allFlights();
+    ASSERT_EQ(all->count(), 4u);
+    EXPECT_DOUBLE_EQ(V::doubleIn(timesOf(dynamic_cast<NSDictionary*>(all->objectAtIndex(3).get())), "blockOffDate"), 0)
+        << "a flight without block-off time comes last";
+
+    int year = 0, month = 0, day = 0;
+    LogsController::getYear(&year, &month, &day, kJanuary31Late);
+    EXPECT_EQ(year * 10000 + month * 100 + day, 20260131);
+    LogsController::getYear(nullptr, &month, nullptr, kFebruary1);
+    EXPECT_EQ(month, 2);
+    EXPECT_DOUBLE_EQ(LogsController::startTimestampForMonth(13, 2025), LogsController::startTimestampForMonth(1, 2026));
+
+    if (zone)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST_F(LogsControllerTest, PeriodTotalsCountOnlyFlightsOfAMinuteOrMore)
+{
+    Ref<LogsController> logbook = opened();
+    EXPECT_FALSE(logbook->totalsFromMonth(1, 2026, 2, 2026)) << "no row, no totals";
+
+    const double start = LogsController::startTimestampForMonth(1, 2026);
+    struct {
+        double blockOff, blockOn;
+        long long landings;
+    } flights[] = {
+        {start + 35910, start + 40210, 3},        // 09:58:30 to 11:10:10: 72 minutes
+        {start + 86400, start + 86400 + 59, 5},   // under a minute: nothing
+        {start + 90000, start + 89000, 7},        // negative block time: nothing
+        {start + 100000, 0, 1},                   // no block-on time: nothing
+        {start + 200000, start + 200000 + 60, 1}, // one minute
+        {start - 10, start - 5, 4},               // the month before, under a minute
+    };
+    for (const auto& f : flights)
+        ASSERT_TRUE(logbook->updateRecord(flight(f.blockOff, f.blockOn, f.landings).get()));
+
+    Ref<NSDictionary> totals = logbook->totalsFromMonth(1, 2026, 2, 2026);
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(V::integerIn(totals.get(), "flightsCount"), 2);
+    EXPECT_EQ(V::integerIn(totals.get(), "landingCount"), 4);
+    EXPECT_DOUBLE_EQ(V::doubleIn(totals.get(), "flightTime"), 73 * 60);
+    EXPECT_DOUBLE_EQ(V::doubleIn(totals.get(), "periodStart"), start);
+    EXPECT_DOUBLE_EQ(V::doubleIn(totals.get(), "periodEnd"), LogsController::startTimestampForMonth(2, 2026));
+
+    // A period whose rows all count for nothing still has totals.
+    Ref<NSDictionary> empty = logbook->totalsFromMonth(12, 2025, 1, 2026);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(V::integerIn(empty.get(), "flightsCount"), 0);
+}
+
+TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOnce)
+{
+    std::filesystem::create_directories(documents());
+    {
+        Ref<SQLWrapperObjC> old = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(
+            V::text(documents() + "/logbook.dat"));
+        ASSERT_TRUE(old->executeQuery(V::text("CREATE TABLE flights (id INTEGER PRIMARY KEY, aircraft_callsign TEXT, "
+                                              "aircraft_model TEXT, departure TEXT, arrival TEXT, blockOffDate double, "
+                                              "takeOffDate double, landingDate double, blockOnDate double, "
+                                              "landingCount INTEGER, remarks TEXT);"
+                                              "INSERT INTO flights (aircraft_model, blockOffDate) VALUES ('DR400', 1000);")
+                                          .get(),
+                                      nullptr));
+    }
+    TemporaryDevice::writeFile(documents() + "/flights.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+<dict><key>aircraftID</key><string>F-GXYZ</string><key>departure</key><string>LFMN</string>
+<key>take_off</key><real>1700000100</real><key>landing</key><real>1700003000</real><key>block_on</key><real>1700003300</real></dict>
+<dict><key>arrival</key><string>LFKJ</string></dict>
+</array></plist>)");
+
+    Ref<LogsController> logbook = opened();
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/logbook.dat"));
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/flights.plist"));
+    Ref<NSMutableArray> raw = rows(logbook.get(),
+                                   "SELECT aircraft_callsign, aircraft_model, departure, arrival, blockOffDate, "
+                                   "blockOnDate, landingCount, crew FROM flights ORDER BY id");
+    ASSERT_EQ(raw->count(), 3u);
+    auto row = [&](std::size_t i) { return dynamic_cast<NSDictionary*>(raw->objectAtIndex(i).get()); };
+    EXPECT_EQ(textOf(V::stringIn(row(0), "aircraft_model").get()), "DR400");
+    EXPECT_FALSE(V::objectIn(row(0), "crew")) << "the new column is NULL in old rows";
+    EXPECT_EQ(textOf(V::stringIn(row(1), "aircraft_callsign").get()), "F-GXYZ");
+    EXPECT_EQ(textOf(V::stringIn(row(1), "departure").get()), "LFMN");
+    EXPECT_DOUBLE_EQ(V::doubleIn(row(1), "blockOnDate"), 1700003300);
+    EXPECT_FALSE(V::objectIn(row(1), "blockOffDate")) << "the legacy list has no block-off time";
+    EXPECT_EQ(V::integerIn(row(1), "landingCount"), 1);
+    EXPECT_EQ(textOf(V::stringIn(row(2), "aircraft_callsign").get()), "");
+    EXPECT_EQ(textOf(V::stringIn(row(2), "arrival").get()), "LFKJ");
+
+    // The next launch finds everything done.
+    Ref<LogsController> again = opened();
+    EXPECT_EQ(rows(again.get(), "SELECT id FROM flights")->count(), 3u);
+    EXPECT_EQ(rows(again.get(), "PRAGMA table_info(flights)")->count(), 12u);
+}
+
+TEST_F(LogsControllerTest, AnUnopenableLogbookFailsEveryCallClearly)
+{
+    std::filesystem::create_directories(documents() + "/logbook.sql");  // a folder where the file should be
+    CapturingDiagnostics diagnostics;
+    Ref<LogsController> logbook = opened();
+    EXPECT_FALSE(logbook->updateRecord(flight(1000, 5000, 1).get()));
+    EXPECT_EQ(logbook->allFlights()->count(), 0u);
+    EXPECT_FALSE(logbook->totalsFromMonth(1, 1970, 2, 1970));
+    EXPECT_NE(diagnostics.text().find("Unable to open db at path"), std::string::npos) << diagnostics.text();
+    EXPECT_NE(diagnostics.text().find("logbook.sql cannot be read"), std::string::npos) << diagnostics.text();
+}
+
+}  // namespace
