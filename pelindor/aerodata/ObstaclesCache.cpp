@@ -28,18 +28,13 @@ ObstaclesCache* ObstaclesCache::sharedCache()
 }
 
 ObstaclesCache::ObstaclesCache(double minimumRadius, BaseUserDefaults* store)
-    : AreaCache(false), store_(store ? store : BaseUserDefaults::standardUserDefaults(1))
+    : AreaCache(false)
+    , store_(store ? store : BaseUserDefaults::standardUserDefaults(1))
+    , loader_(new ObstaclesLoader(this, store_))
 {
     retain(store_);
     if (minimumRadius > 0)
         setMinimumRadius(minimumRadius);
-    {
-        // The loader observes the altitude settings before the cache does, so
-        // a reload the cache starts on a change already filters with the new
-        // values.
-        std::lock_guard<std::recursive_mutex> guard(cacheLock());
-        loader_ = new ObstaclesLoader(this, store_);
-    }
     for (BaseString* key : kObservedKeys)
         store_->addObserver(this, key);
     observing_ = true;
@@ -61,15 +56,7 @@ void ObstaclesCache::stopObservingSettings()
     observing_ = false;
     for (BaseString* key : kObservedKeys)
         store_->removeObserver(this, key);
-    std::lock_guard<std::recursive_mutex> guard(cacheLock());
-    if (loader_)
-        loader_->stopObservingSettings();
-}
-
-ObstaclesLoader* ObstaclesCache::loader() const
-{
-    std::lock_guard<std::recursive_mutex> guard(cacheLock());
-    return loader_;
+    loader_->stopObservingSettings();
 }
 
 void ObstaclesCache::setMapScale(double scale)
@@ -82,9 +69,6 @@ void ObstaclesCache::setMapScale(double scale)
 
 bool ObstaclesCache::loadItems(double latitude, double longitude, double radiusNM)
 {
-    std::lock_guard<std::recursive_mutex> guard(cacheLock());
-    if (!loader_)
-        loader_ = new ObstaclesLoader(this, store_);
     const double radius = radiusNM == -1 ? loadedRadius() : radiusNM;
     BaseArray* rows = loader_->queryObstacles(latitude, longitude, radius, mapScale_.load());
     items()->addObjectsFromArray(loader_->decrypt(rows));

@@ -37,16 +37,21 @@ public:
     // scale's level.
     void setMapScale(double scale);
     double mapScale() const { return mapScale_.load(); }
-    // Borrowed; null only after the cache stopped.
-    ObstaclesLoader* loader() const;
+    // Borrowed; made with the cache and kept for its life.
+    ObstaclesLoader* loader() const { return loader_; }
 
 protected:
     bool loadItems(double latitude, double longitude, double radiusNM) override;
     void didUpdate() override;
 
 private:
-    ObstaclesLoader* loader_ = nullptr;
-    BaseUserDefaults* store_;
+    BaseUserDefaults* const store_;
+    // Made in the constructor, before the cache observes the settings, so
+    // that it is told of an altitude change first and a reload the cache
+    // starts on it filters with the new values. The cache lock is never held
+    // while settings are read (setting a value calls its observers under
+    // the settings' lock).
+    ObstaclesLoader* const loader_;
     bool observing_ = false;
     std::atomic<double> mapScale_ {1.0};
     // The aircraft altitude (feet) of the last reload it caused.
