@@ -12,6 +12,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
