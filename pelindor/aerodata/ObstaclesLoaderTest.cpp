@@ -18,7 +18,6 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
-#include "qlx/crypto/NSDataMask.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/BaseStringText.h"
@@ -26,20 +25,6 @@
 namespace {
 
 constexpr double kLatitude = 46.5, kLongitude = 7.5;
-
-// The masked blob of the bytes, as the databases store masked columns.
-std::string masked(const std::string& bytes, uint32_t word)
-{
-    std::string blob(8, '\0');
-    const uint32_t marker = NSDataMask::kMarker, hidden = word ^ NSDataMask::kKeyConstant;
-    for (int i = 0; i < 4; ++i) {
-        blob[i] = static_cast<char>(marker >> (8 * i));
-        blob[4 + i] = static_cast<char>(hidden >> (8 * i));
-    }
-    std::string payload = bytes;
-    NSDataMask::applyMask(reinterpret_cast<uint8_t*>(payload.data()), payload.size(), word);
-    return blob + payload;
-}
 
 BaseArray* row(int type, double elevation, double height, const std::string& geometry, int id)
 {
@@ -169,7 +154,7 @@ TEST_F(ObstaclesLoaderTest, RowsBecomeObstaclesWithTypeLightPointsAndBox)
     auto* rows = new (0) BaseArray();
     rows->addObject(row(117, 800, 120, two + std::string(10, '\x7f'), 5));  // a trailing part is ignored
     rows->addObject(row(28, 800, 60, std::string(10, '\x01'), 6));
-    rows->addObject(row(28, 800, 60, masked(two, 0x1234567), 7));
+    rows->addObject(row(28, 800, 60, maskedBytes(two, 0x1234567), 7));
     BaseArray* obstacles = loader->decrypt(rows);
     ASSERT_EQ(ids(obstacles), (std::vector<int>{5, 7, 6}));
 
@@ -246,7 +231,7 @@ TEST_F(ObstaclesLoaderTest, InfoIsReplacedByTheEntriesOfItsMaskedDictionary)
     BaseBuffer* serialized = details->serialize(0x80);
     ASSERT_NE(serialized, nullptr);
     const std::string bytes(serialized->bytes(), serialized->length());
-    const std::string blob = masked(bytes, 0xBEEF);
+    const std::string blob = maskedBytes(bytes, 0xBEEF);
     struct Case {
         const char* what;
         BaseString* info;

@@ -17,10 +17,9 @@ const char* const kImageFiles[ObstaclesSymbols::kImageCount] = {
 };
 
 constexpr int kTallLit = 4, kTallUnlit = 5;
-constexpr int kTypeCount = 33;
 
 // Per type code 0 to 32: {unlit, lit} picture, -1 for none.
-constexpr int kTypeImages[kTypeCount][2] = {
+constexpr int kTypeImages[ObstaclesSymbols::kTypeCount][2] = {
     {2, 0},   {2, 0},   {-1, -1}, {2, 0},   {2, 0},   {2, 0},   {2, 0},   {-1, -1}, {6, 6},
     {7, 7},   {2, 0},   {8, 8},   {-1, -1}, {9, 9},   {-1, -1}, {-1, -1}, {2, 0},   {14, 15},
     {9, 9},   {-1, -1}, {2, 0},   {10, 10}, {2, 0},   {2, 0},   {2, 0},   {2, 0},   {11, 11},

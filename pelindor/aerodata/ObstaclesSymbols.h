@@ -13,6 +13,8 @@ class BaseImage;
 class ObstaclesSymbols : public BaseObject {
 public:
     static constexpr int kImageCount = 16;
+    // Type codes 0 to kTypeCount - 1 may have a picture of their own.
+    static constexpr int kTypeCount = 33;
     // Metres above ground from which the tall-obstacle pictures are used
     // (more than 152 m, about 500 ft).
     static constexpr int kTallObstacleHeight = 153;
