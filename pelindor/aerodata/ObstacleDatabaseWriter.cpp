@@ -21,8 +21,13 @@ ObstacleDatabaseWriter::ObstacleDatabaseWriter(const std::string& path, int mini
                       "height REAL, geometry BLOB, info TEXT);";
     if (bakeTimestamp)
         sql += "CREATE TABLE bake (timestamp REAL, minlevel INTEGER, maxlevel INTEGER);";
-    for (int level = minimumLevel; level <= maximumLevel; ++level)
-        sql += "CREATE TABLE " + tableForLevel(level) + " (obstacle_id INTEGER, morton INTEGER);";
+    // The loader searches each table by ranges of Morton codes: without an
+    // index every range would scan the whole table.
+    for (int level = minimumLevel; level <= maximumLevel; ++level) {
+        const std::string table = tableForLevel(level);
+        sql += "CREATE TABLE " + table + " (obstacle_id INTEGER, morton INTEGER);";
+        sql += "CREATE INDEX " + table + "_by_code ON " + table + " (morton);";
+    }
     sql += "COMMIT;";
     ok_ = database_->exec(sql.c_str(), nullptr);
     if (ok_ && bakeTimestamp) {

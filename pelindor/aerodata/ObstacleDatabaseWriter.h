@@ -1,6 +1,6 @@
 // Writes obstacle databases in the layout ObstaclesLoader reads: the table
 // "obstacles", an optional "bake" row (date and level range) and one Morton
-// table per level, each obstacle indexed at the positions it is given in the
+// table per level (indexed by code), each obstacle indexed at the positions it is given in the
 // levels it is given. The obstacles tool and the tests both write through it.
 #pragma once
 
