@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,27 +29,31 @@ void drainLoads()
 }
 
 // Holds the shared queue until opened, so that loads can be queued behind it.
+// The waiting block shares the gate's state, which outlives the gate.
 class QueueGate {
 public:
     QueueGate()
     {
-        PlatformAreaCache::cachesOperationQueue()->addOperationWithBlock([this] {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return open_; });
+        PlatformAreaCache::cachesOperationQueue()->addOperationWithBlock([state = state_] {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->open; });
         });
     }
     ~QueueGate() { open(); }
     void open()
     {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 struct Load {
