@@ -14,6 +14,17 @@ BaseString* base64Encode(const void* bytes, std::size_t length)
     return new (0) BaseString(text.data(), static_cast<int>(text.size()));
 }
 
+std::string maskedBytes(const std::string& bytes, uint32_t word)
+{
+    std::string blob(8 + bytes.size(), '\0');
+    auto* header = reinterpret_cast<uint8_t*>(blob.data());
+    storeLittleEndian32(NSDataMask::kMarker, header);
+    storeLittleEndian32(word ^ NSDataMask::kKeyConstant, header + 4);
+    blob.replace(8, bytes.size(), bytes);
+    NSDataMask::applyMask(header + 8, bytes.size(), word);
+    return blob;
+}
+
 BaseBuffer* dataFromMaskedBuffer(const BaseBuffer* buffer)
 {
     if (!buffer || buffer->length() < 8)

@@ -88,6 +88,14 @@ int MultiDatabaseLoader::databaseCount() const
     return static_cast<int>(databases_->count());
 }
 
+SQLWrapper* MultiDatabaseLoader::databaseAtIndex(int index) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (index < 0 || static_cast<uint32_t>(index) >= databases_->count())
+        return nullptr;
+    return static_cast<SQLWrapper*>(databases_->objectAtIndex(static_cast<uint32_t>(index)));
+}
+
 void MultiDatabaseLoader::reloadSources() {}
 
 void MultiDatabaseLoader::sourcesChanged() {}

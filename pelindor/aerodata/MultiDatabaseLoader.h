@@ -11,6 +11,7 @@
 
 class BaseArray;
 class BaseString;
+class SQLWrapper;
 
 class MultiDatabaseLoader : public BaseObject {
 public:
@@ -44,6 +45,9 @@ protected:
     virtual void sourcesChanged();
     // Held around the concrete loaders' queries and every change of the list.
     std::recursive_mutex& lock() const { return lock_; }
+    // The open database at the index (borrowed), or null past the end; for
+    // queries of a loader's own, under lock().
+    SQLWrapper* databaseAtIndex(int index) const;
 
 private:
     BaseArray* databases_;

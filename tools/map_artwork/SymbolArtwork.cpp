@@ -1,6 +1,8 @@
 #include "tools/map_artwork/SymbolArtwork.h"
 
 #include "platform/graphics/CGContext.h"
+#include "tools/map_artwork/ObstacleArtwork.h"
+#include "tools/map_artwork/SymbolPen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,15 +14,9 @@ namespace {
 // Symbols are drawn at twice the point size of the map: 20 points, 40 pixels.
 constexpr int kSymbolSide = 40;
 constexpr CGFloat kCentre = kSymbolSide / 2.0;
-// The white edge around every mark, so that a symbol reads on dark tiles too.
-constexpr CGFloat kHaloWidth = 3;
 // Whole pattern cells: the map repeats the picture.
 constexpr int kPatternSide = 32;
 constexpr CGFloat kPi = 3.14159265358979323846;
-
-struct Ink {
-    CGFloat red, green, blue;
-};
 
 constexpr Ink kAerodromeInk{0.45, 0.05, 0.5};
 constexpr Ink kUserInk{0.85, 0, 0};
@@ -30,47 +26,7 @@ constexpr Ink kNavaidInk{0.8, 0.35, 0};
 constexpr Ink kMarkInk{0.25, 0.3, 0.55};
 constexpr Ink kTerrainInk{0.45, 0.28, 0.1};
 constexpr Ink kPlaceInk{0.1, 0.1, 0.1};
-
-// Draws the paths a symbol builds in one ink, in two passes: first as a
-// wider white halo, then in the ink itself. A symbol's drawing runs once per
-// pass, building its paths afresh each time.
-class Pen {
-public:
-    Pen(CGContextRef context, Ink ink) : context_(context), ink_(ink) {}
-
-    CGContextRef context() const { return context_; }
-    void setHalo(bool halo) { halo_ = halo; }
-
-    void stroke(CGFloat width)
-    {
-        applyStroke(width);
-        CGContextStrokePath(context_);
-    }
-    // Close marks take a thinner halo, which would otherwise fill the gaps.
-    void fill(CGFloat haloWidth = kHaloWidth)
-    {
-        applyFill();
-        applyStroke(haloWidth - kHaloWidth);
-        CGContextDrawPath(context_, halo_ ? kCGPathFillStroke : kCGPathFill);
-    }
-
-private:
-    void applyStroke(CGFloat width)
-    {
-        const Ink ink = halo_ ? Ink{1, 1, 1} : ink_;
-        CGContextSetRGBStrokeColor(context_, ink.red, ink.green, ink.blue, 1);
-        CGContextSetLineWidth(context_, width + (halo_ ? kHaloWidth : 0));
-    }
-    void applyFill()
-    {
-        const Ink ink = halo_ ? Ink{1, 1, 1} : ink_;
-        CGContextSetRGBFillColor(context_, ink.red, ink.green, ink.blue, 1);
-    }
-
-    CGContextRef context_;
-    Ink ink_;
-    bool halo_ = false;
-};
+constexpr Ink kLogbookInk{0, 0.25, 0.5};
 
 // ---- path helpers (y up, the symbol's centre at kCentre, kCentre) --------------
 
@@ -322,32 +278,48 @@ void aerodromeWithoutRunway(Pen& pen)
     centreDot(pen, 4);
 }
 
+// The symbol of the light list cells: a logbook.
+void logbook(Pen& pen)
+{
+    CGContextRef c = pen.context();
+    CGContextAddRect(c, CGRectMake(11, 7, 18, 26));
+    pen.stroke(2.5);
+    addLine(c, 15, 7, 15, 33);
+    addLine(c, 18.5, 25, 25.5, 25);
+    addLine(c, 18.5, 20, 25.5, 20);
+    addLine(c, 18.5, 15, 25.5, 15);
+    pen.stroke(1.8);
+}
+
+// Each symbol is written at the screen's two scales: "name.png" at 20 pixels
+// and "name@2x.png" at 40.
 struct Symbol {
-    const char* fileName;
+    const char* name;
     Ink ink;
     void (*draw)(Pen&);
 };
 
 const Symbol kSymbols[] = {
-    {"waypoint_r@2x.png", kUserInk, userWaypoint},
-    {"fix_b@2x.png", kFixInk, reportingPoint},
-    {"heliport@2x.png", kAerodromeInk, heliport},
-    {"seaplane_base@2x.png", kAerodromeInk, seaplaneBase},
-    {"ulmfield@2x.png", kAerodromeInk, microlightField},
-    {"gliderfield@2x.png", kAerodromeInk, gliderField},
-    {"waypoint_p@2x.png", kSignificantInk, significantPoint},
-    {"dme_o@2x.png", kNavaidInk, dme},
-    {"ndb_o@2x.png", kNavaidInk, ndb},
-    {"vor_o@2x.png", kNavaidInk, vor},
-    {"ndbdme_o@2x.png", kNavaidInk, ndbDme},
-    {"vordme_o@2x.png", kNavaidInk, vorDme},
-    {"tacan_o@2x.png", kNavaidInk, tacan},
-    {"vortac_o@2x.png", kNavaidInk, vortac},
-    {"fix_dis@2x.png", kMarkInk, holdingOrObstacleMark},
-    {"mount@2x.png", kTerrainInk, mountain},
-    {"populated_place@2x.png", kPlaceInk, populatedPlace},
-    {"airport@2x.png", kAerodromeInk, aerodromeWithRunway},
-    {"airport_no_rw@2x.png", kAerodromeInk, aerodromeWithoutRunway},
+    {"waypoint_r", kUserInk, userWaypoint},
+    {"fix_b", kFixInk, reportingPoint},
+    {"heliport", kAerodromeInk, heliport},
+    {"seaplane_base", kAerodromeInk, seaplaneBase},
+    {"ulmfield", kAerodromeInk, microlightField},
+    {"gliderfield", kAerodromeInk, gliderField},
+    {"waypoint_p", kSignificantInk, significantPoint},
+    {"dme_o", kNavaidInk, dme},
+    {"ndb_o", kNavaidInk, ndb},
+    {"vor_o", kNavaidInk, vor},
+    {"ndbdme_o", kNavaidInk, ndbDme},
+    {"vordme_o", kNavaidInk, vorDme},
+    {"tacan_o", kNavaidInk, tacan},
+    {"vortac_o", kNavaidInk, vortac},
+    {"fix_dis", kMarkInk, holdingOrObstacleMark},
+    {"mount", kTerrainInk, mountain},
+    {"populated_place", kPlaceInk, populatedPlace},
+    {"airport", kAerodromeInk, aerodromeWithRunway},
+    {"airport_no_rw", kAerodromeInk, aerodromeWithoutRunway},
+    {"logs", kLogbookInk, logbook},
 };
 
 constexpr const char* kPlaceholderFile = "placeholder_pattern.png";
@@ -360,11 +332,12 @@ CGContextRef newBitmap(int side)
     return context;
 }
 
-CGImageRef renderSymbol(const Symbol& symbol)
+CGImageRef renderSymbol(const Symbol& symbol, int scale)
 {
-    CGContextRef context = newBitmap(kSymbolSide);
+    CGContextRef context = newBitmap(kSymbolSide * scale / 2);
     if (!context)
         return nullptr;
+    CGContextScaleCTM(context, scale / 2.0, scale / 2.0);
     CGContextSetLineJoin(context, kCGLineJoinRound);
     CGContextSetLineCap(context, kCGLineCapRound);
     Pen pen(context, symbol.ink);
@@ -399,9 +372,13 @@ CGImageRef renderPlaceholder()
 std::vector<std::string> SymbolArtwork::fileNames()
 {
     std::vector<std::string> names;
-    for (const Symbol& symbol : kSymbols)
-        names.emplace_back(symbol.fileName);
+    for (const Symbol& symbol : kSymbols) {
+        names.push_back(std::string(symbol.name) + "@2x.png");
+        names.push_back(std::string(symbol.name) + ".png");
+    }
     names.emplace_back(kPlaceholderFile);
+    for (const std::string& name : ObstacleArtwork::fileNames())
+        names.push_back(name);
     return names;
 }
 
@@ -409,10 +386,13 @@ CGImageRef SymbolArtwork::render(const std::string& fileName)
 {
     if (fileName == kPlaceholderFile)
         return renderPlaceholder();
-    for (const Symbol& symbol : kSymbols)
-        if (fileName == symbol.fileName)
-            return renderSymbol(symbol);
-    return nullptr;
+    for (const Symbol& symbol : kSymbols) {
+        if (fileName == std::string(symbol.name) + "@2x.png")
+            return renderSymbol(symbol, 2);
+        if (fileName == std::string(symbol.name) + ".png")
+            return renderSymbol(symbol, 1);
+    }
+    return ObstacleArtwork::render(fileName);
 }
 
 bool SymbolArtwork::writeAll(const std::string& folder, std::string* failedFile)

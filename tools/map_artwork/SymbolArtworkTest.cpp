@@ -50,14 +50,35 @@ TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
         auto bitmap = rendered(name);
         ASSERT_TRUE(bitmap);
         const PixelProbe p = bitmap->pixels();
-        ASSERT_EQ(p.width(), 40);
-        ASSERT_EQ(p.height(), 40);
-        for (const auto& [x, y] : {std::pair{0, 0}, {39, 0}, {0, 39}, {39, 39}})
+        const int side = p.width(), last = side - 1;
+        ASSERT_EQ(p.height(), side);
+        const bool twice = name.ends_with("@2x.png");
+        for (const auto& [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
             EXPECT_EQ(p.at(x, y), kClear) << x << "," << y;
-        EXPECT_GT(p.count(0, 0, 40, 40, isInk), 20);
-        EXPECT_GT(p.count(0, 0, 40, 40, isWhite), 4);
-        // Nothing drawn runs into the edge, where a neighbour would clip it.
-        EXPECT_EQ(p.coveredIn(0, 0, 40, 1) + p.coveredIn(0, 39, 40, 40), 0);
+        // At one pixel a point the thin marks and the halo blend into their
+        // neighbours: the halo is checked at 2x, where it is whole.
+        EXPECT_GT(p.count(0, 0, side, side, [](Rgba q) { return q.a > 128 && !isWhite(q); }), side / 2);
+        if (twice) {
+            EXPECT_GT(p.count(0, 0, side, side, isWhite), 4);
+        }
+        // Nothing drawn runs into the top or bottom edge, where a neighbour would clip it.
+        EXPECT_EQ(p.coveredIn(0, 0, side, 1) + p.coveredIn(0, last, side, side), 0);
+    }
+}
+
+TEST(SymbolArtworkTest, EachPictureHasBothScales)
+{
+    for (const std::string& name : SymbolArtwork::fileNames()) {
+        if (name == "placeholder_pattern.png" || !name.ends_with("@2x.png"))
+            continue;
+        SCOPED_TRACE(name);
+        CGImageRef twice = SymbolArtwork::render(name);
+        CGImageRef once = SymbolArtwork::render(name.substr(0, name.size() - 7) + ".png");
+        ASSERT_TRUE(twice && once);
+        EXPECT_EQ(CGImageGetWidth(twice), 2 * CGImageGetWidth(once));
+        EXPECT_EQ(CGImageGetHeight(twice), 2 * CGImageGetHeight(once));
+        CGImageRelease(twice);
+        CGImageRelease(once);
     }
 }
 

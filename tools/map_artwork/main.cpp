@@ -1,5 +1,6 @@
-// map_artwork FOLDER: draws the waypoint and aerodrome symbols of the moving
-// map and the placeholder pattern into FOLDER (the project's resources/).
+// map_artwork FOLDER: draws the waypoint, aerodrome and obstacle symbols of
+// the moving map and the placeholder pattern into FOLDER (the project's
+// resources/).
 #include "tools/map_artwork/SymbolArtwork.h"
 
 #include <cstdio>
