@@ -19,15 +19,17 @@ bool singleTextAnswer(sqlite3* database, const char* sql, const char* expected)
     return matches;
 }
 
+// The table names are the program's own constants (SQLite 3.15 has no
+// table-valued pragma to bind them to).
 std::set<std::string> columnsOf(sqlite3* database, const char* table)
 {
     std::set<std::string> columns;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, "SELECT name FROM pragma_table_info(?)", -1, &statement, nullptr) != SQLITE_OK)
+    const std::string sql = std::string("PRAGMA table_info(\"") + table + "\");";
+    if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         return columns;
-    sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
     while (sqlite3_step(statement) == SQLITE_ROW)
-        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
     sqlite3_finalize(statement);
     return columns;
 }
@@ -46,28 +48,28 @@ bool hasColumns(sqlite3* database, const char* table, std::initializer_list<cons
 
 const char* WaypointDatabaseSchema::waypointTablesSQL()
 {
-    return "CREATE TABLE waypoints (id INTEGER PRIMARY KEY, waypoint_id TEXT, waypoint_name TEXT, "
+    return "CREATE TABLE IF NOT EXISTS waypoints (id INTEGER PRIMARY KEY, waypoint_id TEXT, waypoint_name TEXT, "
            "waypoint_type INTEGER, waypoint_latitude REAL, waypoint_longitude REAL, waypoint_elevation REAL, "
            "waypoint_country TEXT, waypoint_state TEXT, waypoint_channel TEXT, waypoint_frequency TEXT, "
            "main_runway_orientation INTEGER DEFAULT 0, weight INTEGER DEFAULT 0, geoindex INTEGER, "
            "custom INTEGER DEFAULT 0, user_tag TEXT, data TEXT);"
-           "CREATE INDEX waypoints_geoindex ON waypoints (geoindex);"
-           "CREATE INDEX waypoints_ident ON waypoints (waypoint_id);"
-           "CREATE INDEX waypoints_country ON waypoints (waypoint_country);"
-           "CREATE TABLE runways (id INTEGER PRIMARY KEY, waypoint_id TEXT, rw_id TEXT, "
+           "CREATE INDEX IF NOT EXISTS waypoints_geoindex ON waypoints (geoindex);"
+           "CREATE INDEX IF NOT EXISTS waypoints_ident ON waypoints (waypoint_id);"
+           "CREATE INDEX IF NOT EXISTS waypoints_country ON waypoints (waypoint_country);"
+           "CREATE TABLE IF NOT EXISTS runways (id INTEGER PRIMARY KEY, waypoint_id TEXT, rw_id TEXT, "
            "rw_orientation INTEGER DEFAULT 0, len_ft INTEGER, wid_ft INTEGER, sfc_ty INTEGER, "
            "custom INTEGER DEFAULT 0, user_tag TEXT, data TEXT);"
-           "CREATE INDEX runways_ident ON runways (waypoint_id);"
-           "CREATE TABLE airports_frequencies (id INTEGER PRIMARY KEY, waypoint_id TEXT, type TEXT, "
+           "CREATE INDEX IF NOT EXISTS runways_ident ON runways (waypoint_id);"
+           "CREATE TABLE IF NOT EXISTS airports_frequencies (id INTEGER PRIMARY KEY, waypoint_id TEXT, type TEXT, "
            "description TEXT, frequency_mhz TEXT, custom INTEGER DEFAULT 0, user_tag TEXT, data TEXT);"
-           "CREATE INDEX frequencies_ident ON airports_frequencies (waypoint_id);";
+           "CREATE INDEX IF NOT EXISTS frequencies_ident ON airports_frequencies (waypoint_id);";
 }
 
-const char* WaypointDatabaseSchema::bakeTableSQL() { return "CREATE TABLE bake (timestamp INTEGER);"; }
+const char* WaypointDatabaseSchema::bakeTableSQL() { return "CREATE TABLE IF NOT EXISTS bake (timestamp INTEGER);"; }
 
 const char* WaypointDatabaseSchema::zonesTableSQL()
 {
-    return "CREATE TABLE zones (id INTEGER PRIMARY KEY, zone_identifier TEXT, zone_name TEXT, zone_class INTEGER, "
+    return "CREATE TABLE IF NOT EXISTS zones (id INTEGER PRIMARY KEY, zone_identifier TEXT, zone_name TEXT, zone_class INTEGER, "
            "zone_lower TEXT, zone_upper TEXT, zone_min_alt INTEGER, zone_max_alt INTEGER, zone_polygon TEXT, "
            "zone_min_lon REAL, zone_min_lat REAL, zone_max_lon REAL, zone_max_lat REAL, label_lat REAL, "
            "label_lon REAL, geoindextl INTEGER, zone_country TEXT, custom INTEGER, user_tag TEXT);";
