@@ -12,6 +12,11 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableViewCell.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -40,7 +45,11 @@ std::string sectionKey(const std::string& name)
 ActiveCountriesController* ActiveCountriesController::sharedController()
 {
     // Never destroyed: the database owner's thread may read it at exit.
-    static ActiveCountriesController* const shared = new ActiveCountriesController();
+    static ActiveCountriesController* const shared = [] {
+        auto* controller = new ActiveCountriesController();
+        controller->retain();
+        return controller;
+    }();
     return shared;
 }
 
@@ -50,6 +59,7 @@ ActiveCountriesController::ActiveCountriesController()
 {
     for (const std::string& name : allCountries_)
         sortedCountries_[sectionKey(name)].push_back(name);
+    setTitle(localizedNSString(NSString::stringWithUTF8String("kActiveCountries").get()));
 }
 
 std::string ActiveCountriesController::dismissedCountriesPath()
@@ -147,4 +157,55 @@ std::string ActiveCountriesController::contentAtPath(std::size_t section, std::s
     if (row >= rowsInSection(section))
         return {};
     return sortedCountries_.at(sections()[section])[row];
+}
+
+void ActiveCountriesController::loadView()
+{
+    activeCountriesTab_ = makeRef<UITableView>(CGRectMake(0, 0, 320, 352), UITableViewStylePlain);
+    activeCountriesTab_->setDataSource(this);
+    activeCountriesTab_->setDelegate(this);
+    setView(activeCountriesTab_);
+}
+
+long ActiveCountriesController::numberOfSectionsInTableView(UITableView*)
+{
+    return static_cast<long>(sections().size());
+}
+
+long ActiveCountriesController::tableView_numberOfRowsInSection(UITableView*, long section)
+{
+    return section < 0 ? 0 : static_cast<long>(rowsInSection(static_cast<std::size_t>(section)));
+}
+
+Ref<NSString> ActiveCountriesController::tableView_titleForHeaderInSection(UITableView*, long section)
+{
+    // A letter without countries shows no header.
+    return section < 0 || rowsInSection(static_cast<std::size_t>(section)) == 0
+               ? nullptr
+               : NSString::stringWithUTF8String(sections()[static_cast<std::size_t>(section)].c_str());
+}
+
+Ref<UITableViewCell> ActiveCountriesController::tableView_cellForRowAtIndexPath(UITableView* tableView,
+                                                                               NSIndexPath* indexPath)
+{
+    Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier("plainCell");
+    if (!cell)
+        cell = makeRef<UITableViewCell>(UITableViewCellStyleSubtitle, "plainCell");
+    const std::string name =
+        contentAtPath(static_cast<std::size_t>(indexPath->section()), static_cast<std::size_t>(indexPath->row()));
+    const bool active = isCountryActive(name);
+    cell->textLabel()->setText(NSString::stringWithUTF8String(name.c_str()));
+    cell->textLabel()->setTextColor(active ? UIColor::blackColor() : UIColor::lightGrayColor());
+    cell->detailTextLabel()->setText(
+        localizedNSString(NSString::stringWithUTF8String(active ? "kEnabled" : "kDisabled").get()));
+    cell->detailTextLabel()->setTextColor(active ? UIColor::colorWithRed(0, 0.75, 0.1, 1) : UIColor::redColor());
+    return cell;
+}
+
+void ActiveCountriesController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    toggleCountry(
+        contentAtPath(static_cast<std::size_t>(indexPath->section()), static_cast<std::size_t>(indexPath->row())));
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    tableView->reloadData();
 }

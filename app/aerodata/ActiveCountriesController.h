@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/NSObject.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewDataSource.h"
+#include "platform/ui/UITableViewDelegate.h"
+#include "platform/ui/UIViewController.h"
 
-class ActiveCountriesController : public NSObject {
+class ActiveCountriesController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
 public:
     static ActiveCountriesController* sharedController();
 
@@ -42,6 +45,16 @@ public:
     std::size_t rowsInSection(std::size_t section) const;
     std::string contentAtPath(std::size_t section, std::size_t row) const;
 
+    // The screen: one row per country under its letter, the title black
+    // with "kEnabled" in green, or light grey with "kDisabled" in red.
+    void loadView() override;
+    UITableView* activeCountriesTab() const { return activeCountriesTab_.get(); }
+    long numberOfSectionsInTableView(UITableView*) override;
+    long tableView_numberOfRowsInSection(UITableView*, long section) override;
+    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+
 private:
     // Writes the dismissed list whole; a failure is logged and the list
     // stays in memory.
@@ -51,4 +64,5 @@ private:
     std::map<std::string, std::vector<std::string>> sortedCountries_;
     mutable std::mutex lock_;
     std::vector<std::string> dismissed_;
+    Ref<UITableView> activeCountriesTab_;
 };

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSAutoreleasePool.h"
+#include "platform/foundation/NSString.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -67,6 +74,39 @@ TEST_F(ActiveCountriesControllerTest, AnUnreadableFileMeansEveryCountryIsActive)
 {
     TemporaryDevice::writeFile(ActiveCountriesController::dismissedCountriesPath(), "<plist><array><stri");
     EXPECT_EQ(makeRef<ActiveCountriesController>()->getActiveCountries().size(), 5u);
+}
+
+TEST_F(ActiveCountriesControllerTest, ATapSwitchesACountryOffOnTheScreenAndOnDisk)
+{
+    Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
+    UITableView* table = countries->activeCountriesTab();
+    ASSERT_EQ(table, nullptr);  // built with the view
+    countries->view();
+    table = countries->activeCountriesTab();
+    ASSERT_NE(table, nullptr);
+    table->reloadData();
+    EXPECT_EQ(table->numberOfSections(), 26);
+    EXPECT_EQ(table->headerTitleForSection(5), "F");
+    EXPECT_EQ(table->headerTitleForSection(1), "");  // no country under B
+    Ref<NSIndexPath> france = NSIndexPath::indexPathForRow(0, 5);
+    table->userSelectRow(france.get());
+    EXPECT_EQ(reread(), Names {"France"});
+    table->scrollToRowAtIndexPath(france.get());
+    UITableViewCell* cell = table->cellForRowAtIndexPath(france.get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel()->text()->text(), "France");
+    EXPECT_EQ(cell->detailTextLabel()->text()->text(), "kDisabled");  // this test's resources have no dictionary
+    UITableViewCell* finland = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 5).get());
+    ASSERT_NE(finland, nullptr);
+    EXPECT_EQ(finland->detailTextLabel()->text()->text(), "kEnabled");
+
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-active_countries.png";
+    ASSERT_TRUE(UIViewSnapshot::writePNG(countries->view(), path, 2));
+    EXPECT_NE(TestBitmap::readPNG(path), nullptr);
+    // A second tap brings it back.
+    table->userSelectRow(france.get());
+    EXPECT_TRUE(reread().empty());
 }
 
 }  // namespace
