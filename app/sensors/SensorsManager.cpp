@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/aerodata/AircraftPosition.h"
 #include "app/aerodata/MagneticDeclination.h"
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterRegistry.h"
@@ -91,6 +92,10 @@ SensorsManager* SensorsManager::sharedManager()
     static SensorsManager* const shared = [] {
         auto* manager = new SensorsManager();
         manager->retain();
+        // The waypoint lookups measure from the aircraft the hub publishes.
+        AircraftPosition::setSource([manager](double& latitude, double& longitude, double& accuracy) {
+            return manager->getLatitude(latitude, longitude, accuracy);
+        });
         return manager;
     }();
     return shared;

@@ -76,6 +76,16 @@ void MultiDatabaseLoader::queryAllDatabases(const char* sql, BaseArray* rows)
     }
 }
 
+void MultiDatabaseLoader::queryAllDatabases(const char* sql, const BaseArray* parameters, BaseArray* rows)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (uint32_t i = 0; i < databases_->count(); ++i) {
+        if (!static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->execBound(sql, parameters, rows))
+            Diagnostics::reportFormat(Diagnostics::Level::error, "pelindor.aerodata",
+                                      "Aeronautical database %u cannot run: %s", i, sql);
+    }
+}
+
 void MultiDatabaseLoader::unloadAllSources()
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);

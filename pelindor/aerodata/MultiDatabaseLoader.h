@@ -32,6 +32,9 @@ public:
     // Appends to `rows` the rows (column name → text) of the SQL on every
     // database in order; a database on which it fails adds nothing.
     void queryAllDatabases(const char* sql, BaseArray* rows);
+    // The same for one statement whose "?" parameters take the values in
+    // order (texts, numbers), so that no value becomes SQL text.
+    void queryAllDatabases(const char* sql, const BaseArray* parameters, BaseArray* rows);
     void unloadAllSources();
     // Ends both registrations; concrete loaders call it first thing in their
     // destructors.

@@ -82,6 +82,13 @@ TEST_F(MultiDatabaseLoaderTest, QueriesEveryDatabaseInOrder)
     loader->queryAllDatabases("INSERT INTO points VALUES ('XXXX');", none);
     loader->queryAllDatabases("SELECT name FROM points WHERE name = 'XXXX';", none);
     EXPECT_EQ(none->count(), 0u);
+
+    // Bound values reach every database and stay values.
+    auto* parameters = new (0) BaseArray();
+    parameters->addObject(BaseString::stringWithCString("L%"));
+    auto* bound = new (0) BaseArray();
+    loader->queryAllDatabases("SELECT name FROM points WHERE name LIKE ? ORDER BY name;", parameters, bound);
+    EXPECT_EQ(names(bound, "name"), "LSGG LFSB ");
 }
 
 TEST_F(MultiDatabaseLoaderTest, InstallerNotificationsDropAndReopenTheDatabases)

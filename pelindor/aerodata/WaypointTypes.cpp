@@ -1,5 +1,6 @@
 #include "pelindor/aerodata/WaypointTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pelindor/aerodata/MaskedBlob.h"
@@ -50,7 +51,13 @@ bool isRunwayAirfieldType(int code) { return inClass(code, kRunwayAirfields); }
 
 int geoIndexForPosition(double latitude, double longitude)
 {
-    return static_cast<int>(std::floor(latitude)) * 360 + static_cast<int>(std::floor(longitude)) + 32580;
+    // The pole and the meridian at 180° E belong to the last row and to the
+    // first column, so that every position has a cell inside the grid.
+    const int row = std::clamp(static_cast<int>(std::floor(latitude)), -90, 89);
+    int column = static_cast<int>(std::floor(longitude));
+    if (column == 180)
+        column = -180;
+    return row * 360 + column + 32580;
 }
 
 int compareRecordsByIdentifier(void*, BaseObject* a, BaseObject* b)

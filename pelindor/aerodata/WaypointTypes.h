@@ -40,7 +40,8 @@ bool isAirfieldOrPlaceType(int code);
 // Aerodromes, microlight and glider fields: the types that have runways.
 bool isRunwayAirfieldType(int code);
 
-// floor(latitude) * 360 + floor(longitude) + 32580.
+// floor(latitude) * 360 + floor(longitude) + 32580; latitude 90 falls in the
+// last row (89) and longitude 180 in the first column (-180).
 int geoIndexForPosition(double latitude, double longitude);
 
 // Sort functions of record dictionaries (the context is not used): the

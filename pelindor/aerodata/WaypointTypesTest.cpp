@@ -40,6 +40,10 @@ TEST(WaypointTypesTest, GeoIndexFloorsEachCoordinate)
     EXPECT_EQ(geoIndexForPosition(-0.5, -0.5), 32219);
     EXPECT_EQ(geoIndexForPosition(0, 0), 32580);
     EXPECT_EQ(geoIndexForPosition(46.95, 7.9), 46 * 360 + 7 + 32580);
+    // The pole and the 180° meridian stay inside the 180 x 360 grid.
+    EXPECT_EQ(geoIndexForPosition(90, 179.5), 180 * 360 - 1);
+    EXPECT_EQ(geoIndexForPosition(-90, -180), 0);
+    EXPECT_EQ(geoIndexForPosition(10.5, 180), 100 * 360);
 }
 
 BaseDictionary* record(const char* identifier, double distance)

@@ -70,3 +70,38 @@ TEST(NSArrayTest, ArraysAndDictionariesAreEqualByContent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NSMutableArrayEditTest, RemovesSortsStablyAndCopiesDictionaries)
+{
+    Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(4);
+    for (long long value : {3, 1, 2, 1})
+        array->addObject(NSNumber::numberWithLongLong(value));
+    Ref<NSObject> firstOne = array->objectAtIndex(1);
+    array->sortUsingComparator([](const NSObject* a, const NSObject* b) {
+        return static_cast<const NSNumber*>(a)->longLongValue() < static_cast<const NSNumber*>(b)->longLongValue();
+    });
+    EXPECT_EQ(array->objectAtIndex(0).get(), firstOne.get());  // equal values keep their order
+    EXPECT_EQ(static_cast<NSNumber*>(array->objectAtIndex(3).get())->longLongValue(), 3);
+    array->removeObjectAtIndex(0);
+    EXPECT_EQ(array->count(), 3u);
+    EXPECT_THROW(array->removeObjectAtIndex(3), NSException);
+    Ref<NSMutableArray> other = NSMutableArray::arrayWithCapacity(0);
+    other->addObjectsFromArray(array.get());
+    EXPECT_TRUE(other->isEqual(array.get()));
+    array->removeAllObjects();
+    EXPECT_EQ(array->count(), 0u);
+    EXPECT_EQ(other->count(), 3u);
+
+    Ref<NSMutableDictionary> original = NSMutableDictionary::dictionaryWithCapacity(2);
+    original->setObject(NSNumber::numberWithLongLong(1), NSString::stringWithUTF8String("a"));
+    Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(original.get());
+    copy->setObject(NSNumber::numberWithLongLong(2), NSString::stringWithUTF8String("b"));
+    EXPECT_EQ(original->count(), 1u);
+    EXPECT_EQ(copy->count(), 2u);
+    EXPECT_TRUE(copy->objectForKey(NSString::stringWithUTF8String("a").get())->isEqual(
+        NSNumber::numberWithLongLong(1).get()));
+}
+
+}  // namespace

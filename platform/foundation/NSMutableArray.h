@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 
 #include "platform/foundation/NSArray.h"
@@ -10,6 +12,12 @@ public:
 
     // Raises NSInvalidArgumentException for nil (NSNull stands for "no value").
     void addObject(Ref<NSObject> object);
+    void addObjectsFromArray(const NSArray* array);
+    // Raises NSRangeException past the end.
+    void removeObjectAtIndex(std::size_t index);
+    void removeAllObjects();
+    // Stable sort; `before` answers whether a goes before b.
+    void sortUsingComparator(const std::function<bool(const NSObject* a, const NSObject* b)>& before);
 
 private:
     NSMutableArray() = default;

@@ -10,6 +10,19 @@ Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithCapacity(std::size_t
     return dictionary;
 }
 
+Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithDictionary(const NSDictionary* dictionary)
+{
+    Ref<NSMutableDictionary> copy = dictionaryWithCapacity(dictionary ? dictionary->count() : 0);
+    if (dictionary) {
+        Ref<NSArray> keys = dictionary->allKeys();
+        for (std::size_t i = 0; i < keys->count(); ++i) {
+            Ref<NSObject> key = keys->objectAtIndex(i);
+            copy->setObject(dictionary->objectForKey(key.get()), key);
+        }
+    }
+    return copy;
+}
+
 void NSMutableDictionary::setObject(Ref<NSObject> object, Ref<NSObject> forKey)
 {
     if (!object)

@@ -324,6 +324,66 @@ bool SQLWrapper::exec(const char* sql, BaseArray** rows)
     return succeeded;
 }
 
+bool SQLWrapper::bindAll(sqlite3_stmt* statement, const BaseArray* parameters)
+{
+    const uint32_t count = parameters ? parameters->count() : 0;
+    if (sqlite3_bind_parameter_count(statement) != static_cast<int>(count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        BaseObject* value = parameters->objectAtIndex(i);
+        const int index = static_cast<int>(i) + 1;
+        int result = SQLITE_MISUSE;
+        if (auto* text = dynamic_cast<BaseString*>(value))
+            result = sqlite3_bind_text(statement, index, text->cString(), static_cast<int>(text->length()),
+                                       SQLITE_TRANSIENT);
+        else if (auto* number = dynamic_cast<BaseNumber*>(value))
+            result = number->kind() == BaseNumber::kindDouble
+                         ? sqlite3_bind_double(statement, index, number->doubleValue())
+                         : sqlite3_bind_int64(statement, index, number->longLongValue());
+        else if (dynamic_cast<BaseNull*>(value))
+            result = sqlite3_bind_null(statement, index);
+        if (result != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+bool SQLWrapper::execBound(const char* sql, const BaseArray* parameters, BaseArray* rows)
+{
+    BaseAutoreleasePool pool;
+    BaseCollectionLocker locker(this);
+    if (!database_ || !sql)
+        return false;
+    SQLStatement statement;
+    const char* rest = nullptr;
+    std::string error;
+    if (!SQLConnection::prepare(database_.get(), sql, statement, &rest, error) || !statement)
+        return false;
+    // The values belong to one statement; a second one would run unbound.
+    while (*rest == ' ' || *rest == ';' || *rest == '\n' || *rest == '\t' || *rest == '\r')
+        ++rest;
+    if (*rest || !bindAll(statement.get(), parameters))
+        return false;
+    sqlite3_stmt* prepared = statement.get();
+    const int columns = sqlite3_column_count(prepared);
+    std::vector<BaseString*> names;
+    for (int i = 0; i < columns; ++i)
+        names.push_back(new (0) BaseString(sqlite3_column_name(prepared, i)));
+    int step;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        auto* row = new BaseDictionary();
+        for (int i = 0; i < columns; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
+            if (text)  // a NULL column has no entry
+                row->setObjectForKey(new (0) BaseString(text), names[static_cast<std::size_t>(i)]);
+        }
+        if (rows)
+            rows->addObject(row);
+        release(row);
+    }
+    return step == SQLITE_DONE;
+}
+
 int SQLWrapper::appendExecRow(void* wrapper, int count, char** texts, char** names)
 {
     static_cast<SQLWrapper*>(wrapper)->appendExecRow(count, texts, names);

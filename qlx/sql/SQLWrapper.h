@@ -29,6 +29,7 @@
 class BaseArray;
 class BaseDictionary;
 class BaseString;
+struct sqlite3_stmt;
 
 class SQLWrapper : public BaseObject, public BaseLockableCollection {
 public:
@@ -86,6 +87,13 @@ public:
     // before a failure stay.
     // True when SQLite reports success.
     [[nodiscard]] bool exec(const char* sql, BaseArray** rows);
+    // One statement whose "?" parameters take the values in order (a
+    // BaseString as text, a BaseNumber as an integer or a double, BaseNull as
+    // NULL); its rows, dictionaries of texts as `exec` gives them, are
+    // appended to `rows` (null: dropped). False when the text is not exactly
+    // one statement, a value does not fit its placeholder or SQLite fails;
+    // the rows read before a failure stay.
+    [[nodiscard]] bool execBound(const char* sql, const BaseArray* parameters, BaseArray* rows);
     // "DELETE FROM" the table; false for a name that is not an identifier.
     [[nodiscard]] bool deleteAllFromTable(const char* table);
     // The row count of the table, with the condition (SQL text of the
@@ -97,6 +105,7 @@ public:
     BaseArray* selectAll(BaseString* table, BaseString* condition);
 
 private:
+    [[nodiscard]] bool bindAll(sqlite3_stmt* statement, const BaseArray* parameters);
     static int appendExecRow(void* wrapper, int count, char** texts, char** names);
     void appendExecRow(int count, const char* const* texts, const char* const* names);
     // Ends a transaction that a failed text began and left open.

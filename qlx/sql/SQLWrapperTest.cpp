@@ -423,6 +423,44 @@ TEST_F(SQLWrapperTest, ExecGivesRowsOfTexts)
     EXPECT_EQ(rowsOf(own), (Rows {{{"id", "2"}, {"altitude", "2.0"}}}));
 }
 
+TEST_F(SQLWrapperTest, BoundExecTakesValuesLiterallyAndGivesRowsOfTexts)
+{
+    BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);
+    ASSERT_TRUE(insertFix(*database, "O'HARE", 1.5, 1));
+    ASSERT_TRUE(insertFix(*database, "ALPHA", 2.5, 2));
+    ASSERT_TRUE(database->exec("INSERT INTO fixes(altitude) VALUES(3);", nullptr));
+
+    auto* parameters = new (0) BaseArray();
+    parameters->addObject(baseString("O'HARE"));
+    parameters->addObject(new (0) BaseNumber(1.0));
+    parameters->addObject(new (0) BaseNumber(1LL));
+    auto* rows = new (0) BaseArray();
+    ASSERT_TRUE(database->execBound("SELECT name, count FROM fixes WHERE name=? AND altitude>? AND count=?;",
+                                    parameters, rows));
+    EXPECT_EQ(rowsOf(rows), (Rows {{{"name", "O'HARE"}, {"count", "1"}}}));
+
+    // A text that would end the statement is only a value; NULL binds and
+    // leaves the column out of the row.
+    auto* hostile = new (0) BaseArray();
+    hostile->addObject(baseString("x' OR '1'='1"));
+    rows->removeAllObjects();
+    ASSERT_TRUE(database->execBound("SELECT name FROM fixes WHERE name=?", hostile, rows));
+    EXPECT_EQ(rows->count(), 0u);
+    auto* none = new (0) BaseArray();
+    none->addObject(BaseNull::null());
+    ASSERT_TRUE(database->execBound("SELECT ? AS a, name FROM fixes WHERE altitude=3", none, rows));
+    EXPECT_EQ(rowsOf(rows), (Rows {Row {}}));
+
+    // Wrong counts, two statements or a value of no bindable class fail.
+    EXPECT_FALSE(database->execBound("SELECT name FROM fixes WHERE name=? AND count=?", hostile, nullptr));
+    EXPECT_FALSE(database->execBound("SELECT 1; DELETE FROM fixes;", nullptr, nullptr));
+    EXPECT_EQ(database->countRows(baseString("fixes"), nullptr), 3);
+    auto* odd = new (0) BaseArray();
+    odd->addObject(new (0) BaseArray());
+    EXPECT_FALSE(database->execBound("SELECT ?", odd, nullptr));
+    EXPECT_TRUE(database->execBound("SELECT 1;  ", nullptr, nullptr));
+}
+
 TEST_F(SQLWrapperTest, TableNamesMustBeIdentifiers)
 {
     BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);

@@ -1,0 +1,112 @@
+#include "app/aerodata/ActiveCountriesController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSAutoreleasePool.h"
+#include "platform/foundation/NSString.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewSnapshot.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ActiveCountriesControllerTest : public ::testing::Test {
+protected:
+    ActiveCountriesControllerTest()
+    {
+        TemporaryDevice::writeFile(device_.useOwnResources() + "/Countries.plist",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>"
+                                   "<string>Austria</string><string>France</string><string>\xC3\x89gypte</string>"
+                                   "<string>Finland</string><string>Switzerland</string></array></plist>");
+    }
+    // The dismissed names as a new controller reads them from the file.
+    Names reread() { return makeRef<ActiveCountriesController>()->dismissedCountries(); }
+
+    NSAutoreleasePool pool_;
+    TemporaryDevice device_;
+};
+
+TEST_F(ActiveCountriesControllerTest, EveryChangeReachesTheFileAtOnce)
+{
+    Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
+    const Names all = {"Austria", "France", "\xC3\x89gypte", "Finland", "Switzerland"};
+    EXPECT_EQ(countries->getActiveCountries(), all);
+
+    countries->toggleCountry("France");
+    EXPECT_FALSE(countries->isCountryActive("France"));
+    EXPECT_EQ(reread(), Names {"France"});
+    countries->toggleCountry("Atlantis");  // unknown: kept, without effect on the list
+    EXPECT_EQ(countries->getActiveCountries(), (Names {"Austria", "\xC3\x89gypte", "Finland", "Switzerland"}));
+    countries->toggleCountry("France");
+    EXPECT_EQ(reread(), Names {"Atlantis"});
+
+    countries->deselectAll();
+    EXPECT_TRUE(countries->getActiveCountries().empty());
+    EXPECT_EQ(reread(), all);
+    countries->selectAll();
+    EXPECT_EQ(countries->getActiveCountries(), all);
+    EXPECT_TRUE(reread().empty());
+}
+
+TEST_F(ActiveCountriesControllerTest, SectionsHoldTheLettersAThroughZ)
+{
+    Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
+    ASSERT_EQ(ActiveCountriesController::sections().size(), 26u);
+    EXPECT_EQ(countries->rowsInSection(0), 1u);                        // A
+    EXPECT_EQ(countries->rowsInSection(5), 2u);                        // F, in the resource's order
+    EXPECT_EQ(countries->contentAtPath(5, 1), "Finland");
+    EXPECT_EQ(countries->rowsInSection(4), 0u);                        // E: "Égypte" has no row
+    EXPECT_TRUE(countries->isCountryActive("\xC3\x89gypte"));          // but is active
+    EXPECT_EQ(countries->contentAtPath(5, 2), "");
+    EXPECT_EQ(countries->rowsInSection(26), 0u);
+}
+
+TEST_F(ActiveCountriesControllerTest, AnUnreadableFileMeansEveryCountryIsActive)
+{
+    TemporaryDevice::writeFile(ActiveCountriesController::dismissedCountriesPath(), "<plist><array><stri");
+    EXPECT_EQ(makeRef<ActiveCountriesController>()->getActiveCountries().size(), 5u);
+}
+
+TEST_F(ActiveCountriesControllerTest, ATapSwitchesACountryOffOnTheScreenAndOnDisk)
+{
+    Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
+    UITableView* table = countries->activeCountriesTab();
+    ASSERT_EQ(table, nullptr);  // built with the view
+    countries->view();
+    table = countries->activeCountriesTab();
+    ASSERT_NE(table, nullptr);
+    table->reloadData();
+    EXPECT_EQ(table->numberOfSections(), 26);
+    EXPECT_EQ(table->headerTitleForSection(5), "F");
+    EXPECT_EQ(table->headerTitleForSection(1), "");  // no country under B
+    Ref<NSIndexPath> france = NSIndexPath::indexPathForRow(0, 5);
+    table->userSelectRow(france.get());
+    EXPECT_EQ(reread(), Names {"France"});
+    table->scrollToRowAtIndexPath(france.get());
+    UITableViewCell* cell = table->cellForRowAtIndexPath(france.get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel()->text()->text(), "France");
+    EXPECT_EQ(cell->detailTextLabel()->text()->text(), "kDisabled");  // this test's resources have no dictionary
+    UITableViewCell* finland = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 5).get());
+    ASSERT_NE(finland, nullptr);
+    EXPECT_EQ(finland->detailTextLabel()->text()->text(), "kEnabled");
+
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-active_countries.png";
+    ASSERT_TRUE(UIViewSnapshot::writePNG(countries->view(), path, 2));
+    EXPECT_NE(TestBitmap::readPNG(path), nullptr);
+    // A second tap brings it back.
+    table->userSelectRow(france.get());
+    EXPECT_TRUE(reread().empty());
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+#include "app/aerodata/CustomWaypointsController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointRecord.h"
+#include "app/shell/SettingsController.h"
+#include "pelindor/aerodata/GeoUtilities.h"
+#include "pelindor/aerodata/WaypointTypes.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSString.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+
+namespace {
+
+Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
+
+std::string localized(const char* key) { return localizedNSString(ns(key).get())->text(); }
+
+NSMutableDictionary* rowAt(const NSArray* rows, std::size_t index)
+{
+    return static_cast<NSMutableDictionary*>(rows->objectAtIndex(index).get());
+}
+
+std::string sixDecimals(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+const NSArray* listOf(const NSDictionary* record, const char* key)
+{
+    Ref<NSObject> value = record->objectForKey(ns(key).get());
+    return dynamic_cast<const NSArray*>(value.get());
+}
+
+} // namespace
+
+CustomWaypointsController* CustomWaypointsController::sharedController()
+{
+    // Never destroyed: imports save through it from their own threads.
+    static CustomWaypointsController* const shared = [] {
+        auto* store = new CustomWaypointsController(POISelectorPaneController::sharedPOIDatabase());
+        store->retain();
+        return store;
+    }();
+    return shared;
+}
+
+CustomWaypointsController::CustomWaypointsController(POISelectorPaneController* owner) : owner_(owner) {}
+
+Ref<SQLWrapperObjC> CustomWaypointsController::userDB() { return owner_->userDatabase(); }
+
+bool CustomWaypointsController::run(SQLWrapperObjC* database, const std::string& sql,
+                                    const std::vector<std::string>& parameters, NSMutableArray* rows)
+{
+    Ref<NSMutableArray> values = NSMutableArray::arrayWithCapacity(parameters.size());
+    for (const std::string& parameter : parameters)
+        values->addObject(ns(parameter));
+    return database->executeQuery(ns(sql).get(), rows, parameters.empty() ? nullptr : values.get());
+}
+
+void CustomWaypointsController::loadWaypoints()
+{
+    countries_.clear();
+    waypoints_.clear();
+    Ref<SQLWrapperObjC> database = userDB();
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(64);
+    if (database)
+        static_cast<void>(run(database.get(),
+                              "SELECT * FROM waypoints WHERE custom=1 AND user_tag=? ORDER BY waypoint_id COLLATE NOCASE;",
+                              {kWaypointTag}, rows.get()));
+    const std::string notSet = localized("kNotSet");
+    for (std::size_t i = 0; i < rows->count(); ++i) {
+        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithDictionary(rowAt(rows.get(), i));
+        for (const char* key : {"waypoint_type", "main_runway_orientation"})
+            WaypointRecord::setInteger(record.get(), key, WaypointRecord::integer(record.get(), key));
+        for (const char* key : {"waypoint_latitude", "waypoint_longitude"})
+            WaypointRecord::setDouble(record.get(), key, WaypointRecord::number(record.get(), key));
+        std::string country = WaypointRecord::text(record.get(), "waypoint_country");
+        if (country.empty())
+            country = notSet;
+        auto& list = waypoints_[country];
+        if (!list) {
+            list = NSMutableArray::arrayWithCapacity(16);
+            countries_.push_back(country);
+        }
+        list->addObject(record);
+    }
+    std::sort(countries_.begin(), countries_.end());
+    countries_.insert(countries_.begin(), localized("kNewWP"));
+}
+
+void CustomWaypointsController::loadWaypointRunways(NSMutableDictionary* record)
+{
+    Ref<SQLWrapperObjC> database = userDB();
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(4);
+    if (database && run(database.get(), "SELECT * FROM runways WHERE waypoint_id=?;",
+                        {WaypointRecord::text(record, "waypoint_id")}, rows.get()))
+        record->setObject(rows, ns("waypoint_runways"));
+}
+
+void CustomWaypointsController::loadWaypointFrequencies(NSMutableDictionary* record)
+{
+    Ref<SQLWrapperObjC> database = userDB();
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(4);
+    if (database && run(database.get(), "SELECT * FROM airports_frequencies WHERE waypoint_id=?;",
+                        {WaypointRecord::text(record, "waypoint_id")}, rows.get()))
+        record->setObject(rows, ns("Frequencies"));
+}
+
+long long CustomWaypointsController::newId(SQLWrapperObjC* database, const char* table)
+{
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(1);
+    // The table is one of the store's three names, never outside text.
+    if (!run(database, std::string("SELECT max(id) AS largest FROM ") + table + ";", {}, rows.get()) ||
+        rows->count() == 0 || !WaypointRecord::has(rowAt(rows.get(), 0), "largest"))
+        return kFirstId;
+    const long long largest = WaypointRecord::integer(rowAt(rows.get(), 0), "largest");
+    return largest >= kFirstId ? largest + 1 : kFirstId;
+}
+
+bool CustomWaypointsController::writeRows(SQLWrapperObjC* database, NSMutableDictionary* record, std::string& rowId)
+{
+    const std::string identifier = WaypointRecord::text(record, "waypoint_id");
+    for (const std::string& id : pendingRunwayDeletions_) {
+        if (!run(database, "DELETE FROM runways WHERE id=? AND custom=1;", {id}))
+            return false;
+    }
+    for (const std::string& id : pendingFrequencyDeletions_) {
+        if (!run(database, "DELETE FROM airports_frequencies WHERE id=? AND custom=1;", {id}))
+            return false;
+    }
+    const NSArray* frequencies = listOf(record, "Frequencies");
+    for (std::size_t i = 0; frequencies && i < frequencies->count(); ++i) {
+        const NSDictionary* f = rowAt(frequencies, i);
+        const std::vector<std::string> values = {WaypointRecord::text(f, "type"), identifier,
+                                                 WaypointRecord::text(f, "description"),
+                                                 WaypointRecord::text(f, "frequency_mhz")};
+        const bool written =
+            WaypointRecord::has(f, "id")
+                ? run(database,
+                      "UPDATE airports_frequencies SET type=?,waypoint_id=?,description=?,frequency_mhz=? WHERE id=?",
+                      {values[0], values[1], values[2], values[3], WaypointRecord::text(f, "id")})
+                : run(database,
+                      "INSERT INTO airports_frequencies (id,waypoint_id,type,description,frequency_mhz,user_tag,custom) "
+                      "values(?,?,?,?,?,?,1);",
+                      {std::to_string(newId(database, "airports_frequencies")), identifier, values[0], values[2],
+                       values[3], kFrequencyTag});
+        if (!written)
+            return false;
+    }
+    const NSArray* runways = listOf(record, "waypoint_runways");
+    for (std::size_t i = 0; runways && i < runways->count(); ++i) {
+        const NSDictionary* r = rowAt(runways, i);
+        const std::string designator = WaypointRecord::text(r, "rw_id");
+        const std::string orientation = std::to_string(WaypointRecord::integer(r, "rw_id") * 10);
+        const std::string width = std::to_string(WaypointRecord::integer(r, "wid_ft"));
+        const std::string length = std::to_string(WaypointRecord::integer(r, "len_ft"));
+        const std::string surface = std::to_string(WaypointRecord::integer(r, "sfc_ty"));
+        const bool written =
+            WaypointRecord::has(r, "id")
+                ? run(database,
+                      "UPDATE runways SET waypoint_id=?,rw_id=?,rw_orientation=?,wid_ft=?,len_ft=?,sfc_ty=? WHERE id=?",
+                      {identifier, designator, orientation, width, length, surface, WaypointRecord::text(r, "id")})
+                : run(database,
+                      "INSERT INTO runways (id,waypoint_id,rw_id,rw_orientation,wid_ft,len_ft,sfc_ty,user_tag,custom) "
+                      "values(?,?,?,?,?,?,?,?,1);",
+                      {std::to_string(newId(database, "runways")), identifier, designator, orientation, width, length,
+                       surface, kRunwayTag});
+        if (!written)
+            return false;
+    }
+
+    const double latitude = WaypointRecord::number(record, "waypoint_latitude");
+    const double longitude = WaypointRecord::number(record, "waypoint_longitude");
+    std::string country = WaypointRecord::has(record, "waypoint_country")
+                              ? WaypointRecord::text(record, "waypoint_country")
+                              : localized("kNotSet");
+    const std::vector<std::string> values = {
+        identifier,
+        WaypointRecord::text(record, "waypoint_name"),
+        std::to_string(WaypointRecord::integer(record, "waypoint_type")),
+        sixDecimals(longitude),
+        sixDecimals(latitude),
+        sixDecimals(WaypointRecord::number(record, "waypoint_elevation")),
+        country,
+        WaypointRecord::text(record, "waypoint_state"),
+        WaypointRecord::text(record, "waypoint_channel"),
+        WaypointRecord::text(record, "waypoint_frequency"),
+        std::to_string(WaypointRecord::integer(record, "main_runway_orientation")),
+        std::to_string(geoIndexForPosition(latitude, longitude)),
+    };
+    if (WaypointRecord::has(record, "id")) {
+        rowId = WaypointRecord::text(record, "id");
+        std::vector<std::string> update = values;
+        update.push_back(rowId);
+        return run(database,
+                   "UPDATE waypoints SET waypoint_id=?,waypoint_name=?,waypoint_type=?,waypoint_longitude=?,"
+                   "waypoint_latitude=?,waypoint_elevation=?,waypoint_country=?,waypoint_state=?,waypoint_channel=?,"
+                   "waypoint_frequency=?,main_runway_orientation=?,geoindex=? WHERE id=?",
+                   update);
+    }
+    rowId = std::to_string(newId(database, "waypoints"));
+    std::vector<std::string> insert = {rowId};
+    insert.insert(insert.end(), values.begin(), values.end());
+    insert.push_back(kWaypointTag);
+    return run(database,
+               "INSERT INTO waypoints (id,waypoint_id,waypoint_name,waypoint_type,waypoint_longitude,waypoint_latitude,"
+               "waypoint_elevation,waypoint_country,waypoint_state,waypoint_channel,waypoint_frequency,"
+               "main_runway_orientation,geoindex,user_tag,custom) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,1);",
+               insert);
+}
+
+Ref<NSString> CustomWaypointsController::addWaypoint(NSMutableDictionary* record)
+{
+    if (WaypointRecord::text(record, "waypoint_id").empty())
+        return nullptr;
+    if (!WaypointRecord::has(record, "waypoint_latitude") || !WaypointRecord::has(record, "waypoint_longitude")) {
+        NSLog("User waypoint %s has no coordinates: not saved", WaypointRecord::text(record, "waypoint_id").c_str());
+        return nullptr;
+    }
+    Ref<SQLWrapperObjC> database = userDB();
+    if (!database)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(saveLock_);
+    std::string rowId;
+    const bool saved = run(database.get(), "BEGIN IMMEDIATE;", {}) && writeRows(database.get(), record, rowId) &&
+                       run(database.get(), "COMMIT;", {});
+    if (!saved) {
+        static_cast<void>(run(database.get(), "ROLLBACK;", {}));
+        return nullptr;
+    }
+    pendingRunwayDeletions_.clear();
+    pendingFrequencyDeletions_.clear();
+    owner_->userDatabaseDidChange();
+    return ns(rowId);
+}
+
+bool CustomWaypointsController::removeWaypoint(const std::string& rowId, const std::string& identifier)
+{
+    Ref<SQLWrapperObjC> database = userDB();
+    if (!database)
+        return false;
+    std::lock_guard<std::mutex> guard(saveLock_);
+    const bool removed =
+        run(database.get(), "BEGIN IMMEDIATE;", {}) && run(database.get(), "DELETE FROM waypoints WHERE id=?;", {rowId}) &&
+        // Another user waypoint of the same identifier keeps the lists.
+        run(database.get(),
+            "DELETE FROM runways WHERE waypoint_id=? AND custom=1 AND user_tag=? AND NOT EXISTS "
+            "(SELECT 1 FROM waypoints WHERE waypoint_id=? AND custom=1);",
+            {identifier, kRunwayTag, identifier}) &&
+        run(database.get(),
+            "DELETE FROM airports_frequencies WHERE waypoint_id=? AND custom=1 AND user_tag=? AND NOT EXISTS "
+            "(SELECT 1 FROM waypoints WHERE waypoint_id=? AND custom=1);",
+            {identifier, kFrequencyTag, identifier}) &&
+        run(database.get(), "COMMIT;", {});
+    if (!removed)
+        static_cast<void>(run(database.get(), "ROLLBACK;", {}));
+    owner_->userDatabaseDidChange();
+    return removed;
+}
+
+void CustomWaypointsController::deleteRunway(const std::string& rowId)
+{
+    std::lock_guard<std::mutex> guard(saveLock_);
+    pendingRunwayDeletions_.push_back(rowId);
+}
+
+void CustomWaypointsController::deleteFrequency(const std::string& rowId)
+{
+    std::lock_guard<std::mutex> guard(saveLock_);
+    pendingFrequencyDeletions_.push_back(rowId);
+}
+
+bool CustomWaypointsController::validateWaypoint(const NSDictionary* record, const std::string& identifier)
+{
+    Ref<SQLWrapperObjC> database = userDB();
+    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(2);
+    if (!database || !run(database.get(), "SELECT id FROM waypoints WHERE custom=1 AND waypoint_id=?;", {identifier},
+                          rows.get()))
+        return true;
+    const bool hasId = WaypointRecord::has(record, "id");
+    const std::string ownId = WaypointRecord::text(record, "id");
+    for (std::size_t i = 0; i < rows->count(); ++i) {
+        if (!hasId || WaypointRecord::text(rowAt(rows.get(), i), "id") != ownId)
+            return false;
+    }
+    return true;
+}
+
+void CustomWaypointsController::forEachRecord(const std::function<void(NSMutableDictionary*)>& visit)
+{
+    for (const std::string& country : countries_) {
+        auto list = waypoints_.find(country);
+        for (std::size_t i = 0; list != waypoints_.end() && i < list->second->count(); ++i)
+            visit(rowAt(list->second.get(), i));
+    }
+}
+
+void CustomWaypointsController::searchWaypoint(const std::string& prefix, NSMutableArray* result)
+{
+    forEachRecord([&](NSMutableDictionary* record) {
+        if (WaypointRecord::text(record, "waypoint_id").rfind(prefix, 0) == 0)
+            result->addObject(Ref<NSObject>(record));
+    });
+}
+
+void CustomWaypointsController::addNearbyWaypoints(NSMutableArray* result, double longitude, double latitude,
+                                                   double radius, bool forceUpdate)
+{
+    const double limit = radius * SettingsController::sharedController()->distanceFactor();
+    forEachRecord([&](NSMutableDictionary* record) {
+        if (forceUpdate || !WaypointRecord::has(record, "current_distance"))
+            WaypointRecord::setDouble(record, "current_distance",
+                                      GeoUtilities::distanceBetween(latitude, longitude,
+                                                                    WaypointRecord::number(record, "waypoint_latitude"),
+                                                                    WaypointRecord::number(record, "waypoint_longitude")));
+        if (WaypointRecord::number(record, "current_distance") < limit)
+            result->addObject(Ref<NSObject>(record));
+    });
+}

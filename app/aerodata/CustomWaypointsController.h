@@ -1,0 +1,72 @@
+// CustomWaypointsController: the waypoints the user makes by hand, with their
+// runways and frequencies, stored in the user waypoint database (rows with
+// "custom" 1 and this store's tags, ids from 500000) and grouped by country
+// in memory for the user waypoints screen.
+//
+// A save is one transaction: the deletions the runway and frequency lists
+// asked for since the last save, the new ids and every row of the waypoint
+// are written together or not at all, and saves never interleave. A waypoint
+// without coordinates is refused rather than put at 0°, 0°. Every value is
+// bound.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/sql/SQLWrapperObjC.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/ui/UIViewController.h"
+
+class POISelectorPaneController;
+
+class CustomWaypointsController : public UIViewController {
+public:
+    static constexpr char kWaypointTag[] = "Pelindor user waypoint";
+    static constexpr char kRunwayTag[] = "Pelindor user runways";
+    static constexpr char kFrequencyTag[] = "Pelindor user frequencies";
+    static constexpr long long kFirstId = 500000;
+
+    static CustomWaypointsController* sharedController();
+    // Writes through the owner's user database (borrowed owner).
+    explicit CustomWaypointsController(POISelectorPaneController* owner);
+
+    // Rebuilds the grouping from the database.
+    void loadWaypoints();
+    void loadWaypointRunways(NSMutableDictionary* record);
+    void loadWaypointFrequencies(NSMutableDictionary* record);
+    // The waypoint's row id, or nil when nothing was written (no identifier,
+    // no coordinates, or a statement failed and the save was rolled back).
+    Ref<NSString> addWaypoint(NSMutableDictionary* record);
+    // Removes the waypoint and the runways and frequencies this store wrote
+    // for it, unless another user waypoint still has its identifier.
+    bool removeWaypoint(const std::string& rowId, const std::string& identifier);
+    // Remembered, and carried out by the next save.
+    void deleteRunway(const std::string& rowId);
+    void deleteFrequency(const std::string& rowId);
+    bool validateWaypoint(const NSDictionary* record, const std::string& identifier);
+    void searchWaypoint(const std::string& prefix, NSMutableArray* result);
+    // Records closer than the radius, in the user's distance unit.
+    void addNearbyWaypoints(NSMutableArray* result, double longitude, double latitude, double radius,
+                            bool forceUpdate);
+
+    const std::vector<std::string>& countries() const { return countries_; }
+    const std::map<std::string, Ref<NSMutableArray>>& waypoints() const { return waypoints_; }
+
+private:
+    Ref<SQLWrapperObjC> userDB();
+    bool run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& parameters,
+             NSMutableArray* rows = nullptr);
+    long long newId(SQLWrapperObjC* database, const char* table);
+    bool writeRows(SQLWrapperObjC* database, NSMutableDictionary* record, std::string& rowId);
+    void forEachRecord(const std::function<void(NSMutableDictionary*)>& visit);
+
+    POISelectorPaneController* owner_;
+    std::mutex saveLock_;
+    std::vector<std::string> pendingRunwayDeletions_;
+    std::vector<std::string> pendingFrequencyDeletions_;
+    std::vector<std::string> countries_;
+    std::map<std::string, Ref<NSMutableArray>> waypoints_;
+};

@@ -1,0 +1,26 @@
+// MovingMapWaypoints: what the waypoint side asks of the moving map's view
+// and manager: the list of waypoints near the aircraft that the map last
+// took from its waypoint cache, and the calls that hand it a new one. The
+// map installs its own; until then a stand-in keeps an empty list.
+#pragma once
+
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/Ref.h"
+
+class MovingMapWaypoints {
+public:
+    virtual ~MovingMapWaypoints() = default;
+
+    // The nearby records (editable dictionaries with "current_distance").
+    virtual Ref<NSArray> cachedNearbyWaypoints() = 0;
+    virtual void setCachedNearbyWaypoints(Ref<NSArray> waypoints) = 0;
+    virtual void sortVisibleWaypoints() = 0;
+    virtual void notifyOnUpdates() = 0;
+    // The map manager's redraw of its waypoint cells.
+    virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
+
+    // The installed map, or the stand-in with an empty list.
+    static MovingMapWaypoints* shared();
+    // Null goes back to the stand-in. The map outlives its users.
+    static void setShared(MovingMapWaypoints* map);
+};

@@ -1,0 +1,261 @@
+#include "app/aerodata/POISelectorPaneController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/aerodata/ActiveCountriesController.h"
+#include "app/aerodata/AircraftPosition.h"
+#include "app/aerodata/WaypointRecord.h"
+#include "pelindor/aerodata/ReferenceToolTestSupport.h"
+#include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+std::vector<std::string> identifiers(const NSArray* records)
+{
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < records->count(); ++i)
+        list.push_back(
+            WaypointRecord::text(static_cast<NSDictionary*>(records->objectAtIndex(i).get()), "waypoint_id"));
+    return list;
+}
+
+// What the sqlite3 command-line tool prints, lines joined by "|".
+std::string readBack(const std::string& path, const std::string& sql)
+{
+    std::string joined;
+    for (const std::string& line : runReferenceTool("sqlite3 -readonly '" + path + "'", {sql}))
+        joined += (joined.empty() ? "" : "|") + line;
+    return joined;
+}
+
+class POISelectorPaneControllerTest : public ::testing::Test {
+protected:
+    POISelectorPaneControllerTest()
+    {
+        const std::string resources = device_.useOwnResources();
+        TemporaryDevice::writeFile(resources + "/Countries.plist",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>"
+                                   "<string>France</string><string>Italy</string><string>Switzerland</string>"
+                                   "</array></plist>");
+        // The template lacks "weight", as an older one did.
+        {
+            std::string tables = WaypointDatabaseSchema::waypointTablesSQL();
+            tables.erase(tables.find("weight INTEGER DEFAULT 0, "), std::strlen("weight INTEGER DEFAULT 0, "));
+            sqlite3* database = nullptr;
+            EXPECT_EQ(sqlite3_open((resources + "/UserDatabase.sql").c_str(), &database), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(database, tables.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(database);
+        }
+        waypoints_ = device_.root() + "/waypoints";
+        std::filesystem::create_directories(waypoints_);
+        StoragePaths::setWaypointsPath(BaseString::stringWithCString(waypoints_.c_str()));
+        TestWaypointDatabase world(waypoints_ + "/waypoints.db");
+        world.add({"LSGG", 1, 46.238, 6.109, false, "Geneve", "Switzerland", 50})
+            .add(TestRunway {"LSGG", "05/23", 12795, 2})
+            .add({"LSGC", 1, 47.084, 6.793, false, "Les Eplatures", "Switzerland", 60})
+            .add(TestRunway {"LSGC", "06/24", 3700, 3})
+            .add({"LSGS", 1, 46.219, 7.327, false, "Sion", "Switzerland", 70})
+            .add({"GVA", 12, 46.255, 6.135, false, "Geneva", "Switzerland", 0,
+                  dataBlob_.c_str()})
+            .add({"MOU", 11, 46.5, 7.0, false, "Mou north", "Switzerland"})
+            .add({"MOU", 11, 43.5, 7.0, false, "Mou south", "France"})
+            .add({"L%X", 2, 46.0, 6.0, false, "percent", "Switzerland"})
+            .add({"EDGE", 2, 46.999, 6.999, false, "just south-west of a whole degree", "Switzerland"})
+            .add({"LIMP", 1, 45.2, 7.65, false, "Torino", "Italy"});
+        AircraftPosition::setSource([](double& latitude, double& longitude, double& accuracy) {
+            latitude = 43.6;
+            longitude = 7.0;
+            accuracy = 5;
+            return true;
+        });
+        NSNotificationCenter::defaultCenter()->addObserver(
+            this,
+            [this](NSNotification* notification) {
+                const NSDictionary* info = notification->userInfo();
+                posted_.push_back(notification->name()->text() + (info ? " " + WaypointRecord::text(info, "message") : "") +
+                                  (info ? " " + std::to_string(WaypointRecord::number(info, "progression")) : ""));
+                progressions_.push_back(info ? static_cast<float>(WaypointRecord::number(info, "progression")) : -1);
+            },
+            nullptr, owner_.get());
+    }
+    ~POISelectorPaneControllerTest() override
+    {
+        NSNotificationCenter::defaultCenter()->removeObserver(this);
+        AircraftPosition::setSource(nullptr);
+        StoragePaths::setWaypointsPath(nullptr);
+    }
+    void loadWithCountries()
+    {
+        // The countries are read once; the shared controller is the owner's.
+        for (const std::string& name : ActiveCountriesController::sharedController()->dismissedCountries())
+            ActiveCountriesController::sharedController()->toggleCountry(name);
+        owner_->loadDatabase();
+    }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+    std::string waypoints_;
+    const std::string dataBlob_ =
+        TestWaypointDatabase::maskedText(R"({"waypoint_frequency":"114.60","waypoint_channel":"93X"})");
+    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    std::vector<std::string> posted_;
+    std::vector<float> progressions_;
+};
+
+TEST_F(POISelectorPaneControllerTest, FirstStartMakesTheUserDatabaseAndReportsProgress)
+{
+    EXPECT_EQ(owner_->userDatabase(), nullptr);
+    owner_->loadDatabase();
+    ASSERT_NE(owner_->userDatabase(), nullptr);
+    const std::string user = POISelectorPaneController::backupPath();
+    EXPECT_TRUE(std::filesystem::exists(user));
+    SKIP_WITHOUT_TOOL("sqlite3");
+    EXPECT_NE(readBack(user, "SELECT name FROM pragma_table_info('waypoints');").find("weight"), std::string::npos);
+    // The shared countries controller read this test's resources only when
+    // it was first made: the messages carry whatever countries it has.
+    ASSERT_GE(posted_.size(), 2u);
+    EXPECT_EQ(posted_.front(), "UPDATE_LOAD_PROGRESSION Installing database 0.050000");
+    EXPECT_EQ(posted_.back(), "UPDATE_LOAD_DONE");
+    const std::size_t countries = ActiveCountriesController::sharedController()->getActiveCountries().size();
+    ASSERT_EQ(progressions_.size(), countries + 2);
+    for (std::size_t k = 1; k <= countries; ++k)
+        EXPECT_EQ(progressions_[k], static_cast<float>(k) / static_cast<float>(countries));
+}
+
+TEST_F(POISelectorPaneControllerTest, IdentifierAndPointLookupsPreferTheUserRowAndTheNearest)
+{
+    owner_->loadDatabase();
+    TestWaypointDatabase user(POISelectorPaneController::backupPath());
+    user.add({"LSGS", 1, 46.22, 7.33, true, "Sion (mine)", "Switzerland", 250});
+
+    // Nearest of two identical identifiers: from the aircraft, or from a record.
+    EXPECT_EQ(WaypointRecord::text(owner_->findWaypointWithIdent("MOU", nullptr).get(), "waypoint_name"), "Mou south");
+    Ref<NSMutableDictionary> north = NSMutableDictionary::dictionaryWithCapacity(2);
+    WaypointRecord::setDouble(north.get(), "waypoint_latitude", 46.4);
+    WaypointRecord::setDouble(north.get(), "waypoint_longitude", 7.0);
+    Ref<NSMutableDictionary> mou = owner_->findWaypointWithIdent("MOU", north.get());
+    EXPECT_EQ(WaypointRecord::text(mou.get(), "waypoint_name"), "Mou north");
+    EXPECT_EQ(owner_->findWaypointWithIdent("NONE", nullptr), nullptr);
+
+    // The user's Sion replaces the built-in one; details come from its own row.
+    Ref<NSMutableDictionary> sion = owner_->findAirportWithIdent("LSGS");
+    ASSERT_NE(sion, nullptr);
+    EXPECT_EQ(WaypointRecord::text(sion.get(), "waypoint_name"), "Sion (mine)");
+    EXPECT_EQ(owner_->findAirportWithIdent("GVA"), nullptr);  // a navaid is no aerodrome
+
+    // A navaid's channel and frequency come from its decoded data.
+    Ref<NSMutableDictionary> gva = owner_->findWaypointWithIdent("GVA", nullptr);
+    EXPECT_EQ(WaypointRecord::text(gva.get(), "waypoint_frequency"), "114.60");
+    EXPECT_EQ(WaypointRecord::text(gva.get(), "waypoint_channel"), "93X");
+    Ref<NSMutableDictionary> geneva = owner_->findAirportWithIdent("LSGG");
+    EXPECT_EQ(static_cast<NSArray*>(geneva->objectForKey(NSString::stringWithUTF8String("waypoint_runways").get()).get())
+                  ->count(),
+              1u);
+
+    // Point lookups: strictly within the distance, across a whole degree.
+    EXPECT_EQ(WaypointRecord::text(owner_->findWaypointAtLon(6.109, 46.2385, 200).get(), "waypoint_id"), "LSGG");
+    EXPECT_EQ(owner_->findWaypointAtLon(6.109 + 200 / 76900.0, 46.238, 200), nullptr);
+    EXPECT_EQ(WaypointRecord::text(owner_->findWaypointAtLon(7.0005, 47.0005, 500).get(), "waypoint_id"), "EDGE");
+}
+
+TEST_F(POISelectorPaneControllerTest, TextSearchesMatchTheirTextLiterally)
+{
+    loadWithCountries();
+    struct Case {
+        const char* text;
+        const char* country;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"lsg", "Switzerland", {"LSGC", "LSGG", "LSGS"}},
+        {"l%", "Switzerland", {"L%X"}},
+        {"L_G", "Switzerland", {}},
+        {"gene", "Switzerland", {"GVA", "LSGG"}},  // names hold it in any case
+        {"x' OR '1'='1", "Switzerland", {}},
+        {"lsg", "Switzerland' OR '1'='1", {}},
+    };
+    for (const Case& c : cases) {
+        Ref<NSMutableArray> result = NSMutableArray::arrayWithCapacity(4);
+        owner_->searchWaypoint(c.text, c.country, result.get());
+        EXPECT_EQ(identifiers(result.get()), c.found) << c.text;
+    }
+}
+
+TEST_F(POISelectorPaneControllerTest, NearbySearchesKeepTheRadiusAndTheRunwayFilter)
+{
+    owner_->loadDatabase();
+    Ref<NSMutableArray> nearby = NSMutableArray::arrayWithCapacity(8);
+    owner_->addNearbyWaypoints(nearby.get(), 6.2, 46.3, 30);
+    EXPECT_EQ(identifiers(nearby.get()), (std::vector<std::string> {"GVA", "LSGG", "L%X"}));
+
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(NSNumber::numberWithBool(true), NSString::stringWithUTF8String("pavedRunwayOnly"));
+    Ref<NSMutableArray> paved = NSMutableArray::arrayWithCapacity(8);
+    owner_->addNearbyWaypointsWithMask(paved.get(), 6.5, 46.6, 60, 1u << 1);
+    // LSGC's only runway is grass; LSGS has no runway at all.
+    EXPECT_EQ(identifiers(paved.get()), (std::vector<std::string> {"LSGG"}));
+    defaults->setObject(NSNumber::numberWithLongLong(9), NSString::stringWithUTF8String("runwaysFilter"));
+    paved = NSMutableArray::arrayWithCapacity(8);
+    owner_->addNearbyWaypointsWithMask(paved.get(), 6.5, 46.6, 60, 1u << 1);
+    EXPECT_EQ(identifiers(paved.get()), (std::vector<std::string> {"LSGG"}));  // 12795 ft >= 10000 ft
+    defaults->removeObjectForKey(NSString::stringWithUTF8String("pavedRunwayOnly").get());
+    defaults->removeObjectForKey(NSString::stringWithUTF8String("runwaysFilter").get());
+
+    // Across the antimeridian both sides answer.
+    TestWaypointDatabase user(POISelectorPaneController::backupPath());
+    user.add({"EAST", 3, -17.5, 179.95, true}).add({"WEST", 3, -17.5, -179.95, true});
+    Ref<NSMutableArray> pacific = NSMutableArray::arrayWithCapacity(2);
+    owner_->addNearbyWaypoints(pacific.get(), 179.99, -17.5, 20);
+    EXPECT_EQ(identifiers(pacific.get()), (std::vector<std::string> {"EAST", "WEST"}));
+    pacific = NSMutableArray::arrayWithCapacity(2);
+    owner_->addNearbyWaypointsWithMask(pacific.get(), 179.99, -17.5, 20, 1u << 3);
+    EXPECT_EQ(identifiers(pacific.get()), (std::vector<std::string> {"EAST", "WEST"}));
+}
+
+TEST_F(POISelectorPaneControllerTest, RestoreTakesOnlyAWaypointDatabaseAndRepairsItsCells)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    owner_->loadDatabase();
+    EXPECT_TRUE(owner_->restoreUserWaypoints());  // no backup: nothing to do
+
+    // A backup that is not a waypoint database: refused, nothing touched.
+    {
+        TestWaypointDatabase user(POISelectorPaneController::backupPath());
+        user.add({"MINE", 3, 46.1, 6.1, true});
+    }
+    TemporaryDevice::writeFile(POISelectorPaneController::backupFilePath(), "not a database at all");
+    EXPECT_FALSE(owner_->restoreUserWaypoints());
+    EXPECT_EQ(readBack(POISelectorPaneController::backupPath(), "SELECT waypoint_id FROM waypoints;"), "MINE");
+
+    // A real backup whose row lost its cell comes back with it.
+    std::filesystem::remove(POISelectorPaneController::backupFilePath());
+    {
+        TestWaypointDatabase backup(POISelectorPaneController::backupFilePath());
+        backup.add({"SAVED", 3, -0.5, -0.5, true});
+        backup.run("UPDATE waypoints SET geoindex=NULL;");
+    }
+    EXPECT_EQ(WaypointRecord::text(owner_->findWaypointAtLon(6.1, 46.1, 100).get(), "waypoint_id"), "MINE");
+    EXPECT_TRUE(owner_->restoreUserWaypoints());
+    EXPECT_EQ(readBack(POISelectorPaneController::backupPath(), "SELECT waypoint_id, geoindex FROM waypoints;"),
+              "SAVED|32219");
+    // The point lookup forgot the rows it had cached.
+    EXPECT_EQ(owner_->findWaypointAtLon(6.1, 46.1, 100), nullptr);
+    EXPECT_EQ(WaypointRecord::text(owner_->findWaypointAtLon(-0.5, -0.5, 100).get(), "waypoint_id"), "SAVED");
+    ASSERT_NE(owner_->userDatabase(), nullptr);
+}
+
+}  // namespace

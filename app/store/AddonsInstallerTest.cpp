@@ -1,0 +1,128 @@
+#include "app/store/AddonsInstaller.h"
+
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+// A database file holding only the "bake" table with one timestamp (none
+// for a negative one), and a marker table naming its origin.
+void writeDatabase(const std::string& path, long long bake, const char* origin)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    std::string sql = "CREATE TABLE origin (name TEXT); INSERT INTO origin VALUES ('" + std::string(origin) + "');";
+    if (bake >= 0)
+        sql += "CREATE TABLE bake (timestamp INTEGER); INSERT INTO bake VALUES (" + std::to_string(bake) + ");";
+    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+}
+
+class AddonsInstallerTest : public ::testing::Test {
+protected:
+    AddonsInstallerTest()
+    {
+        resources_ = device_.useOwnResources();
+        StoragePaths::setWaypointsPath(BaseString::stringWithCString((device_.root() + "/waypoints").c_str()));
+        StoragePaths::setAirspacesPath(BaseString::stringWithCString((device_.root() + "/airspaces").c_str()));
+        NSNotificationCenter::defaultCenter()->addObserver(
+            this, [this](NSNotification* n) { seen_.push_back(n->name()->text() + ":" + installedOrigin()); },
+            NSString::stringWithUTF8String(AddonsInstaller::kUnloadAllSourcesNotification).get(), nullptr);
+        NSNotificationCenter::defaultCenter()->addObserver(
+            this, [this](NSNotification* n) { seen_.push_back(n->name()->text() + ":" + installedOrigin()); },
+            NSString::stringWithUTF8String(AddonsInstaller::kReloadAllSourcesNotification).get(), nullptr);
+    }
+    ~AddonsInstallerTest() override
+    {
+        NSNotificationCenter::defaultCenter()->removeObserver(this);
+        StoragePaths::setWaypointsPath(nullptr);
+        StoragePaths::setAirspacesPath(nullptr);
+    }
+    std::string installed() const { return device_.root() + "/waypoints/waypoints.db"; }
+    // The origin marker of the installed waypoint database, as the sqlite3
+    // tool reads it ("" when none).
+    std::string installedOrigin() const
+    {
+        sqlite3* database = nullptr;
+        std::string origin;
+        if (sqlite3_open_v2(installed().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(database);
+        return origin;
+    }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+    std::string resources_;
+    std::vector<std::string> seen_;
+};
+
+TEST_F(AddonsInstallerTest, ANewerBakeReplacesTheInstalledCopyBetweenTheNotifications)
+{
+    writeDatabase(resources_ + "/waypoints.db", 200, "shipped");
+    // First start: nothing installed yet.
+    EXPECT_TRUE(AddonsInstaller::sharedInstaller()->updateBuiltInDatabases());
+    EXPECT_EQ(installedOrigin(), "shipped");
+    EXPECT_EQ(seen_, (std::vector<std::string> {"mdb_loaded_unload_all_sources:",
+                                                 "mdb_loaded_reload_all_sources:shipped"}));
+    EXPECT_EQ(AddonsInstaller::bakeTimestamp(installed()), 200);
+
+    struct Case {
+        long long shipped, installed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {300, 200, "shipped"},     // newer
+        {200, 200, "installed"},   // same
+        {100, 200, "installed"},   // older
+        {0, -1, "installed"},      // shipped without a date
+        {-1, -1, "installed"},     // shipped without the table
+        {5, -1, "shipped"},        // installed without the table counts as 0
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(resources_ + "/waypoints.db");
+        std::filesystem::remove(installed());
+        writeDatabase(resources_ + "/waypoints.db", c.shipped, "shipped");
+        writeDatabase(installed(), c.installed, "installed");
+        seen_.clear();
+        EXPECT_TRUE(AddonsInstaller::sharedInstaller()->updateBuiltInDatabases());
+        EXPECT_EQ(installedOrigin(), c.expected) << c.shipped << " over " << c.installed;
+        EXPECT_EQ(seen_.size(), std::string(c.expected) == "shipped" ? 2u : 0u);
+    }
+}
+
+TEST_F(AddonsInstallerTest, AFailedCopyIsReportedAndLeavesNoHalfFileBehind)
+{
+    writeDatabase(resources_ + "/waypoints.db", 300, "shipped");
+    // A folder where the installed file should be: the rename onto it fails.
+    const std::string folder = device_.root() + "/waypoints";
+    std::filesystem::create_directories(installed() + "/kept");
+    EXPECT_FALSE(AddonsInstaller::sharedInstaller()->updateBuiltInDatabases());
+    EXPECT_TRUE(std::filesystem::exists(installed() + "/kept"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string> {"waypoints.db"}));
+    // The sources were told to reopen what they had.
+    EXPECT_EQ(seen_.size(), 2u);
+}
+
+}  // namespace
