@@ -298,6 +298,11 @@ TEST_F(WeatherSourceTest, TheTimerSavesAndDownloadsOnItsOwnThreadThenAnnounces)
     ASSERT_NE(service.port(), 0) << "python3 did not start the weather fake";
     BaseRef<WeatherStationsCache> cache = makeCache();
     BaseRef<WeatherSource> source = makeSource(cache.get(), service.baseURL());
+    // What earlier loads of stations caches posted is delivered first.
+    for (int tick = 0; tick < 3; ++tick) {
+        clock_.clock().advance(1);
+        BaseEventLoop::mainLoop()->runOnce();
+    }
     BaseRef<NotificationCounter> counter = adoptRef(new NotificationCounter(&kStationsCacheDidUpdateNotification));
 
     // Nothing to fetch: the document is saved all the same, no request.
