@@ -70,7 +70,8 @@ TEST_F(WeatherDecodeTest, EveryGroupDecodesToItsKindTextAndValue)
         {"+SHGR", false, T::Weather, "heavy showers hail", 0, false},
         // Two codes of one table: the first of the table wins.
         {"TSGR", false, T::Station, "TSGR, ... airport", 0, false},
-        {"-TSGR", false, T::Weather, "light thunderstorm snow grain", 0, false},
+        {"-SNRA", false, T::Weather, "light rain", 0, false},
+        {"+TSSNGS", false, T::Weather, "heavy thunderstorm snow", 0, false},
         {"BCFG", false, T::Station, "BCFG, ... airport", 0, false},
         {"MIFG", false, T::Station, "MIFG, ... airport", 0, false},
         {"-FZDZBR", false, T::Weather, "light freezing drizzle mist", 0, false},
@@ -124,6 +125,45 @@ TEST_F(WeatherDecodeTest, EveryGroupDecodesToItsKindTextAndValue)
         EXPECT_EQ(token.text, c.text);
         EXPECT_EQ(token.value, c.value);
         EXPECT_EQ(token.hasValue, c.hasValue);
+    }
+}
+
+// The weather recogniser runs before the others, so a group of another
+// kind that happens to hold two letters of a weather code ("VA" in CAVOK,
+// "SG" across TS and GR) must not be read as weather.
+TEST_F(WeatherDecodeTest, OnlyWholeWeatherCodesMakeWeather)
+{
+    struct Case {
+        const char* group;
+        bool forecast;
+        int kind;
+        const char* text;
+    };
+    using T = WeatherToken;
+    const Case cases[] = {
+        {"CAVOK", false, T::Clouds, "ceiling and visibility ok"},
+        {"CAVOK", true, T::Clouds, "ceiling and visibility ok"},
+        {"NSC", false, T::Clouds, "no significant clouds"},
+        {"SKC", false, T::Clouds, "sky clear"},
+        {"CLR", true, T::Clouds, "clear"},
+        {"NSW", true, T::Weather, "no significant weather"},
+        {"-TSGR", false, T::Weather, "light thunderstorm hail"},
+        {"+FZRABR", false, T::Weather, "heavy freezing rain mist"},
+        {"VCPO", true, T::Station, "VCPO, ... airport"},
+        {"VCBLSA", false, T::Weather, "in the vicinity blowing sand"},
+        {"VRB02MPS", false, T::Wind, "variable 2 mps"},
+        {"R27/CLRD70", false, T::RunwayVisualRange, "27 0 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        Decoded token = lastOf(c.group, c.forecast);
+        EXPECT_EQ(token.kind, c.kind);
+        EXPECT_EQ(token.text, c.text);
+    }
+    // Groups that are no weather and none of the other kinds make no token.
+    for (const char* group : {"NCD", "VV///", "RESHRA", "-TSXX"}) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(lastOf(group, false).kind, -1);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "pelindor/weather/WeatherToken.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
@@ -139,10 +141,45 @@ WeatherToken* withValue(WeatherToken* token, int value)
 }
 
 template <size_t N>
-const char* findCode(std::string_view group, const std::array<Code, N>& table)
+bool inTable(std::string_view code, const std::array<Code, N>& table)
 {
     for (const Code& entry : table)
-        if (group.find(entry.code) != std::string_view::npos)
+        if (entry.code == code)
+            return true;
+    return false;
+}
+
+// The group's phenomena without their intensity or proximity prefix, cut
+// into whole two-letter codes ("NSW" stands alone). Empty when any piece is
+// no code, so groups of other kinds that hold a code's letters somewhere
+// ("VA" in CAVOK, "SG" across TS and GR) are no weather.
+std::vector<std::string_view> weatherCodes(std::string_view group)
+{
+    if (startsWith(group, "+") || startsWith(group, "-"))
+        group.remove_prefix(1);
+    else if (startsWith(group, "VC"))
+        group.remove_prefix(2);
+    if (group == "NSW")
+        return {group};
+    std::vector<std::string_view> codes;
+    if (group.empty() || group.size() % 2 != 0)
+        return codes;
+    for (size_t i = 0; i < group.size(); i += 2) {
+        const std::string_view code = group.substr(i, 2);
+        if (!inTable(code, kDescriptors) && !inTable(code, kPrecipitation) && !inTable(code, kObscuration) &&
+            !inTable(code, kOther))
+            return {};
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+// The text of the table's first code that the group holds.
+template <size_t N>
+const char* findCode(const std::vector<std::string_view>& codes, const std::array<Code, N>& table)
+{
+    for (const Code& entry : table)
+        if (std::find(codes.begin(), codes.end(), entry.code) != codes.end())
             return entry.text;
     return nullptr;
 }
@@ -273,8 +310,11 @@ WeatherToken* WeatherToken::parseTrend(std::string_view group)
 
 WeatherToken* WeatherToken::parseWeather(std::string_view group)
 {
-    const char* found[] = {findCode(group, kDescriptors), findCode(group, kPrecipitation),
-                           findCode(group, kObscuration), findCode(group, kOther)};
+    // Wind shear names its layer and wind after the code.
+    const std::vector<std::string_view> codes = startsWith(group, "WS") ? std::vector<std::string_view> {"WS"}
+                                                                         : weatherCodes(group);
+    const char* found[] = {findCode(codes, kDescriptors), findCode(codes, kPrecipitation),
+                           findCode(codes, kObscuration), findCode(codes, kOther)};
     auto* text = new (0) BaseString();
     if (startsWith(group, "+"))
         text->appendBytes("heavy");

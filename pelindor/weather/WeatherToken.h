@@ -59,6 +59,8 @@ public:
     // Null without a reference date (the report's day-hour-minute group).
     static WeatherToken* parseValidity(std::string_view group, const BaseDate* reference, double now);
     static WeatherToken* parseTrend(std::string_view group);
+    // An intensity or proximity prefix ("+", "-", "VC") and whole codes of
+    // the phenomenon tables, "NSW", or a wind shear group ("WS...").
     static WeatherToken* parseWeather(std::string_view group);
     static WeatherToken* parseClouds(std::string_view group);
     static WeatherToken* parseWind(std::string_view group);
