@@ -280,15 +280,27 @@ BaseDictionary* WeatherSource::fetchReports(BaseArray* stationIds)
     Diagnostics::reportFormat(Diagnostics::Level::debug, kArea, "QUERY : %s", url->cString());
     auto* request = new HTTPRequestWeb();
     BaseBuffer* body = request->setURL(url->cString()) ? request->get() : nullptr;
-    auto* answer = body && body->length() ? dynamic_cast<BaseDictionary*>(BaseObject::objectWithBuffer(body, nullptr))
-                                          : nullptr;
+    // Decoded before the lock is taken; stored under it.
+    BaseDictionary* decoded = reportsFromAnswer(body, stationIds);
     release(request);
-    if (!answer) {
+    if (!decoded) {
         Diagnostics::reportFormat(Diagnostics::Level::warning, kArea, "The weather service gave no reports for %s",
                                   url->cString());
         return received;
     }
-    // Decoded before the lock is taken; stored under it.
+    received->addEntriesFromDictionary(decoded);
+    BaseCollectionLocker locker(this);
+    reports_->addEntriesFromDictionary(received);
+    return received;
+}
+
+BaseDictionary* WeatherSource::reportsFromAnswer(BaseBuffer* body, BaseArray* stationIds)
+{
+    auto* answer = body && body->length() ? dynamic_cast<BaseDictionary*>(BaseObject::objectWithBuffer(body, nullptr))
+                                          : nullptr;
+    if (!answer)
+        return nullptr;
+    auto* decoded = new (0) BaseDictionary();
     for (BaseArray::ConstIterator it(stationIds); it; it.next()) {
         auto* stationId = dynamic_cast<BaseString*>(it.object());
         auto* entry = stationId ? dynamic_cast<BaseDictionary*>(answer->objectForKey(stationId)) : nullptr;
@@ -300,12 +312,10 @@ BaseDictionary* WeatherSource::fetchReports(BaseArray* stationIds)
             report->parseMetar(metar);
         if (BaseString* taf = firstText(entry, "tafs"))
             report->parseTaf(taf);
-        received->setObjectForKey(report, stationId);
+        decoded->setObjectForKey(report, stationId);
         release(report);
     }
-    BaseCollectionLocker locker(this);
-    reports_->addEntriesFromDictionary(received);
-    return received;
+    return decoded;
 }
 
 void WeatherSource::onTimer()

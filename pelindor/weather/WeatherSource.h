@@ -24,6 +24,7 @@
 #include "qlx/thread/BaseThread.h"
 
 class BaseArray;
+class BaseBuffer;
 class BaseDictionary;
 class BaseTimer;
 class WeatherObject;
@@ -95,6 +96,11 @@ public:
     // another download runs. A broken answer changes nothing and gives an
     // empty dictionary.
     BaseDictionary* fetchReports(BaseArray* stationIds);
+    // The reports of the ids that an answer body ({"<id>": {"metars":
+    // [text], "tafs": [text]}}) holds, decoded, by id (pool-owned); null for
+    // a body that is empty or no JSON object. Entries that are no object,
+    // and ids the answer lacks, give no report.
+    static BaseDictionary* reportsFromAnswer(BaseBuffer* body, BaseArray* stationIds);
     // "<base URL>/<authenticator>/find?stations=<ids joined by '-'>".
     BaseString* requestURLForStations(BaseArray* stationIds);
     // The timer's tick: save, then start a download of the stale stations
