@@ -1,8 +1,8 @@
 // The decoding of the METAR and TAF of 1,000 stations, the most the weather
 // source fetches at once, on one core. It must take at most 2 % of the
 // 20-second refresh period: 400 µs a station, the "reference_ns" counter, so
-// a ratio at or below 1 is within the budget. "period_share" is the share
-// of the period the 1,000 stations take.
+// a ratio at or below 1 is within the budget. The "period_s" counter has
+// scripts/bench print the share of the period the 1,000 stations take.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,9 +82,7 @@ void WeatherDecode_1000Stations(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kStations);
     state.counters["reference_ns"] = kBudgetNanosecondsPerStation;
-    // Seconds per iteration divided by the period.
-    state.counters["period_share"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRefreshSeconds,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["period_s"] = kRefreshSeconds;
 }
 BENCHMARK(WeatherDecode_1000Stations)->Unit(benchmark::kMillisecond);
 
