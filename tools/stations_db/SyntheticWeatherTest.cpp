@@ -27,7 +27,8 @@ protected:
         ASSERT_EQ(written.status, 0) << written.output;
     }
 
-    std::string database() const { return folder_.file("stations.sql"); }
+    // A name with the characters that would end a URI's path.
+    std::string database() const { return folder_.file("stations ?#%41.sql"); }
 
     CommandResult answer(const std::string& time, const std::vector<std::string>& ids = {})
     {

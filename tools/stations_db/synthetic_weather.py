@@ -23,9 +23,11 @@ import argparse
 import datetime
 import hashlib
 import json
+import os
 import random
 import sqlite3
 import sys
+import urllib.parse
 
 NOT_FOR_NAVIGATION = "RMK SYNTHETIC NOT FOR NAVIGATION"
 
@@ -53,7 +55,9 @@ class SyntheticWeather:
 
     @classmethod
     def from_database(cls, path):
-        database = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+        # Read-only needs the URI form; the path is quoted so that "?" or "#"
+        # in it stay part of the name.
+        database = sqlite3.connect("file:%s?mode=ro" % urllib.parse.quote(os.path.abspath(path)), uri=True)
         try:
             rows = database.execute("SELECT waypoint_id, waypoint_elevation FROM waypoints").fetchall()
         finally:
