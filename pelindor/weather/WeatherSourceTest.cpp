@@ -132,6 +132,16 @@ protected:
         return adoptRef(new WeatherSource(baseString(documents_), baseString(url), kPrefix, cache));
     }
 
+    // The timer's tick, and the download it may start, to its end: a
+    // download left running would announce itself in a later test, or run
+    // on past the process's end.
+    static void tick(WeatherSource* source)
+    {
+        source->onTimer();
+        if (source->isStarted())
+            source->waitForState(BaseThread::Finished);
+    }
+
     static std::vector<std::string> texts(BaseArray* array)
     {
         std::vector<std::string> result;
@@ -347,7 +357,7 @@ TEST_F(WeatherSourceTest, TheDocumentsReadBackAndKeepTheFavourites)
     {
         BaseRef<WeatherSource> source = makeSource(cache.get());
         EXPECT_EQ(texts(source->favouriteStations()), (std::vector<std::string> {"LFMD", "LIMG"}));
-        source->onTimer();
+        tick(source.get());
         EXPECT_EQ(file("WeatherStations.json"), favourites);
     }
     // A reports file that does not parse: the favourites stay too.
@@ -355,7 +365,7 @@ TEST_F(WeatherSourceTest, TheDocumentsReadBackAndKeepTheFavourites)
     {
         BaseRef<WeatherSource> source = makeSource(cache.get());
         EXPECT_EQ(texts(source->favouriteStations()), (std::vector<std::string> {"LFMD", "LIMG"}));
-        source->onTimer();
+        tick(source.get());
         EXPECT_EQ(file("WeatherStations.json"), favourites);
     }
     // A favourites file that does not parse is left for the user to replace.
@@ -363,7 +373,7 @@ TEST_F(WeatherSourceTest, TheDocumentsReadBackAndKeepTheFavourites)
     {
         BaseRef<WeatherSource> source = makeSource(cache.get());
         EXPECT_TRUE(source->favouriteStations()->count() == 0);
-        source->onTimer();
+        tick(source.get());
         EXPECT_EQ(file("WeatherStations.json"), "[\"LFMD\", ");
     }
 
@@ -381,7 +391,7 @@ TEST_F(WeatherSourceTest, TheDocumentsReadBackAndKeepTheFavourites)
     BaseRef<WeatherSource> source = makeSource(cache.get());
     EXPECT_EQ(source->reports()->count(), 2u);
     clock_.clock().advance(10);
-    source->onTimer();
+    tick(source.get());
     // Still shown, no longer stored.
     EXPECT_NE(source->getWeatherObject(baseString("LFMD")), nullptr);
     EXPECT_EQ(file("WeatherStationsCache.json").find("LFMD"), std::string::npos);
