@@ -1,7 +1,11 @@
 #include "pelindor/aerodata/MultiDatabaseLoader.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/sql/SQLWrapper.h"
@@ -71,6 +75,31 @@ void MultiDatabaseLoader::queryAllDatabases(const char* sql, BaseArray* rows)
         BaseArray* found = rows;
         // The other databases still answer; the rows of this one are missing.
         if (!static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->exec(sql, &found))
+            Diagnostics::reportFormat(Diagnostics::Level::error, "pelindor.aerodata",
+                                      "Aeronautical database %u cannot run: %s", i, sql);
+    }
+}
+
+void MultiDatabaseLoader::queryAllDatabases(const char* sql, const BaseArray* parameters, BaseArray* rows)
+{
+    BaseAutoreleasePool pool;
+    // Each parameter bound by its class, then every row as a dictionary of
+    // its columns' texts under their names.
+    std::string format(parameters ? parameters->count() : 0, 'A');
+    format += ":[{t*}*]";
+    std::vector<SQLTypedArgument> arguments;
+    for (BaseArray::ConstIterator it(parameters); it; it.next())
+        arguments.push_back(SQLTypedArgument::objectValue(it.object()));
+    arguments.push_back(SQLTypedArgument::objectValue(nullptr));
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (uint32_t i = 0; i < databases_->count(); ++i) {
+        // The rows of one database at a time: a failure adds none of them.
+        auto* found = new (0) BaseArray();
+        arguments.back() = SQLTypedArgument::objectValue(found);
+        if (static_cast<SQLWrapper*>(databases_->objectAtIndex(i))
+                ->query(sql, format.c_str(), arguments.data(), static_cast<uint32_t>(arguments.size())))
+            rows->addObjectsFromArray(found);
+        else
             Diagnostics::reportFormat(Diagnostics::Level::error, "pelindor.aerodata",
                                       "Aeronautical database %u cannot run: %s", i, sql);
     }
