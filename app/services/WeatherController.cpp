@@ -61,13 +61,19 @@ WeatherController* WeatherController::sharedController()
 
 UINavigationController* WeatherController::sharedNavigationController()
 {
-    static Ref<UINavigationController> shared = [] {
-        auto navigation = makeRef<UINavigationController>(Ref<UIViewController>(sharedController()));
-        navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
-        navigation->setTitle(text(kTitle));
-        return navigation;
-    }();
+    static Ref<UINavigationController> shared = navigationControllerWithList(Ref<WeatherController>(sharedController()));
     return shared.get();
+}
+
+Ref<UINavigationController> WeatherController::navigationControllerWithList(Ref<WeatherController> list)
+{
+    auto navigation = makeRef<UINavigationController>(Ref<UIViewController>(std::move(list)));
+    navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
+    navigation->setTitle(text(kTitle));
+    // A popover takes its size from the controller it shows, here the navigation.
+    if (isTablet())
+        navigation->setContentSizeForViewInPopover(kPopoverSize);
+    return navigation;
 }
 
 WeatherController::WeatherController(WeatherSource* source) : source_(source) { setTitle(text(kTitle)); }
@@ -128,7 +134,7 @@ void WeatherController::viewDidLoad()
     if (isTablet()) {
         navigationItem()->setLeftBarButtonItem(
             UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemEdit, [this](UIBarButtonItem*) { edit(); }));
-        setContentSizeForViewInPopover({320, 480});
+        setContentSizeForViewInPopover(kPopoverSize);
     }
     stationList_->reloadData();
 }

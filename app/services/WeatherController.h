@@ -30,11 +30,15 @@ public:
     static constexpr const char* kSectionHeader = "Favorite weather stations";
     static constexpr const char* kRawReuseIdentifier = "weatherCellRaw";
     static constexpr double kRawRowHeight = 86;
+    static constexpr CGSize kPopoverSize{320, 480};
 
     // The list over the shared weather source, made on first use.
     static WeatherController* sharedController();
     // The navigation controller (black bar) with the shared list as root.
     static UINavigationController* sharedNavigationController();
+    // A navigation controller as the shared one, over `list`: black bar,
+    // the list's title, and on a tablet the popover size of the list.
+    static Ref<UINavigationController> navigationControllerWithList(Ref<WeatherController> list);
 
     // A list over `source`, which must outlive it.
     explicit WeatherController(WeatherSource* source);

@@ -1,5 +1,6 @@
 #include "app/services/WeatherDetails.h"
 
+#include "app/services/WeatherController.h"
 #include "app/services/WeatherDisplayMode.h"
 #include "pelindor/weather/WeatherObject.h"
 #include "pelindor/weather/WeatherSource.h"
@@ -43,7 +44,7 @@ void WeatherDetails::viewDidLoad()
         UIBarButtonItem::itemWithTitle(nullptr, UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { toggle(); }));
     updateToggleTitle();
     if (isTablet())
-        setContentSizeForViewInPopover({320, 480});
+        setContentSizeForViewInPopover(WeatherController::kPopoverSize);
 }
 
 void WeatherDetails::viewDidAppear(bool) { displayWeather(); }

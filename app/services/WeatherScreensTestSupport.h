@@ -66,7 +66,7 @@ protected:
                                              BaseString::stringWithCString(server_.url("/weather").c_str()),
                                              "TestsOnly-001", cache_.get()));
         list_ = makeRef<WeatherController>(source_.get());
-        navigation_ = makeRef<UINavigationController>(Ref<UIViewController>(list_));
+        navigation_ = WeatherController::navigationControllerWithList(list_);
         window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
         window_->setRootViewController(navigation_);
         window_->makeKeyAndVisible();

@@ -1,12 +1,14 @@
 // Writes the weather screens into the build folder's "snapshots", for a
 // person to look at: the list decoded and raw with a row of every weather
-// state, and the details of a station decoded and raw.
+// state, the details of a station decoded and raw, and the list in a
+// popover on a tablet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "app/services/WeatherDetails.h"
+#include "platform/ui/UIPopoverController.h"
 #include "app/services/WeatherScreensTestSupport.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewSnapshot.h"
@@ -92,3 +94,39 @@ TEST_F(WeatherSnapshotTest, TheDetailsDecodedAndRaw)
     EXPECT_GT(second.pixels().count(0, top, 320, bottom, dark), 200);
     EXPECT_NE(first.pixels().count(0, top, 320, bottom, dark), second.pixels().count(0, top, 320, bottom, dark));
 }
+
+TEST_F(WeatherSnapshotTest, TheListInAPopoverOnATablet)
+{
+    fiveStations();
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
+    UIApplication::sharedApplication()->reset();
+    auto tabletList = makeRef<WeatherController>(source_.get());
+    Ref<UINavigationController> navigation = WeatherController::navigationControllerWithList(tabletList);
+    window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+    window_->setBackgroundColor(UIColor::whiteColor());
+    window_->setRootViewController(makeRef<UIViewController>());
+    window_->makeKeyAndVisible();
+
+    // As the main screen's weather button would: a popover from the top right.
+    auto popover = makeRef<UIPopoverController>(Ref<UIViewController>(navigation));
+    popover->presentPopoverFromRect(CGRectMake(700, 20, 44, 44), window_->rootViewController()->view(),
+                                    UIPopoverArrowDirectionUp, true);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverContentSize().width, 320);
+    EXPECT_EQ(popover->popoverContentSize().height, 480);
+    EXPECT_NE(tabletList->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_EQ(navigation->navigationBar()->barStyle(), UIBarStyleBlack);
+    ASSERT_EQ(tabletList->stationList()->numberOfRowsInSection(0), 5);
+
+    Ref<UIImage> picture = write("weather-popover-tablet.png");
+    ASSERT_NE(picture, nullptr);
+    const ViewPixels pixels(picture.get());
+    const CGRect first = tabletList->stationList()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0).get());
+    const CGPoint p = tabletList->stationList()->convertPointToView({first.origin.x + 4, CGRectGetMaxY(first) - 3},
+                                                                    window_.get());
+    EXPECT_TRUE(CGRectContainsPoint(popover->popoverFrame(), p));
+    const Rgba seen = pixels.at(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_TRUE(near(seen, 0.55, 1.0, 0.55)) << seen;
+    popover->dismissPopoverAnimated(false);
+}
+
