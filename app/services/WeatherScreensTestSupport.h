@@ -60,7 +60,6 @@ protected:
         documents_ = device_.home() + "/Documents";
         std::filesystem::create_directories(documents_);
 
-        BaseAutoreleasePool pool;
         cache_ = adoptRef(new WeatherStationsCache());
         source_ = adoptRef(new WeatherSource(BaseString::stringWithCString(documents_.c_str()),
                                              BaseString::stringWithCString(server_.url("/weather").c_str()),
@@ -167,6 +166,8 @@ protected:
     UITableView* table() const { return list_->stationList(); }
     std::string documentsFile(const char* name) const { return documents_ + "/" + name; }
 
+    // Everything the tests make through the base library is pool-owned until the fixture goes.
+    BaseAutoreleasePool pool_;
     TemporaryDevice device_;
     ManualClock clock_;
     ScriptedHttpServer server_;
