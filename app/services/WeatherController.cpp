@@ -115,6 +115,7 @@ void WeatherController::loadView()
     stationSearch_ = makeRef<UISearchBar>(CGRect{b.origin, {b.size.width, UISearchBar::height}});
     stationSearch_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     stationSearch_->setPlaceholder(text("Station id or name"));
+    stationSearch_->setShowsCancelButton(true);
     stationSearch_->setDelegate(this);
     view->addSubview(stationSearch_);
     stationList_ = makeRef<UITableView>(

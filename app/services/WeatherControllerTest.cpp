@@ -147,6 +147,17 @@ TEST_F(WeatherControllerTest, SearchAddsEveryMatchOnlyAboveThreeCharacters)
     EXPECT_NE(TemporaryDevice::readFile(documentsFile("WeatherStations.json")).find("EDDF"), std::string::npos);
 }
 
+TEST_F(WeatherControllerTest, CancelPutsTheKeyboardAwayAndAddsNothing)
+{
+    UISearchBar* search = list_->stationSearch();
+    ASSERT_TRUE(UIDriver::tap(search));
+    ASSERT_TRUE(UIDriver::type("Geneva"));
+    ASSERT_TRUE(UIDriver::tap(search->cancelButton()));
+    EXPECT_FALSE(search->isFirstResponder());
+    EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
+}
+
 TEST_F(WeatherControllerTest, DeletingARowRemovesTheFavourite)
 {
     favour({"LSGG", "LSZH", "EGLL"});
