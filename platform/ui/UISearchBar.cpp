@@ -31,6 +31,10 @@ UISearchBar::UISearchBar(CGRect frame)
     addSubview(field_);
 
     cancelButton_->setTitle(NSString::stringWithUTF8String("Cancel"), UIControlStateNormal);
+    // A plain word in the tint on the light bar, as the bar's own buttons are.
+    constexpr UIFlatColor tint = UIFlatStyle::tint;
+    cancelButton_->titleLabel()->setTextColor(UIColor::colorWithRed(tint.r, tint.g, tint.b, 1));
+    cancelButton_->titleLabel()->setFont(UIFont::systemFontOfSize(15));
     cancelButton_->setHidden(true);
     cancelButton_->addTarget(
         this,

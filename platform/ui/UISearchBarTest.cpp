@@ -118,3 +118,14 @@ TEST_F(UISearchBarTest, DrawsTheTextOrThePlaceholderInAWhiteField)
                   0);
     }
 }
+
+TEST_F(UISearchBarTest, TheCancelButtonReadsOnTheBar)
+{
+    bar->setShowsCancelButton(true);
+    const CGRect cancel = bar->cancelButton()->frame();
+    const ViewPixels pixels(bar.get());
+    // Tinted ink (blue, not grey) where the word is.
+    EXPECT_GT(pixels.pixels().count(static_cast<int>(cancel.origin.x), 0, static_cast<int>(CGRectGetMaxX(cancel)), 44,
+                                    [](Rgba p) { return p.b > 200 && p.r < 120; }),
+              20);
+}
