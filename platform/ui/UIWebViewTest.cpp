@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
@@ -28,6 +34,56 @@ public:
     }
 
     std::vector<std::string> events;
+};
+
+// One page on loopback: answers a single request with the HTML, then closes.
+class OnePageServer {
+public:
+    explicit OnePageServer(std::string html) : html_(std::move(html))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 1), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~OnePageServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                   std::to_string(html_.size()) + "\r\nConnection: close\r\n\r\n" + html_;
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(fd);
+    }
+
+    std::string html_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 class UIWebViewTest : public ::testing::Test {
@@ -81,6 +137,22 @@ TEST_F(UIWebViewTest, ARefusedLoadChangesNothing)
     EXPECT_EQ(log.events, (std::vector<std::string>{"should file:///refused.html other"}));
     EXPECT_EQ(web->pageText(), "kept");
     EXPECT_EQ(web->loadedURLs().size(), 1u);
+}
+
+TEST_F(UIWebViewTest, AnHttpPageArrivesOnTheRunLoop)
+{
+    OnePageServer server("<h1>Account</h1><p>Routes &amp; plans</p>");
+    const std::string url = server.url("/account");
+    web->loadRequest(NSURLRequest::requestWithURL(url, NSURLRequestUseProtocolCachePolicy, 10).get());
+    // Started now, finished only when the run loop delivers the page.
+    EXPECT_EQ(log.events, (std::vector<std::string>{"should " + url + " other", "start"}));
+    EXPECT_TRUE(web->isLoading());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (web->isLoading() && std::chrono::steady_clock::now() < deadline)
+        NSRunLoop::currentRunLoop()->runOnce();
+    EXPECT_EQ(log.events.back(), "finish " + url);
+    EXPECT_EQ(web->pageText(), "Account\nRoutes & plans");
+    EXPECT_EQ(web->loadedURLs(), (std::vector<std::string>{url}));
 }
 
 TEST_F(UIWebViewTest, AnUnreachableServerFailsOnTheRunLoop)
