@@ -83,6 +83,9 @@ public:
     // A "<br>": ends the line, even an empty one.
     void lineBreak()
     {
+        // A decoded blank ("&nbsp;", "&#32;") may end the line.
+        while (!line_.empty() && line_.back() == ' ')
+            line_.pop_back();
         out_ += line_;
         out_ += '\n';
         line_.clear();

@@ -24,6 +24,7 @@ TEST(HTMLPlainTextTest, ShowsTheVisibleTextLineByLine)
         {"<script>var a = '<b>';</script>after", "after"},
         {"<br/>x<BR>", "\nx"},
         {"cut <b", "cut"},
+        {"a&nbsp;<br>b&#32;", "a\nb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HTMLPlainText::fromHTML(c.html), c.text) << c.html;
