@@ -30,6 +30,11 @@ constexpr Ink kNavaidInk{0.8, 0.35, 0};
 constexpr Ink kMarkInk{0.25, 0.3, 0.55};
 constexpr Ink kTerrainInk{0.45, 0.28, 0.1};
 constexpr Ink kPlaceInk{0.1, 0.1, 0.1};
+// Weather stations by weather state: no report, good, marginal, poor.
+constexpr Ink kNoWeatherInk{0.45, 0.45, 0.45};
+constexpr Ink kGoodWeatherInk{0.1, 0.65, 0.15};
+constexpr Ink kMarginalWeatherInk{0.9, 0.65, 0};
+constexpr Ink kPoorWeatherInk{0.85, 0.15, 0.05};
 
 // Draws the paths a symbol builds in one ink, in two passes: first as a
 // wider white halo, then in the ink itself. A symbol's drawing runs once per
@@ -322,6 +327,12 @@ void aerodromeWithoutRunway(Pen& pen)
     centreDot(pen, 4);
 }
 
+// A weather station without a report: an open ring.
+void weatherStationWithoutReport(Pen& pen) { ring(pen, 8, 2.5); }
+
+// A weather station with a report: a disc in the colour of its state.
+void weatherStation(Pen& pen) { centreDot(pen, 9); }
+
 struct Symbol {
     const char* fileName;
     Ink ink;
@@ -348,6 +359,10 @@ const Symbol kSymbols[] = {
     {"populated_place@2x.png", kPlaceInk, populatedPlace},
     {"airport@2x.png", kAerodromeInk, aerodromeWithRunway},
     {"airport_no_rw@2x.png", kAerodromeInk, aerodromeWithoutRunway},
+    {"meteo_d@2x.png", kNoWeatherInk, weatherStationWithoutReport},
+    {"meteo_v@2x.png", kGoodWeatherInk, weatherStation},
+    {"meteo_m@2x.png", kMarginalWeatherInk, weatherStation},
+    {"meteo_i@2x.png", kPoorWeatherInk, weatherStation},
 };
 
 constexpr const char* kPlaceholderFile = "placeholder_pattern.png";

@@ -1,5 +1,5 @@
-// The pictures of the moving map's waypoint symbols, its aerodrome symbols
-// and the placeholder pattern of missing tiles, drawn with the platform's
+// The pictures of the moving map's waypoint symbols, its aerodrome and weather-station
+// symbols and the placeholder pattern of missing tiles, drawn with the platform's
 // drawing calls so that the resources folder can be regenerated identically.
 #pragma once
 
