@@ -183,12 +183,6 @@ class Services:
                 out.flush()
 
 
-def weather_answer(services, path):
-    """The weather service's fake answers here (plain HTTP in its own server);
-    nothing yet."""
-    return None
-
-
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
 
@@ -289,6 +283,8 @@ def main():
     port = server.server_address[1]
     server.services = Services(options, "https://localhost:%d" % port)
     print("Fake online services (not for navigation) on https://localhost:%d/API" % port, flush=True)
+    # The weather service's fake (plain HTTP on loopback, METAR and TAF of the
+    # demo's stations) starts here, in a server of its own beside this one.
     try:
         server.serve_forever()
     except KeyboardInterrupt:
