@@ -18,7 +18,6 @@
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/operation/BaseOperation.h"
 #include "qlx/remote/BaseInstance.h"
-#include "qlx/remote/Report.h"
 
 namespace {
 
@@ -36,12 +35,6 @@ double number(const BaseDictionary* position, const char* key)
 BaseNumber* truncated32(double value)
 {
     return new (0) BaseNumber(BaseNumber(value).intValue());
-}
-
-BaseInstance* call(BaseInstance* target, const char* method, BaseArray* arguments)
-{
-    BaseRef<Report> report = adoptRef(new Report());
-    return BaseInstance::callMethodNamed(target, method, arguments, report.get(), 1);
 }
 
 BaseArray* argumentsWith(BaseDictionary* parameters)
@@ -139,15 +132,19 @@ bool FlightTracking::startFlight(BaseString* flightId)
 
 bool FlightTracking::closeFlight()
 {
-    std::lock_guard guard(lock_);
-    if (!currentFlight_)
-        return true;
-    queueOperation(kTracePoints, currentFlight_);
-    queueOperation(kCloseFlight, currentFlight_);
-    release(currentFlight_);
-    currentFlight_ = nullptr;
-    lastPointTime_ = 0;
-    lastFlushTime_ = 0;
+    BaseRef<BaseString> ended;
+    {
+        std::lock_guard guard(lock_);
+        ended = adoptRef(currentFlight_);
+        currentFlight_ = nullptr;
+        lastPointTime_ = 0;
+        lastFlushTime_ = 0;
+    }
+    // Queued outside the lock, which the queue thread takes inside an operation's.
+    if (ended) {
+        queueOperation(kTracePoints, ended.get());
+        queueOperation(kCloseFlight, ended.get());
+    }
     return true;
 }
 
@@ -177,9 +174,21 @@ BaseObject* FlightTracking::handleRequest(BaseString* name, BaseObject* data, Ba
     auto* position = dynamic_cast<BaseDictionary*>(data);
     if (!isTrackingEnabled() || !name || name->view() != kPositionNotification)
         return nullptr;
-    std::lock_guard guard(lock_);
-    if (!currentFlight_)
-        return nullptr;
+    BaseRef<BaseString> upload;
+    {
+        std::lock_guard guard(lock_);
+        if (!currentFlight_)
+            return nullptr;
+        upload = sample(position);
+    }
+    // Queued outside the lock, which the queue thread takes inside an operation's.
+    if (upload)
+        queueOperation(kTracePoints, upload.get());
+    return nullptr;
+}
+
+BaseRef<BaseString> FlightTracking::sample(BaseDictionary* position)
+{
     const double course = number(position, "true_course");
     const double speed = number(position, "ground_speed");
     const double time = number(position, "timestamp");
@@ -195,11 +204,10 @@ BaseObject* FlightTracking::handleRequest(BaseString* name, BaseObject* data, Ba
         lastGroundSpeed_ = speed;
         lastPointTime_ = time;
     }
-    if (time - lastFlushTime_ >= kUploadInterval) {
-        lastFlushTime_ = time;
-        queueOperation(kTracePoints, currentFlight_);
-    }
-    return nullptr;
+    if (time - lastFlushTime_ < kUploadInterval)
+        return nullptr;
+    lastFlushTime_ = time;
+    return retainRef(currentFlight_);
 }
 
 BaseObject* FlightTracking::handleMessage(BaseObject*, BaseObject* message)
@@ -256,7 +264,7 @@ bool FlightTracking::postLocations(BaseArray* positions, BaseString* flightId)
     if (!flight)
         return false;
     try {
-        (void)call(flight, "add_locations", argumentsWith(parameters));
+        (void)client_->callMethod(flight, "add_locations", argumentsWith(parameters));
         return true;
     } catch (BaseException* exception) {
         dismiss(exception, "add_locations");
@@ -286,7 +294,8 @@ BaseInstance* FlightTracking::getRemoteFlightUsingID(BaseString* flightId)
             parameters->setObjectForCStringKey(aircraftDescription(), "aircraft");
         }
         parameters->setObjectForCStringKey(flightId, "pelin_id");
-        BaseInstance* flight = call(client_->trackingService(), "get_aircraft_flight", argumentsWith(parameters));
+        BaseInstance* flight =
+            client_->callMethod(client_->trackingService(), "get_aircraft_flight", argumentsWith(parameters));
         if (flight)
             remoteFlights_->setObjectForKey(flight, flightId);
         return flight;
@@ -303,7 +312,7 @@ bool FlightTracking::closeFlight(BaseString* flightId)
         return false;
     BaseAutoreleasePool pool;
     try {
-        (void)call(flight, "close_flight", nullptr);
+        (void)client_->callMethod(flight, "close_flight", nullptr);
         return true;
     } catch (BaseException* exception) {
         dismiss(exception, "close_flight");

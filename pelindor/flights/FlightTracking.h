@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "qlx/core/BaseObject.h"
+#include "qlx/core/BaseRef.h"
 
 class BaseDictionary;
 class BaseInstance;
@@ -80,6 +81,9 @@ public:
     static BaseDictionary* pointOfPosition(BaseDictionary* position);
 
 private:
+    // Records the position of the current flight when the rules say so;
+    // the flight to upload now, or null (under lock_).
+    BaseRef<BaseString> sample(BaseDictionary* position);
     // Queues one operation {key: flight id} on the client's queue.
     void queueOperation(const char* key, BaseString* flightId);
     // The flight's buffer, made when missing (under lock_).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,22 +33,32 @@ public:
             return;
         std::vector<std::string> arguments = {"python3", PELINDOR_SOURCE_DIR "/tools/fake_services/fake_services.py",
                                               "--certificate", certificates_.certificate(), "--key",
-                                              certificates_.key(), "--record", record()};
+                                              certificates_.key(), "--record", record(), "--until-stdin-closes"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // The child ends when its input closes, so it goes with this process
+        // even when the process dies without running the destructor.
+        int input[2];
         int output[2];
-        if (::pipe(output) != 0)
+        if (::pipe2(input, O_CLOEXEC) != 0)
             return;
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
         const bool spawned = posix_spawnp(&child_, "python3", &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
         ::close(output[1]);
+        input_ = input[1];
         // The script's first line names its URL once it listens (EOF if it died).
         std::string line;
         char c;
@@ -63,6 +74,8 @@ public:
     ~FakeServices()
     {
         BaseCurlHttpRequest::setCertificateFile(nullptr);
+        if (input_ >= 0)
+            ::close(input_);
         if (child_ > 0) {
             ::kill(child_, SIGTERM);
             ::waitpid(child_, nullptr, 0);
@@ -107,5 +120,7 @@ private:
 
     TestCertificates certificates_;
     pid_t child_ = -1;
+    // The write end of the child's input, held while it should run.
+    int input_ = -1;
     std::string authority_;
 };

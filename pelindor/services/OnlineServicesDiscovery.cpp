@@ -63,14 +63,6 @@ bool contentIsTrue(BaseInstance* result)
     return value && value->boolValue();
 }
 
-// The call with its arguments checked, collecting what fails in a report of
-// its own so that a failure says why.
-BaseInstance* call(BaseInstance* service, const char* method, BaseArray* arguments)
-{
-    BaseRef<Report> report = adoptRef(new Report());
-    return BaseInstance::callMethodNamed(service, method, arguments, report.get(), 1);
-}
-
 // An arguments array holding the one dictionary of named parameters.
 BaseArray* argumentsWith(BaseDictionary* parameters)
 {
@@ -183,15 +175,24 @@ BaseInstance* OnlineServicesDiscovery::apiRoot()
         BaseEnvironment* services = environment();
         BaseString* url = BaseString::stringWithFormat("https://%s/API", services->servicesHost()->cString());
         BaseRef<Report> report = adoptRef(new Report());
+        std::lock_guard environmentGuard(environmentLock_);
         apiRoot_ = services->newInstanceWithSchemaURL(url, nullptr, nullptr, report.get());
     }
     return apiRoot_;
 }
 
+BaseInstance* OnlineServicesDiscovery::callMethod(BaseInstance* service, const char* method, BaseArray* arguments)
+{
+    // What fails goes into a report of the call's own, so that a failure says why.
+    BaseRef<Report> report = adoptRef(new Report());
+    std::lock_guard guard(environmentLock_);
+    return BaseInstance::callMethodNamed(service, method, arguments, report.get(), 1);
+}
+
 BaseInstance* OnlineServicesDiscovery::keptService(BaseInstance*& slot, const char* name)
 {
     if (!slot)
-        slot = retain(call(apiRoot(), name, nullptr));
+        slot = retain(callMethod(apiRoot(), name, nullptr));
     return slot;
 }
 
@@ -224,7 +225,7 @@ BaseInstance* OnlineServicesDiscovery::getService(BaseString* name)
     if (auto* kept = dynamic_cast<BaseInstance*>(services_->objectForKey(name)))
         return kept;
     try {
-        BaseInstance* service = call(apiRoot(), name->cString(), nullptr);
+        BaseInstance* service = callMethod(apiRoot(), name->cString(), nullptr);
         if (service)
             services_->setObjectForKey(service, name);
         return service;
@@ -297,7 +298,7 @@ int OnlineServicesDiscovery::login(BaseString* login, BaseString* password)
         parameters->setObjectForCStringKey(BaseMD5::md5OfString(password), "password");
         parameters->setObjectForCStringKey(login, "login");
         BaseInstance* result =
-            call(secureAuthService(), "auth_login", argumentsWith(parameters));
+            callMethod(secureAuthService(), "auth_login", argumentsWith(parameters));
         if (contentIsTrue(result)) {
             setStateText(BaseString::stringWithFormat(kStateLoggedInFormat, login->cString()));
             return 0;
@@ -315,7 +316,7 @@ bool OnlineServicesDiscovery::logout()
 {
     BaseAutoreleasePool pool;
     try {
-        BaseInstance* result = call(authService(), "auth_logout", nullptr);
+        BaseInstance* result = callMethod(authService(), "auth_logout", nullptr);
         loggedIn_.store(0, std::memory_order_release);
         setState(kStateLoggedOut);
         return contentIsTrue(result);
@@ -335,7 +336,7 @@ bool OnlineServicesDiscovery::registerUser(BaseString* email, BaseString* emailC
         setIfGiven(parameters, emailConfirmation, "email_confirmation");
         setIfGiven(parameters, username, "username");
         setIfGiven(parameters, password ? BaseMD5::md5OfString(password) : nullptr, "password");
-        return contentIsTrue(call(secureAuthService(), "auth_register",
+        return contentIsTrue(callMethod(secureAuthService(), "auth_register",
                                                            argumentsWith(parameters)));
     } catch (BaseException* exception) {
         dismiss(exception, "auth_register");
@@ -350,7 +351,7 @@ bool OnlineServicesDiscovery::addApplication(BaseNumber* applicationId)
         auto* parameters = new (0) BaseDictionary();
         parameters->setObjectForCStringKey(applicationId, "app_id");
         return contentIsTrue(
-            call(appsService(), "addUsage", argumentsWith(parameters)));
+            callMethod(appsService(), "addUsage", argumentsWith(parameters)));
     } catch (BaseException* exception) {
         dismiss(exception, "addUsage");
         return false;
@@ -365,7 +366,7 @@ BaseArray* OnlineServicesDiscovery::getFiles(BaseString* type, BaseString* path,
         setIfGiven(parameters, path, "path");
         setIfGiven(parameters, fileName, "filename");
         BaseInstance* result =
-            call(storageService(), "getFiles", argumentsWith(parameters));
+            callMethod(storageService(), "getFiles", argumentsWith(parameters));
         if (auto* files = dynamic_cast<BaseArray*>(result->content()))
             return files;
     } catch (BaseException* exception) {
@@ -380,7 +381,7 @@ BaseBuffer* OnlineServicesDiscovery::getFile(BaseString* syncId)
         auto* parameters = new (0) BaseDictionary();
         parameters->setObjectForCStringKey(syncId, "sync_id");
         BaseInstance* result =
-            call(storageService(), "getFile", argumentsWith(parameters));
+            callMethod(storageService(), "getFile", argumentsWith(parameters));
         auto* file = dynamic_cast<BaseString*>(
             BaseDictionary::objectForCStringKey(dynamic_cast<BaseDictionary*>(result->content()), "file"));
         return file ? base64DecodeString(file) : nullptr;
@@ -402,7 +403,7 @@ bool OnlineServicesDiscovery::addFile(BaseBuffer* bytes, BaseString* type, BaseS
         setIfGiven(parameters, bytes ? base64EncodeBuffer(bytes) : nullptr, "file");
         setIfGiven(parameters, syncId, "sync_id");
         return contentIsTrue(
-            call(storageService(), "addFile", argumentsWith(parameters)));
+            callMethod(storageService(), "addFile", argumentsWith(parameters)));
     } catch (BaseException* exception) {
         dismiss(exception, "addFile");
         return false;

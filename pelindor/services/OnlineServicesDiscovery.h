@@ -84,6 +84,13 @@ public:
     // obtained (not remembered: the next call asks again).
     BaseInstance* getService(BaseString* name);
 
+    // The method of a service, its arguments and answer checked against the
+    // method's schemas: the result, pool-owned; throws a BaseException (a
+    // pointer). Calls through the client's environment run one at a time,
+    // since the environment's validator and sessions serve one call at a
+    // time; every remote call of the client and its users goes through here.
+    BaseInstance* callMethod(BaseInstance* service, const char* method, BaseArray* arguments);
+
     // 0 logged in, 1 refused or no account, -1 the services could not be reached.
     int loginWithStoredCredentials();
     int login(BaseString* login, BaseString* password);
@@ -121,6 +128,8 @@ private:
     std::atomic<uint8_t> discoveryState_ {0};
     std::atomic<uint8_t> loggedIn_ {0};
     std::recursive_mutex rootLock_;
+    // Held around every use of the environment; taken inside every other lock.
+    std::recursive_mutex environmentLock_;
     std::recursive_mutex authLock_;
     std::recursive_mutex appsLock_;
     std::recursive_mutex stateLock_;

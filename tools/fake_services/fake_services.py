@@ -22,6 +22,8 @@ the named services "reruduzi" and "addons" (no methods here).
   --auth-url URL       the "auth" service's serviceURL (default: this server)
   --record FILE        appends every envelope as one JSON line
                        {"path", "envelope"}, written before the answer
+  --until-stdin-closes ends when its standard input reaches its end (the
+                       parent that holds the other end went away)
 
 The first line on the standard output names the URL of "/API" once the
 server listens. GET /tracking/flights shows the tracked flights.
@@ -269,6 +271,7 @@ def main():
     parser.add_argument("--fail-schema", type=int, default=0)
     parser.add_argument("--auth-url")
     parser.add_argument("--record")
+    parser.add_argument("--until-stdin-closes", action="store_true")
     options = parser.parse_args()
     if options.make_certificates:
         options.certificate, options.key = make_certificates(options.make_certificates)
@@ -282,6 +285,11 @@ def main():
     server.socket = context.wrap_socket(server.socket, server_side=True)
     port = server.server_address[1]
     server.services = Services(options, "https://localhost:%d" % port)
+    if options.until_stdin_closes:
+        def watch_parent():
+            sys.stdin.buffer.read()
+            os._exit(0)
+        threading.Thread(target=watch_parent, daemon=True).start()
     print("Fake online services (not for navigation) on https://localhost:%d/API" % port, flush=True)
     # The weather service's fake (plain HTTP on loopback, METAR and TAF of the
     # demo's stations) starts here, in a server of its own beside this one.
