@@ -38,6 +38,14 @@ protected:
         client = newClient(0);
         tracker = adoptRef(new FlightTracking(client.get(), store.get()));
     }
+    void TearDown() override { awaitOperations(tracker.get()); }
+
+    // Queued operations hold their tracker; this test's reference is let go
+    // only once they ran, so that the tracker ends on the test's thread.
+    static void awaitOperations(const FlightTracking* tracking)
+    {
+        EXPECT_TRUE(eventually([&] { return !tracking || tracking->retainCount() == 1; }));
+    }
 
     // Posts a position as the sensors manager does.
     static void post(BaseDictionary* position)
@@ -272,6 +280,7 @@ TEST_F(FlightTrackingTest, UploadsWaitBehindTheLoginAndStartReportsIt)
     EXPECT_TRUE(loggingIn->isLoggedIn());
     EXPECT_TRUE(waiting->startFlight(baseString("F-next")));
     ASSERT_TRUE(pumpUntil([&] { return retrying.calls("close_flight").size() == 1; }));
+    awaitOperations(waiting.get());
 }
 
 }  // namespace
