@@ -264,6 +264,32 @@ TEST_F(FlightTrackingTest, StartingAnotherFlightEndsTheCurrentOneFirst)
     EXPECT_EQ(pelinIds(), (std::vector<std::string> {"A", "B", "B"}));
 }
 
+TEST_F(FlightTrackingTest, PositionsOfAFailedUploadGoWithTheNextOne)
+{
+    // The services answer only from the second schema request on.
+    FakeServices failingOnce({"--fail-schema", "1"});
+    ASSERT_TRUE(failingOnce.ok());
+    useServices(failingOnce);
+    auto otherClient = newClient(0);
+    auto retrying = adoptRef(new FlightTracking(otherClient.get(), store.get()));
+    (void)retrying->startFlight(baseString("F-retry"));
+    cruise(0, 0);
+    cruise(1.25, 88.75);
+    // The first upload failed; the next one carries its point too.
+    cruise(90, 90);
+    ASSERT_TRUE(pumpUntil([&] { return failingOnce.calls("add_locations").size() == 1; }));
+    const auto points = dynamic_cast<BaseArray*>(BaseDictionary::objectForCStringKey(
+        FakeServices::parameters(failingOnce.calls("add_locations")[0].get()), "points"));
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->count(), 2u);
+    EXPECT_EQ(numberAt(static_cast<BaseDictionary*>(points->objectAtIndex(0)), "ts"), 1700000000);
+    EXPECT_EQ(numberAt(static_cast<BaseDictionary*>(points->objectAtIndex(1)), "ts"), 1700000060);
+    retrying->closeFlight();
+    ASSERT_TRUE(pumpUntil([&] { return failingOnce.calls("close_flight").size() == 1; }));
+    EXPECT_EQ(failingOnce.calls("add_locations").size(), 1u);
+    awaitOperations(retrying.get());
+}
+
 TEST_F(FlightTrackingTest, UploadsWaitBehindTheLoginAndStartReportsIt)
 {
     FakeServices retrying({"--account", "pilot:s3cret", "--fail-schema", "1"});

@@ -12,6 +12,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/operation/BaseOperation.h"
 #include "qlx/remote/BaseEnvironment.h"
 #include "qlx/remote/BaseInstance.h"
 
@@ -84,6 +85,50 @@ TEST_F(OnlineServicesDiscoveryTest, StateTextsAndFlagsFollowTheLoginInOrder)
             EXPECT_TRUE(fake.calls("addUsage").empty());
         }
     }
+}
+
+// An operation that runs when its queue gets to it, blocked until let go,
+// and notes the client's state text then.
+class ProbeOperation : public BaseOperation {
+public:
+    ProbeOperation(OnlineServicesDiscovery* client, bool blocks) : client_(client), blocks_(blocks) {}
+    TestSignal started;
+    TestSignal release;
+    TestSignal ran;
+    std::string stateSeen;
+
+protected:
+    void main() override
+    {
+        started.raise();
+        if (blocks_)
+            EXPECT_TRUE(release.wait());
+        BaseAutoreleasePool operationPool;
+        stateSeen = textOf(client_->stateText());
+        ran.raise();
+    }
+
+private:
+    OnlineServicesDiscovery* client_;
+    bool blocks_;
+};
+
+TEST_F(OnlineServicesDiscoveryTest, StartGoesInFrontOfPendingWork)
+{
+    useHost("localhost:1");
+    auto client = newClient(0);
+    auto running = adoptRef(new ProbeOperation(client.get(), true));
+    auto pending = adoptRef(new ProbeOperation(client.get(), false));
+    client->addOperation(running.get());
+    ASSERT_TRUE(running->started.wait());
+    client->addOperation(pending.get());
+    // The log-in button while the queue is busy: the start runs before the
+    // operation that was already waiting.
+    client->start();
+    running->release.raise();
+    ASSERT_TRUE(pending->ran.wait());
+    EXPECT_EQ(pending->stateSeen, Client::kStateNoAccount);
+    EXPECT_EQ(running->stateSeen, Client::kStateStarting);
 }
 
 TEST_F(OnlineServicesDiscoveryTest, RetriesEveryThirtySecondsOfTheClockUntilTheServicesAnswer)
