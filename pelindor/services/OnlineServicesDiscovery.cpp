@@ -173,7 +173,7 @@ BaseInstance* OnlineServicesDiscovery::apiRoot()
     std::lock_guard guard(rootLock_);
     if (!apiRoot_) {
         BaseEnvironment* services = environment();
-        BaseString* url = BaseString::stringWithFormat("https://%s/API", services->servicesHost()->cString());
+        BaseString* url = ServicesConfiguration::servicesURL(services->servicesHost());
         BaseRef<Report> report = adoptRef(new Report());
         std::lock_guard environmentGuard(environmentLock_);
         apiRoot_ = services->newInstanceWithSchemaURL(url, nullptr, nullptr, report.get());

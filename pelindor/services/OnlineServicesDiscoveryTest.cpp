@@ -101,8 +101,9 @@ protected:
     void main() override
     {
         started.raise();
-        if (blocks_)
+        if (blocks_) {
             EXPECT_TRUE(release.wait());
+        }
         BaseAutoreleasePool operationPool;
         stateSeen = textOf(client_->stateText());
         ran.raise();

@@ -72,10 +72,9 @@ BaseString* ServicesConfiguration::servicesHost(BaseUserDefaults* store)
     return configured(store, kServicesHostKey, &ServicesConfiguration::isAuthority);
 }
 
-BaseString* ServicesConfiguration::servicesURL(BaseUserDefaults* store)
+BaseString* ServicesConfiguration::servicesURL(const BaseString* host)
 {
-    BaseString* host = servicesHost(store);
-    return host ? BaseString::stringWithFormat("https://%s/API", host->cString()) : nullptr;
+    return BaseString::stringWithFormat("https://%s/API", host->cString());
 }
 
 BaseString* ServicesConfiguration::weatherBaseURL(BaseUserDefaults* store)

@@ -17,8 +17,8 @@ public:
     // it is one, else null; pool-owned. A setting that is no authority is
     // reported and ignored.
     static BaseString* servicesHost(BaseUserDefaults* store);
-    // "https://" + the services' host + "/API", or null without a host.
-    static BaseString* servicesURL(BaseUserDefaults* store);
+    // "https://" + the host + "/API": the root of the services on that host.
+    static BaseString* servicesURL(const BaseString* host);
     // The setting, else the bundle's value: an "http://" URL (the weather
     // service is plain HTTP), or null when neither is one.
     static BaseString* weatherBaseURL(BaseUserDefaults* store);

@@ -50,12 +50,13 @@ protected:
 TEST_F(ServicesConfigurationSettingsTest, TheBundleGivesTheHostAndTheDeviceHomeOverridesIt)
 {
     EXPECT_EQ(textOf(ServicesConfiguration::servicesHost(store.get())), "bundle.example:8443");
-    EXPECT_EQ(textOf(ServicesConfiguration::servicesURL(store.get())), "https://bundle.example:8443/API");
     EXPECT_EQ(textOf(ServicesConfiguration::weatherBaseURL(store.get())), "http://wx.example/weather");
 
     set(ServicesConfiguration::kServicesHostKey, "localhost:4433");
     set(ServicesConfiguration::kWeatherBaseURLKey, "http://127.0.0.1:8080/weather");
-    EXPECT_EQ(textOf(ServicesConfiguration::servicesURL(store.get())), "https://localhost:4433/API");
+    EXPECT_EQ(textOf(ServicesConfiguration::servicesHost(store.get())), "localhost:4433");
+    EXPECT_EQ(textOf(ServicesConfiguration::servicesURL(ServicesConfiguration::servicesHost(store.get()))),
+              "https://localhost:4433/API");
     EXPECT_EQ(textOf(ServicesConfiguration::weatherBaseURL(store.get())), "http://127.0.0.1:8080/weather");
 }
 
@@ -64,7 +65,7 @@ TEST_F(ServicesConfigurationSettingsTest, AnUnusableSettingIsReportedAndTheBundl
     CapturingDiagnostics diagnostics;
     set(ServicesConfiguration::kServicesHostKey, "evil.test/collect?host=");
     set(ServicesConfiguration::kWeatherBaseURLKey, "https://wx.example/weather");
-    EXPECT_EQ(textOf(ServicesConfiguration::servicesURL(store.get())), "https://bundle.example:8443/API");
+    EXPECT_EQ(textOf(ServicesConfiguration::servicesHost(store.get())), "bundle.example:8443");
     EXPECT_EQ(textOf(ServicesConfiguration::weatherBaseURL(store.get())), "http://wx.example/weather");
     EXPECT_NE(diagnostics.text().find("OnlineServicesHost"), std::string::npos) << diagnostics.text();
 
@@ -72,7 +73,7 @@ TEST_F(ServicesConfigurationSettingsTest, AnUnusableSettingIsReportedAndTheBundl
     const std::string bare = device.root() + "/bare-resources";
     TemporaryDevice::writeFile(bare + "/Info.plist", "<plist><dict/></plist>");
     NSBundle::setResourcePath(bare);
-    EXPECT_EQ(ServicesConfiguration::servicesURL(store.get()), nullptr);
+    EXPECT_EQ(ServicesConfiguration::servicesHost(store.get()), nullptr);
     set(ServicesConfiguration::kWeatherBaseURLKey, "http://user@wx.example/weather");
     EXPECT_EQ(ServicesConfiguration::weatherBaseURL(store.get()), nullptr);
 }
