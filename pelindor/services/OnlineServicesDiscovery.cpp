@@ -1,6 +1,6 @@
 #include "pelindor/services/OnlineServicesDiscovery.h"
 
-#include <condition_variable>
+#include <utility>
 #include <strings.h>
 
 #include <string>
@@ -96,9 +96,7 @@ OnlineServicesDiscovery::OnlineServicesDiscovery(int startFlag, BaseUserDefaults
 
 OnlineServicesDiscovery::~OnlineServicesDiscovery()
 {
-    queue_->cancelAllOperations();
-    queue_->waitUntilEmpty();
-    release(queue_);
+    shutdown();
     release(environment_);
     release(apiRoot_);
     release(authService_);
@@ -115,6 +113,28 @@ const char* OnlineServicesDiscovery::className() const
     return "OnlineServicesDiscovery";
 }
 
+void OnlineServicesDiscovery::shutdown()
+{
+    BaseOperationQueue* queue = nullptr;
+    {
+        std::lock_guard guard(queueLock_);
+        std::swap(queue, queue_);
+        if (!queue)
+            return;
+        queue->cancelAllOperations();
+        std::lock_guard retryGuard(retryLock_);
+        ending_.store(true, std::memory_order_release);
+    }
+    retryWake_.notify_all();
+    // Left alone, the queue's thread would end on its own some time later,
+    // possibly while the process exits and tears down what it still uses.
+    // Joined here, it ends now (unless this runs on that very thread, which
+    // cannot join itself). Releasing the queue then drops the operations
+    // still pending, and their hold on their targets.
+    queue->stop();
+    release(queue);
+}
+
 void OnlineServicesDiscovery::start()
 {
     setState(kStateStarting);
@@ -123,7 +143,14 @@ void OnlineServicesDiscovery::start()
     message->setObjectForCStringKey(BaseString::stringWithCString("start"), "event");
     BaseRef<BaseOperation> operation = adoptRef(new BaseOperation());
     operation->setTarget(this, message);
-    queue_->addOperation(operation.get(), 1);
+    enqueue(operation.get(), 1);
+}
+
+void OnlineServicesDiscovery::enqueue(BaseOperation* operation, int front)
+{
+    std::lock_guard guard(queueLock_);
+    if (queue_)
+        queue_->addOperation(operation, front);
 }
 
 BaseString* OnlineServicesDiscovery::stateText()
@@ -152,7 +179,7 @@ void OnlineServicesDiscovery::setState(const char* text)
 
 void OnlineServicesDiscovery::addOperation(BaseOperation* operation)
 {
-    queue_->addOperation(operation, 0);
+    enqueue(operation, 0);
 }
 
 BaseEnvironment* OnlineServicesDiscovery::environment()
@@ -255,20 +282,20 @@ BaseObject* OnlineServicesDiscovery::handleMessage(BaseObject*, BaseObject* mess
         BaseDictionary::objectForCStringKey(dynamic_cast<BaseDictionary*>(message), "event"));
     if (!event || event->view() != "start")
         return nullptr;
-    while (loginWithStoredCredentials() == -1)
-        waitBeforeRetry();
+    while (!ending_.load(std::memory_order_acquire) && loginWithStoredCredentials() == -1)
+        if (!waitBeforeRetry())
+            break;
     return nullptr;
 }
 
-void OnlineServicesDiscovery::waitBeforeRetry()
+bool OnlineServicesDiscovery::waitBeforeRetry()
 {
-    std::mutex lock;
-    std::condition_variable never;
-    std::unique_lock held(lock);
+    std::unique_lock held(retryLock_);
     PlatformClock& clock = PlatformClock::current();
     const double deadline = clock.monotonicSeconds() + kRetryInterval;
-    while (clock.monotonicSeconds() < deadline)
-        clock.waitUntil(never, held, deadline);
+    while (!ending_.load(std::memory_order_acquire) && clock.monotonicSeconds() < deadline)
+        clock.waitUntil(retryWake_, held, deadline);
+    return !ending_.load(std::memory_order_acquire);
 }
 
 int OnlineServicesDiscovery::loginWithStoredCredentials()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -51,7 +52,7 @@ public:
     // With `startFlag` 1 the login starts at once. The credentials and the
     // services' host are read from `store` (retained).
     OnlineServicesDiscovery(int startFlag, BaseUserDefaults* store);
-    // Cancels what is pending, stops a login retry and waits for the queue.
+    // Shuts the client down when its owner has not.
     ~OnlineServicesDiscovery() override;
 
     OnlineServicesDiscovery(const OnlineServicesDiscovery&) = delete;
@@ -59,6 +60,13 @@ public:
 
     const char* className() const override;
 
+    // Ends the background work: pending operations are cancelled, a login
+    // waiting to retry gives up, and the queue's thread is stopped and
+    // joined; operations added later are dropped. The owner calls it before
+    // letting the client go: queued operations hold their targets, so a
+    // client whose login keeps retrying would otherwise never end, and a
+    // client let go on its own queue's thread cannot join that thread.
+    void shutdown();
     // "Starting service"; queues the login with the stored credentials in
     // front of everything pending.
     void start();
@@ -68,7 +76,8 @@ public:
     // A copy of the state text, pool-owned.
     BaseString* stateText();
     void setStateText(BaseString* text);
-    // Appends the operation to the client's queue (never in front).
+    // Appends the operation to the client's queue (never in front); nothing
+    // after shutdown.
     void addOperation(BaseOperation* operation);
 
     // The remote objects; each throws a BaseException (a pointer) when it
@@ -112,8 +121,11 @@ private:
     // The auth service, when its calls go to the configured host over https;
     // throws otherwise, so that no password leaves for anywhere else.
     BaseInstance* secureAuthService();
-    // Waits the retry interval on the installed clock.
-    static void waitBeforeRetry();
+    // Adds to the queue unless the client was shut down.
+    void enqueue(BaseOperation* operation, int front);
+    // Waits the retry interval on the installed clock; false when the client
+    // is ending (and the retries with it).
+    bool waitBeforeRetry();
     void setState(const char* text);
 
     BaseUserDefaults* store_;
@@ -123,7 +135,13 @@ private:
     BaseInstance* storageService_ = nullptr;
     BaseInstance* appsService_ = nullptr;
     BaseInstance* trackingService_ = nullptr;
+    // Null once shut down; guarded by queueLock_.
     BaseOperationQueue* queue_;
+    std::mutex queueLock_;
+    // Set by shutdown, under retryLock_; wakes a login waiting to retry.
+    std::atomic<bool> ending_ {false};
+    std::mutex retryLock_;
+    std::condition_variable retryWake_;
     // Written by the queue thread, read on any thread.
     std::atomic<uint8_t> discoveryState_ {0};
     std::atomic<uint8_t> loggedIn_ {0};

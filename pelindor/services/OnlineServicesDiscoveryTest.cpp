@@ -1,7 +1,10 @@
 #include "pelindor/services/OnlineServicesDiscovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cctype>
 #include <string>
@@ -96,10 +99,12 @@ public:
     TestSignal release;
     TestSignal ran;
     std::string stateSeen;
+    pid_t thread = 0;
 
 protected:
     void main() override
     {
+        thread = ::gettid();
         started.raise();
         if (blocks_) {
             EXPECT_TRUE(release.wait());
@@ -130,6 +135,32 @@ TEST_F(OnlineServicesDiscoveryTest, StartGoesInFrontOfPendingWork)
     ASSERT_TRUE(pending->ran.wait());
     EXPECT_EQ(pending->stateSeen, Client::kStateNoAccount);
     EXPECT_EQ(running->stateSeen, Client::kStateStarting);
+}
+
+TEST_F(OnlineServicesDiscoveryTest, ShutdownEndsARetryingLoginAndJoinsTheQueueThread)
+{
+    // Nothing listens there: the login keeps failing and retrying.
+    useHost("localhost:1");
+    ASSERT_TRUE(AccountCredentials::save(store.get(), baseString("pilot"), baseString("s3cret")));
+    auto client = newClient(0);
+    auto probe = adoptRef(new ProbeOperation(client.get(), false));
+    client->addOperation(probe.get());
+    ASSERT_TRUE(probe->ran.wait());
+    client->start();
+    const auto retries = [&] {
+        return std::count(states.texts.begin(), states.texts.end(), Client::kStateConnectionError);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return retries() >= 2; }));
+
+    client->shutdown();
+    // The queue's thread is gone, not merely asked to end...
+    EXPECT_NE(::access(("/proc/self/task/" + std::to_string(probe->thread)).c_str(), F_OK), 0);
+    // ...and the queued login let go of the client, so the test's reference ends it.
+    EXPECT_EQ(client->retainCount(), 2);
+    // Work added later is dropped, not run on a new thread.
+    auto late = adoptRef(new ProbeOperation(client.get(), false));
+    client->addOperation(late.get());
+    EXPECT_EQ(late->retainCount(), 1);
 }
 
 TEST_F(OnlineServicesDiscoveryTest, RetriesEveryThirtySecondsOfTheClockUntilTheServicesAnswer)

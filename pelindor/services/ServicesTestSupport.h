@@ -45,6 +45,13 @@ public:
 class ServicesTest : public EventLoopTest {
 protected:
     ServicesTest() { BaseDeviceIdentifier::sharedIdentifier()->setUniqueId(nullptr); }
+    // Every client ends here, its queue's thread joined, while the clock and
+    // the settings it uses still exist.
+    ~ServicesTest() override
+    {
+        for (const BaseRef<OnlineServicesDiscovery>& client : clients_)
+            client->shutdown();
+    }
 
     // The settings point at the fake's host and hold the account (none when
     // `login` is null).
@@ -60,7 +67,8 @@ protected:
 
     BaseRef<OnlineServicesDiscovery> newClient(int startFlag)
     {
-        return adoptRef(new OnlineServicesDiscovery(startFlag, store.get()));
+        clients_.push_back(adoptRef(new OnlineServicesDiscovery(startFlag, store.get())));
+        return clients_.back();
     }
 
     // Runs the main loop until the condition holds; false when the bound passed first.
@@ -87,4 +95,7 @@ protected:
     BaseAutoreleasePool pool;
     BaseRef<BaseUserDefaults> store = adoptRef(new BaseUserDefaults(1));
     StateRecorder states;
+
+private:
+    std::vector<BaseRef<OnlineServicesDiscovery>> clients_;
 };
