@@ -1,17 +1,15 @@
 // The online services faked for tests (header only, not part of the
 // library): tools/fake_services/fake_services.py run as a child process over
 // HTTPS on 127.0.0.1, its certificate signed by a throw-away CA the client
-// trusts; every envelope it receives is recorded and read back here.
+// trusts; every envelope it receives is recorded and read back here. Asked
+// for, the weather service is faked beside it over plain HTTP.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,12 +19,12 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/formats/JSONParser.h"
-
-extern char** environ;
+#include "qlx/testing/ServerProcess.h"
 
 class FakeServices {
 public:
-    // `options`: further options of the script (accounts, failures).
+    // `options`: further options of the script (accounts, failures, the
+    // weather service's stations or answer file).
     explicit FakeServices(const std::vector<std::string>& options = {})
     {
         if (!certificates_.ok())
@@ -35,58 +33,30 @@ public:
                                               "--certificate", certificates_.certificate(), "--key",
                                               certificates_.key(), "--record", record(), "--until-stdin-closes"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        // The child ends when its input closes, so it goes with this process
-        // even when the process dies without running the destructor.
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0)
+        const bool weather = std::find_if(options.begin(), options.end(), [](const std::string& option) {
+                                 return option == "--stations" || option == "--weather-answer";
+                             }) != options.end();
+        // The script names its URLs once it listens: the services', then the weather's.
+        server_ = std::make_unique<ServerProcess>(arguments, weather ? 2 : 1);
+        const std::vector<std::string>& lines = server_->lines();
+        const std::size_t at = lines.empty() ? std::string::npos : lines[0].find("https://localhost:");
+        if (at == std::string::npos || lines.size() < (weather ? 2u : 1u))
             return;
-        if (::pipe2(output, O_CLOEXEC) != 0) {
-            ::close(input[0]);
-            ::close(input[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        const bool spawned = posix_spawnp(&child_, "python3", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        input_ = input[1];
-        // The script's first line names its URL once it listens (EOF if it died).
-        std::string line;
-        char c;
-        while (spawned && ::read(output[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        ::close(output[0]);
-        const std::size_t at = line.find("https://localhost:");
-        if (!spawned || at == std::string::npos)
-            return;
-        authority_ = line.substr(at + 8, line.find('/', at + 8) - at - 8);
+        authority_ = lines[0].substr(at + 8, lines[0].find('/', at + 8) - at - 8);
+        if (weather)
+            weatherURL_ = lines[1].substr(lines[1].find("http://"));
         BaseCurlHttpRequest::setCertificateFile(BaseString::stringWithCString(certificates_.caFile().c_str()));
     }
-    ~FakeServices()
-    {
-        BaseCurlHttpRequest::setCertificateFile(nullptr);
-        if (input_ >= 0)
-            ::close(input_);
-        if (child_ > 0) {
-            ::kill(child_, SIGTERM);
-            ::waitpid(child_, nullptr, 0);
-        }
-    }
+    ~FakeServices() { BaseCurlHttpRequest::setCertificateFile(nullptr); }
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;
 
     bool ok() const { return !authority_.empty(); }
     // "localhost:<port>".
     const std::string& authority() const { return authority_; }
+    // The weather service's base URL ("http://127.0.0.1:<port>/weather"),
+    // when the options asked for it.
+    const std::string& weatherURL() const { return weatherURL_; }
 
     // The messages ("data" of the envelopes) that called the method, in the
     // order received.
@@ -119,8 +89,7 @@ private:
     std::string record() const { return certificates_.caFile() + ".envelopes"; }
 
     TestCertificates certificates_;
-    pid_t child_ = -1;
-    // The write end of the child's input, held while it should run.
-    int input_ = -1;
+    std::unique_ptr<ServerProcess> server_;
     std::string authority_;
+    std::string weatherURL_;
 };

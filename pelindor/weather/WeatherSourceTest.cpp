@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,58 +20,37 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/eventloop/BaseEventLoop.h"
-#include "qlx/notification/NotificationCenter.h"
 #include "qlx/sql/SQLWrapper.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/BaseStringText.h"
-
-extern char** environ;
+#include "qlx/testing/NotificationCounter.h"
+#include "qlx/testing/ServerProcess.h"
 
 namespace {
 
-// The weather service on loopback (testdata/weather_fake.py): it answers
-// what the test last wrote and logs each request.
+// The weather service on loopback (the weather part of
+// tools/fake_services/fake_services.py): it checks the authenticator,
+// answers what the test last wrote and logs each request.
 class FakeWeatherService {
 public:
     FakeWeatherService(const std::string& folder, const char* prefix)
         : answer_(folder + "/answer.json"), log_(folder + "/requests.log")
     {
         setAnswer("{}");
-        int output[2];
-        if (pipe(output) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        std::vector<std::string> words = {"python3",  "testdata/weather_fake.py", "--prefix", prefix, "--answer",
-                                          answer_, "--log", log_};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(output[1]);
-        std::string line;
-        char c;
-        while (read(output[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(output[0]);
-        port_ = line.empty() ? 0 : std::stoi(line);
+        server_ = std::make_unique<ServerProcess>(
+            std::vector<std::string> {"python3", PELINDOR_SOURCE_DIR "/tools/fake_services/fake_services.py",
+                                      "--weather-only", "--weather-prefix", prefix, "--weather-answer", answer_,
+                                      "--weather-log", log_, "--until-stdin-closes"},
+            1);
+        const std::vector<std::string>& lines = server_->lines();
+        const std::size_t at = lines.empty() ? std::string::npos : lines[0].find("http://");
+        if (at != std::string::npos)
+            baseURL_ = lines[0].substr(at);
     }
-    ~FakeWeatherService()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    FakeWeatherService(const FakeWeatherService&) = delete;
 
-    int port() const { return port_; }
-    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/weather"; }
+    bool ok() const { return !baseURL_.empty(); }
+    // "http://127.0.0.1:<port>/weather".
+    const std::string& baseURL() const { return baseURL_; }
     void setAnswer(const std::string& body) { std::ofstream(answer_, std::ios::trunc) << body; }
     std::vector<std::string> requests() const
     {
@@ -88,20 +63,8 @@ public:
 
 private:
     std::string answer_, log_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
-class NotificationCounter : public BaseObject {
-public:
-    explicit NotificationCounter(BaseString* name) { NotificationCenter::defaultCenter()->addObserver(this, name); }
-    ~NotificationCounter() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
-    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-    {
-        ++count;
-        return nullptr;
-    }
-    int count = 0;
+    std::unique_ptr<ServerProcess> server_;
+    std::string baseURL_;
 };
 
 constexpr const char* kPrefix = "TestPrefix123";
@@ -252,7 +215,7 @@ TEST_F(WeatherSourceTest, SearchesTakeTheTextLiterally)
 TEST_F(WeatherSourceTest, AnswersStoreWhatTheyHoldAndBrokenOnesKeepTheEarlierReports)
 {
     FakeWeatherService service(folder_.path(), kPrefix);
-    ASSERT_NE(service.port(), 0) << "python3 did not start the weather fake";
+    ASSERT_TRUE(service.ok()) << "python3 did not start the weather fake";
     BaseRef<WeatherStationsCache> cache = makeCache();
     BaseRef<WeatherSource> source = makeSource(cache.get(), service.baseURL());
     service.setAnswer(R"({"LFMN": {"metars": ["METAR LFMN 121150Z 24012KT 9999 FEW040 12/05 Q1018"],
@@ -305,7 +268,7 @@ TEST_F(WeatherSourceTest, AnswersStoreWhatTheyHoldAndBrokenOnesKeepTheEarlierRep
 TEST_F(WeatherSourceTest, TheTimerSavesAndDownloadsOnItsOwnThreadThenAnnounces)
 {
     FakeWeatherService service(folder_.path(), kPrefix);
-    ASSERT_NE(service.port(), 0) << "python3 did not start the weather fake";
+    ASSERT_TRUE(service.ok()) << "python3 did not start the weather fake";
     BaseRef<WeatherStationsCache> cache = makeCache();
     BaseRef<WeatherSource> source = makeSource(cache.get(), service.baseURL());
     // What earlier loads of stations caches posted is delivered first.

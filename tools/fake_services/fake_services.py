@@ -27,17 +27,45 @@ the named services "reruduzi" and "addons" (no methods here).
 
 The first line on the standard output names the URL of "/API" once the
 server listens. GET /tracking/flights shows the tracked flights.
+
+The weather service is faked beside it, over plain HTTP on 127.0.0.1 (a port
+of its own), when --stations or --weather-answer is given:
+
+  GET  /weather/<authenticator>/find?stations=A-B  the reports of the ids
+
+The authenticator is the MD5 hex digest of the prefix, the UTC date as
+MM/DD/YYYY (the day of --weather-time or today, or the day before or after)
+and "_" with the ids joined by "-"; a wrong one gets 403.
+
+  --stations FILE       answers with synthetic reports (tools/stations_db/
+                        synthetic_weather.py) for the stations of the database
+  --weather-answer FILE answers with the file's content as it is when asked
+                        (a test writes it), whatever it holds
+  --weather-time TIME   the UTC moment of the reports and of the
+                        authenticator's date, as 2026-12-15T11:20Z (default: now)
+  --weather-prefix TEXT the authenticator's prefix (default PelindorWx-01)
+  --weather-log FILE    appends one line "<ids> <ok|refused>" per request
+  --weather-only        serves the weather alone, without the HTTPS services
+
+Its URL (the base URL the weather source takes) is printed on the line after
+that of "/API" (on the first line with --weather-only).
 """
 
 import argparse
+import datetime
 import hashlib
 import http.server
 import json
 import os
+import sqlite3
 import ssl
 import subprocess
 import sys
 import threading
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stations_db"))
+import synthetic_weather  # noqa: E402  (the folder above is put on the path first)
 
 SESSION = "fake-session"
 
@@ -239,6 +267,67 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(200, {"sessionID": SESSION, "path": "/API", "data": data})
 
 
+class WeatherHandler(http.server.BaseHTTPRequestHandler):
+    """The weather service: GET /weather/<authenticator>/find?stations=A-B."""
+
+    def log_message(self, *args):
+        pass
+
+    def authenticators(self, ids):
+        weather = self.server.weather
+        today = weather.now().date()
+        for offset in (-1, 0, 1):
+            day = today + datetime.timedelta(days=offset)
+            text = "%s%02d/%02d/%04d_%s" % (weather.prefix, day.month, day.day, day.year, ids)
+            yield hashlib.md5(text.encode()).hexdigest()
+
+    def do_GET(self):
+        weather = self.server.weather
+        url = urllib.parse.urlsplit(self.path)
+        parts = url.path.split("/")
+        ids = urllib.parse.parse_qs(url.query).get("stations", [""])[0]
+        good = (len(parts) == 4 and parts[1] == "weather" and parts[3] == "find"
+                and parts[2] in self.authenticators(ids))
+        weather.log(ids, good)
+        if good:
+            body = weather.answer(ids.split("-") if ids else [])
+            self.send_response(200)
+        else:
+            body = b"forbidden"
+            self.send_response(403)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Weather:
+    """What the weather fake answers, from the options."""
+
+    def __init__(self, options):
+        self.prefix = options.weather_prefix
+        self.time = options.weather_time
+        self.answer_file = options.weather_answer
+        self.log_file = options.weather_log
+        self.synthetic = synthetic_weather.SyntheticWeather.from_database(options.stations) \
+            if options.stations else None
+        self.lock = threading.Lock()
+
+    def now(self):
+        return self.time or datetime.datetime.now(datetime.timezone.utc)
+
+    def answer(self, ids):
+        if self.answer_file:
+            with open(self.answer_file, "rb") as answer:
+                return answer.read()
+        return json.dumps(self.synthetic.answer(ids, self.now()), sort_keys=True).encode()
+
+    def log(self, ids, good):
+        if self.log_file:
+            with self.lock, open(self.log_file, "a", encoding="utf-8") as log:
+                log.write("%s %s\n" % (ids, "ok" if good else "refused"))
+
+
 def make_certificates(folder):
     """A throw-away CA and a "localhost" certificate signed by it, unless there."""
     os.makedirs(folder, exist_ok=True)
@@ -272,29 +361,51 @@ def main():
     parser.add_argument("--auth-url")
     parser.add_argument("--record")
     parser.add_argument("--until-stdin-closes", action="store_true")
+    parser.add_argument("--stations")
+    parser.add_argument("--weather-answer")
+    parser.add_argument("--weather-time", type=synthetic_weather.parse_time)
+    parser.add_argument("--weather-prefix", default="PelindorWx-01")
+    parser.add_argument("--weather-log")
+    parser.add_argument("--weather-only", action="store_true")
     options = parser.parse_args()
+    weather = options.stations or options.weather_answer
+    if options.weather_only and not weather:
+        parser.error("--weather-only needs --stations or --weather-answer")
     if options.make_certificates:
         options.certificate, options.key = make_certificates(options.make_certificates)
-    if not options.certificate or not options.key:
+    if not options.weather_only and (not options.certificate or not options.key):
         parser.error("the services are served over HTTPS only: give --certificate and --key, "
                      "or --make-certificates")
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(options.certificate, options.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    port = server.server_address[1]
-    server.services = Services(options, "https://localhost:%d" % port)
+    servers = []
+    if not options.weather_only:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", options.port), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.certificate, options.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        port = server.server_address[1]
+        server.services = Services(options, "https://localhost:%d" % port)
+        servers.append((server, "Fake online services (not for navigation) on https://localhost:%d/API" % port))
+    if weather:
+        try:
+            weather_server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), WeatherHandler)
+            weather_server.weather = Weather(options)
+        except (OSError, sqlite3.Error) as error:
+            print("fake_services: cannot serve the weather: %s" % error, file=sys.stderr)
+            return 1
+        servers.append((weather_server, "Fake weather service (not for navigation) on http://127.0.0.1:%d/weather"
+                        % weather_server.server_address[1]))
     if options.until_stdin_closes:
         def watch_parent():
             sys.stdin.buffer.read()
             os._exit(0)
         threading.Thread(target=watch_parent, daemon=True).start()
-    print("Fake online services (not for navigation) on https://localhost:%d/API" % port, flush=True)
-    # The weather service's fake (plain HTTP on loopback, METAR and TAF of the
-    # demo's stations) starts here, in a server of its own beside this one.
+    for _, line in servers:
+        print(line, flush=True)
+    for server, _ in servers[1:]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
-        server.serve_forever()
+        servers[0][0].serve_forever()
     except KeyboardInterrupt:
         pass
     return 0

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "pelindor/services/FakeServicesTestSupport.h"
 #include "pelindor/weather/WeatherObject.h"
 #include "pelindor/weather/WeatherSource.h"
+#include "pelindor/weather/WeatherStationsCache.h"
 #include "pelindor/weather/WeatherTestSupport.h"
 #include "pelindor/weather/WeatherToken.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/testing/BaseStringText.h"
@@ -121,6 +124,41 @@ TEST_F(SyntheticWeatherTest, TheSameHalfHourGivesTheSameReportsAndUnknownIdsNone
     CommandResult noDatabase = runCommand({"python3", "synthetic_weather.py", "--stations", folder_.file("absent.sql")});
     EXPECT_EQ(noDatabase.status, 1);
     EXPECT_NE(noDatabase.output.find("cannot read"), std::string::npos) << noDatabase.output;
+}
+
+// The services fake serves the same reports over plain HTTP beside its
+// HTTPS services, and the weather source reads them from there.
+TEST_F(SyntheticWeatherTest, TheServicesFakeServesTheReportsToTheWeatherSource)
+{
+    const std::vector<std::string> ids = {"ZZAA", "LFMN", "ZZBD"};
+    CommandResult expected = answer("2026-12-15T11:20Z", ids);
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    FakeServices fake({"--stations", database(), "--weather-time", "2026-12-15T11:20Z"});
+    ASSERT_TRUE(fake.ok());
+    EXPECT_EQ(fake.weatherURL().rfind("http://127.0.0.1:", 0), 0u) << fake.weatherURL();
+
+    InstalledClock clock(utcSeconds(2026, 12, 15, 11, 25));
+    BaseRef<WeatherStationsCache> cache = adoptRef(new WeatherStationsCache());
+    BaseRef<WeatherSource> source =
+        adoptRef(new WeatherSource(baseString(folder_.file("documents")), baseString(fake.weatherURL()),
+                                   WeatherSource::kAuthenticatorPrefix, cache.get()));
+    BaseDictionary* received = source->fetchReports(stationIds(ids));
+    auto* body = new (0) BaseBuffer(expected.output.data(), static_cast<uint32_t>(expected.output.size()));
+    BaseDictionary* reports = WeatherSource::reportsFromAnswer(body, stationIds(ids));
+    ASSERT_NE(reports, nullptr);
+    // The station the database lacks gets no report, there as here.
+    EXPECT_EQ(received->count(), 2u);
+    EXPECT_EQ(received->objectForKey(baseString("LFMN")), nullptr);
+    for (const char* id : {"ZZAA", "ZZBD"}) {
+        SCOPED_TRACE(id);
+        auto* fetched = dynamic_cast<WeatherObject*>(received->objectForKey(baseString(id)));
+        auto* generated = static_cast<WeatherObject*>(reports->objectForKey(baseString(id)));
+        ASSERT_NE(fetched, nullptr);
+        ASSERT_NE(generated, nullptr);
+        EXPECT_EQ(textOf(fetched->metarText()), textOf(generated->metarText()));
+        EXPECT_EQ(textOf(fetched->tafText()), textOf(generated->tafText()));
+        EXPECT_EQ(source->getWeatherObject(baseString(id)), fetched);
+    }
 }
 
 } // namespace
