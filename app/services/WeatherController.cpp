@@ -5,7 +5,6 @@
 #include "app/services/WeatherCell.h"
 #include "app/services/WeatherDetails.h"
 #include "app/services/WeatherDisplayMode.h"
-#include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/weather/WeatherObject.h"
 #include "pelindor/weather/WeatherSource.h"
 #include "platform/dispatch/Dispatch.h"
@@ -52,7 +51,8 @@ bool numberOf(BaseObject* value, double& number)
 WeatherController* WeatherController::sharedController()
 {
     static Ref<WeatherController> shared = [] {
-        auto controller = makeRef<WeatherController>(WeatherSource::sharedSource());
+        auto controller =
+            makeRef<WeatherController>(WeatherSource::sharedSource(), Ref<SensorsManager>(SensorsManager::sharedManager()));
         controller->tabBarItem()->setImage(UIImage::imageNamed("weather.png"));
         return controller;
     }();
@@ -76,7 +76,11 @@ Ref<UINavigationController> WeatherController::navigationControllerWithList(Ref<
     return navigation;
 }
 
-WeatherController::WeatherController(WeatherSource* source) : source_(source) { setTitle(text(kTitle)); }
+WeatherController::WeatherController(WeatherSource* source, Ref<SensorsManager> sensors)
+    : source_(source), sensors_(std::move(sensors))
+{
+    setTitle(text(kTitle));
+}
 
 Ref<UIColor> WeatherController::colorForWeatherState(int state)
 {
@@ -92,18 +96,18 @@ Ref<UIColor> WeatherController::colorForWeatherState(int state)
     }
 }
 
-std::string WeatherController::stationTitle(WeatherSource* source, BaseString* stationId)
+std::string WeatherController::stationTitle(BaseString* stationId) const
 {
     BaseAutoreleasePool pool;
     std::string title = std::string(stationId->cString()) + " ";
-    BaseDictionary* record = source->stationInfo(stationId);
+    BaseDictionary* record = source_->stationInfo(stationId);
     if (!record)
         return title;
     if (auto* name = dynamic_cast<BaseString*>(record->objectForCStringKey("waypoint_name")))
         title += name->cString();
     double elevation = 0;
     if (numberOf(record->objectForCStringKey("waypoint_elevation"), elevation))
-        title += std::string(" (") + GeoUtilities::sharedInstance()->formattedHeight(elevation, 1)->cString() + ")";
+        title += " (" + sensors_->formattedAltitude(elevation) + ")";
     return title;
 }
 
@@ -224,7 +228,7 @@ Ref<UITableViewCell> WeatherController::decodedCell(UITableView* table, BaseStri
     Ref<WeatherCell> cell(dynamic_cast<WeatherCell*>(reused.get()));
     if (!cell)
         cell = makeRef<WeatherCell>();
-    cell->labelWithTag(WeatherCell::stationTag)->setText(text(stationTitle(source_, stationId).c_str()));
+    cell->labelWithTag(WeatherCell::stationTag)->setText(text(stationTitle(stationId).c_str()));
     struct Field {
         long tag;
         BaseString* (WeatherObject::*value)() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sensors/SensorsManager.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UINavigationController.h"
@@ -32,7 +33,7 @@ public:
     static constexpr double kRawRowHeight = 86;
     static constexpr CGSize kPopoverSize{320, 480};
 
-    // The list over the shared weather source, made on first use.
+    // The list over the shared weather source and sensors manager, made on first use.
     static WeatherController* sharedController();
     // The navigation controller (black bar) with the shared list as root.
     static UINavigationController* sharedNavigationController();
@@ -40,14 +41,15 @@ public:
     // the list's title, and on a tablet the popover size of the list.
     static Ref<UINavigationController> navigationControllerWithList(Ref<WeatherController> list);
 
-    // A list over `source`, which must outlive it.
-    explicit WeatherController(WeatherSource* source);
+    // A list over `source`, which must outlive it; station elevations are
+    // written by the altitude formatter of `sensors`, in the user's unit.
+    WeatherController(WeatherSource* source, Ref<SensorsManager> sensors);
 
     // The background of a row for a weather state (0 to 3; 0 also for no report).
     static Ref<UIColor> colorForWeatherState(int state);
     // The first line of a decoded row: the id, then the station's name and
     // elevation when the database knows it.
-    static std::string stationTitle(WeatherSource* source, BaseString* stationId);
+    std::string stationTitle(BaseString* stationId) const;
 
     UISearchBar* stationSearch() const noexcept { return stationSearch_.get(); }
     UITableView* stationList() const noexcept { return stationList_.get(); }
@@ -80,6 +82,7 @@ private:
     void searchBarCancelButtonClicked(UISearchBar* searchBar) override;
 
     WeatherSource* const source_;
+    const Ref<SensorsManager> sensors_;
     Ref<UISearchBar> stationSearch_;
     Ref<UITableView> stationList_;
     Ref<UIProgressOverlay> progressView_;

@@ -7,7 +7,10 @@
 #include "app/services/WeatherCell.h"
 #include "app/services/WeatherDetails.h"
 #include "app/services/WeatherScreensTestSupport.h"
+#include "app/shell/SettingsController.h"
 #include "pelindor/weather/WeatherObject.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDriver.h"
 
@@ -239,6 +242,29 @@ TEST_F(WeatherControllerTest, SelectingARowOpensTheStationOnlyFromTheTop)
     EXPECT_EQ(navigation_->viewControllers().size(), 2u);
 }
 
+// Elevations are written by the sensors manager in the user's height unit,
+// and follow a change of it.
+TEST_F(WeatherControllerTest, ElevationsFollowTheUsersHeightUnit)
+{
+    fiveStations();
+    struct Case {
+        long heightUnit;
+        const char* geneva;
+        const char* frankfurt;
+    };
+    for (const Case& c : {Case {1, "LSGG Geneva (411 m)", "EDDF Frankfurt Main (111 m)"},
+                          Case {0, "LSGG Geneva (1348 ft)", "EDDF Frankfurt Main (364 ft)"}}) {
+        SCOPED_TRACE(c.heightUnit);
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(c.heightUnit),
+                                                          NSString::stringWithUTF8String(SettingsController::kHeightUnitKey));
+        NSNotificationCenter::defaultCenter()->postNotificationName(
+            NSString::stringWithUTF8String(SettingsController::kUnitsChangedNotification), nullptr, nullptr);
+        table()->reloadData();
+        EXPECT_EQ(labelText(row(0), 1), c.geneva);
+        EXPECT_EQ(labelText(row(4), 1), c.frankfurt);
+    }
+}
+
 TEST_F(WeatherControllerTest, TurnsOnlyOnATabletWhereItAlsoEditsAndSizesItsPopover)
 {
     struct Case {
@@ -247,7 +273,7 @@ TEST_F(WeatherControllerTest, TurnsOnlyOnATabletWhereItAlsoEditsAndSizesItsPopov
     };
     for (const Case& c : {Case{UIDeviceProfile::phone(), false}, Case{UIDeviceProfile::tablet(), true}}) {
         UIDevice::currentDevice()->setProfile(c.profile);
-        auto screen = makeRef<WeatherController>(source_.get());
+        auto screen = makeRef<WeatherController>(source_.get(), sensors_);
         screen->view();
         EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait));
         EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft), c.turns);

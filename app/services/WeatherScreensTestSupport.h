@@ -64,7 +64,10 @@ protected:
         source_ = adoptRef(new WeatherSource(BaseString::stringWithCString(documents_.c_str()),
                                              BaseString::stringWithCString(server_.url("/weather").c_str()),
                                              "TestsOnly-001", cache_.get()));
-        list_ = makeRef<WeatherController>(source_.get());
+        // The screens' own sensors manager, which writes the elevations in
+        // the unit of the settings; it ends with the test.
+        sensors_ = makeRef<SensorsManager>();
+        list_ = makeRef<WeatherController>(source_.get(), sensors_);
         navigation_ = WeatherController::navigationControllerWithList(list_);
         window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
         window_->setRootViewController(navigation_);
@@ -80,6 +83,7 @@ protected:
         window_.reset();
         navigation_.reset();
         list_.reset();
+        sensors_.reset();
         UIApplication::sharedApplication()->reset();
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         source_ = nullptr;
@@ -175,6 +179,7 @@ protected:
     BaseRef<BaseString> previousResources_;
     BaseRef<WeatherStationsCache> cache_;
     BaseRef<WeatherSource> source_;
+    Ref<SensorsManager> sensors_;
     Ref<WeatherController> list_;
     Ref<UINavigationController> navigation_;
     Ref<UIWindow> window_;

@@ -100,7 +100,7 @@ TEST_F(WeatherSnapshotTest, TheListInAPopoverOnATablet)
     fiveStations();
     UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
     UIApplication::sharedApplication()->reset();
-    auto tabletList = makeRef<WeatherController>(source_.get());
+    auto tabletList = makeRef<WeatherController>(source_.get(), sensors_);
     Ref<UINavigationController> navigation = WeatherController::navigationControllerWithList(tabletList);
     window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
     window_->setBackgroundColor(UIColor::whiteColor());
