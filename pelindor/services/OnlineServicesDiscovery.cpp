@@ -353,36 +353,35 @@ bool OnlineServicesDiscovery::logout()
     }
 }
 
+bool OnlineServicesDiscovery::callSucceeds(BaseInstance* (OnlineServicesDiscovery::*service)(), const char* method,
+                                           BaseDictionary* parameters)
+{
+    try {
+        return contentIsTrue(callMethod((this->*service)(), method, argumentsWith(parameters)));
+    } catch (BaseException* exception) {
+        dismiss(exception, method);
+        return false;
+    }
+}
+
 bool OnlineServicesDiscovery::registerUser(BaseString* email, BaseString* emailConfirmation, BaseString* username,
                                            BaseString* password)
 {
     BaseAutoreleasePool pool;
-    try {
-        auto* parameters = new (0) BaseDictionary();
-        setIfGiven(parameters, email, "email");
-        setIfGiven(parameters, emailConfirmation, "email_confirmation");
-        setIfGiven(parameters, username, "username");
-        setIfGiven(parameters, password ? BaseMD5::md5OfString(password) : nullptr, "password");
-        return contentIsTrue(callMethod(secureAuthService(), "auth_register",
-                                                           argumentsWith(parameters)));
-    } catch (BaseException* exception) {
-        dismiss(exception, "auth_register");
-        return false;
-    }
+    auto* parameters = new (0) BaseDictionary();
+    setIfGiven(parameters, email, "email");
+    setIfGiven(parameters, emailConfirmation, "email_confirmation");
+    setIfGiven(parameters, username, "username");
+    setIfGiven(parameters, password ? BaseMD5::md5OfString(password) : nullptr, "password");
+    return callSucceeds(&OnlineServicesDiscovery::secureAuthService, "auth_register", parameters);
 }
 
 bool OnlineServicesDiscovery::addApplication(BaseNumber* applicationId)
 {
     BaseAutoreleasePool pool;
-    try {
-        auto* parameters = new (0) BaseDictionary();
-        parameters->setObjectForCStringKey(applicationId, "app_id");
-        return contentIsTrue(
-            callMethod(appsService(), "addUsage", argumentsWith(parameters)));
-    } catch (BaseException* exception) {
-        dismiss(exception, "addUsage");
-        return false;
-    }
+    auto* parameters = new (0) BaseDictionary();
+    parameters->setObjectForCStringKey(applicationId, "app_id");
+    return callSucceeds(&OnlineServicesDiscovery::appsService, "addUsage", parameters);
 }
 
 BaseArray* OnlineServicesDiscovery::getFiles(BaseString* type, BaseString* path, BaseString* fileName)
@@ -422,17 +421,11 @@ bool OnlineServicesDiscovery::addFile(BaseBuffer* bytes, BaseString* type, BaseS
                                       BaseString* syncId)
 {
     BaseAutoreleasePool pool;
-    try {
-        auto* parameters = new (0) BaseDictionary();
-        setIfGiven(parameters, fileName, "filename");
-        setIfGiven(parameters, type, "type");
-        setIfGiven(parameters, path, "path");
-        setIfGiven(parameters, bytes ? base64EncodeBuffer(bytes) : nullptr, "file");
-        setIfGiven(parameters, syncId, "sync_id");
-        return contentIsTrue(
-            callMethod(storageService(), "addFile", argumentsWith(parameters)));
-    } catch (BaseException* exception) {
-        dismiss(exception, "addFile");
-        return false;
-    }
+    auto* parameters = new (0) BaseDictionary();
+    setIfGiven(parameters, fileName, "filename");
+    setIfGiven(parameters, type, "type");
+    setIfGiven(parameters, path, "path");
+    setIfGiven(parameters, bytes ? base64EncodeBuffer(bytes) : nullptr, "file");
+    setIfGiven(parameters, syncId, "sync_id");
+    return callSucceeds(&OnlineServicesDiscovery::storageService, "addFile", parameters);
 }

@@ -121,6 +121,10 @@ private:
     // The auth service, when its calls go to the configured host over https;
     // throws otherwise, so that no password leaves for anywhere else.
     BaseInstance* secureAuthService();
+    // Calls the method of the service the getter gives with one dictionary
+    // of parameters: whether the answer is true; a failure is reported.
+    bool callSucceeds(BaseInstance* (OnlineServicesDiscovery::*service)(), const char* method,
+                      BaseDictionary* parameters);
     // Adds to the queue unless the client was shut down.
     void enqueue(BaseOperation* operation, int front);
     // Waits the retry interval on the installed clock; false when the client

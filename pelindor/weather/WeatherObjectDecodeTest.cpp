@@ -51,6 +51,26 @@ protected:
             return {-1, "tokens: " + std::to_string(tokens.size()), 0, false};
         return tokens.back();
     }
+
+    struct GroupCase {
+        const char* group;
+        bool forecast;
+        int kind;
+        const char* text;
+    };
+    // Checks the kind and text of each group's last token; the tokens, in
+    // the cases' order.
+    std::vector<Decoded> expectKindsAndTexts(const std::vector<GroupCase>& cases)
+    {
+        std::vector<Decoded> tokens;
+        for (const GroupCase& c : cases) {
+            SCOPED_TRACE(c.group);
+            tokens.push_back(lastOf(c.group, c.forecast));
+            EXPECT_EQ(tokens.back().kind, c.kind);
+            EXPECT_EQ(tokens.back().text, c.text);
+        }
+        return tokens;
+    }
 };
 
 TEST_F(WeatherDecodeTest, EveryGroupDecodesToItsKindTextAndValue)
@@ -133,14 +153,8 @@ TEST_F(WeatherDecodeTest, EveryGroupDecodesToItsKindTextAndValue)
 // "SG" across TS and GR) must not be read as weather.
 TEST_F(WeatherDecodeTest, OnlyWholeWeatherCodesMakeWeather)
 {
-    struct Case {
-        const char* group;
-        bool forecast;
-        int kind;
-        const char* text;
-    };
     using T = WeatherToken;
-    const Case cases[] = {
+    expectKindsAndTexts({
         {"CAVOK", false, T::Clouds, "ceiling and visibility ok"},
         {"CAVOK", true, T::Clouds, "ceiling and visibility ok"},
         {"NSC", false, T::Clouds, "no significant clouds"},
@@ -153,13 +167,7 @@ TEST_F(WeatherDecodeTest, OnlyWholeWeatherCodesMakeWeather)
         {"VCBLSA", false, T::Weather, "in the vicinity blowing sand"},
         {"VRB02MPS", false, T::Wind, "variable 2 mps"},
         {"R27/CLRD70", false, T::RunwayVisualRange, "27 0 m"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.group);
-        Decoded token = lastOf(c.group, c.forecast);
-        EXPECT_EQ(token.kind, c.kind);
-        EXPECT_EQ(token.text, c.text);
-    }
+    });
     // Groups that are no weather and none of the other kinds make no token.
     for (const char* group : {"NCD", "VV///", "RESHRA", "-TSXX"}) {
         SCOPED_TRACE(group);
@@ -171,14 +179,8 @@ TEST_F(WeatherDecodeTest, OnlyWholeWeatherCodesMakeWeather)
 // forecast's inches and its amendment are what they are.
 TEST_F(WeatherDecodeTest, GroupsNotMeasuredCarryNoValue)
 {
-    struct Case {
-        const char* group;
-        bool forecast;
-        int kind;
-        const char* text;
-    };
     using T = WeatherToken;
-    const Case cases[] = {
+    const std::vector<Decoded> tokens = expectKindsAndTexts({
         {"////SM", false, T::Visibility, "not measured"},
         {"////", false, T::Visibility, "not measured"},
         {"BKN///", false, T::Clouds, "broken clouds, height not measured"},
@@ -192,14 +194,9 @@ TEST_F(WeatherDecodeTest, GroupsNotMeasuredCarryNoValue)
         {"M01/", false, T::Temperature, "-1, dp not measured"},
         {"QNH2980INS", true, T::QNH, "1009.1 hPa"},
         {"Q////", true, T::QNH, "not measured"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.group);
-        Decoded token = lastOf(c.group, c.forecast);
-        EXPECT_EQ(token.kind, c.kind);
-        EXPECT_EQ(token.text, c.text);
-        EXPECT_FALSE(token.hasValue);
-    }
+    });
+    for (const Decoded& token : tokens)
+        EXPECT_FALSE(token.hasValue) << token.text;
 }
 
 TEST_F(WeatherDecodeTest, SlashRunsAndModifiersMakeNoFalseNumbers)
@@ -350,7 +347,7 @@ TEST(WeatherDecodeCalendarTest, DatesFollowTheInjectedUtcMonth)
 {
     BaseAutoreleasePool pool;
     struct Case {
-        double now;
+        int64_t now;
         const char* taf;
         const char* time;
         const char* validity;

@@ -67,7 +67,7 @@ TEST_F(SyntheticWeatherTest, EveryGeneratedReportDecodesWhole)
 {
     struct Case {
         const char* time;
-        double now;
+        int64_t now;
         const char* metarTime;
     };
     const Case cases[] = {
