@@ -19,6 +19,11 @@ def nanoseconds(benchmark):
     return benchmark["real_time"] * scale
 
 
+def cpu_nanoseconds(benchmark):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[benchmark.get("time_unit", "ns")]
+    return benchmark["cpu_time"] * scale
+
+
 def main(path):
     with open(path) as f:
         runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
@@ -40,6 +45,9 @@ def main(path):
             per_item = 1e9 / rate
             print(f"{b['name']}: {rate:,.0f} items/s, project {per_item / 1e3:.3f} µs each, "
                   f"reference {reference / 1e3:g} µs, ratio {per_item / reference:.2f}")
+        period = b.get("period_s")
+        if period:
+            print(f"{b['name']}: {cpu_nanoseconds(b) / 1e9 / period:.3%} of the {period:g} s period on one core")
 
 
 if __name__ == "__main__":

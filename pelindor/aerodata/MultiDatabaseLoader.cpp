@@ -80,7 +80,11 @@ void MultiDatabaseLoader::queryAllDatabases(const char* sql, const BaseArray* pa
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (uint32_t i = 0; i < databases_->count(); ++i) {
-        if (!static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->execBound(sql, parameters, rows))
+        // The rows of one database at a time: a failure adds none of them.
+        auto* found = new (0) BaseArray();
+        if (static_cast<SQLWrapper*>(databases_->objectAtIndex(i))->execBound(sql, parameters, found))
+            rows->addObjectsFromArray(found);
+        else
             Diagnostics::reportFormat(Diagnostics::Level::error, "pelindor.aerodata",
                                       "Aeronautical database %u cannot run: %s", i, sql);
     }

@@ -32,8 +32,9 @@ public:
     // Appends to `rows` the rows (column name → text) of the SQL on every
     // database in order; a database on which it fails adds nothing.
     void queryAllDatabases(const char* sql, BaseArray* rows);
-    // The same for one statement whose "?" parameters take the values in
-    // order (texts, numbers), so that no value becomes SQL text.
+    // The same with the SQL's "?" parameters bound, in order, to the values
+    // (texts and numbers), so that outside data never becomes SQL text; a
+    // NULL column has no entry, as with `exec`.
     void queryAllDatabases(const char* sql, const BaseArray* parameters, BaseArray* rows);
     void unloadAllSources();
     // Ends both registrations; concrete loaders call it first thing in their

@@ -91,6 +91,38 @@ TEST_F(MultiDatabaseLoaderTest, QueriesEveryDatabaseInOrder)
     EXPECT_EQ(names(bound, "name"), "LSGG LFSB ");
 }
 
+TEST_F(MultiDatabaseLoaderTest, BoundParametersStayValues)
+{
+    BaseAutoreleasePool pool;
+    create("c.db", "BEGIN; CREATE TABLE points (name TEXT, elevation REAL); INSERT INTO points VALUES ('O''Hare', "
+                   "668), ('LSZH', NULL); COMMIT;");
+    BaseRef<FolderLoader> loader = adoptRef(new FolderLoader(folder_));
+    ASSERT_TRUE(loader->addDatabaseAtPath(BaseString::stringWithCString((folder_ + "/c.db").c_str())));
+    struct Case {
+        const char* parameter;
+        const char* names;
+    };
+    const Case cases[] = {{"O'Hare", "O'Hare "}, {"LSGG' OR '1'='1", ""}, {"EDDF", "EDDF "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        auto* parameters = new (0) BaseArray();
+        parameters->addObject(BaseString::stringWithCString(c.parameter));
+        auto* rows = new (0) BaseArray();
+        loader->queryAllDatabases("SELECT name FROM points WHERE name = ?;", parameters, rows);
+        EXPECT_EQ(names(rows, "name"), c.names);
+    }
+    // Every column under its name, a NULL column left out; a database without
+    // the column adds nothing.
+    auto* rows = new (0) BaseArray();
+    loader->queryAllDatabases("SELECT name, elevation FROM points ORDER BY name;", nullptr, rows);
+    ASSERT_EQ(rows->count(), 2u);
+    auto* first = static_cast<BaseDictionary*>(rows->objectAtIndex(0));
+    EXPECT_EQ(std::string(first->stringForCStringKey("name", nullptr)->view()), "LSZH");
+    EXPECT_EQ(first->objectForCStringKey("elevation"), nullptr);
+    auto* second = static_cast<BaseDictionary*>(rows->objectAtIndex(1));
+    EXPECT_EQ(std::string(second->stringForCStringKey("elevation", nullptr)->view()), "668.0");
+}
+
 TEST_F(MultiDatabaseLoaderTest, InstallerNotificationsDropAndReopenTheDatabases)
 {
     BaseAutoreleasePool pool;

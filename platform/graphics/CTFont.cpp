@@ -17,6 +17,7 @@ struct FaceRequest {
     std::string family;
     int weight;
     int width;
+    int slant = FC_SLANT_ROMAN;
     auto operator<=>(const FaceRequest&) const = default;
 };
 
@@ -28,6 +29,7 @@ struct NamedFace {
 const NamedFace platformNames[] = {
     {"Helvetica", {"DejaVu Sans", FC_WEIGHT_REGULAR, FC_WIDTH_NORMAL}},
     {"Helvetica-Bold", {"DejaVu Sans", FC_WEIGHT_BOLD, FC_WIDTH_NORMAL}},
+    {"Helvetica-Oblique", {"DejaVu Sans", FC_WEIGHT_REGULAR, FC_WIDTH_NORMAL, FC_SLANT_OBLIQUE}},
     {"Futura-CondensedExtraBold", {"DejaVu Sans", FC_WEIGHT_BOLD, FC_WIDTH_CONDENSED}},
 };
 
@@ -53,7 +55,7 @@ cairo_font_face_t* findFace(const FaceRequest& request)
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, request.weight);
     FcPatternAddInteger(pattern, FC_WIDTH, request.width);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_SLANT, request.slant);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;

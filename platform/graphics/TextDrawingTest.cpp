@@ -15,7 +15,7 @@ protected:
 
 TEST(CTFontTest, PlatformNamesMapToInstalledFacesAndUnknownNamesToNone)
 {
-    for (const char* name : {"Helvetica", "Helvetica-Bold", "Futura-CondensedExtraBold", "DejaVu Sans"}) {
+    for (const char* name : {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Futura-CondensedExtraBold", "DejaVu Sans"}) {
         CTFontRef font = CTFontCreateWithName(name, 12);
         EXPECT_NE(font, nullptr) << name;
         EXPECT_EQ(CTFontGetSize(font), 12);
@@ -34,6 +34,22 @@ TEST(CTFontTest, BoldIsWiderThanRegular)
     EXPECT_GT(textLineSize("Wide Words", bold).width, textLineSize("Wide Words", regular).width);
     CTFontRelease(regular);
     CTFontRelease(bold);
+}
+
+// An upright stroke leans in the oblique face: its ink is wider than upright.
+TEST(CTFontTest, ObliqueLeansTheUprights)
+{
+    auto inkWidth = [](const char* name) {
+        CTFontRef font = CTFontCreateWithName(name, 40);
+        EXPECT_NE(font, nullptr) << name;
+        TestBitmap bitmap(80, 80);
+        drawTextInRect(bitmap.context(), "l", font, CGRectMake(10, 10, 60, 60), kTextLineBreakClip, kTextAlignmentLeft);
+        CTFontRelease(font);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        EXPECT_TRUE(bitmap.pixels().inkBox(left, top, right, bottom)) << name;
+        return right - left;
+    };
+    EXPECT_GT(inkWidth("Helvetica-Oblique"), inkWidth("Helvetica") + 4);
 }
 
 TEST_F(TextDrawingTest, SizeGrowsWithTheTextAndHasTheLineHeight)

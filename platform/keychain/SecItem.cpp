@@ -27,7 +27,8 @@ Ref<NSObject> valueOf(const NSDictionary* dictionary, const char* key)
 bool isQueryKey(const NSObject* key)
 {
     const auto* name = dynamic_cast<const NSString*>(key);
-    return name && (name->text() == kSecReturnAttributes || name->text() == kSecMatchLimit);
+    return name && (name->text() == kSecReturnAttributes || name->text() == kSecReturnData ||
+                    name->text() == kSecMatchLimit);
 }
 
 bool sameValue(const NSObject* a, const NSObject* b)
@@ -73,6 +74,16 @@ bool isTrue(const NSObject* value)
     return number && number->boolValue();
 }
 
+// What a query asks to be given back of a matching item.
+Ref<NSObject> requested(const NSDictionary* query, const NSDictionary* item)
+{
+    if (isTrue(valueOf(query, kSecReturnAttributes).get()))
+        return attributesWithoutData(item);
+    if (isTrue(valueOf(query, kSecReturnData).get()))
+        return valueOf(item, kSecValueData);
+    return nullptr;
+}
+
 }  // namespace
 
 OSStatus SecItemCopyMatching(const NSDictionary* query, Ref<NSObject>* result)
@@ -91,8 +102,7 @@ OSStatus SecItemCopyMatching(const NSDictionary* query, Ref<NSObject>* result)
         if (!matches(item, query))
             continue;
         if (result)
-            *result = isTrue(valueOf(query, kSecReturnAttributes).get()) ? Ref<NSObject>(attributesWithoutData(item))
-                                                                          : nullptr;
+            *result = requested(query, item);
         return errSecSuccess;
     }
     return errSecItemNotFound;
@@ -117,4 +127,21 @@ OSStatus SecItemAdd(const NSDictionary* attributes, Ref<NSObject>* result)
     }
     items->addObject(item);
     return KeychainFile::save(items.get());
+}
+
+OSStatus SecItemDelete(const NSDictionary* query)
+{
+    if (!query || !valueOf(query, kSecClass))
+        return errSecParam;
+    std::lock_guard lock(keychainLock);
+    Ref<NSMutableArray> items;
+    if (OSStatus status = KeychainFile::load(items); status != errSecSuccess)
+        return status;
+    Ref<NSMutableArray> kept = NSMutableArray::arrayWithCapacity(items->count());
+    for (std::size_t i = 0; i < items->count(); ++i)
+        if (!matches(static_cast<NSDictionary*>(items->objectAtIndex(i).get()), query))
+            kept->addObject(items->objectAtIndex(i));
+    if (kept->count() == items->count())
+        return errSecItemNotFound;
+    return KeychainFile::save(kept.get());
 }

@@ -24,15 +24,17 @@ inline constexpr char kSecAttrAccount[] = "account";
 inline constexpr char kSecAttrService[] = "service";
 inline constexpr char kSecAttrGeneric[] = "generic";
 inline constexpr char kSecValueData[] = "data";
-// Query keys: a true NSNumber asks for the item's attributes; the match
-// limit may only be kSecMatchLimitOne (the default).
+// Query keys: a true NSNumber asks for the item's attributes, or for its
+// data; the match limit may only be kSecMatchLimitOne (the default).
 inline constexpr char kSecReturnAttributes[] = "return-attributes";
+inline constexpr char kSecReturnData[] = "return-data";
 inline constexpr char kSecMatchLimit[] = "match-limit";
 inline constexpr char kSecMatchLimitOne[] = "match-limit-one";
 
 // Finds the first item of the query's class whose attributes equal every
 // attribute of the query. With kSecReturnAttributes, `result` receives its
-// attributes (a dictionary, the data left out). errSecItemNotFound when no
+// attributes (a dictionary, the data left out); with kSecReturnData instead,
+// its data (NSData; nil for an item without data). errSecItemNotFound when no
 // item matches; errSecParam for a query without a class; errSecIO or
 // errSecDecode when the keychain cannot be read.
 OSStatus SecItemCopyMatching(const NSDictionary* query, Ref<NSObject>* result);
@@ -41,3 +43,7 @@ OSStatus SecItemCopyMatching(const NSDictionary* query, Ref<NSObject>* result);
 // exists; errSecParam without a class; errSecIO when it cannot be stored.
 // `result` is not supported (pass nullptr).
 OSStatus SecItemAdd(const NSDictionary* attributes, Ref<NSObject>* result);
+// Removes every item that the query (as for SecItemCopyMatching) matches.
+// errSecItemNotFound when none does; errSecParam without a class; errSecIO
+// when the keychain cannot be read or stored.
+OSStatus SecItemDelete(const NSDictionary* query);

@@ -99,8 +99,36 @@ TEST_F(SecItemTest, RefusesBadQueriesAndNeverOverwritesAnUnreadableKeychain)
     EXPECT_EQ(SecItemAdd(genericItem("g").get(), nullptr), errSecDecode);
     EXPECT_EQ(TemporaryDevice::readFile(device.keychain()), "garbage");
 
+    EXPECT_EQ(SecItemDelete(genericItem("g").get()), errSecDecode);
+    EXPECT_EQ(TemporaryDevice::readFile(device.keychain()), "garbage");
+
     KeychainFile::setPath(device.keychain() + "/below-a-file");
     EXPECT_EQ(SecItemAdd(genericItem("g").get(), nullptr), errSecIO);
+    EXPECT_EQ(SecItemDelete(noClass.get()), errSecParam);
+}
+
+TEST_F(SecItemTest, GivesBackTheDataAndDeletesOnlyTheMatchingItems)
+{
+    for (const char* generic : {"kept", "gone"}) {
+        Ref<NSMutableDictionary> item = genericItem(generic);
+        item->setObject(nsString(generic), nsString(kSecAttrAccount));
+        item->setObject(bytes(generic), nsString(kSecValueData));
+        ASSERT_EQ(SecItemAdd(item.get(), nullptr), errSecSuccess);
+    }
+    Ref<NSMutableDictionary> dataQuery = genericItem("gone");
+    dataQuery->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnData));
+    Ref<NSObject> result;
+    ASSERT_EQ(SecItemCopyMatching(dataQuery.get(), &result), errSecSuccess);
+    EXPECT_TRUE(bytes("gone")->isEqual(result.get()));
+
+    EXPECT_EQ(SecItemDelete(genericItem("gone").get()), errSecSuccess);
+    EXPECT_EQ(SecItemCopyMatching(dataQuery.get(), &result), errSecItemNotFound);
+    EXPECT_EQ(SecItemDelete(genericItem("gone").get()), errSecItemNotFound);
+    // The other item and its data stay.
+    Ref<NSMutableDictionary> keptQuery = genericItem("kept");
+    keptQuery->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnData));
+    ASSERT_EQ(SecItemCopyMatching(keptQuery.get(), &result), errSecSuccess);
+    EXPECT_TRUE(bytes("kept")->isEqual(result.get()));
 }
 
 }  // namespace

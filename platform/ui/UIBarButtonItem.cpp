@@ -52,6 +52,8 @@ std::string UIBarButtonItem::displayText() const
         return "Edit";
     case UIBarButtonSystemItemAdd:
         return "+";
+    case UIBarButtonSystemItemRefresh:
+        return "\u21BB";
     default:
         return {};
     }

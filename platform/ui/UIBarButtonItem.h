@@ -21,6 +21,7 @@ enum UIBarButtonSystemItem : int {
     UIBarButtonSystemItemFlexibleSpace = 5,
     UIBarButtonSystemItemFixedSpace = 6,
     UIBarButtonSystemItemAdd = 4,
+    UIBarButtonSystemItemRefresh = 13,
 };
 
 // A button of a navigation bar or toolbar: a title, an image, a system item or

@@ -18,6 +18,11 @@ Ref<UIFont> UIFont::boldSystemFontOfSize(double pointSize)
     return Ref<UIFont>(new UIFont("Helvetica-Bold", pointSize, true));
 }
 
+Ref<UIFont> UIFont::italicSystemFontOfSize(double pointSize)
+{
+    return Ref<UIFont>(new UIFont("Helvetica-Oblique", pointSize, false));
+}
+
 UIFont::~UIFont() { CTFontRelease(ctFont_); }
 
 CTFontRef UIFont::ctFont() const

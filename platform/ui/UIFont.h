@@ -13,6 +13,7 @@ public:
     static Ref<UIFont> fontWithName(const std::string& name, double pointSize);
     static Ref<UIFont> systemFontOfSize(double pointSize);
     static Ref<UIFont> boldSystemFontOfSize(double pointSize);
+    static Ref<UIFont> italicSystemFontOfSize(double pointSize);
 
     const std::string& fontName() const noexcept { return name_; }
     double pointSize() const noexcept { return pointSize_; }

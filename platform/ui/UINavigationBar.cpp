@@ -2,6 +2,8 @@
 
 #include "platform/ui/UIFlatStyle.h"
 
+#include <algorithm>
+
 void UINavigationBar::setItems(Ref<UINavigationItem> top, Ref<UINavigationItem> back)
 {
     topItem_ = std::move(top);
@@ -39,6 +41,22 @@ void UINavigationBar::touchEnded(CGPoint point)
     }
 }
 
+double UINavigationBar::sideWidth(bool leftSide, UIFont* buttonFont) const
+{
+    constexpr double margin = 8;
+    if (!leftSide) {
+        UIBarButtonItem* right = topItem_->rightBarButtonItem();
+        return right ? 2 * margin + UIStringDrawing::sizeWithFont(right->displayText(), buttonFont).width : margin;
+    }
+    if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
+        return 2 * margin + UIStringDrawing::sizeWithFont(left->displayText(), buttonFont).width;
+    if (backItem_ && !topItem_->hidesBackButton()) {
+        const std::string back = backItem_->title() ? backItem_->title()->text() : "Back";
+        return 18 + margin + UIStringDrawing::sizeWithFont(back, buttonFont).width;
+    }
+    return margin;
+}
+
 void UINavigationBar::drawRect(CGRect rect)
 {
     UIFlatStyle::bar(rect, barStyle(), UIBarEdge::top);
@@ -49,9 +67,18 @@ void UINavigationBar::drawRect(CGRect rect)
     const UIFlatStyle::Color titleColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::ink;
     const UIFlatStyle::Color buttonColor = black ? UIFlatStyle::Color{1, 1, 1} : UIFlatStyle::tint;
     Ref<UIFont> buttonFont = UIFont::systemFontOfSize(17);
-    if (topItem_->title())
-        UIFlatStyle::text(topItem_->title()->text(), {{third, 0}, {third, rect.size.height}},
-                          UIFont::boldSystemFontOfSize(17).get(), titleColor, NSTextAlignmentCenter);
+    if (topItem_->title()) {
+        // The title is centred in the room the buttons leave on both sides;
+        // when that is too narrow it takes all the room between them.
+        Ref<UIFont> titleFont = UIFont::boldSystemFontOfSize(17);
+        const std::string& title = topItem_->title()->text();
+        const double left = sideWidth(true, buttonFont.get()), right = sideWidth(false, buttonFont.get());
+        const double side = std::max(left, right);
+        const bool fits = UIStringDrawing::sizeWithFont(title, titleFont.get()).width <= rect.size.width - 2 * side;
+        const CGRect room = fits ? CGRect{{side, 0}, {rect.size.width - 2 * side, rect.size.height}}
+                                 : CGRect{{left, 0}, {std::max(0.0, rect.size.width - left - right), rect.size.height}};
+        UIFlatStyle::text(title, room, titleFont.get(), titleColor, NSTextAlignmentCenter);
+    }
     if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
         UIFlatStyle::text(left->displayText(), {{8, 0}, {third - 8, rect.size.height}}, buttonFont.get(), buttonColor,
                           NSTextAlignmentLeft);

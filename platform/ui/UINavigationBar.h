@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIStyledBar.h"
 
@@ -26,6 +27,9 @@ public:
     std::string describeContents() const override;
 
 private:
+    // The width one side's button (or back button) takes, with its margins.
+    double sideWidth(bool leftSide, UIFont* buttonFont) const;
+
     std::function<void()> backAction_;
     Ref<UINavigationItem> topItem_;
     Ref<UINavigationItem> backItem_;

@@ -1,11 +1,15 @@
 #include "platform/ui/UITableView.h"
 
+#include "platform/ui/UIFlatStyle.h"
+
 namespace {
 
 constexpr double plainHeaderHeight = 22;
 constexpr double groupedGap = 10;
 constexpr double groupedHeaderHeight = 36;
 constexpr double groupedInset = 10;
+constexpr UIFlatColor plainHeaderFill{0.93, 0.93, 0.95};
+constexpr UIFlatColor plainHeaderInk{0.25, 0.25, 0.27};
 
 }  // namespace
 
@@ -34,6 +38,7 @@ void UITableView::reloadData()
     }
     if (selected_ && !validIndexPath(selected_.get()))
         selected_.reset();
+    setNeedsDisplay();
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -88,6 +93,30 @@ CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
         y += heightOfRow(indexPath->section(), r);
     double inset = style_ == UITableViewStyleGrouped ? groupedInset : 0;
     return {{inset, y}, {bounds().size.width - 2 * inset, heightOfRow(indexPath->section(), indexPath->row())}};
+}
+
+void UITableView::drawRect(CGRect)
+{
+    const double width = bounds().size.width;
+    double y = 0;
+    for (long s = 0; s < numberOfSections(); ++s) {
+        const std::string& title = sections_[static_cast<std::size_t>(s)].header;
+        const double height = headerHeight(s);
+        if (!title.empty()) {
+            if (style_ == UITableViewStyleGrouped) {
+                // Dim text just above the section's rounded group, in line with its cells' text.
+                UIFlatStyle::text(title, {{groupedInset + 10, y + height - 26}, {width - 2 * groupedInset - 20, 22}},
+                                  UIFont::systemFontOfSize(14).get(), UIFlatStyle::dimText, NSTextAlignmentLeft);
+            } else {
+                UIFlatStyle::fill({{0, y}, {width, height}}, plainHeaderFill);
+                UIFlatStyle::text(title, {{10, y}, {width - 20, height}}, UIFont::boldSystemFontOfSize(15).get(),
+                                  plainHeaderInk, NSTextAlignmentLeft);
+            }
+        }
+        y += height;
+        for (long r = 0; r < sections_[static_cast<std::size_t>(s)].rows; ++r)
+            y += heightOfRow(s, r);
+    }
 }
 
 Ref<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) const

@@ -62,6 +62,8 @@ public:
     bool userDeleteRow(const NSIndexPath* indexPath);
 
     void layoutSubviews() override;
+    // The section headers' titles; the cells draw the rows.
+    void drawRect(CGRect rect) override;
 
 private:
     struct Section {

@@ -17,6 +17,7 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/EventLoopTestSupport.h"
+#include "qlx/testing/NotificationCounter.h"
 
 namespace {
 

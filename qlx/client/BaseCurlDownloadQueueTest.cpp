@@ -14,6 +14,7 @@
 #include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/testing/BaseStringText.h"
+#include "qlx/testing/NotificationCounter.h"
 
 namespace {
 

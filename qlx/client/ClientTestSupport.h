@@ -23,22 +23,6 @@
 #include <thread>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
-#include "qlx/core/BaseObject.h"
-#include "qlx/core/BaseString.h"
-#include "qlx/notification/NotificationCenter.h"
-
-// Counts the posts of one name on the base centre while it lives.
-class NotificationCounter : public BaseObject {
-public:
-    explicit NotificationCounter(BaseString* name) { NotificationCenter::defaultCenter()->addObserver(this, name); }
-    ~NotificationCounter() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
-    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
-    {
-        ++count;
-        return nullptr;
-    }
-    int count = 0;
-};
 
 // A CA and a "localhost" certificate it signed, in a temporary folder.
 class TestCertificates {

@@ -26,6 +26,11 @@ constexpr Ink kNavaidInk{0.8, 0.35, 0};
 constexpr Ink kMarkInk{0.25, 0.3, 0.55};
 constexpr Ink kTerrainInk{0.45, 0.28, 0.1};
 constexpr Ink kPlaceInk{0.1, 0.1, 0.1};
+// Weather stations by weather state: no report, good, marginal, poor.
+constexpr Ink kNoWeatherInk{0.45, 0.45, 0.45};
+constexpr Ink kGoodWeatherInk{0.1, 0.65, 0.15};
+constexpr Ink kMarginalWeatherInk{0.9, 0.65, 0};
+constexpr Ink kPoorWeatherInk{0.85, 0.15, 0.05};
 constexpr Ink kLogbookInk{0, 0.25, 0.5};
 
 // ---- path helpers (y up, the symbol's centre at kCentre, kCentre) --------------
@@ -293,6 +298,12 @@ void logbook(Pen& pen)
 
 // Each symbol is written at the screen's two scales: "name.png" at 20 pixels
 // and "name@2x.png" at 40.
+// A weather station without a report: an open ring.
+void weatherStationWithoutReport(Pen& pen) { ring(pen, 8, 2.5); }
+
+// A weather station with a report: a disc in the colour of its state.
+void weatherStation(Pen& pen) { centreDot(pen, 9); }
+
 struct Symbol {
     const char* name;
     Ink ink;
@@ -320,6 +331,10 @@ const Symbol kSymbols[] = {
     {"airport", kAerodromeInk, aerodromeWithRunway},
     {"airport_no_rw", kAerodromeInk, aerodromeWithoutRunway},
     {"logs", kLogbookInk, logbook},
+    {"meteo_d", kNoWeatherInk, weatherStationWithoutReport},
+    {"meteo_v", kGoodWeatherInk, weatherStation},
+    {"meteo_m", kMarginalWeatherInk, weatherStation},
+    {"meteo_i", kPoorWeatherInk, weatherStation},
 };
 
 constexpr const char* kPlaceholderFile = "placeholder_pattern.png";

@@ -1,5 +1,5 @@
 // The pictures of the moving map's waypoint symbols (at the screen's two
-// scales, "name.png" and "name@2x.png"), its aerodrome symbols, the logbook
+// scales, "name.png" and "name@2x.png"), its aerodrome and weather-station symbols, the logbook
 // symbol of the light list cells, the obstacle pictures (ObstacleArtwork) and
 // the placeholder pattern of missing tiles, drawn with the platform's drawing
 // calls so that the resources folder can be regenerated identically.

@@ -127,3 +127,28 @@ TEST(SymbolArtworkTest, UnknownNamesAndUnwritableFoldersFailClearly)
 }
 
 } // namespace
+
+TEST(SymbolArtworkTest, WeatherStationsShowTheirStateByColour)
+{
+    struct Case {
+        const char* name;
+        bool filled;
+        bool (*colour)(Rgba);
+    };
+    const Case cases[] = {
+        {"meteo_d@2x.png", false, [](Rgba p) { return p.r == p.g && p.g == p.b; }},
+        {"meteo_v@2x.png", true, [](Rgba p) { return p.g > p.r + 80 && p.g > p.b + 80; }},
+        {"meteo_m@2x.png", true, [](Rgba p) { return p.r > 200 && p.g > 120 && p.b < 60; }},
+        {"meteo_i@2x.png", true, [](Rgba p) { return p.r > 180 && p.g < 80 && p.b < 60; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bitmap = rendered(c.name);
+        ASSERT_TRUE(bitmap);
+        const PixelProbe p = bitmap->pixels();
+        EXPECT_GT(p.count(0, 0, 40, 40, [&](Rgba q) { return isInk(q) && c.colour(q); }), 20);
+        // A disc is ink in its middle; the ring of a station without a report is open.
+        EXPECT_EQ(isInk(p.at(20, 20)), c.filled);
+    }
+}
+
