@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/instruments/AbstractInstrumentView.h"
+#include "app/instruments/InstrumentViewController.h"
 #include "app/instruments/AbstractLayer.h"
 #include "app/sensors/SensorsTestSupport.h"
 #include "platform/ui/UIApplication.h"
@@ -91,8 +92,38 @@ protected:
     // The picture a layer shows, by its file name ("" for none).
     static bool shows(const CALayer* layer) { return layer && layer->contents() != nullptr; }
 
+    // The instrument's screen, shown until the value goes.
+    class Shown {
+    public:
+        Shown(Ref<AbstractInstrumentView> instrument, const char* identifier)
+            : controller(InstrumentViewController::tempController())
+        {
+            controller->setInstrument(std::move(instrument));
+            controller->setIdentifier(identifier);
+            controller->viewWillAppear(false);
+            controller->viewDidAppear(false);
+        }
+        ~Shown()
+        {
+            controller->viewWillDisappear(false);
+            controller->viewDidDisappear(false);
+        }
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+        Ref<InstrumentViewController> controller;
+    };
+
+    // Stores a setting the way the settings screen does.
+    static void setting(const char* key, long long value)
+    {
+        storeSetting(key, NSNumber::numberWithLongLong(value));
+    }
+
     SensorsFixture sensors;
 };
+
+constexpr double kKnot = 1852.0 / 3600;   // m/s
+constexpr double kFoot = 1 / 3.2808399;   // m
 
 // A waypoint record as the databases hand it out.
 inline Ref<NSDictionary> waypoint(const char* id, const char* name, double latitude, double longitude)

@@ -8,6 +8,12 @@
 
 Ref<CALayer> CALayer::layer() { return Ref<CALayer>(new CALayer); }
 
+CALayer::~CALayer()
+{
+    for (const auto& sublayer : sublayers_)
+        sublayer->superlayer_ = nullptr;
+}
+
 CGRect CALayer::frame() const
 {
     return {{position_.x - anchorPoint_.x * bounds_.size.width, position_.y - anchorPoint_.y * bounds_.size.height},

@@ -26,6 +26,8 @@ public:
 class CALayer : public NSObject {
 public:
     static Ref<CALayer> layer();
+    // Sublayers that outlive their layer are left without a superlayer.
+    ~CALayer() override;
 
     CGRect frame() const;
     void setFrame(CGRect frame);
