@@ -43,6 +43,7 @@ protected:
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
     }
 
+public:
     SensorsManager* manager() const { return sensors.manager.get(); }
 
     // The fix as a source would hand it over, with the displayed (smoothed)
