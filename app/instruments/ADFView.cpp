@@ -10,7 +10,7 @@ ADFView* ADFView::primaryADF()
     return shared;
 }
 
-ADFView::ADFView(CGRect frame) : CircularInstrumentView(frame) {}
+ADFView::ADFView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 ADFView::~ADFView() { cleanLayers(); }
 

@@ -7,7 +7,8 @@
 class ADFView : public CircularInstrumentView {
 public:
     static ADFView* primaryADF();
-    explicit ADFView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit ADFView(CGRect frame, SensorsManager* sensors = nullptr);
     ~ADFView() override;
 
     std::string instrumentSetupNib() const override;

@@ -26,8 +26,8 @@ double numberFor(NSDictionary* dictionary, const char* name, double fallback)
 
 }  // namespace
 
-AbstractInstrumentView::AbstractInstrumentView(CGRect frame)
-    : UIView(frame), sensors_(SensorsManager::sharedManager())
+AbstractInstrumentView::AbstractInstrumentView(CGRect frame, SensorsManager* sensors)
+    : UIView(frame), sensors_(sensors ? sensors : SensorsManager::sharedManager())
 {
     setBackgroundColor(UIColor::blackColor());
     setOpaque(true);

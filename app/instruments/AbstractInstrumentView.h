@@ -18,12 +18,12 @@
 // degrees until written to a layer. Main thread only.
 class AbstractInstrumentView : public UIView {
 public:
-    explicit AbstractInstrumentView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one (made on first use) when none is given.
+    explicit AbstractInstrumentView(CGRect frame, SensorsManager* sensors = nullptr);
     ~AbstractInstrumentView() override;
 
-    // The shared sensors manager unless another was given (tests).
+    // The shared sensors manager unless another was given.
     SensorsManager* sensors() const noexcept { return sensors_; }
-    void setSensors(SensorsManager* sensors) noexcept { sensors_ = sensors; }
 
     // The setup bar, built on first use from the instrument's setup layout.
     InstrumentSetupBar* setupView();

@@ -11,7 +11,7 @@ AltimeterView* AltimeterView::sharedAltimeterView()
     return shared;
 }
 
-AltimeterView::AltimeterView(CGRect frame) : CircularInstrumentView(frame) {}
+AltimeterView::AltimeterView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 AltimeterView::~AltimeterView() { cleanLayers(); }
 

@@ -9,7 +9,8 @@
 class AltimeterView : public CircularInstrumentView {
 public:
     static AltimeterView* sharedAltimeterView();
-    explicit AltimeterView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit AltimeterView(CGRect frame, SensorsManager* sensors = nullptr);
     ~AltimeterView() override;
 
     std::string instrumentSetupNib() const override { return "AltimeterSetupView"; }

@@ -46,7 +46,10 @@ bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUs
 
 }  // namespace
 
-CircularInstrumentView::CircularInstrumentView(CGRect frame) : AbstractInstrumentView(frame) {}
+CircularInstrumentView::CircularInstrumentView(CGRect frame, SensorsManager* sensors)
+    : AbstractInstrumentView(frame, sensors)
+{
+}
 
 CircularInstrumentView::~CircularInstrumentView()
 {

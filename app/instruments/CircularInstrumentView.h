@@ -15,7 +15,7 @@ public:
     // Beyond this (500 nautical miles) a waypoint is not navigated to.
     static constexpr double kMaxNavDistance = 926000;
 
-    explicit CircularInstrumentView(CGRect frame);
+    explicit CircularInstrumentView(CGRect frame, SensorsManager* sensors = nullptr);
     ~CircularInstrumentView() override;
 
     void updateDisplay(NSNotification* notification) override;

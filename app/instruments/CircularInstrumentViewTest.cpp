@@ -105,6 +105,8 @@ TEST_F(CircularInstrumentViewTest, TapsInTheBottomQuarterStepTheRingWithoutManua
 
 TEST_F(CircularInstrumentViewTest, DragsTurnTheRingHalfADegreePerPointAndManualModeEndsHalfASecondLater)
 {
+    // Seconds pass here: the manager starts its thread, in step with the clock.
+    sensors.start();
     ring->setRingAngle(100);
     ASSERT_TRUE(UIDriver::drag(ring.get(), {280, 200}, {280, 160}));  // right half, 40 up
     EXPECT_FLOAT_EQ(ring->ringAngle(), 120);

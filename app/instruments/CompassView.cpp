@@ -13,7 +13,7 @@ CompassView* CompassView::sharedCompassView()
     return shared;
 }
 
-CompassView::CompassView(CGRect frame) : CircularInstrumentView(frame) {}
+CompassView::CompassView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 CompassView::~CompassView() { cleanLayers(); }
 

@@ -8,7 +8,8 @@
 class CompassView : public CircularInstrumentView {
 public:
     static CompassView* sharedCompassView();
-    explicit CompassView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit CompassView(CGRect frame, SensorsManager* sensors = nullptr);
     ~CompassView() override;
 
     std::string instrumentSetupNib() const override { return "CompassSetupView"; }

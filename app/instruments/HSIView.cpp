@@ -13,7 +13,7 @@ HSIView* HSIView::sharedHSIView()
     return shared;
 }
 
-HSIView::HSIView(CGRect frame) : CircularInstrumentView(frame) {}
+HSIView::HSIView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 HSIView::~HSIView() { cleanLayers(); }
 

@@ -8,7 +8,8 @@
 class HSIView : public CircularInstrumentView {
 public:
     static HSIView* sharedHSIView();
-    explicit HSIView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit HSIView(CGRect frame, SensorsManager* sensors = nullptr);
     ~HSIView() override;
 
     std::string instrumentSetupNib() const override;

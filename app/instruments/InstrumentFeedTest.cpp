@@ -23,8 +23,7 @@ protected:
     template <class View>
     Ref<View> make()
     {
-        Ref<View> view = makeRef<View>(CGRectMake(0, 0, 320, 320));
-        view->setSensors(sensors.manager.get());
+        Ref<View> view = makeRef<View>(CGRectMake(0, 0, 320, 320), sensors.manager.get());
         return view;
     }
 
@@ -40,7 +39,6 @@ TEST_F(InstrumentFeedTest, ASourceOnTheSensorsThreadDrivesTheShownInstruments)
     InstrumentTest::Shown shownSpeed(speed, "Speed"), shownVario(vario, "Variometer"), shownHSI(hsi, "HSI");
 
     sensors.start();
-    source.adapter()->startAdapter();
     source.adapter()->connect(true);
     for (int second = 0; second < 8; ++second) {
         source.adapter()->deliver([second](SensorsState& s) {

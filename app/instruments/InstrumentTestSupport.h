@@ -70,8 +70,7 @@ public:
     template <class View>
     Ref<View> make(CGRect frame = CGRectMake(0, 0, 320, 320))
     {
-        Ref<View> view = makeRef<View>(frame);
-        view->setSensors(manager());
+        Ref<View> view = makeRef<View>(frame, manager());
         view->updateUnits();
         return view;
     }

@@ -68,7 +68,7 @@ void InstrumentViewController::setInstrument(Ref<AbstractInstrumentView> instrum
     mainInstrumentView_->addSubview(theInstrument_);
     mainInstrumentView_->setNeedsDisplay();
     if (bar) {
-        bar->setFrame(CGRectMake(0, 0, 312 + (isTablet() ? 0 : 8), isTablet() ? 32 : 54));
+        bar->setFrame(CGRectMake(0, 0, 312, isTablet() ? 32 : 54));
         secondaryInstrumentsView_->addSubview(Ref<UIView>(bar));
     }
 }

@@ -11,7 +11,7 @@ SpeedMeterView* SpeedMeterView::sharedSpeedMeterView()
     return shared;
 }
 
-SpeedMeterView::SpeedMeterView(CGRect frame) : CircularInstrumentView(frame) {}
+SpeedMeterView::SpeedMeterView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 SpeedMeterView::~SpeedMeterView() { cleanLayers(); }
 

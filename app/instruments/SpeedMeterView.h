@@ -7,7 +7,8 @@
 class SpeedMeterView : public CircularInstrumentView {
 public:
     static SpeedMeterView* sharedSpeedMeterView();
-    explicit SpeedMeterView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit SpeedMeterView(CGRect frame, SensorsManager* sensors = nullptr);
     ~SpeedMeterView() override;
 
     std::string instrumentSetupNib() const override { return "SpeedMeterSetupView"; }

@@ -12,7 +12,7 @@ VORView* VORView::primaryVOR()
     return shared;
 }
 
-VORView::VORView(CGRect frame) : CircularInstrumentView(frame) {}
+VORView::VORView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 VORView::~VORView() { cleanLayers(); }
 

@@ -9,7 +9,8 @@
 class VORView : public CircularInstrumentView {
 public:
     static VORView* primaryVOR();
-    explicit VORView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit VORView(CGRect frame, SensorsManager* sensors = nullptr);
     ~VORView() override;
 
     std::string instrumentSetupNib() const override;

@@ -11,7 +11,7 @@ VariometerView* VariometerView::sharedVariometerView()
     return shared;
 }
 
-VariometerView::VariometerView(CGRect frame) : CircularInstrumentView(frame) {}
+VariometerView::VariometerView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
 VariometerView::~VariometerView() { cleanLayers(); }
 

@@ -7,7 +7,8 @@
 class VariometerView : public CircularInstrumentView {
 public:
     static VariometerView* sharedVariometerView();
-    explicit VariometerView(CGRect frame);
+    // Tied to the given sensors manager, or the shared one when none is given.
+    explicit VariometerView(CGRect frame, SensorsManager* sensors = nullptr);
     ~VariometerView() override;
 
     std::string instrumentSetupNib() const override { return "VariometerSetupView"; }
