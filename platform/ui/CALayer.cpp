@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/ui/LayerCompositor.h"
 #include "platform/ui/UIImage.h"
 
 Ref<CALayer> CALayer::layer() { return Ref<CALayer>(new CALayer); }
+
+CALayer::~CALayer()
+{
+    for (const auto& sublayer : sublayers_)
+        sublayer->superlayer_ = nullptr;
+}
 
 CGRect CALayer::frame() const
 {
@@ -24,6 +31,12 @@ void CALayer::setContents(Ref<UIImage> image)
 {
     assertMainThread();
     contents_ = std::move(image);
+}
+
+void CALayer::setActions(Ref<NSDictionary> actions)
+{
+    assertMainThread();
+    actions_ = std::move(actions);
 }
 
 void CALayer::addSublayer(Ref<CALayer> layer)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGContext.h"
@@ -25,6 +26,8 @@ public:
 class CALayer : public NSObject {
 public:
     static Ref<CALayer> layer();
+    // Sublayers that outlive their layer are left without a superlayer.
+    ~CALayer() override;
 
     CGRect frame() const;
     void setFrame(CGRect frame);
@@ -54,6 +57,15 @@ public:
     // A picture stretched over the bounds, drawn under the delegate's drawing.
     UIImage* contents() const noexcept { return contents_.get(); }
     void setContents(Ref<UIImage> image);
+
+    // Pixels per point of the contents picture the layer draws into.
+    double contentsScale() const noexcept { return contentsScale_; }
+    void setContentsScale(double scale) noexcept { assertMainThread(); contentsScale_ = scale; }
+    // What a change of each key does, by key ("position", "transform" …); a
+    // null object for a key makes its changes immediate. Changes are always
+    // immediate here, so this is kept for the owners to read back.
+    NSDictionary* actions() const noexcept { return actions_.get(); }
+    void setActions(Ref<NSDictionary> actions);
 
     CALayer* superlayer() const noexcept { return superlayer_; }
     const std::vector<Ref<CALayer>>& sublayers() const noexcept { return sublayers_; }
@@ -90,6 +102,8 @@ private:
     bool hidden_ = false;
     bool needsDisplay_ = false;
     Ref<UIImage> contents_;
+    double contentsScale_ = 1;
+    Ref<NSDictionary> actions_;
     CALayer* superlayer_ = nullptr;
     std::vector<Ref<CALayer>> sublayers_;
     CALayerDelegate* delegate_ = nullptr;
