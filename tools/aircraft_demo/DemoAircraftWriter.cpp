@@ -1,10 +1,10 @@
 #include "tools/aircraft_demo/DemoAircraftWriter.h"
 
-#include "app/aircraft/Aircraft.h"
 #include "pelindor/aircraft/AircraftInfo.h"
 #include "pelindor/aircraft/ATCAircraftProfile.h"
 #include "pelindor/aircraft/WBAircraftProfile.h"
 #include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
@@ -115,7 +115,12 @@ std::string DemoAircraftWriter::write(const std::string& listFolder)
                                   info->folderPath()->cString());
         return {};
     }
-    Aircraft::setAircraftListPath(NSString::stringWithUTF8String(listFolder.c_str()));
-    Aircraft::setDefaultAircraft(NSString::stringWithUTF8String(kCallsign).get());
+    // The application names its default aircraft by folder under this setting.
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(NSString::stringWithUTF8String(kCallsign), NSString::stringWithUTF8String("default_aircraft"));
+    if (!defaults->synchronize()) {
+        Diagnostics::report(Diagnostics::Level::error, "tools.aircraft_demo", "Cannot write the settings");
+        return {};
+    }
     return info->folderPath()->cString();
 }

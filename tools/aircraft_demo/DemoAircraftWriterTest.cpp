@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/aircraft/Aircraft.h"
 #include "pelindor/aircraft/AircraftInfo.h"
 #include "pelindor/aircraft/WBAircraftProfile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/draw/BaseImage.h"
 
 namespace {
 
@@ -30,14 +31,18 @@ TEST(DemoAircraftWriterTest, WritesACompleteDefaultAircraft)
         EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
 
     BaseAutoreleasePool pool;
-    Ref<Aircraft> current = Aircraft::getDefaultAircraft();
-    ASSERT_TRUE(current);
-    EXPECT_EQ(current->identifier()->text(), "HB-DMO");
-    EXPECT_EQ(current->widgetSymbol()->text(), "ACFT");
+    Ref<NSObject> name = NSUserDefaults::standardUserDefaults()->objectForKey(
+        NSString::stringWithUTF8String("default_aircraft").get());
+    ASSERT_NE(dynamic_cast<NSString*>(name.get()), nullptr);
+    EXPECT_EQ(static_cast<NSString*>(name.get())->text(), "HB-DMO");
+    AircraftInfo* current = AircraftInfo::infoAtPath(BaseString::stringWithCString(folder.c_str()));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(std::string(current->callsign()->view()), "HB-DMO");
+    EXPECT_EQ(std::string(current->widgetSymbol()->view()), "ACFT");
     EXPECT_EQ(current->wbProfile()->missingDataMessage(), nullptr);
-    Ref<UIImage> picture = current->image();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size().width, 320);
+    auto* picture = new (0) BaseImage();
+    ASSERT_TRUE(picture->loadFromFile(current->imagePath()));
+    EXPECT_EQ(picture->width(), 320u);
 
     if (std::system("python3 -c 'import json, plistlib' >/dev/null 2>&1") == 0) {
         EXPECT_TRUE(python("import json, sys; d = json.load(open(sys.argv[1])); "
@@ -47,8 +52,6 @@ TEST(DemoAircraftWriterTest, WritesACompleteDefaultAircraft)
                            "sys.exit(0 if plistlib.load(open(sys.argv[1], \"rb\"))[\"default_aircraft\"] == \"HB-DMO\" else 1)",
                            NSUserDefaults::standardUserDefaults()->filePath()));
     }
-    Aircraft::setDefaultAircraft(nullptr);
-    Aircraft::setAircraftListPath(nullptr);
 }
 
 } // namespace
