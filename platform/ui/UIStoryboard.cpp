@@ -2,8 +2,9 @@
 
 UIStoryboard* UIStoryboard::storyboardWithName(const std::string& name)
 {
-    static std::map<std::string, UIStoryboard*> storyboards;
-    UIStoryboard*& storyboard = storyboards[name];
+    // Kept for the life of the process, like the storyboards in it.
+    static auto* const storyboards = new std::map<std::string, UIStoryboard*>;
+    UIStoryboard*& storyboard = (*storyboards)[name];
     if (!storyboard)
         storyboard = keptForever(new UIStoryboard);
     return storyboard;
