@@ -51,3 +51,9 @@ void GPSView::clearFlightPath()
 {
     flightPath_.clear();
 }
+
+void GPSView::updatePlaneWidget()
+{
+    planeSymbolSet_ = BitmapSet::sharedSet();
+    setNeedsDisplay();
+}

@@ -2,13 +2,15 @@
 
 #include <vector>
 
+#include "app/map/BitmapSet.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIView.h"
 
-// The shared moving-map view, as far as the recorded-flight replay uses it:
-// the replay toolbar it hosts, its player button and the flight path it
-// draws behind the aircraft. Main thread only.
+// The shared moving-map view, as far as the recorded-flight replay and the
+// aircraft profiles use it: the replay toolbar it hosts, its player button,
+// the flight path it draws behind the aircraft and the aircraft's symbol.
+// Main thread only.
 class GPSView : public UIView {
 public:
     struct PathPoint {
@@ -35,6 +37,10 @@ public:
     // Restarts with each replay; counts the restarts.
     int flightPathTimeStamp() const noexcept { return flightPathTimeStamp_; }
 
+    // Takes the aircraft symbol of the shared symbol set again and redraws.
+    void updatePlaneWidget();
+    BitmapSet* planeSymbolSet() const noexcept { return planeSymbolSet_.get(); }
+
 private:
     GPSView();
 
@@ -42,4 +48,5 @@ private:
     Ref<UIButton> playerButton_;
     std::vector<PathPoint> flightPath_;
     int flightPathTimeStamp_ = 0;
+    Ref<BitmapSet> planeSymbolSet_;
 };

@@ -26,9 +26,9 @@ std::string resourceFolder()
     return variable && *variable ? std::string(variable) : std::string(PELINDOR_RESOURCES_DIR);
 }
 
-Ref<NSDictionary> readInfoDictionary(const std::string& folder)
+Ref<NSDictionary> readDictionary(const std::string& path)
 {
-    Ref<NSData> bytes = NSData::dataWithContentsOfFile(folder + "/Info.plist", nullptr);
+    Ref<NSData> bytes = NSData::dataWithContentsOfFile(path, nullptr);
     Ref<NSObject> value = bytes ? NSPropertyListSerialization::propertyListWithData(bytes.get(), nullptr) : nullptr;
     return Ref<NSDictionary>(dynamic_cast<NSDictionary*>(value.get()));
 }
@@ -51,7 +51,8 @@ std::string NSBundle::currentFolder()
 {
     std::string folder = resourceFolder();
     if (folder != infoFolder_) {
-        info_ = readInfoDictionary(folder);
+        info_ = readDictionary(folder + "/Info.plist");
+        stringTables_.clear();
         infoFolder_ = folder;
     }
     return folder;
@@ -88,4 +89,27 @@ Ref<NSString> NSBundle::bundleIdentifier()
 {
     Ref<NSObject> identifier = objectForInfoDictionaryKey("CFBundleIdentifier");
     return Ref<NSString>(dynamic_cast<NSString*>(identifier.get()));
+}
+
+Ref<NSString> NSBundle::localizedStringForKey(const NSString* key, const NSString* value, const std::string& table)
+{
+    if (!key)
+        return value && !value->text().empty() ? Ref<NSString>(const_cast<NSString*>(value)) : NSString::stringWithUTF8String("");
+    // A table is one plain file name of the resources, never a path.
+    const std::string name = table.empty() ? "Localizable" : table;
+    Ref<NSObject> text;
+    if (name.find('/') == std::string::npos && name != "." && name != "..") {
+        std::lock_guard lock(lock_);
+        const std::string folder = currentFolder();
+        auto found = stringTables_.find(name);
+        if (found == stringTables_.end())
+            found = stringTables_.emplace(name, readDictionary(folder + "/" + name + ".strings")).first;
+        if (found->second)
+            text = found->second->objectForKey(key);
+    }
+    if (auto* string = dynamic_cast<NSString*>(text.get()))
+        return Ref<NSString>(string);
+    if (value && !value->text().empty())
+        return Ref<NSString>(const_cast<NSString*>(value));
+    return Ref<NSString>(const_cast<NSString*>(key));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     Ref<NSObject> objectForInfoDictionaryKey(const char* key);
     // "CFBundleIdentifier".
     Ref<NSString> bundleIdentifier();
+    // The text of the key in the string table "<table>.strings" of the
+    // resources (an XML property list; "Localizable" for an empty table);
+    // without an entry the value when it is not empty, else the key itself.
+    Ref<NSString> localizedStringForKey(const NSString* key, const NSString* value, const std::string& table);
 
     // An empty path goes back to the environment variable or the default.
     static void setResourcePath(const std::string& path);
@@ -39,4 +44,6 @@ private:
     std::mutex lock_;
     std::string infoFolder_;
     Ref<NSDictionary> info_;
+    // The string tables read so far from infoFolder_, by name (nil: none).
+    std::map<std::string, Ref<NSDictionary>> stringTables_;
 };

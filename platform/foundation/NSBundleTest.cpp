@@ -54,4 +54,27 @@ TEST(NSBundleTest, FindsAResourceInItsFolderAndNeverOutsideIt)
         EXPECT_EQ(bundle->pathForResource(name), "") << name;
 }
 
+TEST(NSBundleTest, LooksTextsUpInTheStringTablesOfTheResources)
+{
+    TemporaryDevice device;
+    std::string folder = device.useOwnResources();
+    TemporaryDevice::writeFile(folder + "/Localizable.strings",
+                               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>row</key>"
+                               "<string>Row</string></dict></plist>");
+    TemporaryDevice::writeFile(folder + "/Units.strings",
+                               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>row</key>"
+                               "<string>Reihe</string></dict></plist>");
+    NSBundle* bundle = NSBundle::mainBundle();
+    auto text = [&](const char* key, const char* value, const std::string& table) {
+        Ref<NSString> fallback = value ? NSString::stringWithUTF8String(value) : nullptr;
+        return bundle->localizedStringForKey(NSString::stringWithUTF8String(key).get(), fallback.get(), table)->text();
+    };
+    EXPECT_EQ(text("row", nullptr, ""), "Row");
+    EXPECT_EQ(text("row", nullptr, "Units"), "Reihe");
+    EXPECT_EQ(text("addData", nullptr, ""), "addData");
+    EXPECT_EQ(text("addData", "Add", ""), "Add");
+    EXPECT_EQ(text("row", nullptr, "Missing"), "row");
+    EXPECT_EQ(text("row", nullptr, "../Localizable"), "row");
+}
+
 }  // namespace

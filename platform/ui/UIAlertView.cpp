@@ -14,3 +14,11 @@ void UIAlertView::clickedButtonAtIndex(long buttonIndex)
     if (delegate_)
         delegate_->alertView_clickedButtonAtIndex(this, buttonIndex);
 }
+
+void UIAlertView::setAlertViewStyle(UIAlertViewStyle style)
+{
+    style_ = style;
+    textField_ = style == UIAlertViewStylePlainTextInput ? makeRef<UITextField>(CGRectMake(0, 0, 260, 31)) : nullptr;
+}
+
+UITextField* UIAlertView::textFieldAtIndex(long index) const { return index == 0 ? textField_.get() : nullptr; }

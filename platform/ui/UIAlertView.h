@@ -4,6 +4,12 @@
 
 #include "platform/ui/UIAlertViewDelegate.h"
 #include "platform/ui/UIPrompt.h"
+#include "platform/ui/UITextField.h"
+
+enum UIAlertViewStyle : int {
+    UIAlertViewStyleDefault = 0,
+    UIAlertViewStylePlainTextInput = 1,
+};
 
 // A modal message with buttons. The cancel button, when there is one, has
 // index 0 and the other buttons follow in order.
@@ -21,6 +27,12 @@ public:
 
     void show() { present(); }
 
+    UIAlertViewStyle alertViewStyle() const noexcept { return style_; }
+    // The plain-text style brings one text field (index 0) the user types into.
+    void setAlertViewStyle(UIAlertViewStyle style);
+    // Nil for an index the style has no field for.
+    UITextField* textFieldAtIndex(long index) const;
+
 private:
     void clickedButtonAtIndex(long buttonIndex) override;
 
@@ -28,4 +40,6 @@ private:
     const Ref<NSString> message_;
     UIAlertViewDelegate* const delegate_;
     long cancelButtonIndex_ = -1;
+    UIAlertViewStyle style_ = UIAlertViewStyleDefault;
+    Ref<UITextField> textField_;
 };

@@ -138,4 +138,24 @@ TEST_F(UIAlertViewTest, AScriptedAnswerThatNamesNoButtonIsAnError)
     EXPECT_FALSE(alert->isVisible());
 }
 
+TEST_F(UIAlertViewTest, PlainTextStyleBringsOneFieldTheUserTypesInto)
+{
+    RecordingDelegate delegate;
+    auto alert = makeRef<UIAlertView>(NSString::stringWithUTF8String("Please enter"), nullptr, &delegate,
+                                      nullptr, std::vector<Ref<NSString>>{NSString::stringWithUTF8String("OK")});
+    EXPECT_EQ(alert->textFieldAtIndex(0), nullptr);
+    alert->setAlertViewStyle(UIAlertViewStylePlainTextInput);
+    UITextField* field = alert->textFieldAtIndex(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(alert->textFieldAtIndex(1), nullptr);
+    field->setKeyboardType(UIKeyboardTypeNumberPad);
+    field->setText(NSString::stringWithUTF8String("4000"));
+    alert->show();
+    alert->tapButtonAtIndex(0);
+    ASSERT_EQ(delegate.taps.size(), 1u);
+    EXPECT_EQ(delegate.taps[0].first->textFieldAtIndex(0)->text()->text(), "4000");
+    alert->setAlertViewStyle(UIAlertViewStyleDefault);
+    EXPECT_EQ(alert->textFieldAtIndex(0), nullptr);
+}
+
 }  // namespace

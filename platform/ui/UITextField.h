@@ -21,6 +21,7 @@ enum UIKeyboardType : int {
     UIKeyboardTypeDefault = 0,
     UIKeyboardTypeASCIICapable = 1,
     UIKeyboardTypeNumbersAndPunctuation = 2,
+    UIKeyboardTypeNumberPad = 4,
 };
 
 enum UITextBorderStyle : int {

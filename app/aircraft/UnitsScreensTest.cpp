@@ -1,0 +1,141 @@
+// The units menu, the mass and distance screen and the fuel units screen as
+// view models: their sections, check marks and choices, and the saved
+// document; snapshots (aircraft-units-*.png, aircraft-fuel-*.png) go to the
+// build folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/aircraft/AircraftScreenTestSupport.h"
+#include "app/aircraft/ProfileFuelViewController.h"
+#include "app/aircraft/ProfileMassDistanceViewController.h"
+#include "app/aircraft/ProfileUnitsViewController.h"
+#include "pelindor/aircraft/AircraftTestSupport.h"
+#include "pelindor/aircraft/UnitsAircraftProfile.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "platform/ui/UIDriver.h"
+#include "qlx/core/BaseRef.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class UnitsScreensTest : public AircraftScreenTest {
+protected:
+    UnitsScreensTest()
+    {
+        units = BaseRef<UnitsAircraftProfile>::adopt(new UnitsAircraftProfile());
+        units->writeDefaults(true);
+        units->setPath(BaseString::stringWithCString(file().c_str()));
+        EXPECT_TRUE(units->save());
+    }
+    std::string file() const { return device.root() + "/profileUnits.json"; }
+
+    BaseRef<UnitsAircraftProfile> units;
+};
+
+TEST_F(UnitsScreensTest, MenuOpensTheTwoUnitScreensOnTheSameDocument)
+{
+    auto menu = makeRef<ProfileUnitsViewController>();
+    menu->setProfile(units.get());
+    show(menu);
+    UITableView* table = tableOf(menu.get());
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(rows(table, 0), Rows({"Weight & Arm"}));
+    EXPECT_EQ(rows(table, 1), Rows({"Fuel"}));
+
+    UIDriver::selectRow(table, 0, 0);
+    auto* massDistance = dynamic_cast<ProfileMassDistanceViewController*>(navigation->topViewController());
+    ASSERT_NE(massDistance, nullptr);
+    EXPECT_EQ(massDistance->title()->text(), "Weight & Arm");
+    EXPECT_EQ(massDistance->profile(), units.get());
+    navigation->popViewControllerAnimated(false);
+
+    UIDriver::selectRow(table, 1, 0);
+    auto* fuel = dynamic_cast<ProfileFuelViewController*>(navigation->topViewController());
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_EQ(fuel->title()->text(), "Fuel");
+    EXPECT_EQ(table->indexPathForSelectedRow(), nullptr);
+}
+
+TEST_F(UnitsScreensTest, WeightAndArmChoicesAreSingleAndSavedOnLeaving)
+{
+    auto menu = makeRef<ProfileUnitsViewController>();
+    menu->setProfile(units.get());
+    show(menu);
+    UIDriver::selectRow(tableOf(menu.get()), 0, 0);
+    UIViewController* screen = navigation->topViewController();
+    UITableView* table = tableOf(screen);
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->headerTitleForSection(0), "arm");
+    EXPECT_EQ(table->headerTitleForSection(1), "weight");
+    EXPECT_EQ(rows(table, 0), Rows({"centimeters \u2713", "inches"}));
+    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+
+    UIDriver::selectRow(table, 0, 1);
+    UIDriver::selectRow(table, 1, 1);
+    EXPECT_EQ(rows(table, 0), Rows({"centimeters", "inches \u2713"}));
+    EXPECT_EQ(rows(table, 1), Rows({"kgs", "lbs \u2713"}));
+    EXPECT_TRUE(units->boolAtPath("units.weightArm.arm.inches"));
+    EXPECT_FALSE(units->boolAtPath("units.weightArm.arm.centimeters"));
+    snapshot("units-weight-arm");
+
+    EXPECT_EQ(TemporaryFolder::read(file()).find("\"inches\": true"), std::string::npos);
+    navigation->popViewControllerAnimated(false);
+    auto saved = BaseRef<UnitsAircraftProfile>::adopt(new UnitsAircraftProfile());
+    saved->setPath(BaseString::stringWithCString(file().c_str()));
+    ASSERT_TRUE(saved->load());
+    EXPECT_TRUE(saved->boolAtPath("units.weightArm.arm.inches"));
+    EXPECT_TRUE(saved->boolAtPath("units.weightArm.weight.lbs"));
+}
+
+TEST_F(UnitsScreensTest, FuelKindBringsItsGroups)
+{
+    auto screen = makeRef<ProfileFuelViewController>();
+    screen->setProfile(units.get());
+    show(screen);
+    UITableView* table = tableOf(screen.get());
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(rows(table, 0), Rows({"mass \u2713", "volume"}));
+    EXPECT_EQ(table->headerTitleForSection(1), "1_unit");
+    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+
+    UIDriver::selectRow(table, 0, 1);
+    EXPECT_EQ(screen->masterKeyPath(), "volume");
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(rows(table, 0), Rows({"mass", "volume \u2713"}));
+    EXPECT_EQ(rows(table, 1), Rows({"gallons", "liters \u2713"}));
+    EXPECT_EQ(table->headerTitleForSection(2), "2_type");
+    EXPECT_EQ(rows(table, 2), Rows({"avgas \u2713", "avgasUL91", "jet", "mogas", "mogasE10"}));
+
+    UIDriver::selectRow(table, 2, 2);
+    UIDriver::selectRow(table, 2, 2);
+    EXPECT_EQ(rows(table, 2), Rows({"avgas", "avgasUL91", "jet \u2713", "mogas", "mogasE10"}));
+    UIDriver::selectRow(table, 1, 0);
+    snapshot("fuel-volume");
+
+    UIDriver::selectRow(table, 0, 0);
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+    // The other kind keeps its choices.
+    EXPECT_TRUE(units->boolAtPath("units.fuel.volume.1_unit.gallons"));
+    EXPECT_TRUE(units->boolAtPath("units.fuel.volume.2_type.jet"));
+}
+
+TEST_F(UnitsScreensTest, WithoutAChosenKindOnlyTheKindsShow)
+{
+    setFlag(units.get(), "units.fuel.mass.~selected", false);
+    auto screen = makeRef<ProfileFuelViewController>();
+    screen->setProfile(units.get());
+    show(screen);
+    UITableView* table = tableOf(screen.get());
+    EXPECT_EQ(screen->masterKeyPath(), "");
+    ASSERT_EQ(table->numberOfSections(), 1);
+    EXPECT_EQ(rows(table, 0), Rows({"mass", "volume"}));
+    UIDriver::selectRow(table, 0, 0);
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(rows(table, 0), Rows({"mass \u2713", "volume"}));
+}
+
+} // namespace
