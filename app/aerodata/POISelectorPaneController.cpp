@@ -8,6 +8,7 @@
 
 #include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/AircraftPosition.h"
+#include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/store/AddonsInstaller.h"
@@ -17,7 +18,6 @@
 #include "pelindor/aerodata/WaypointPrecedence.h"
 #include "pelindor/aerodata/WaypointTypes.h"
 #include "platform/foundation/DeviceHome.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
@@ -198,7 +198,6 @@ Ref<SQLWrapperObjC> POISelectorPaneController::openUserDatabase()
 
 void POISelectorPaneController::loadDatabase()
 {
-    NSAutoreleasePool pool;
     BaseAutoreleasePool basePool;
     post("Installing database", 0.05f);
     static_cast<void>(AddonsInstaller::sharedInstaller()->updateBuiltInDatabases());
@@ -231,7 +230,6 @@ void POISelectorPaneController::loadDatabase()
     }
     const std::vector<std::string> countries = ActiveCountriesController::sharedController()->getActiveCountries();
     for (std::size_t k = 1; k <= countries.size(); ++k) {
-        NSAutoreleasePool countryPool;
         post("Loading " + countries[k - 1] + "\u2026", static_cast<float>(k) / static_cast<float>(countries.size()));
     }
     post("", 0);
@@ -326,9 +324,12 @@ void POISelectorPaneController::checkGeoIndexes()
 
 void POISelectorPaneController::userDatabaseDidChange()
 {
-    std::lock_guard<std::mutex> guard(pointLock_);
-    lastGeoindex_ = -1;
-    lastGeoindexResults_ = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(pointLock_);
+        lastGeoindex_ = -1;
+        lastGeoindexResults_ = nullptr;
+    }
+    PlatformWaypointsCache::sharedCache()->flushCache();
 }
 
 Ref<NSMutableArray> POISelectorPaneController::queryPreferringUserRows(const std::string& sql,
@@ -513,12 +514,13 @@ void POISelectorPaneController::addNearbyWaypoints(NSMutableArray* list, double 
 }
 
 void POISelectorPaneController::addNearbyWaypointsWithMask(NSMutableArray* list, double longitude, double latitude,
-                                                           double radiusNM, unsigned mask)
+                                                           double radiusNM, int mask)
 {
     std::lock_guard<std::mutex> guard(dbLock_);
+    const auto bits = static_cast<unsigned>(mask);
     std::vector<std::string> types;
     for (int n = 0; n < 32; ++n) {
-        if (mask >> n & 1u)
+        if (bits >> n & 1u)
             types.push_back(std::to_string(n));
     }
     addRowsInBox(list, "waypoint_type IN " + placeholders(types.size()), types, longitude, latitude, radiusNM, false);
@@ -670,17 +672,23 @@ void POISelectorPaneController::filterAirfieldsIfNeeded(NSMutableArray* list)
 
 void POISelectorPaneController::fixRunwayOrientationForAirportID(const std::string& identifier)
 {
+    if (writeMainRunwayOrientation(identifier))
+        userDatabaseDidChange();
+}
+
+bool POISelectorPaneController::writeMainRunwayOrientation(const std::string& identifier)
+{
     std::lock_guard<std::mutex> guard(dbLock_);
     Ref<SQLWrapperObjC> user = userDatabase();
     if (!user)
-        return;
+        return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
     parameters->addObject(ns(identifier));
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(1);
     if (!user->executeQuery(ns("SELECT id FROM waypoints WHERE waypoint_id=? LIMIT 1;").get(), rows.get(),
                             parameters.get()) ||
         rows->count() == 0)
-        return;
+        return false;
     Ref<NSMutableArray> runways = NSMutableArray::arrayWithCapacity(4);
     static_cast<void>(user->executeQuery(ns("SELECT * FROM runways WHERE waypoint_id=?;").get(), runways.get(),
                                          parameters.get()));
@@ -698,11 +706,11 @@ void POISelectorPaneController::fixRunwayOrientationForAirportID(const std::stri
             bestOrientation = orientation;
     }
     if (bestOrientation <= 0)
-        return;
+        return false;
     Ref<NSMutableArray> update = NSMutableArray::arrayWithCapacity(2);
     update->addObject(ns(std::to_string(bestOrientation)));
     update->addObject(ns(identifier));
     static_cast<void>(user->executeQuery(ns("UPDATE waypoints SET main_runway_orientation=? WHERE waypoint_id=?;").get(),
                                          nullptr, update.get()));
-    userDatabaseDidChange();
+    return true;
 }

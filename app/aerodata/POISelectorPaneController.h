@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/aerodata/NearbyWaypointsSearch.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/ui/UIViewController.h"
 
-class POISelectorPaneController : public UIViewController {
+class POISelectorPaneController : public UIViewController, public NearbyWaypointsSearch {
 public:
     static constexpr char kLoadProgressNotification[] = "UPDATE_LOAD_PROGRESSION";
     static constexpr char kLoadDoneNotification[] = "UPDATE_LOAD_DONE";
@@ -51,7 +52,9 @@ public:
     bool restoreUserWaypoints();
     void checkGeoIndexes();
     void importCustomDataPLD3();
-    // The user database was written: the point lookup's cached cell goes.
+    // The user database was written: the point lookup's cached cell goes and
+    // the map's shared waypoint cache is flushed. Called with no database
+    // lock held (a flush waits for a running load, which takes them).
     void userDatabaseDidChange();
 
     static std::string databasesPath();
@@ -70,8 +73,9 @@ public:
     Ref<NSMutableDictionary> findWaypointAtLon(double longitude, double latitude, double maxDistance);
     Ref<NSMutableDictionary> findWaypointClosestFromWaypoint(const NSDictionary* record, double* distance);
     void addNearbyWaypoints(NSMutableArray* list, double longitude, double latitude, double radiusNM);
+    // Bit n of the mask lets type n through.
     void addNearbyWaypointsWithMask(NSMutableArray* list, double longitude, double latitude, double radiusNM,
-                                    unsigned mask);
+                                    int mask) override;
     void searchWaypoint(const std::string& text, const std::string& country, NSMutableArray* result);
     void searchWaypoint(const std::string& text, NSMutableArray* result);
     void loadFromPrimaryPath(const std::string& country, const std::string* state);
@@ -87,6 +91,8 @@ private:
     std::vector<Ref<SQLWrapperObjC>> sources();
     Ref<SQLWrapperObjC> openUserDatabase();
     void post(const std::string& message, float progression);
+    // Under dbLock: true when the user row's main runway was written.
+    bool writeMainRunwayOrientation(const std::string& identifier);
     // Rows of one query with the built-in rows shadowed by user rows dropped.
     Ref<NSMutableArray> queryPreferringUserRows(const std::string& sql, const std::vector<std::string>& parameters);
     // Keeps the rows within the box, copied and converted, whatever their
