@@ -20,6 +20,8 @@ public:
     virtual void notifyOnUpdates() = 0;
     // The map manager's redraw of its waypoint cells.
     virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
+    // The map manager drops the map tiles it holds in memory.
+    virtual void _flushCachedTiles() {}
     // A new, empty label raster factory for one area cache; none where the
     // map draws no labels.
     virtual Ref<TopoRasterFactory> makeTopoRasterFactory() { return Ref<TopoRasterFactory>(); }
