@@ -13,11 +13,27 @@
 
 namespace {
 
+// The model reads the bundle's "WMM.COF" once, when the shared object is
+// made, and any test that loads a waypoint database makes it. As the
+// application sets its storage paths before anything else, these tests set
+// the resources and images folders to the project's before any test runs.
+class BundleStoragePaths : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        BaseAutoreleasePool pool;
+        BaseString* resources = BaseString::stringWithCString("../../resources");
+        StoragePaths::setResourcesPath(resources);
+        StoragePaths::setImagesPath(resources);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const bundleStoragePaths =
+    ::testing::AddGlobalTestEnvironment(new BundleStoragePaths);
+
 TEST(MagneticDeclinationTest, SharedObjectAnswersForNow)
 {
     BaseAutoreleasePool pool;
-    // The model reads the bundle's "WMM.COF" when the shared object is made.
-    StoragePaths::setResourcesPath(BaseString::stringWithCString("../../resources"));
     Ref<MagneticDeclination> shared = MagneticDeclination::sharedDeclination();
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared.get(), MagneticDeclination::sharedDeclination().get());

@@ -1,9 +1,11 @@
 // MovingMapWaypoints: what the waypoint side asks of the moving map's view
 // and manager: the list of waypoints near the aircraft that the map last
-// took from its waypoint cache, and the calls that hand it a new one. The
-// map installs its own; until then a stand-in keeps an empty list.
+// took from its waypoint cache, the calls that hand it a new one, and the
+// label rasters of each area cache. The map installs its own; until then a
+// stand-in keeps an empty list and no label rasters.
 #pragma once
 
+#include "app/aerodata/TopoRasterFactory.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/Ref.h"
 
@@ -18,6 +20,11 @@ public:
     virtual void notifyOnUpdates() = 0;
     // The map manager's redraw of its waypoint cells.
     virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
+    // The map manager drops the map tiles it holds in memory.
+    virtual void _flushCachedTiles() {}
+    // A new, empty label raster factory for one area cache; none where the
+    // map draws no labels.
+    virtual Ref<TopoRasterFactory> makeTopoRasterFactory() { return Ref<TopoRasterFactory>(); }
 
     // The installed map, or the stand-in with an empty list.
     static MovingMapWaypoints* shared();

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
 #include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/AircraftPosition.h"
+#include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/PlatformWaypointsCache.h"
+#include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
+#include "app/shell/Memory.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/store/AddonsInstaller.h"
 #include "pelindor/aerodata/GeoIndexCells.h"
@@ -17,7 +22,6 @@
 #include "pelindor/aerodata/WaypointPrecedence.h"
 #include "pelindor/aerodata/WaypointTypes.h"
 #include "platform/foundation/DeviceHome.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
@@ -27,6 +31,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformClock.h"
+#include "platform/ui/UIGraphics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/sql/SQLLikePattern.h"
 #include "qlx/storage/StoragePaths.h"
@@ -129,12 +135,17 @@ POISelectorPaneController* POISelectorPaneController::sharedPOIDatabase()
     static POISelectorPaneController* const shared = [] {
         auto* owner = new POISelectorPaneController();
         owner->retain();
+        WaypointCell::setSymbolProvider(owner);
         return owner;
     }();
     return shared;
 }
 
-POISelectorPaneController::POISelectorPaneController() { setTitle(ns("Waypoints Database")); }
+POISelectorPaneController::POISelectorPaneController()
+{
+    setTitle(ns("Waypoints Database"));
+    createAirfieldSymbols();
+}
 
 std::string POISelectorPaneController::databasesPath()
 {
@@ -198,7 +209,6 @@ Ref<SQLWrapperObjC> POISelectorPaneController::openUserDatabase()
 
 void POISelectorPaneController::loadDatabase()
 {
-    NSAutoreleasePool pool;
     BaseAutoreleasePool basePool;
     post("Installing database", 0.05f);
     static_cast<void>(AddonsInstaller::sharedInstaller()->updateBuiltInDatabases());
@@ -231,8 +241,12 @@ void POISelectorPaneController::loadDatabase()
     }
     const std::vector<std::string> countries = ActiveCountriesController::sharedController()->getActiveCountries();
     for (std::size_t k = 1; k <= countries.size(); ++k) {
-        NSAutoreleasePool countryPool;
         post("Loading " + countries[k - 1] + "\u2026", static_cast<float>(k) / static_cast<float>(countries.size()));
+    }
+    {
+        Ref<MagneticDeclination> model = MagneticDeclination::sharedDeclination();
+        std::lock_guard<std::mutex> guard(sourcesLock_);
+        mdm_ = model;
     }
     post("", 0);
 }
@@ -326,9 +340,12 @@ void POISelectorPaneController::checkGeoIndexes()
 
 void POISelectorPaneController::userDatabaseDidChange()
 {
-    std::lock_guard<std::mutex> guard(pointLock_);
-    lastGeoindex_ = -1;
-    lastGeoindexResults_ = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(pointLock_);
+        lastGeoindex_ = -1;
+        lastGeoindexResults_ = nullptr;
+    }
+    PlatformWaypointsCache::sharedCache()->flushCache();
 }
 
 Ref<NSMutableArray> POISelectorPaneController::queryPreferringUserRows(const std::string& sql,
@@ -513,12 +530,13 @@ void POISelectorPaneController::addNearbyWaypoints(NSMutableArray* list, double 
 }
 
 void POISelectorPaneController::addNearbyWaypointsWithMask(NSMutableArray* list, double longitude, double latitude,
-                                                           double radiusNM, unsigned mask)
+                                                           double radiusNM, int mask)
 {
     std::lock_guard<std::mutex> guard(dbLock_);
+    const auto bits = static_cast<unsigned>(mask);
     std::vector<std::string> types;
     for (int n = 0; n < 32; ++n) {
-        if (mask >> n & 1u)
+        if (bits >> n & 1u)
             types.push_back(std::to_string(n));
     }
     addRowsInBox(list, "waypoint_type IN " + placeholders(types.size()), types, longitude, latitude, radiusNM, false);
@@ -670,17 +688,23 @@ void POISelectorPaneController::filterAirfieldsIfNeeded(NSMutableArray* list)
 
 void POISelectorPaneController::fixRunwayOrientationForAirportID(const std::string& identifier)
 {
+    if (writeMainRunwayOrientation(identifier))
+        userDatabaseDidChange();
+}
+
+bool POISelectorPaneController::writeMainRunwayOrientation(const std::string& identifier)
+{
     std::lock_guard<std::mutex> guard(dbLock_);
     Ref<SQLWrapperObjC> user = userDatabase();
     if (!user)
-        return;
+        return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
     parameters->addObject(ns(identifier));
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(1);
     if (!user->executeQuery(ns("SELECT id FROM waypoints WHERE waypoint_id=? LIMIT 1;").get(), rows.get(),
                             parameters.get()) ||
         rows->count() == 0)
-        return;
+        return false;
     Ref<NSMutableArray> runways = NSMutableArray::arrayWithCapacity(4);
     static_cast<void>(user->executeQuery(ns("SELECT * FROM runways WHERE waypoint_id=?;").get(), runways.get(),
                                          parameters.get()));
@@ -698,11 +722,100 @@ void POISelectorPaneController::fixRunwayOrientationForAirportID(const std::stri
             bestOrientation = orientation;
     }
     if (bestOrientation <= 0)
-        return;
+        return false;
     Ref<NSMutableArray> update = NSMutableArray::arrayWithCapacity(2);
     update->addObject(ns(std::to_string(bestOrientation)));
     update->addObject(ns(identifier));
     static_cast<void>(user->executeQuery(ns("UPDATE waypoints SET main_runway_orientation=? WHERE waypoint_id=?;").get(),
                                          nullptr, update.get()));
-    userDatabaseDidChange();
+    return true;
+}
+
+Ref<UIImage> POISelectorPaneController::symbolForWaypoint(const NSDictionary* waypoint)
+{
+    if (!waypoint)
+        return Ref<UIImage>();
+    if (auto* own = dynamic_cast<UIImage*>(waypoint->objectForKey(ns("waypoint_symbol").get()).get()))
+        return Ref<UIImage>(own);
+    const long long type = WaypointRecord::integer(waypoint, "waypoint_type");
+    if (type == 1)
+        return airfieldsSymbols_[static_cast<std::size_t>(makeRunwayOrientation(waypoint))];
+    return WaypointCell::imageForType(type);
+}
+
+int POISelectorPaneController::makeRunwayOrientation(const NSDictionary* waypoint)
+{
+    const auto orientation = static_cast<std::int16_t>(WaypointRecord::integer(waypoint, "main_runway_orientation"));
+    if (orientation <= 0)
+        return 0;
+    Ref<MagneticDeclination> model;
+    {
+        std::lock_guard<std::mutex> guard(sourcesLock_);
+        model = mdm_;
+    }
+    const double declination = model ? model->declinationAtLon(WaypointRecord::number(waypoint, "waypoint_longitude"),
+                                                               WaypointRecord::number(waypoint, "waypoint_latitude"))
+                                      : 0;
+    return runwaySymbolIndex(orientation, declination);
+}
+
+int POISelectorPaneController::runwaySymbolIndex(int orientation, double declination)
+{
+    const auto orientation16 = static_cast<std::int16_t>(orientation);
+    if (orientation16 <= 0)
+        return 0;
+    const double turned = orientation16 + declination;
+    // No known declination leaves no direction: the unturned symbol.
+    int t = std::isfinite(turned) ? static_cast<int>(turned) : 0;
+    if (t < 0)
+        t += 180;
+    else if (t >= 181)
+        t -= 180;
+    const auto t16 = static_cast<std::int16_t>(t);
+    return t16 / 10 % 18 + 1;
+}
+
+void POISelectorPaneController::createAirfieldSymbols()
+{
+    const auto symbolOf = [](const UIImage* image, double size, double angle) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(size, size), false, 1);
+        drawImage(image, CGPointMake(size / 2, size / 2), angle);
+        Ref<UIImage> symbol = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return symbol;
+    };
+    if (Ref<UIImage> runway = UIImage::imageNamed("airport.png")) {
+        const double size = static_cast<double>(CGImageGetWidth(runway->CGImage()));
+        for (int i = kAirfieldSymbolCount - 1; i >= 1; --i)
+            airfieldsSymbols_[static_cast<std::size_t>(i)] = symbolOf(runway.get(), size, (i - 1) * 10.0);
+    }
+    if (Ref<UIImage> noRunway = UIImage::imageNamed("airport_no_rw.png"))
+        airfieldsSymbols_[0] =
+            symbolOf(noRunway.get(), static_cast<double>(CGImageGetWidth(noRunway->CGImage())), 0);
+}
+
+void POISelectorPaneController::drawImage(const UIImage* image, CGPoint position, double angle)
+{
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    if (!context || !image || !image->CGImage())
+        return;
+    const auto width = static_cast<double>(CGImageGetWidth(image->CGImage()));
+    const auto height = static_cast<double>(CGImageGetHeight(image->CGImage()));
+    CGContextSaveGState(context);
+    CGContextTranslateCTM(context, position.x, position.y);
+    CGContextRotateCTM(context, static_cast<float>(angle) * 0.0174532f);
+    CGContextTranslateCTM(context, -position.x, -position.y);
+    image->drawInRect(CGRectMake(position.x - width / 2, position.y - height / 2, width, height));
+    CGContextRestoreGState(context);
+}
+
+void POISelectorPaneController::didReceiveMemoryWarning()
+{
+    Memory::report_memory();
+    UIViewController::didReceiveMemoryWarning();
+    const double now = PlatformClock::current().monotonicSeconds();
+    if (lastTilesFlush_ && now - *lastTilesFlush_ <= kTilesFlushInterval)
+        return;
+    MovingMapWaypoints::shared()->_flushCachedTiles();
+    lastTilesFlush_ = now;
 }

@@ -7,19 +7,31 @@
 // Every value reaches SQLite bound; LIKE texts are escaped so that they match
 // literally. A user row wins over a built-in row of the same identifier
 // (WaypointPrecedence). Lock order: dbLock before detailLock.
+//
+// It also draws the aerodrome symbols that show the main runway's direction
+// (the list cells' and the map's) and answers memory warnings by having the
+// map drop its cached tiles.
 #pragma once
 
+#include <array>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/aerodata/MagneticDeclination.h"
+#include "app/aerodata/NearbyWaypointsSearch.h"
+#include "app/aerodata/WaypointSymbolProvider.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIViewController.h"
 
-class POISelectorPaneController : public UIViewController {
+class POISelectorPaneController : public UIViewController,
+                                  public NearbyWaypointsSearch,
+                                  public WaypointSymbolProvider {
 public:
     static constexpr char kLoadProgressNotification[] = "UPDATE_LOAD_PROGRESSION";
     static constexpr char kLoadDoneNotification[] = "UPDATE_LOAD_DONE";
@@ -27,8 +39,16 @@ public:
         "id, waypoint_id, waypoint_type, main_runway_orientation, waypoint_longitude, waypoint_latitude, weight, "
         "custom";
 
+    // Index 0: the aerodrome without runway direction; index i from 1 to 18:
+    // the aerodrome symbol turned by (i - 1) x 10 degrees.
+    static constexpr int kAirfieldSymbolCount = 19;
+    // Tiles are flushed at most once in this many seconds of warnings.
+    static constexpr double kTilesFlushInterval = 60;
+
+    // Made on first use; the waypoint cells take their symbols from it.
     static POISelectorPaneController* sharedPOIDatabase();
-    // Opens no database (tests make their own owners).
+    // Opens no database (tests make their own owners); builds the airfield
+    // symbols (main thread).
     POISelectorPaneController();
 
     // The start-up load: installs the built-in databases, opens both files,
@@ -51,7 +71,9 @@ public:
     bool restoreUserWaypoints();
     void checkGeoIndexes();
     void importCustomDataPLD3();
-    // The user database was written: the point lookup's cached cell goes.
+    // The user database was written: the point lookup's cached cell goes and
+    // the map's shared waypoint cache is flushed. Called with no database
+    // lock held (a flush waits for a running load, which takes them).
     void userDatabaseDidChange();
 
     static std::string databasesPath();
@@ -70,8 +92,9 @@ public:
     Ref<NSMutableDictionary> findWaypointAtLon(double longitude, double latitude, double maxDistance);
     Ref<NSMutableDictionary> findWaypointClosestFromWaypoint(const NSDictionary* record, double* distance);
     void addNearbyWaypoints(NSMutableArray* list, double longitude, double latitude, double radiusNM);
+    // Bit n of the mask lets type n through.
     void addNearbyWaypointsWithMask(NSMutableArray* list, double longitude, double latitude, double radiusNM,
-                                    unsigned mask);
+                                    int mask) override;
     void searchWaypoint(const std::string& text, const std::string& country, NSMutableArray* result);
     void searchWaypoint(const std::string& text, NSMutableArray* result);
     void loadFromPrimaryPath(const std::string& country, const std::string* state);
@@ -83,10 +106,31 @@ public:
     void filterAirfieldsIfNeeded(NSMutableArray* list);
     void fixRunwayOrientationForAirportID(const std::string& identifier);
 
+    // ---- airfield symbols (main thread) -------------------------------------
+    // The record's own "waypoint_symbol", an aerodrome's runway symbol, or
+    // the symbol of its type.
+    Ref<UIImage> symbolForWaypoint(const NSDictionary* waypoint) override;
+    // Index into the airfield symbols of the record's main runway, turned by
+    // the magnetic declination at its position (none before the load).
+    int makeRunwayOrientation(const NSDictionary* waypoint);
+    // The index of a main runway orientation (a signed 16-bit number) with
+    // the declination in degrees east.
+    static int runwaySymbolIndex(int orientation, double declination);
+    void createAirfieldSymbols();
+    const std::array<Ref<UIImage>, kAirfieldSymbolCount>& airfieldsSymbols() const { return airfieldsSymbols_; }
+    // Draws the image centred on the point, turned by the angle in degrees
+    // clockwise, into the current graphics context.
+    static void drawImage(const UIImage* image, CGPoint position, double angle);
+    // Reports the memory and, at most once a minute, has the map drop its
+    // cached tiles.
+    void didReceiveMemoryWarning() override;
+
 private:
     std::vector<Ref<SQLWrapperObjC>> sources();
     Ref<SQLWrapperObjC> openUserDatabase();
     void post(const std::string& message, float progression);
+    // Under dbLock: true when the user row's main runway was written.
+    bool writeMainRunwayOrientation(const std::string& identifier);
     // Rows of one query with the built-in rows shadowed by user rows dropped.
     Ref<NSMutableArray> queryPreferringUserRows(const std::string& sql, const std::vector<std::string>& parameters);
     // Keeps the rows within the box, copied and converted, whatever their
@@ -103,4 +147,9 @@ private:
     std::mutex pointLock_;
     int lastGeoindex_ = -1;
     Ref<NSMutableArray> lastGeoindexResults_;
+    std::array<Ref<UIImage>, kAirfieldSymbolCount> airfieldsSymbols_;
+    // Taken at the load, under sourcesLock.
+    Ref<MagneticDeclination> mdm_;
+    // Monotonic seconds of the last tiles flush; none yet.
+    std::optional<double> lastTilesFlush_;
 };

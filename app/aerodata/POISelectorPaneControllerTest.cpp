@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,10 +10,13 @@
 
 #include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/AircraftPosition.h"
+#include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
@@ -20,6 +24,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "platform/testing/PixelProbe.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/UIGraphics.h"
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
@@ -256,6 +263,136 @@ TEST_F(POISelectorPaneControllerTest, RestoreTakesOnlyAWaypointDatabaseAndRepair
     EXPECT_EQ(owner_->findWaypointAtLon(6.1, 46.1, 100), nullptr);
     EXPECT_EQ(WaypointRecord::text(owner_->findWaypointAtLon(-0.5, -0.5, 100).get(), "waypoint_id"), "SAVED");
     ASSERT_NE(owner_->userDatabase(), nullptr);
+}
+
+TEST(AirfieldSymbolsTest, TheRunwaySymbolFollowsTheRunwayAndTheDeclination)
+{
+    struct Case {
+        int orientation;
+        double declination;
+        int index;
+    } cases[] = {
+        {0, 0, 0},      {-10, 0, 0},    {40000, 0, 0},  // above 32767: negative as a 16-bit number
+        {360, 0, 1},    {5, -10, 18},   {273, 2, 10},   {179, 0, 18},
+        {180, 0, 1},    {185, 0, 1},    {95, NAN, 1},   {1, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(POISelectorPaneController::runwaySymbolIndex(c.orientation, c.declination), c.index)
+            << c.orientation << " " << c.declination;
+}
+
+Ref<NSMutableDictionary> aerodrome(long long orientation)
+{
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(4);
+    WaypointRecord::setText(record.get(), "waypoint_id", "LSGG");
+    WaypointRecord::setInteger(record.get(), "waypoint_type", 1);
+    WaypointRecord::setInteger(record.get(), "main_runway_orientation", orientation);
+    WaypointRecord::setDouble(record.get(), "waypoint_latitude", 46.238);
+    WaypointRecord::setDouble(record.get(), "waypoint_longitude", 6.109);
+    return record;
+}
+
+// Pixels whose ink differs between two pictures of one size, the second
+// read turned by a quarter clockwise when asked.
+int inkDifferences(const UIImage* a, const UIImage* b, bool turnB)
+{
+    TestBitmap first(a->CGImage()), second(b->CGImage());
+    const PixelProbe p = first.pixels(), q = second.pixels();
+    const int w = p.width();
+    int differences = 0;
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba other = turnB ? q.at(y, w - 1 - x) : q.at(x, y);
+            differences += (p.at(x, y).a > 128) != (other.a > 128) ? 1 : 0;
+        }
+    return differences;
+}
+
+// The owner's symbols, as a person checks them:
+// build/snapshots/aerodata-runway-symbols.png, the 19 symbols in order.
+TEST(AirfieldSymbolsTest, AerodromeSymbolsTurnWithTheirRunway)
+{
+    BaseAutoreleasePool pool;
+    WaypointCell::cacheSymbols();
+    Ref<POISelectorPaneController> owner = makeRef<POISelectorPaneController>();
+    const auto& symbols = owner->airfieldsSymbols();
+    for (const Ref<UIImage>& symbol : symbols)
+        ASSERT_TRUE(symbol && symbol->CGImage());
+
+    // Before the load no declination is known: the runway's own direction.
+    EXPECT_EQ(owner->symbolForWaypoint(aerodrome(90).get()), symbols[10]);
+    EXPECT_EQ(owner->symbolForWaypoint(aerodrome(0).get()), symbols[0]);
+    Ref<NSMutableDictionary> navaid = aerodrome(90);
+    WaypointRecord::setInteger(navaid.get(), "waypoint_type", 12);
+    EXPECT_EQ(owner->symbolForWaypoint(navaid.get()), WaypointCell::imageForType(12));
+    Ref<NSMutableDictionary> own = aerodrome(90);
+    Ref<UIImage> mine = UIImage::imageWithSize(CGSizeMake(3, 3));
+    own->setObject(mine, NSString::stringWithUTF8String("waypoint_symbol"));
+    EXPECT_EQ(owner->symbolForWaypoint(own.get()), mine);
+
+    // The 90-degree symbol is the unturned one turned a quarter clockwise.
+    const int asIs = inkDifferences(symbols[10].get(), symbols[1].get(), false);
+    const int turned = inkDifferences(symbols[10].get(), symbols[1].get(), true);
+    EXPECT_GT(asIs, 40);
+    EXPECT_LT(turned * 4, asIs) << turned << " " << asIs;
+    EXPECT_GT(inkDifferences(symbols[0].get(), symbols[1].get(), false), 10);
+
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    const double size = symbols[1]->size().width, cell = size * 3 + 8;
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(cell * 10, cell * 2), true, 1);
+    CGContextRef context = UIGraphicsGetCurrentContext();
+    CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, cell * 10, cell * 2));
+    for (int i = 0; i < POISelectorPaneController::kAirfieldSymbolCount; ++i)
+        symbols[static_cast<std::size_t>(i)]->drawInRect(
+            CGRectMake((i % 10) * cell + 4, (i / 10) * cell + 4, size * 3, size * 3));
+    Ref<UIImage> sheet = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->writePNG(std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-runway-symbols.png"));
+}
+
+TEST(AirfieldSymbolsTest, WaypointCellsShowTheOwnersSymbols)
+{
+    BaseAutoreleasePool pool;
+    POISelectorPaneController* shared = POISelectorPaneController::sharedPOIDatabase();
+    Ref<POISelectorPaneController> owner = makeRef<POISelectorPaneController>();
+    Ref<WaypointCell> cell = makeRef<WaypointCell>(UITableViewCellStyleDefault, "waypoint");
+    WaypointCell::setSymbolProvider(owner.get());
+    cell->updateWithWaypoint(aerodrome(273).get(), nullptr);
+    EXPECT_EQ(cell->icon()->image(), owner->airfieldsSymbols()[POISelectorPaneController::runwaySymbolIndex(273, 0)]);
+    WaypointCell::setSymbolProvider(shared);
+    cell->updateWithWaypoint(aerodrome(273).get(), nullptr);
+    EXPECT_EQ(cell->icon()->image(), shared->symbolForWaypoint(aerodrome(273).get()));
+}
+
+class TileFlushCounter : public MovingMapWaypoints {
+public:
+    Ref<NSArray> cachedNearbyWaypoints() override { return NSMutableArray::arrayWithCapacity(0); }
+    void setCachedNearbyWaypoints(Ref<NSArray>) override {}
+    void sortVisibleWaypoints() override {}
+    void notifyOnUpdates() override {}
+    void reloadWaypoints(Ref<NSArray>) override {}
+    void _flushCachedTiles() override { ++flushes; }
+    int flushes = 0;
+};
+
+TEST(AirfieldSymbolsTest, MemoryWarningsFlushTheMapTilesAtMostOnceAMinute)
+{
+    ManualClock clock;
+    PlatformClock::setCurrent(&clock);
+    TileFlushCounter map;
+    MovingMapWaypoints::setShared(&map);
+    Ref<POISelectorPaneController> owner = makeRef<POISelectorPaneController>();
+    std::vector<int> flushes;
+    for (double wait : {0.0, 30.0, 30.0, 1.0, 59.0, 1.5}) {
+        clock.advance(wait);
+        owner->didReceiveMemoryWarning();
+        flushes.push_back(map.flushes);
+    }
+    MovingMapWaypoints::setShared(nullptr);
+    PlatformClock::setCurrent(nullptr);
+    EXPECT_EQ(flushes, (std::vector<int>{1, 1, 1, 2, 2, 3}));
 }
 
 }  // namespace

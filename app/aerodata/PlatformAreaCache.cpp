@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/aerodata/MovingMapSeam.h"
+#include "app/aerodata/MovingMapWaypoints.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDictionary.h"
@@ -12,12 +12,6 @@
 namespace {
 
 constexpr std::string_view kLogArea = "app.aerodata";
-
-Ref<TopoRasterFactory> makeToponymsFactory()
-{
-    MovingMapSeam* seam = MovingMapSeam::installed();
-    return seam ? seam->makeTopoRasterFactory() : Ref<TopoRasterFactory>();
-}
 
 bool contains(const AreaRect& outer, const AreaRect& inner)
 {
@@ -45,7 +39,7 @@ AreaRect PlatformAreaCache::rectAtLat(double latitude, double longitude, double 
                     static_cast<float>(2 * halfWidth), static_cast<float>(2 * halfHeight)};
 }
 
-PlatformAreaCache::PlatformAreaCache() : toponymsFactory_(makeToponymsFactory()) {}
+PlatformAreaCache::PlatformAreaCache() : toponymsFactory_(MovingMapWaypoints::shared()->makeTopoRasterFactory()) {}
 
 void PlatformAreaCache::flushCache()
 {

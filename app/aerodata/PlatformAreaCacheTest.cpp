@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/aerodata/MovingMapSeam.h"
+#include "app/aerodata/MovingMapWaypoints.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -226,9 +226,10 @@ public:
     std::vector<std::string> kept;
 };
 
-class LabelSeam : public MovingMapSeam {
+class LabelSeam : public MovingMapWaypoints {
 public:
     Ref<TopoRasterFactory> makeTopoRasterFactory() override { return factory; }
+    Ref<NSArray> cachedNearbyWaypoints() override { return NSMutableArray::arrayWithCapacity(0); }
     void setCachedNearbyWaypoints(Ref<NSArray>) override {}
     void sortVisibleWaypoints() override {}
     void notifyOnUpdates() override {}
@@ -239,9 +240,9 @@ public:
 TEST(PlatformAreaCacheTest, AfterALoadTheLabelsOfTheItemsAreKept)
 {
     LabelSeam seam;
-    MovingMapSeam::install(&seam);
+    MovingMapWaypoints::setShared(&seam);
     Ref<RecordingCache> cache = makeRef<RecordingCache>();
-    MovingMapSeam::install(nullptr);
+    MovingMapWaypoints::setShared(nullptr);
     cache->itemsPerLoad = 3;
     cache->setCachedRadius(20);
     cache->updateWithCenterAtLat(46.9, 7.4, 5);

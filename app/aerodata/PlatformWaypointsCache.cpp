@@ -1,6 +1,7 @@
 #include "app/aerodata/PlatformWaypointsCache.h"
 
-#include "app/aerodata/MovingMapSeam.h"
+#include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/POISelectorPaneController.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -22,6 +23,7 @@ PlatformWaypointsCache* PlatformWaypointsCache::sharedCache()
 {
     static PlatformWaypointsCache* const shared = [] {
         PlatformWaypointsCache* cache = keptForever(new PlatformWaypointsCache());
+        cache->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
         const Ref<NSNumber> mask = defaultsNumber("filteredMask");
         cache->setWaypointsMask(mask ? static_cast<int>(mask->longLongValue()) : kAllTypesMask);
         sharedInstance.store(cache);
@@ -84,9 +86,9 @@ void PlatformWaypointsCache::cacheDidUpdate()
     Ref<NSArray> items = cachedItems() ? copyOfArray(cachedItems()) : NSMutableArray::arrayWithCapacity(0);
     cacheLock()->unlock();
 
-    MovingMapSeam* map = MovingMapSeam::installed();
-    if (this != sharedInstance.load() || !map)
+    if (this != sharedInstance.load())
         return;
+    MovingMapWaypoints* map = MovingMapWaypoints::shared();
     map->setCachedNearbyWaypoints(items);
     map->sortVisibleWaypoints();
     map->reloadWaypoints(items);

@@ -12,7 +12,8 @@ class PlatformWaypointsCache : public PlatformAreaCache {
 public:
     static constexpr int kAllTypesMask = 0x3ffffff;
 
-    // The map's cache, made on first use with the mask "filteredMask".
+    // The map's cache, made on first use with the mask "filteredMask"; it
+    // searches the shared waypoint database owner.
     static PlatformWaypointsCache* sharedCache();
 
     PlatformWaypointsCache() = default;
@@ -22,6 +23,7 @@ public:
     [[nodiscard]] int waypointsMask() const noexcept { return waypointsMask_.load(); }
     // The search the loads go through (not owned); none loads nothing.
     void setNearbySearch(NearbyWaypointsSearch* search) noexcept { nearbySearch_.store(search); }
+    [[nodiscard]] NearbyWaypointsSearch* nearbySearch() const noexcept { return nearbySearch_.load(); }
     // A copy of the filtered list; waits for a running load.
     [[nodiscard]] Ref<NSArray> getFilteredPoints();
 

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "app/aerodata/MovingMapSeam.h"
+#include "app/aerodata/CustomWaypointsController.h"
+#include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointRecord.h"
+#include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDate.h"
@@ -13,6 +21,9 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/storage/StoragePaths.h"
 
 namespace {
 
@@ -35,6 +46,16 @@ long long typeOf(const NSObject* waypoint)
     const auto* dictionary = dynamic_cast<const NSDictionary*>(waypoint);
     return dynamic_cast<NSNumber*>(dictionary->objectForKey(NSString::stringWithUTF8String("waypoint_type").get()).get())
         ->longLongValue();
+}
+
+std::vector<std::string> identifiersOf(const NSArray* waypoints)
+{
+    std::vector<std::string> identifiers;
+    for (std::size_t i = 0; i < waypoints->count(); ++i)
+        identifiers.push_back(
+            WaypointRecord::text(static_cast<const NSDictionary*>(waypoints->objectAtIndex(i).get()), "waypoint_id"));
+    std::sort(identifiers.begin(), identifiers.end());
+    return identifiers;
 }
 
 std::vector<long long> typesOf(const NSArray* waypoints)
@@ -133,9 +154,9 @@ TEST(PlatformWaypointsCacheTest, WithoutADatabaseNothingIsClaimed)
     EXPECT_EQ(cache->getCachedItems()->count(), 0u);
 }
 
-class MapRecorder : public MovingMapSeam {
+class MapRecorder : public MovingMapWaypoints {
 public:
-    Ref<TopoRasterFactory> makeTopoRasterFactory() override { return Ref<TopoRasterFactory>(); }
+    Ref<NSArray> cachedNearbyWaypoints() override { return NSMutableArray::arrayWithCapacity(0); }
     void setCachedNearbyWaypoints(Ref<NSArray> waypoints) override
     {
         calls.push_back("nearby");
@@ -156,10 +177,8 @@ TEST(PlatformWaypointsCacheTest, OnlyTheSharedCacheFeedsTheMap)
 {
     TemporaryDevice device;
     setHiddenPointsSelection(false);
-    NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(0b1000000000110),
-                                                      NSString::stringWithUTF8String("filteredMask"));
     MapRecorder map;
-    MovingMapSeam::install(&map);
+    MovingMapWaypoints::setShared(&map);
     FakeSearch search;
 
     Ref<PlatformWaypointsCache> own = makeRef<PlatformWaypointsCache>();
@@ -172,15 +191,78 @@ TEST(PlatformWaypointsCacheTest, OnlyTheSharedCacheFeedsTheMap)
 
     PlatformWaypointsCache* shared = PlatformWaypointsCache::sharedCache();
     shared->setNearbySearch(&search);
+    shared->setWaypointsMask(0b1000000000110);
     shared->setCachedRadius(20);
     shared->updateWithCenterAtLat(46.9, 7.4, 5);
     drainLoads();
-    shared->setNearbySearch(nullptr);
+    shared->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
     shared->flushCache();
-    MovingMapSeam::install(nullptr);
+    MovingMapWaypoints::setShared(nullptr);
     EXPECT_EQ(map.calls, (std::vector<std::string>{"nearby", "sort", "reload", "notify"}));
     EXPECT_EQ(map.nearby, (std::vector<long long>{1, 2, 12}));
     EXPECT_EQ(map.reloaded, map.nearby);
+}
+
+// The shared cache is made once per process: a fresh one (a process of its
+// own) takes the user's mask and searches the shared database owner.
+TEST(PlatformWaypointsCacheTest, TheSharedCacheStartsWithTheUsersMask)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TemporaryDevice device;
+            NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(0b1000000000110),
+                                                              NSString::stringWithUTF8String("filteredMask"));
+            PlatformWaypointsCache* shared = PlatformWaypointsCache::sharedCache();
+            const bool wired = shared->waypointsMask() == 0b1000000000110 &&
+                               shared->nearbySearch() == POISelectorPaneController::sharedPOIDatabase();
+            std::_Exit(wired ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The shared cache reads the installed databases through the shared owner,
+// and a user waypoint saved there drops what it held.
+TEST(PlatformWaypointsCacheTest, TheSharedCacheReadsTheWaypointDatabasesAndForgetsThemOnASave)
+{
+    BaseAutoreleasePool pool;
+    TemporaryDevice device;
+    setHiddenPointsSelection(false);
+    { TestWaypointDatabase(device.useOwnResources() + "/UserDatabase.sql"); }
+    const std::string waypoints = device.root() + "/waypoints";
+    std::filesystem::create_directories(waypoints);
+    StoragePaths::setWaypointsPath(BaseString::stringWithCString(waypoints.c_str()));
+    TestWaypointDatabase(waypoints + "/waypoints.db")
+        .add({"LSGG", 1, 46.238, 6.109, false, "Geneve", "Switzerland"})
+        .add({"ECHO", 2, 46.45, 6.75, false, "Echo", "Switzerland"})
+        .add({"LIMP", 1, 45.2, 7.65, false, "Torino", "Italy"});
+    POISelectorPaneController* owner = POISelectorPaneController::sharedPOIDatabase();
+    owner->loadDatabase();
+
+    PlatformWaypointsCache* cache = PlatformWaypointsCache::sharedCache();
+    cache->setWaypointsMask(PlatformWaypointsCache::kAllTypesMask);
+    cache->flushCache();
+    cache->setCachedRadius(40);
+    cache->updateWithCenterAtLat(46.5, 6.6, 20);
+    drainLoads();
+    EXPECT_EQ(identifiersOf(cache->getCachedItems().get()), (std::vector<std::string>{"ECHO", "LSGG"}));
+    EXPECT_TRUE(cache->zoneIsInCache(PlatformAreaCache::rectAtLat(46.5, 6.6, 20)));
+
+    Ref<NSMutableDictionary> saved = NSMutableDictionary::dictionaryWithCapacity(4);
+    WaypointRecord::setText(saved.get(), "waypoint_id", "MINE");
+    WaypointRecord::setDouble(saved.get(), "waypoint_latitude", 46.55);
+    WaypointRecord::setDouble(saved.get(), "waypoint_longitude", 6.62);
+    WaypointRecord::setInteger(saved.get(), "waypoint_type", 3);
+    Ref<CustomWaypointsController> store = makeRef<CustomWaypointsController>(owner);
+    ASSERT_NE(store->addWaypoint(saved.get()), nullptr);
+    EXPECT_FALSE(cache->zoneIsInCache(PlatformAreaCache::rectAtLat(46.5, 6.6, 20)));
+    EXPECT_EQ(cache->getCachedItems()->count(), 0u);
+
+    cache->updateWithCenterAtLat(46.5, 6.6, 20);
+    drainLoads();
+    EXPECT_EQ(identifiersOf(cache->getCachedItems().get()), (std::vector<std::string>{"ECHO", "LSGG", "MINE"}));
+    cache->flushCache();
+    StoragePaths::setWaypointsPath(nullptr);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ constexpr int kUserTypeValues[] = {3, 2, 1, 4, 5, 8, 10, 11, 12, 14, 15, 16};
 WaypointCell::SymbolTable symbols;
 WaypointCell::ColorTable colors;
 std::once_flag symbolsCached;
-std::atomic<WaypointSymbolProvider*> symbolProvider{nullptr};
+std::atomic<WaypointSymbolProvider*> installedSymbolProvider{nullptr};
 
 Ref<UIColor> valueColor() { return UIColor::colorWithRed(0, 0.25, 0.5, 1); }
 Ref<UIColor> darkGray() { return UIColor::colorWithWhite(1.0 / 3.0, 1); }
@@ -116,7 +116,12 @@ Ref<NSArray> WaypointCell::typeValues()
 
 void WaypointCell::setSymbolProvider(WaypointSymbolProvider* provider) noexcept
 {
-    symbolProvider.store(provider);
+    installedSymbolProvider.store(provider);
+}
+
+WaypointSymbolProvider* WaypointCell::symbolProvider() noexcept
+{
+    return installedSymbolProvider.load();
 }
 
 WaypointCell::WaypointCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -175,7 +180,7 @@ void WaypointCell::updateWithWaypoint(const NSDictionary* waypoint, const NSDict
     const std::string text = textOrDash(waypoint, "waypoint_id")->text() + ", " + textOrDash(waypoint, "waypoint_name")->text();
     name_->setText(string(text.c_str()));
     Ref<UIImage> symbol;
-    if (WaypointSymbolProvider* provider = symbolProvider.load())
+    if (WaypointSymbolProvider* provider = installedSymbolProvider.load())
         symbol = provider->symbolForWaypoint(waypoint);
     else if (Ref<NSObject> code = waypoint ? waypoint->objectForKey(string("waypoint_type").get()) : Ref<NSObject>())
         if (auto* number = dynamic_cast<NSNumber*>(code.get()))

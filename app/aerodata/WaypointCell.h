@@ -36,6 +36,7 @@ public:
     // The waypoint database owner's symbols (not owned); without one a
     // record shows the symbol of its type.
     static void setSymbolProvider(WaypointSymbolProvider* provider) noexcept;
+    static WaypointSymbolProvider* symbolProvider() noexcept;
 
     WaypointCell(UITableViewCellStyle style, std::string reuseIdentifier);
 

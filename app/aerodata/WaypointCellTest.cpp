@@ -35,8 +35,15 @@ bool sameColor(UIColor* color, double red, double green, double blue)
 
 class WaypointCellTest : public ::testing::Test {
 protected:
-    WaypointCellTest() { WaypointCell::cacheSymbols(); }
+    // The symbols of the type tables, whatever owner another test made.
+    WaypointCellTest() : provider_(WaypointCell::symbolProvider())
+    {
+        WaypointCell::cacheSymbols();
+        WaypointCell::setSymbolProvider(nullptr);
+    }
+    ~WaypointCellTest() override { WaypointCell::setSymbolProvider(provider_); }
     TemporaryDevice device;
+    WaypointSymbolProvider* const provider_;
 };
 
 TEST_F(WaypointCellTest, SymbolsAndColoursByTypeCode)

@@ -47,7 +47,7 @@ WaypointsCache::WaypointsCache(double minimumRadius, BaseUserDefaults* settings)
         settings_->setIntegerForKey(kDefaultWaypointsMask, maskKey);
         settings_->synchronize();
     }
-    readMask();
+    readSettings();
     if (minimumRadius > 0)
         setMinimumRadius(minimumRadius);
 }
@@ -63,16 +63,18 @@ WaypointsCache::~WaypointsCache()
 
 const char* WaypointsCache::className() const { return "WaypointsCache"; }
 
-void WaypointsCache::readMask()
+void WaypointsCache::readSettings()
 {
     BaseAutoreleasePool pool;
     waypointsMask_ = settings_->integerForKeyWithDefault(BaseString::stringWithCString(kMaskKey),
                                                           kDefaultWaypointsMask);
+    pavedRunwayOnly_ = settings_->boolForKey(BaseString::stringWithCString(kPavedKey));
+    minimumRunwayLength_ = settings_->integerForKey(BaseString::stringWithCString(kMinimumLengthKey));
 }
 
 void WaypointsCache::didChangeValueForKey(BaseString*, BaseObject*, int, BaseObject*)
 {
-    readMask();
+    readSettings();
     static_cast<void>(flush());
     updateWithCenter(lastLatitude(), lastLongitude(), lastRadius());
 }
@@ -94,8 +96,8 @@ void WaypointsCache::didUpdate() { postUpdateNotification(didUpdateNotification(
 
 void WaypointsCache::filterByRunways(BaseArray* rows)
 {
-    const bool paved = settings_->boolForKey(BaseString::stringWithCString(kPavedKey));
-    const int minimumLength = settings_->integerForKey(BaseString::stringWithCString(kMinimumLengthKey));
+    const bool paved = pavedRunwayOnly_.load();
+    const int minimumLength = minimumRunwayLength_.load();
     if (!paved && minimumLength < 1)
         return;
     auto* kept = new (0) BaseArray();

@@ -40,9 +40,14 @@ protected:
 private:
     // Drops the aerodromes without a runway of the set surface and length.
     void filterByRunways(BaseArray* rows);
-    void readMask();
+    // Copies the map settings the loads use, so that a load never takes the
+    // settings' lock while it holds the cache's (a change of setting takes
+    // them the other way round).
+    void readSettings();
 
     BaseUserDefaults* settings_;
     WaypointsLoader* loader_;
     std::atomic<int> waypointsMask_ {kDefaultWaypointsMask};
+    std::atomic<bool> pavedRunwayOnly_ {false};
+    std::atomic<int> minimumRunwayLength_ {0};
 };
