@@ -2,11 +2,10 @@
 
 #include "platform/ui/UIScreen.h"
 
+// Read at each call rather than cached: the simulated device is fixed for a
+// run, so the answer is the same, and tests may choose another screen.
 float UIScreenCompatibility::realScale()
 {
-    static const float scale = [] {
-        UIScreen* screen = UIScreen::mainScreen();
-        return screen->respondsToScale() ? static_cast<float>(screen->scale()) : 1.0f;
-    }();
-    return scale;
+    UIScreen* screen = UIScreen::mainScreen();
+    return screen->respondsToScale() ? static_cast<float>(screen->scale()) : 1.0f;
 }

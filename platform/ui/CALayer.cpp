@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/ui/LayerCompositor.h"
 #include "platform/ui/UIImage.h"
 
@@ -24,6 +25,12 @@ void CALayer::setContents(Ref<UIImage> image)
 {
     assertMainThread();
     contents_ = std::move(image);
+}
+
+void CALayer::setActions(Ref<NSDictionary> actions)
+{
+    assertMainThread();
+    actions_ = std::move(actions);
 }
 
 void CALayer::addSublayer(Ref<CALayer> layer)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGContext.h"
@@ -60,6 +61,15 @@ public:
     UIImage* contents() const noexcept { return contents_.get(); }
     void setContents(Ref<UIImage> image);
 
+    // Pixels per point of the contents picture the layer draws into.
+    double contentsScale() const noexcept { return contentsScale_; }
+    void setContentsScale(double scale) noexcept { assertMainThread(); contentsScale_ = scale; }
+    // What a change of each key does, by key ("position", "transform" …); a
+    // null object for a key makes its changes immediate. Changes are always
+    // immediate here, so this is kept for the owners to read back.
+    NSDictionary* actions() const noexcept { return actions_.get(); }
+    void setActions(Ref<NSDictionary> actions);
+
     CALayer* superlayer() const noexcept { return superlayer_; }
     const std::vector<Ref<CALayer>>& sublayers() const noexcept { return sublayers_; }
     void addSublayer(Ref<CALayer> layer);
@@ -96,6 +106,8 @@ private:
     bool hidden_ = false;
     bool needsDisplay_ = false;
     Ref<UIImage> contents_;
+    double contentsScale_ = 1;
+    Ref<NSDictionary> actions_;
     CALayer* superlayer_ = nullptr;
     std::vector<Ref<CALayer>> sublayers_;
     CALayerDelegate* delegate_ = nullptr;

@@ -1,8 +1,12 @@
 #include "platform/ui/UIDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/PlatformClock.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIResponder.h"
@@ -29,6 +33,50 @@ void describe(const UIView* view, int depth, std::ostringstream& out)
         describe(subview.get(), depth + 1, out);
 }
 
+double now() { return PlatformClock::current().monotonicSeconds(); }
+
+CGPoint rootPoint(const UIView* view, CGPoint point)
+{
+    const UIView* root = view;
+    while (root->superview())
+        root = root->superview();
+    return view->convertPointToView(point, root);
+}
+
+// The deepest view that a finger at the point of `view` reaches: the view or
+// one of its descendants; null when something else covers it.
+UIView* reach(UIView* view, CGPoint point)
+{
+    if (!view)
+        return nullptr;
+    UIWindow* window = view->window();
+    if (!window) {
+        UIView* hit = view->hitTest(point);
+        return hit;
+    }
+    CGPoint inWindow = view->convertPointToView(point, window);
+    CGPoint onScreen = {inWindow.x + window->frame().origin.x - window->bounds().origin.x,
+                        inWindow.y + window->frame().origin.y - window->bounds().origin.y};
+    UIView* hit = nullptr;
+    auto windows = UIApplication::sharedApplication()->windows();
+    for (auto it = windows.rbegin(); it != windows.rend() && !hit; ++it)
+        if (!(*it)->isHidden() && CGRectContainsPoint((*it)->frame(), onScreen))
+            hit = (*it)->hitTest(*it == window ? inWindow : CGPoint{onScreen.x - (*it)->frame().origin.x,
+                                                                     onScreen.y - (*it)->frame().origin.y});
+    return hit && hit->isDescendantOfView(view) ? hit : nullptr;
+}
+
+// A tap on the view the finger reached: raw touches, then the tap itself.
+void tapOn(UIView* hit, CGPoint rootLocation)
+{
+    Ref<UIView> keep(hit);
+    UITouchSet touches{makeRef<UITouch>(hit, rootLocation, 1, now())};
+    hit->touchesBegan(touches);
+    touches[0]->setPhase(UITouchPhaseEnded, now());
+    hit->touchesEnded(touches);
+    hit->touchEnded(touches[0]->locationInView(hit));
+}
+
 }  // namespace
 
 UIView* UIDriver::tapAt(CGPoint point)
@@ -41,8 +89,7 @@ UIView* UIDriver::tapAt(CGPoint point)
         CGPoint local = {point.x - window->frame().origin.x + window->bounds().origin.x,
                  point.y - window->frame().origin.y + window->bounds().origin.y};
         if (UIView* hit = window->hitTest(local)) {
-            Ref<UIView> keep(hit);
-            hit->touchEnded(window->convertPointToView(local, hit));
+            tapOn(hit, local);
             return hit;
         }
     }
@@ -51,23 +98,82 @@ UIView* UIDriver::tapAt(CGPoint point)
 
 bool UIDriver::tap(UIView* view)
 {
-    UIWindow* window = view ? view->window() : nullptr;
-    if (!window)
+    if (!view || !view->window())
         return false;
     CGRect b = view->bounds();
-    CGPoint inWindow = view->convertPointToView({CGRectGetMidX(b), CGRectGetMidY(b)}, window);
-    CGPoint onScreen = {inWindow.x + window->frame().origin.x - window->bounds().origin.x,
-                        inWindow.y + window->frame().origin.y - window->bounds().origin.y};
-    UIView* hit = nullptr;
-    auto windows = UIApplication::sharedApplication()->windows();
-    for (auto it = windows.rbegin(); it != windows.rend() && !hit; ++it)
-        if (!(*it)->isHidden() && CGRectContainsPoint((*it)->frame(), onScreen))
-            hit = (*it)->hitTest(*it == window ? inWindow : CGPoint{onScreen.x - (*it)->frame().origin.x,
-                                                                     onScreen.y - (*it)->frame().origin.y});
-    if (!hit || !hit->isDescendantOfView(view))
+    CGPoint middle{CGRectGetMidX(b), CGRectGetMidY(b)};
+    UIView* hit = reach(view, middle);
+    if (!hit)
         return false;
+    tapOn(hit, rootPoint(view, middle));
+    return true;
+}
+
+UITouchSet UIDriver::touchDown(UIView* view, const std::vector<CGPoint>& points, long tapCount)
+{
+    UIView* hit = points.empty() ? nullptr : reach(view, points.front());
+    if (!hit)
+        return {};
+    UITouchSet touches;
+    for (CGPoint point : points)
+        touches.push_back(makeRef<UITouch>(hit, rootPoint(view, point), tapCount, now()));
     Ref<UIView> keep(hit);
-    hit->touchEnded(window->convertPointToView(inWindow, hit));
+    hit->touchesBegan(touches);
+    return touches;
+}
+
+void UIDriver::touchMove(const UITouchSet& touches, UIView* view, const std::vector<CGPoint>& points)
+{
+    if (touches.empty())
+        return;
+    for (std::size_t i = 0; i < touches.size() && i < points.size(); ++i)
+        touches[i]->moveTo(rootPoint(view, points[i]), now());
+    Ref<UIView> keep(touches.front()->view());
+    keep->touchesMoved(touches);
+}
+
+void UIDriver::touchUp(const UITouchSet& touches)
+{
+    if (touches.empty())
+        return;
+    for (const auto& touch : touches)
+        touch->setPhase(UITouchPhaseEnded, now());
+    Ref<UIView> keep(touches.front()->view());
+    keep->touchesEnded(touches);
+}
+
+void UIDriver::touchCancel(const UITouchSet& touches)
+{
+    if (touches.empty())
+        return;
+    for (const auto& touch : touches)
+        touch->setPhase(UITouchPhaseCancelled, now());
+    Ref<UIView> keep(touches.front()->view());
+    keep->touchesCancelled(touches);
+}
+
+bool UIDriver::drag(UIView* view, CGPoint from, CGPoint to, int steps)
+{
+    UITouchSet touches = touchDown(view, {from});
+    if (touches.empty())
+        return false;
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        double f = static_cast<double>(i) / steps;
+        touchMove(touches, view, {{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}});
+    }
+    touchUp(touches);
+    return true;
+}
+
+bool UIDriver::longTouch(UIView* view, CGPoint point, double seconds)
+{
+    UITouchSet touches = touchDown(view, {point});
+    if (touches.empty())
+        return false;
+    Ref<NSDate> until = NSDate::dateWithTimeIntervalSinceNow(seconds);
+    NSRunLoop::mainRunLoop()->runUntilDate(until.get());
+    touchUp(touches);
     return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/UIApplication.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/ui/UITouch.h"
 
 class UIView;
 class UITableView;
@@ -16,7 +18,25 @@ public:
     // The topmost visible window under the point (screen coordinates), then the deepest view in it.
     static UIView* tapAt(CGPoint point);
     // A tap in the middle of the view; NO when another view covers that point.
+    // Taps deliver the raw touches (began, then ended, tap count 1) before
+    // the view's touchEnded.
     static bool tap(UIView* view);
+
+    // Raw touches. Fingers go down at points of the view (its coordinates) on
+    // the deepest view under the first point, which then receives every
+    // event of these fingers; empty when another view covers that point.
+    static UITouchSet touchDown(UIView* view, const std::vector<CGPoint>& points, long tapCount = 1);
+    // The fingers move to new points, in the coordinates of `view`.
+    static void touchMove(const UITouchSet& touches, UIView* view, const std::vector<CGPoint>& points);
+    static void touchUp(const UITouchSet& touches);
+    // The system takes the fingers away (a call comes in, say).
+    static void touchCancel(const UITouchSet& touches);
+    // One finger from `from` to `to` (the view's coordinates) in `steps`
+    // even moves, then lifted; NO when another view covers `from`.
+    static bool drag(UIView* view, CGPoint from, CGPoint to, int steps = 4);
+    // One finger held at the point while the main run loop runs `seconds` of
+    // its clock (its timers fire), then lifted; NO when covered.
+    static bool longTouch(UIView* view, CGPoint point, double seconds);
     // A swipe over the view in one direction with `touches` fingers: the
     // matching swipe recognisers of the view and its ancestors fire. NO when none matched.
     static bool swipe(UIView* view, unsigned direction, long touches);
