@@ -52,11 +52,6 @@ public:
     void setOpacity(float opacity) noexcept { assertMainThread(); opacity_ = opacity; }
     bool isHidden() const noexcept { return hidden_; }
     void setHidden(bool hidden) noexcept { assertMainThread(); hidden_ = hidden; }
-    // Device pixels per point of the layer's content. The compositor draws
-    // vectors and text at the target's own resolution, so this is the
-    // owner's record of the screen it was made for.
-    double contentsScale() const noexcept { return contentsScale_; }
-    void setContentsScale(double scale) noexcept { assertMainThread(); contentsScale_ = scale; }
     // A picture stretched over the bounds, drawn under the delegate's drawing.
     UIImage* contents() const noexcept { return contents_.get(); }
     void setContents(Ref<UIImage> image);
@@ -102,7 +97,6 @@ private:
     double cornerRadius_ = 0;
     bool masksToBounds_ = false;
     float opacity_ = 1;
-    double contentsScale_ = 1;
     bool hidden_ = false;
     bool needsDisplay_ = false;
     Ref<UIImage> contents_;
