@@ -1,11 +1,15 @@
 #include "platform/foundation/NSBundle.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/foundation/NSPropertyListSerialization.h"
 
 #ifndef PELINDOR_RESOURCES_DIR
 #error "PELINDOR_RESOURCES_DIR names the project's resources folder"
+#endif
+#ifndef PELINDOR_DRAWN_RESOURCES_DIR
+#error "PELINDOR_DRAWN_RESOURCES_DIR names the folder of the pictures the build draws"
 #endif
 
 namespace {
@@ -57,6 +61,19 @@ Ref<NSString> NSBundle::resourcePath()
 {
     std::lock_guard lock(lock_);
     return NSString::stringWithUTF8String(currentFolder().c_str());
+}
+
+std::string NSBundle::pathForResource(const std::string& fileName)
+{
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return {};
+    std::error_code error;
+    for (const std::string& folder : {resourceFolder(), std::string(PELINDOR_DRAWN_RESOURCES_DIR)}) {
+        std::string path = folder + "/" + fileName;
+        if (std::filesystem::is_regular_file(path, error))
+            return path;
+    }
+    return {};
 }
 
 Ref<NSObject> NSBundle::objectForInfoDictionaryKey(const char* key)

@@ -17,6 +17,10 @@ public:
     static NSBundle* mainBundle();
 
     Ref<NSString> resourcePath();
+    // The file of that name in the resources folder or else among the
+    // pictures the build draws (the build's "resources" folder); empty when
+    // neither has it. A name with a "/" is never looked up.
+    std::string pathForResource(const std::string& fileName);
     // A value of "Info.plist" (read again after the folder changes); nil when
     // the file or the key is missing.
     Ref<NSObject> objectForInfoDictionaryKey(const char* key);

@@ -42,4 +42,16 @@ TEST(NSBundleTest, ReadsTheInformationOfTheFolderInUse)
     EXPECT_EQ(NSBundle::mainBundle()->bundleIdentifier()->text(), "ch.quorvik.pld");
 }
 
+TEST(NSBundleTest, FindsAResourceInItsFolderAndNeverOutsideIt)
+{
+    TemporaryDevice device;
+    std::string folder = device.useOwnResources();
+    TemporaryDevice::writeFile(folder + "/dial.png", "picture");
+    TemporaryDevice::writeFile(device.root() + "/secret.png", "outside");
+    NSBundle* bundle = NSBundle::mainBundle();
+    EXPECT_EQ(bundle->pathForResource("dial.png"), folder + "/dial.png");
+    for (const char* name : {"", "missing.png", "../secret.png", "sub/dial.png", "."})
+        EXPECT_EQ(bundle->pathForResource(name), "") << name;
+}
+
 }  // namespace

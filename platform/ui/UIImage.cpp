@@ -53,14 +53,16 @@ Ref<UIImage> UIImage::imageNamed(const std::string& name)
 {
     if (name.empty() || name.find('/') != std::string::npos)
         return {};
-    const std::string folder = NSBundle::mainBundle()->resourcePath()->text() + "/";
+    NSBundle* bundle = NSBundle::mainBundle();
     const std::string stem = name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
     double scale = 1;
     CGImageRef image = nullptr;
-    if (UIScreen::mainScreen()->scale() >= 2 && (image = readPNG(folder + stem + "@2x.png")))
+    std::string path;
+    if (UIScreen::mainScreen()->scale() >= 2 && !(path = bundle->pathForResource(stem + "@2x.png")).empty() &&
+        (image = readPNG(path)))
         scale = 2;
-    else
-        image = readPNG(folder + stem + ".png");
+    else if (!(path = bundle->pathForResource(stem + ".png")).empty())
+        image = readPNG(path);
     if (!image)
         return {};
     CGSize size{CGImageGetWidth(image) / scale, CGImageGetHeight(image) / scale};
