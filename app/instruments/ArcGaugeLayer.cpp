@@ -78,9 +78,10 @@ void ArcGaugeLayer::setupGauge()
     addSublayer(highValue_);
     addSublayer(lowValue_);
 
-    noValueLabel_ = GaugeStyle::gaugeTextLayer(GaugeStyle::kNoValueText, kBarWidth, 30, 26, GaugeStyle::valueColor(),
+    // Low in the bar's room, clear of the light in its middle.
+    noValueLabel_ = GaugeStyle::gaugeTextLayer(GaugeStyle::kNoValueText, kBarWidth, 36, 32, GaugeStyle::valueColor(),
                                                kCAAlignmentCenter);
-    noValueLabel_->setPosition(CGPointMake(kBarInset + kBarWidth / 2, h - kBarInset - kBarMaxHeight / 2));
+    noValueLabel_->setPosition(CGPointMake(kBarInset + kBarWidth / 2, h - kBarInset - 22));
     noValueLabel_->setHidden(true);
     addSublayer(noValueLabel_);
 }

@@ -12,9 +12,9 @@ float valueOf(const SensorsState::EngineParams& ep, double value)
 
 } // namespace
 
-std::array<EngineReadings::Reading, 8> EngineReadings::manifoldPage(const SensorsState::EngineParams& ep)
+std::vector<EngineReadings::Reading> EngineReadings::manifoldPage(const SensorsState::EngineParams& ep)
 {
-    return {{
+    return {
         {"right-tank", valueOf(ep, ep.fuelTank1)},
         {"left-tank", valueOf(ep, ep.fuelTank2)},
         {"manifold", valueOf(ep, ep.manifoldPressure)},
@@ -23,12 +23,12 @@ std::array<EngineReadings::Reading, 8> EngineReadings::manifoldPage(const Sensor
         {"oil-temperature", valueOf(ep, ep.oilTemp)},
         {"cht", valueOf(ep, ep.CHT)},
         {"egt", valueOf(ep, ep.EGT)},
-    }};
+    };
 }
 
-std::array<EngineReadings::Reading, 7> EngineReadings::rpmPage(const SensorsState::EngineParams& ep)
+std::vector<EngineReadings::Reading> EngineReadings::rpmPage(const SensorsState::EngineParams& ep)
 {
-    return {{
+    return {
         {"right-tank", valueOf(ep, ep.fuelTank1)},
         {"left-tank", valueOf(ep, ep.fuelTank2)},
         {"fuel-pressure", valueOf(ep, ep.fuelPressure)},
@@ -37,5 +37,5 @@ std::array<EngineReadings::Reading, 7> EngineReadings::rpmPage(const SensorsStat
         {"bat-amp", valueOf(ep, ep.batteryAmps)},
         {"bat-volts", valueOf(ep, ep.batteryVolts)},
         {"rpm", valueOf(ep, ep.engineRpm)},
-    }};
+    };
 }

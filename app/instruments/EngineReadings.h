@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "app/sensors/SensorsState.h"
 
@@ -16,7 +16,7 @@ public:
     };
 
     // Manifold pressure and fuel flow, oil, cylinder-head and exhaust-gas temperatures.
-    static std::array<Reading, 8> manifoldPage(const SensorsState::EngineParams& ep);
+    static std::vector<Reading> manifoldPage(const SensorsState::EngineParams& ep);
     // Engine speed, fuel pressure and return flow, battery current and voltage.
-    static std::array<Reading, 7> rpmPage(const SensorsState::EngineParams& ep);
+    static std::vector<Reading> rpmPage(const SensorsState::EngineParams& ep);
 };

@@ -52,13 +52,14 @@ void FuelTanksLayer::setupGauge()
         addSublayer(text.layer);
     }
     for (auto* label : {&leftNoValueLabel_, &rightNoValueLabel_}) {
-        *label = GaugeStyle::gaugeTextLayer(GaugeStyle::kNoValueText, 50, 30, 26, GaugeStyle::valueColor(),
+        *label = GaugeStyle::gaugeTextLayer(GaugeStyle::kNoValueText, 50, 36, 32, GaugeStyle::valueColor(),
                                             kCAAlignmentCenter);
         (*label)->setHidden(true);
         addSublayer(*label);
     }
-    leftNoValueLabel_->setPosition(CGPointMake(w / 2 - kCentreGap - kBarLength / 2, h / 2));
-    rightNoValueLabel_->setPosition(CGPointMake(w / 2 + kCentreGap + kBarLength / 2, h / 2));
+    // Between the frames' quarter ticks, so that the dash is not read as one.
+    leftNoValueLabel_->setPosition(CGPointMake(w / 2 - kCentreGap - 0.375 * kBarLength, h / 2));
+    rightNoValueLabel_->setPosition(CGPointMake(w / 2 + kCentreGap + 0.375 * kBarLength, h / 2));
 }
 
 void FuelTanksLayer::registerInManager(GaugeManager* manager)

@@ -6,13 +6,14 @@
 
 #include "app/instruments/GaugeManager.h"
 #include "app/instruments/GaugeStyle.h"
+#include "pelindor/instruments/GaugeScales.h"
 
 Ref<ManFFLayer> ManFFLayer::layerWithSize(double size)
 {
     Ref<ManFFLayer> gauge(new ManFFLayer);
     gauge->setupWithHeight(size, size, UIImage::imageNamed("man_ff_background.png").get());
-    gauge->setTotalOperationRangeMin(10, 40);
-    gauge->setNormalOperationRangeMin(15, 30);
+    gauge->setTotalOperationRangeMin(GaugeScales::kManFFMin, GaugeScales::kManFFMax);
+    gauge->setNormalOperationRangeMin(GaugeScales::kManFFNormalMin, GaugeScales::kManFFNormalMax);
     gauge->setupGauge();
     return gauge;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/instruments/AbstractGauge.h"
+#include "pelindor/instruments/GaugeScales.h"
 #include "platform/ui/CATextLayer.h"
 
 // One dial with two needles: manifold pressure ("manifold", turning from
@@ -18,8 +19,8 @@ public:
     void setGaugeValue(float value, const std::string& key) override;
 
     // The needle angles the values turn to, in degrees.
-    double manifoldAngleDegrees(float value) const { return 160.0 * currentValueToPercent(value) - 80; }
-    double fuelFlowAngleDegrees(float value) const { return 80 - 160.0 * currentValueToPercent(value); }
+    double manifoldAngleDegrees(float value) const { return GaugeScales::manifoldAngle(currentValueToPercent(value)); }
+    double fuelFlowAngleDegrees(float value) const { return GaugeScales::fuelFlowAngle(currentValueToPercent(value)); }
 
     float currentMPValue() const noexcept { return currentMPValue_; }
     float currentFFValue() const noexcept { return currentFFValue_; }

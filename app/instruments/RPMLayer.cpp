@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/instruments/GaugeStyle.h"
+#include "pelindor/instruments/GaugeScales.h"
 #include "platform/ui/UIScreen.h"
 
 Ref<RPMLayer> RPMLayer::layerWithSize(double size)
@@ -12,8 +13,8 @@ Ref<RPMLayer> RPMLayer::layerWithSize(double size)
     Ref<RPMLayer> gauge(new RPMLayer);
     gauge->setupWithHeight(size, size, nullptr);
     gauge->setupGauge();
-    gauge->setTotalOperationRangeMin(0, 3500);
-    gauge->setNormalOperationRangeMin(500, 2500);
+    gauge->setTotalOperationRangeMin(GaugeScales::kRPMMin, GaugeScales::kRPMMax);
+    gauge->setNormalOperationRangeMin(GaugeScales::kRPMNormalMin, GaugeScales::kRPMNormalMax);
     return gauge;
 }
 
@@ -62,10 +63,7 @@ void RPMLayer::setGaugeValue(float value, const std::string&)
 
 double RPMLayer::sectorSweepDegrees() const
 {
-    if (!hasValue_)
-        return 0;
-    const double fraction = (currentRPMValue_ - minValue()) / (maxValue() - minValue());
-    return kFullSweepDegrees * (std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0));
+    return hasValue_ ? GaugeScales::rpmSweep(currentRPMValue_) : 0;
 }
 
 Ref<UIColor> RPMLayer::sectorColor() const
@@ -90,8 +88,8 @@ void RPMLayer::drawLayerInContext(CALayer* layer, CGContextRef context)
     sectorColor()->setFillInContext(context);
     CGContextBeginPath(context);
     CGContextMoveToPoint(context, w / 2, h / 2);
-    CGContextAddArc(context, w / 2, h / 2, 0.4 * h, kStartDegrees * radiansPerDegree,
-                    (kStartDegrees - sweep) * radiansPerDegree, 1);
+    CGContextAddArc(context, w / 2, h / 2, 0.4 * h, GaugeScales::kRPMStartDegrees * radiansPerDegree,
+                    (GaugeScales::kRPMStartDegrees - sweep) * radiansPerDegree, 1);
     CGContextClosePath(context);
     CGContextFillPath(context);
     CGContextRestoreGState(context);

@@ -11,8 +11,6 @@
 // value reads "-".
 class RPMLayer : public AbstractGauge, private CALayerDelegate {
 public:
-    static constexpr double kFullSweepDegrees = 260, kStartDegrees = 225;
-
     // A square of that side; range 0..3500, normal 500..2500.
     static Ref<RPMLayer> layerWithSize(double size);
 
