@@ -4,7 +4,6 @@
 
 namespace {
 
-// Tank 1 of the record is the right tank, tank 2 the left one.
 float valueOf(const SensorsState::EngineParams& ep, double value)
 {
     return ep.isValid ? static_cast<float>(value) : NAN;
@@ -12,6 +11,7 @@ float valueOf(const SensorsState::EngineParams& ep, double value)
 
 } // namespace
 
+// Tank 1 of the record is the right tank, tank 2 the left one.
 std::vector<EngineReadings::Reading> EngineReadings::manifoldPage(const SensorsState::EngineParams& ep)
 {
     return {
