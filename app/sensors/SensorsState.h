@@ -6,7 +6,9 @@
 // hectopascals and g. A plain value: the manager guards it with its lock and
 // hands out copies, so a reader always sees one whole update.
 struct SensorsState {
+    // Only a flight simulator source fills it, and sets isValid while it does.
     struct EngineParams {
+        bool isValid = false;
         double fuelTank1 = 0, fuelTank2 = 0, manifoldPressure = 0, fuelFlow = 0, fuelPressure = 0, oilPressure = 0,
                oilTemp = 0, CHT = 0, EGT = 0, batteryAmps = 0, batteryVolts = 0, engineRpm = 0;
     };

@@ -14,9 +14,11 @@ PlatformClock::~PlatformClock() = default;
 
 PlatformClock& PlatformClock::current()
 {
-    static SystemClock systemClock;
+    // Never destroyed: threads that run until the process ends (the sensors
+    // manager's) still read the time while the statics are torn down.
+    static SystemClock* const systemClock = new SystemClock;
     PlatformClock* clock = installed.load(std::memory_order_acquire);
-    return clock ? *clock : systemClock;
+    return clock ? *clock : *systemClock;
 }
 
 void PlatformClock::setCurrent(PlatformClock* clock)

@@ -1,10 +1,10 @@
 #include "platform/graphics/CTFont.h"
 
 #include "platform/graphics/CGObject.h"
+#include "platform/graphics/FontMatching.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <mutex>
@@ -51,29 +51,15 @@ cairo_font_face_t* findFace(const FaceRequest& request)
     auto& cache = faces();
     if (const auto found = cache.find(request); found != cache.end())
         return found->second;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, request.weight);
-    FcPatternAddInteger(pattern, FC_WIDTH, request.width);
-    FcPatternAddInteger(pattern, FC_SLANT, request.slant);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
     cairo_font_face_t* face = nullptr;
-    FcChar8* family = nullptr;
-    // Fontconfig always offers some face; only one of the asked family will do.
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        strcasecmp(reinterpret_cast<const char*>(family), request.family.c_str()) == 0) {
+    if (FcPattern* match = matchInstalledFace(request.family, request.weight, request.width, request.slant)) {
         face = cairo_ft_font_face_create_for_pattern(match);
         if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
             cairo_font_face_destroy(face);
             face = nullptr;
         }
-    }
-    if (match)
         FcPatternDestroy(match);
+    }
     if (face)
         cache.emplace(request, face);
     return face;
@@ -146,6 +132,18 @@ CTFontRef CTFontCreateWithName(const std::string& name, CGFloat size) { return c
 CTFontRef CTFontCreateSystemFont(CGFloat size, bool bold)
 {
     return created(bold ? "System-Bold" : "System", size, bold ? boldSystemFace : systemFace);
+}
+
+CTFontRef CTFontCreateWithGraphicsFont(CGFontRef font, CGFloat size)
+{
+    constexpr CGFloat platformDefaultSize = 12;
+    return font ? cgCreated(new CTFont(font->familyName(), size > 0 ? size : platformDefaultSize, font->face()))
+                : nullptr;
+}
+
+CTFontRef CTFontCreateCopyWithSize(CTFontRef font, CGFloat size)
+{
+    return font && size > 0 ? cgCreated(new CTFont(font->name(), size, font->face())) : nullptr;
 }
 
 CTFontRef CTFontRetain(CTFontRef font) { return cgRetain(font); }

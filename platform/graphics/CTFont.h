@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSObject.h"
+#include "platform/graphics/CGFont.h"
 #include "platform/graphics/CGGeometry.h"
 
 #include <string>
@@ -43,6 +44,12 @@ using CTFontRef = CTFont*;
 // Null when no installed face has that name.
 CTFontRef CTFontCreateWithName(const std::string& name, CGFloat size);
 CTFontRef CTFontCreateSystemFont(CGFloat size, bool bold);
+// The graphics font's face at a size; a size of 0 (or less) is the platform's
+// default of 12 points. Null for a null font.
+CTFontRef CTFontCreateWithGraphicsFont(CGFontRef font, CGFloat size);
+// The same face and name at another size; null for a null font or a size
+// that is not positive.
+CTFontRef CTFontCreateCopyWithSize(CTFontRef font, CGFloat size);
 CTFontRef CTFontRetain(CTFontRef font);
 void CTFontRelease(CTFontRef font);
 CGFloat CTFontGetSize(CTFontRef font);

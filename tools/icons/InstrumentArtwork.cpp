@@ -1,5 +1,7 @@
 #include "tools/icons/InstrumentArtwork.h"
 
+#include "tools/icons/GaugeArtwork.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -385,6 +387,25 @@ void slipBall(CGContextRef c)
     CGContextFillEllipseInRect(c, CGRectMake(7, 6, 7, 6));
 }
 
+// A picture of `size` points at `scale` pixels per point, drawn in points
+// from the top-left corner; owned by the caller.
+CGImageRef renderPicture(CGSize size, int scale, void (*draw)(CGContextRef))
+{
+    const auto width = static_cast<std::size_t>(size.width * scale);
+    const auto height = static_cast<std::size_t>(size.height * scale);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef c = CGBitmapContextCreate(nullptr, width, height, 8, 0, space, kCGImageAlphaPremultipliedLast);
+    CGColorSpaceRelease(space);
+    if (!c)
+        return nullptr;
+    CGContextTranslateCTM(c, 0, static_cast<CGFloat>(height));
+    CGContextScaleCTM(c, scale, -scale);
+    draw(c);
+    CGImageRef image = CGBitmapContextCreateImage(c);
+    CGContextRelease(c);
+    return image;
+}
+
 struct Picture {
     const char* name;
     CGSize size;
@@ -436,29 +457,19 @@ std::vector<std::string> InstrumentArtwork::names()
     std::vector<std::string> all;
     for (const Picture& p : kPictures)
         all.emplace_back(p.name);
+    for (const GaugeArtwork::Picture& p : GaugeArtwork::pictures())
+        all.emplace_back(p.name);
     return all;
 }
 
 CGImageRef InstrumentArtwork::render(const std::string& name, int scale)
 {
-    for (const Picture& p : kPictures) {
-        if (name != p.name)
-            continue;
-        const auto width = static_cast<std::size_t>(p.size.width * scale);
-        const auto height = static_cast<std::size_t>(p.size.height * scale);
-        CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-        CGContextRef c = CGBitmapContextCreate(nullptr, width, height, 8, 0, space, kCGImageAlphaPremultipliedLast);
-        CGColorSpaceRelease(space);
-        if (!c)
-            return nullptr;
-        // Drawn in points from the top-left corner.
-        CGContextTranslateCTM(c, 0, static_cast<CGFloat>(height));
-        CGContextScaleCTM(c, scale, -scale);
-        p.draw(c);
-        CGImageRef image = CGBitmapContextCreateImage(c);
-        CGContextRelease(c);
-        return image;
-    }
+    for (const Picture& p : kPictures)
+        if (name == p.name)
+            return renderPicture(p.size, scale, p.draw);
+    for (const GaugeArtwork::Picture& p : GaugeArtwork::pictures())
+        if (name == p.name)
+            return renderPicture(p.size, scale, p.draw);
     return nullptr;
 }
 
