@@ -27,7 +27,7 @@ public:
     CircleAndArcsGauge* panel() const noexcept { return panel_.get(); }
 
 protected:
-    explicit EngineIndicatorsView(CGRect frame) : CircularInstrumentView(frame) {}
+    explicit EngineIndicatorsView(CGRect frame, SensorsManager* sensors = nullptr) : CircularInstrumentView(frame, sensors) {}
 
     // The page's panel, made once.
     virtual Ref<CircleAndArcsGauge> createPanel() const = 0;

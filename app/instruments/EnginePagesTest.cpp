@@ -28,13 +28,6 @@ public:
 // Both pages on a phone-sized view, reading a manager of their own.
 class EnginePagesTest : public ::testing::Test {
 protected:
-    EnginePagesTest()
-    {
-        sensors.makeManager();
-        for (EngineIndicatorsView* page : {static_cast<EngineIndicatorsView*>(manFF.get()), static_cast<EngineIndicatorsView*>(rpm.get())})
-            page->setSensors(sensors.manager.get());
-    }
-
     void setRecord(const EngineParams& ep)
     {
         sensors.manager->updateState([&](SensorsState& state) { state.ep = ep; });
@@ -60,8 +53,12 @@ protected:
     }
 
     SensorsFixture sensors;
-    Ref<EngineIndicatorsManFFView> manFF = makeRef<EngineIndicatorsManFFView>(CGRectMake(0, 0, 320, 420));
-    Ref<EngineIndicatorsRPMView> rpm = makeRef<EngineIndicatorsRPMView>(CGRectMake(0, 0, 320, 420));
+    SensorsManager* manager = [this] {
+        sensors.makeManager();
+        return sensors.manager.get();
+    }();
+    Ref<EngineIndicatorsManFFView> manFF = makeRef<EngineIndicatorsManFFView>(CGRectMake(0, 0, 320, 420), manager);
+    Ref<EngineIndicatorsRPMView> rpm = makeRef<EngineIndicatorsRPMView>(CGRectMake(0, 0, 320, 420), manager);
 };
 
 TEST_F(EnginePagesTest, TheRecordReachesTheGaugesOfThePageShown)
@@ -175,8 +172,9 @@ TEST_F(EnginePagesTest, EveryPictureLayerHasItsPicture)
         int pictures = 0;
         check(page->layer(), pictures);
         EXPECT_GT(pictures, 10);
-        if (auto* dial = dynamic_cast<ManFFLayer*>(page->panel()->centralCircleGauge()))
+        if (auto* dial = dynamic_cast<ManFFLayer*>(page->panel()->centralCircleGauge())) {
             EXPECT_NE(dial->contents(), nullptr) << "the dial's face";
+        }
     }
 }
 
