@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSView.h"
 #include "pelindor/aircraft/AircraftInfo.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
@@ -41,11 +41,6 @@ ClassState& state()
 Ref<NSString> text(const BaseString* string) { return nsStringFromBaseString(string, true); }
 Ref<NSNumber> number(const BaseNumber* value) { return value ? nsNumberFromBaseNumber(value) : nullptr; }
 BaseString* base(const NSString* string) { return string ? BaseStringBridge::fromNSString(string) : nullptr; }
-
-Ref<NSString> localized(const char* key)
-{
-    return NSBundle::mainBundle()->localizedStringForKey(NSString::stringWithUTF8String(key).get(), nullptr, "");
-}
 
 // Upper case, then the characters outside A-Z and 0-9 taken off both ends.
 Ref<NSString> icaoForm(const NSString* value)
@@ -226,10 +221,10 @@ Ref<NSNumber> Aircraft::cruiseSpeedInKts() const
 
 bool Aircraft::isFuelVolumetric() const { return info_->isFuelVolumetric(); }
 int Aircraft::fuelType() const { return info_->fuelType(); }
-Ref<NSString> Aircraft::fuelFlowUnit() const { return localized(info_->fuelFlowUnitKey()); }
-Ref<NSString> Aircraft::fuelUnit() const { return localized(info_->fuelUnitText()); }
-Ref<NSString> Aircraft::weightUnit() const { return localized(info_->weightUnitText()); }
-Ref<NSString> Aircraft::armUnit() const { return localized(info_->armUnitText()); }
+Ref<NSString> Aircraft::fuelFlowUnit() const { return AircraftInterfaceFiles::localized(info_->fuelFlowUnitKey()); }
+Ref<NSString> Aircraft::fuelUnit() const { return AircraftInterfaceFiles::localized(info_->fuelUnitText()); }
+Ref<NSString> Aircraft::weightUnit() const { return AircraftInterfaceFiles::localized(info_->weightUnitText()); }
+Ref<NSString> Aircraft::armUnit() const { return AircraftInterfaceFiles::localized(info_->armUnitText()); }
 Ref<NSNumber> Aircraft::emptyArm() const { return number(info_->emptyArm()); }
 Ref<NSNumber> Aircraft::emptyWeight() const { return number(info_->emptyWeight()); }
 Ref<NSNumber> Aircraft::maxLandingWeight() const { return number(info_->maxLandingWeight()); }

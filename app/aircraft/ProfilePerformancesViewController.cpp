@@ -123,9 +123,9 @@ void ProfilePerformancesViewController::_updateKeys()
 Ref<NSString> ProfilePerformancesViewController::_unitForKey(const std::string& key) const
 {
     const char* unit = "";
-    if (key == "~keyPower")
+    if (key == AircraftInterfaceFiles::kPowerMarker)
         unit = "%";
-    else if (key == "~keyAltitude")
+    else if (key == AircraftInterfaceFiles::kAltitudeMarker)
         unit = "ft";
     else if (containsIgnoringCase(key, "fuelconsumption"))
         unit = "gal/h";
@@ -155,7 +155,7 @@ long ProfilePerformancesViewController::tableView_numberOfRowsInSection(UITableV
 
 Ref<NSString> ProfilePerformancesViewController::tableView_titleForHeaderInSection(UITableView*, long)
 {
-    return inputByKey_ ? AircraftInterfaceFiles::localized(keys_.back() + "_plural") : nullptr;
+    return inputByKey_ ? AircraftInterfaceFiles::pluralOf(keys_.back()) : nullptr;
 }
 
 Ref<UITableViewCell> ProfilePerformancesViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
@@ -170,7 +170,7 @@ Ref<UITableViewCell> ProfilePerformancesViewController::tableView_cellForRowAtIn
     if (isAddRow(indexPath)) {
         cell = storyboard->dequeueReusableCellWithIdentifier("AddRowCell", tableView);
         if (cell)
-            cell->textLabel()->setText(AircraftInterfaceFiles::localized("addNew"));
+            cell->textLabel()->setText(AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kAddNew));
     } else if (ProfileTree::isBoolean(value)) {
         cell = storyboard->dequeueReusableCellWithIdentifier("CheckmarkCell", tableView);
         if (cell) {
@@ -319,7 +319,7 @@ void ProfilePerformancesViewController::splitViewController_willHideViewControll
                                                                                    UIBarButtonItem* item,
                                                                                    UIPopoverController* popover)
 {
-    item->setTitle(AircraftInterfaceFiles::localized("Master"));
+    item->setTitle(AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kMaster));
     navigationItem()->setLeftBarButtonItem(Ref<UIBarButtonItem>(item));
     masterPopoverController_ = Ref<UIPopoverController>(popover);
 }

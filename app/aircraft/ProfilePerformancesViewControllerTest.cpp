@@ -89,7 +89,7 @@ protected:
         std::vector<Ref<UIAlertView>> shown = AlertPresenter::sharedPresenter()->shownAlerts();
         ASSERT_FALSE(shown.empty());
         UIAlertView* alert = shown.back().get();
-        EXPECT_EQ(alert->title()->text(), "Please enter ~keyAltitude_plural");
+        EXPECT_EQ(alert->title()->text(), "Please enter Altitudes");
         ASSERT_NE(alert->textFieldAtIndex(0), nullptr);
         EXPECT_EQ(alert->textFieldAtIndex(0)->keyboardType(), UIKeyboardTypeNumberPad);
         EXPECT_EQ(alert->textFieldAtIndex(0)->placeholder()->text(), "new value");
@@ -102,13 +102,13 @@ TEST_F(ProfilePerformancesViewControllerTest, NumberedTableInNumberOrderWithItsA
 {
     ProfilePerformancesViewController* screen = open("performance.65");
     EXPECT_TRUE(screen->inputByKey());
-    EXPECT_EQ(table()->headerTitleForSection(0), "~keyAltitude_plural");
-    EXPECT_EQ(level(), Rows({"~keyAltitude=500 ft >", "~keyAltitude=2000 ft >", "~keyAltitude=10000 ft >", "addNew"}));
+    EXPECT_EQ(table()->headerTitleForSection(0), "Altitudes");
+    EXPECT_EQ(level(), Rows({"Altitude=500 ft >", "Altitude=2000 ft >", "Altitude=10000 ft >", "Add new"}));
     snapshot("performance-altitudes");
 
     enter("4000");
-    EXPECT_EQ(level(), Rows({"~keyAltitude=500 ft >", "~keyAltitude=2000 ft >", "~keyAltitude=4000 ft >",
-                             "~keyAltitude=10000 ft >", "addNew"}));
+    EXPECT_EQ(level(), Rows({"Altitude=500 ft >", "Altitude=2000 ft >", "Altitude=4000 ft >",
+                             "Altitude=10000 ft >", "Add new"}));
     EXPECT_EQ(BaseObject::doubleFromObject(screen->profile()->valueAtPath("performance.65.4000.rpm"), 0),
               AircraftProfile::kUnsetMark);
     // An existing number and letters change nothing.
@@ -123,14 +123,14 @@ TEST_F(ProfilePerformancesViewControllerTest, NumberedTableInNumberOrderWithItsA
 TEST_F(ProfilePerformancesViewControllerTest, LevelsOpenWithTheirTitlesAndFigures)
 {
     open("performance");
-    EXPECT_EQ(table()->headerTitleForSection(0), "~keyPower_plural");
-    EXPECT_EQ(level(), Rows({"~keyPower=65 % >", "~keyPower=75 % >", "~keyPower=mixture % >", "addNew"}));
+    EXPECT_EQ(table()->headerTitleForSection(0), "Power settings");
+    EXPECT_EQ(level(), Rows({"Power=65 % >", "Power=75 % >", "Power=mixture % >", "Add new"}));
 
     UIDriver::selectRow(table(), 0, 0);
-    EXPECT_EQ(top()->title()->text(), "~keyPower: 65");
+    EXPECT_EQ(top()->title()->text(), "Power: 65");
     UIDriver::selectRow(table(), 0, 1);
-    EXPECT_EQ(top()->title()->text(), "~keyAltitude: 2000");
-    EXPECT_EQ(level(), Rows({"fuelConsumption=6.5 gal/h", "pressure=22 IN HG", "rpm=2,300 RPM", "tas=98 Kts"}));
+    EXPECT_EQ(top()->title()->text(), "Altitude: 2000");
+    EXPECT_EQ(level(), Rows({"Fuel flow=6.5 gal/h", "Manifold pressure=22 IN HG", "Engine speed=2,300 RPM", "True airspeed=98 Kts"}));
     EXPECT_FALSE(static_cast<ProfilePerformancesViewController*>(top())->inputByKey());
 }
 
@@ -142,7 +142,7 @@ TEST_F(ProfilePerformancesViewControllerTest, EntriesAreDeletedAndChoicesAreSing
     EXPECT_EQ(screen->tableView_editingStyleForRowAtIndexPath(table(), NSIndexPath::indexPathForRow(3, 0).get()),
               UITableViewCellEditingStyleNone);
     ASSERT_TRUE(table()->userDeleteRow(NSIndexPath::indexPathForRow(0, 0).get()));
-    EXPECT_EQ(level(), Rows({"~keyAltitude=2000 ft >", "~keyAltitude=10000 ft >", "addNew"}));
+    EXPECT_EQ(level(), Rows({"Altitude=2000 ft >", "Altitude=10000 ft >", "Add new"}));
     EXPECT_EQ(screen->profile()->valueAtPath("performance.65.500"), nullptr);
 
     ProfilePerformancesViewController* mixture = open("performance.mixture");
@@ -172,7 +172,7 @@ TEST_F(ProfilePerformancesViewControllerTest, SplitViewListsTheAircraftAndShowsT
     // In portrait the master hides behind the "Master" button of the detail.
     if (split->isMasterHidden()) {
         ASSERT_NE(detail->navigationItem()->leftBarButtonItem(), nullptr);
-        EXPECT_EQ(detail->navigationItem()->leftBarButtonItem()->displayText(), "Master");
+        EXPECT_EQ(detail->navigationItem()->leftBarButtonItem()->displayText(), "Aircraft");
         EXPECT_EQ(detail->masterPopoverController(), split->masterPopover());
     }
     UIDriver::selectRow(tableOf(list), 0, 1);

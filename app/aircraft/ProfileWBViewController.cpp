@@ -33,7 +33,7 @@ bool containsWeight(const std::string& key)
 // "row 2": the label of a list entry.
 std::string entryLabel(long number)
 {
-    return AircraftInterfaceFiles::localized("row")->text() + " " + std::to_string(number);
+    return AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kRow)->text() + " " + std::to_string(number);
 }
 
 long entriesOf(const BaseObject* value)
@@ -105,11 +105,9 @@ void ProfileWBViewController::viewWillDisappear(bool animated)
 Ref<NSString> ProfileWBViewController::_unitForKey(const std::string& key) const
 {
     if (key == "arm")
-        return AircraftInterfaceFiles::localized(
-            ProfileTree::boolAt(unitsProfile_, "units.weightArm.arm.inches") ? "inches_short" : "centimeters_short");
+        return AircraftInterfaceFiles::armUnit(unitsProfile_);
     if (containsWeight(key))
-        return AircraftInterfaceFiles::localized(ProfileTree::boolAt(unitsProfile_, "units.weightArm.weight.lbs") ? "lb"
-                                                                                                                : "kg");
+        return AircraftInterfaceFiles::weightUnit(unitsProfile_);
     return NSString::stringWithUTF8String("");
 }
 
@@ -197,7 +195,7 @@ Ref<UITableViewCell> ProfileWBViewController::tableView_cellForRowAtIndexPath(UI
     if (!row.value) {
         cell = AircraftInterfaceFiles::dequeueCell("AddRowCell", tableView);
         if (cell)
-            cell->textLabel()->setText(AircraftInterfaceFiles::localized("addData"));
+            cell->textLabel()->setText(AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kAddData));
     } else if (ProfileTree::isBoolean(row.value)) {
         cell = AircraftInterfaceFiles::dequeueCell("CheckmarkCell", tableView);
         if (cell) {

@@ -92,17 +92,17 @@ TEST_F(ProfileWBViewControllerTest, RootShowsTheThreeSectionsInTheChosenUnits)
     setNumber(wb.get(), "WB.empty.arm", 254);
     openRoot();
     ASSERT_EQ(table()->numberOfSections(), 3);
-    EXPECT_EQ(table()->headerTitleForSection(0), "empty");
-    EXPECT_EQ(table()->headerTitleForSection(1), "limits");
-    EXPECT_EQ(table()->headerTitleForSection(2), "weightsLocations");
-    EXPECT_EQ(section(0), Rows({"arm=254 centimeters_short", "weight=453.592 kg"}));
-    EXPECT_EQ(section(1), Rows({"envelope", "maxWeight"}));
-    EXPECT_EQ(section(2), Rows({"1_seats", "2_fuel", "3_baggage", "4_misc"}));
+    EXPECT_EQ(table()->headerTitleForSection(0), "Empty aircraft");
+    EXPECT_EQ(table()->headerTitleForSection(1), "Limits");
+    EXPECT_EQ(table()->headerTitleForSection(2), "Load stations");
+    EXPECT_EQ(section(0), Rows({"Arm=254 cm", "Weight=453.592 kg"}));
+    EXPECT_EQ(section(1), Rows({"Envelope", "Maximum weights"}));
+    EXPECT_EQ(section(2), Rows({"Seats", "Fuel tanks", "Baggage", "Other items"}));
     snapshot("wb-profile-root");
 
     UIDriver::selectRow(table(), 1, 1);
-    EXPECT_EQ(top()->title()->text(), "maxWeight");
-    EXPECT_EQ(section(0), Rows({"landingWeight= kg", "takeOffWeight= kg"}));
+    EXPECT_EQ(top()->title()->text(), "Maximum weights");
+    EXPECT_EQ(section(0), Rows({"Landing weight= kg", "Take-off weight= kg"}));
 }
 
 TEST_F(ProfileWBViewControllerTest, PoundsAndInchesAreShownAndStoredBack)
@@ -112,7 +112,7 @@ TEST_F(ProfileWBViewControllerTest, PoundsAndInchesAreShownAndStoredBack)
     setFlag(units.get(), "units.weightArm.weight.lbs", true);
     setFlag(units.get(), "units.weightArm.arm.inches", true);
     openRoot();
-    EXPECT_EQ(section(0), Rows({"arm=100 inches_short", "weight=1,000 lb"}));
+    EXPECT_EQ(section(0), Rows({"Arm=100 in", "Weight=1,000 lb"}));
 
     // Into "limits" and back saves nothing; back from the root saves once.
     UIDriver::selectRow(table(), 1, 0);
@@ -130,21 +130,21 @@ TEST_F(ProfileWBViewControllerTest, PoundsAndInchesAreShownAndStoredBack)
 
     // The next opening shows the chosen units again.
     openRoot();
-    EXPECT_EQ(section(0), Rows({"arm=110 inches_short", "weight=1,000 lb"}));
+    EXPECT_EQ(section(0), Rows({"Arm=110 in", "Weight=1,000 lb"}));
 }
 
 TEST_F(ProfileWBViewControllerTest, EnvelopePointsAreAddedFromTheTemplateAndDeleted)
 {
     openRoot();
     UIDriver::selectRow(table(), 1, 0);
-    EXPECT_EQ(top()->title()->text(), "envelope");
+    EXPECT_EQ(top()->title()->text(), "Envelope");
     ASSERT_EQ(table()->numberOfSections(), 1);
-    EXPECT_EQ(section(0), Rows({"addData"}));
+    EXPECT_EQ(section(0), Rows({"Add"}));
 
     UIDriver::selectRow(table(), 0, 0);
     ASSERT_EQ(table()->numberOfSections(), 2);
-    EXPECT_EQ(section(0), Rows({"arm= centimeters_short", "weight= kg"}));
-    EXPECT_EQ(section(1), Rows({"addData"}));
+    EXPECT_EQ(section(0), Rows({"Arm= cm", "Weight= kg"}));
+    EXPECT_EQ(section(1), Rows({"Add"}));
     for (int point = 0; point < 3; ++point)
         UIDriver::selectRow(table(), table()->numberOfSections() - 1, 0);
     EXPECT_EQ(entries("WB.limits.envelope"), 5);
@@ -162,8 +162,8 @@ TEST_F(ProfileWBViewControllerTest, EnvelopePointsAreAddedFromTheTemplateAndDele
               UITableViewCellEditingStyleNone);
     ASSERT_TRUE(table()->userDeleteRow(NSIndexPath::indexPathForRow(0, 1).get()));
     EXPECT_EQ(table()->numberOfSections(), 4);
-    EXPECT_EQ(section(1), Rows({"arm=100 centimeters_short", "weight=700 kg"}));
-    EXPECT_EQ(section(3), Rows({"addData"}));
+    EXPECT_EQ(section(1), Rows({"Arm=100 cm", "Weight=700 kg"}));
+    EXPECT_EQ(section(3), Rows({"Add"}));
 }
 
 TEST_F(ProfileWBViewControllerTest, IncompleteEntriesAreGoneAfterSaving)
@@ -177,24 +177,24 @@ TEST_F(ProfileWBViewControllerTest, IncompleteEntriesAreGoneAfterSaving)
     EXPECT_EQ(entries("WB.limits.envelope"), 1);
     openRoot();
     UIDriver::selectRow(table(), 1, 0);
-    EXPECT_EQ(section(0), Rows({"addData"}));
+    EXPECT_EQ(section(0), Rows({"Add"}));
 }
 
 TEST_F(ProfileWBViewControllerTest, SeatRowsAreLabelledAndHoldSeats)
 {
     openRoot();
     UIDriver::selectRow(table(), 2, 0);
-    EXPECT_EQ(top()->title()->text(), "1_seats");
+    EXPECT_EQ(top()->title()->text(), "Seats");
     UIDriver::selectRow(table(), 0, 0);
     UIDriver::selectRow(table(), 1, 0);
     ASSERT_EQ(table()->numberOfSections(), 3);
-    EXPECT_EQ(section(0), Rows({"row 1"}));
-    EXPECT_EQ(section(1), Rows({"row 2"}));
+    EXPECT_EQ(section(0), Rows({"Row 1"}));
+    EXPECT_EQ(section(1), Rows({"Row 2"}));
 
     UIDriver::selectRow(table(), 1, 0);
-    EXPECT_EQ(top()->title()->text(), "row 2");
+    EXPECT_EQ(top()->title()->text(), "Row 2");
     // The template row brings one seat; more are added from the template seat.
-    EXPECT_EQ(section(0), Rows({"arm= centimeters_short", "~tag="}));
+    EXPECT_EQ(section(0), Rows({"Arm= cm", "Name="}));
     UIDriver::selectRow(table(), 1, 0);
     EXPECT_EQ(table()->numberOfSections(), 3);
     type(1, 1, "Rear left");

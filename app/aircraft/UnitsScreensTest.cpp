@@ -68,15 +68,15 @@ TEST_F(UnitsScreensTest, WeightAndArmChoicesAreSingleAndSavedOnLeaving)
     UIViewController* screen = navigation->topViewController();
     UITableView* table = tableOf(screen);
     ASSERT_EQ(table->numberOfSections(), 2);
-    EXPECT_EQ(table->headerTitleForSection(0), "arm");
-    EXPECT_EQ(table->headerTitleForSection(1), "weight");
-    EXPECT_EQ(rows(table, 0), Rows({"centimeters \u2713", "inches"}));
-    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+    EXPECT_EQ(table->headerTitleForSection(0), "Arm");
+    EXPECT_EQ(table->headerTitleForSection(1), "Weight");
+    EXPECT_EQ(rows(table, 0), Rows({"Centimeters \u2713", "Inches"}));
+    EXPECT_EQ(rows(table, 1), Rows({"Kilograms \u2713", "Pounds"}));
 
     UIDriver::selectRow(table, 0, 1);
     UIDriver::selectRow(table, 1, 1);
-    EXPECT_EQ(rows(table, 0), Rows({"centimeters", "inches \u2713"}));
-    EXPECT_EQ(rows(table, 1), Rows({"kgs", "lbs \u2713"}));
+    EXPECT_EQ(rows(table, 0), Rows({"Centimeters", "Inches \u2713"}));
+    EXPECT_EQ(rows(table, 1), Rows({"Kilograms", "Pounds \u2713"}));
     EXPECT_TRUE(units->boolAtPath("units.weightArm.arm.inches"));
     EXPECT_FALSE(units->boolAtPath("units.weightArm.arm.centimeters"));
     snapshot("units-weight-arm");
@@ -97,27 +97,27 @@ TEST_F(UnitsScreensTest, FuelKindBringsItsGroups)
     show(screen);
     UITableView* table = tableOf(screen.get());
     ASSERT_EQ(table->numberOfSections(), 2);
-    EXPECT_EQ(rows(table, 0), Rows({"mass \u2713", "volume"}));
-    EXPECT_EQ(table->headerTitleForSection(1), "1_unit");
-    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+    EXPECT_EQ(rows(table, 0), Rows({"Mass \u2713", "Volume"}));
+    EXPECT_EQ(table->headerTitleForSection(1), "Unit");
+    EXPECT_EQ(rows(table, 1), Rows({"Kilograms \u2713", "Pounds"}));
 
     UIDriver::selectRow(table, 0, 1);
     EXPECT_EQ(screen->masterKeyPath(), "volume");
     ASSERT_EQ(table->numberOfSections(), 3);
-    EXPECT_EQ(rows(table, 0), Rows({"mass", "volume \u2713"}));
-    EXPECT_EQ(rows(table, 1), Rows({"gallons", "liters \u2713"}));
-    EXPECT_EQ(table->headerTitleForSection(2), "2_type");
-    EXPECT_EQ(rows(table, 2), Rows({"avgas \u2713", "avgasUL91", "jet", "mogas", "mogasE10"}));
+    EXPECT_EQ(rows(table, 0), Rows({"Mass", "Volume \u2713"}));
+    EXPECT_EQ(rows(table, 1), Rows({"US gallons", "Liters \u2713"}));
+    EXPECT_EQ(table->headerTitleForSection(2), "Fuel type");
+    EXPECT_EQ(rows(table, 2), Rows({"AVGAS 100LL \u2713", "AVGAS UL91", "Jet A-1", "MOGAS", "MOGAS E10"}));
 
     UIDriver::selectRow(table, 2, 2);
     UIDriver::selectRow(table, 2, 2);
-    EXPECT_EQ(rows(table, 2), Rows({"avgas", "avgasUL91", "jet \u2713", "mogas", "mogasE10"}));
+    EXPECT_EQ(rows(table, 2), Rows({"AVGAS 100LL", "AVGAS UL91", "Jet A-1 \u2713", "MOGAS", "MOGAS E10"}));
     UIDriver::selectRow(table, 1, 0);
     snapshot("fuel-volume");
 
     UIDriver::selectRow(table, 0, 0);
     EXPECT_EQ(table->numberOfSections(), 2);
-    EXPECT_EQ(rows(table, 1), Rows({"kgs \u2713", "lbs"}));
+    EXPECT_EQ(rows(table, 1), Rows({"Kilograms \u2713", "Pounds"}));
     // The other kind keeps its choices.
     EXPECT_TRUE(units->boolAtPath("units.fuel.volume.1_unit.gallons"));
     EXPECT_TRUE(units->boolAtPath("units.fuel.volume.2_type.jet"));
@@ -132,10 +132,10 @@ TEST_F(UnitsScreensTest, WithoutAChosenKindOnlyTheKindsShow)
     UITableView* table = tableOf(screen.get());
     EXPECT_EQ(screen->masterKeyPath(), "");
     ASSERT_EQ(table->numberOfSections(), 1);
-    EXPECT_EQ(rows(table, 0), Rows({"mass", "volume"}));
+    EXPECT_EQ(rows(table, 0), Rows({"Mass", "Volume"}));
     UIDriver::selectRow(table, 0, 0);
     EXPECT_EQ(table->numberOfSections(), 2);
-    EXPECT_EQ(rows(table, 0), Rows({"mass \u2713", "volume"}));
+    EXPECT_EQ(rows(table, 0), Rows({"Mass \u2713", "Volume"}));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ bool containsWeight(const std::string& key)
     return lower.find("weight") != std::string::npos;
 }
 
-std::string entryLabel(long number) { return AircraftInterfaceFiles::localized("row")->text() + " " + std::to_string(number); }
+std::string entryLabel(long number) { return AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kRow)->text() + " " + std::to_string(number); }
 
 // The keys of a dictionary in display order, without the station's label.
 std::vector<std::string> loadKeys(BaseObject* dictionary)
@@ -110,22 +110,22 @@ void WBCalcViewController::openFromConfiguration(UIViewController* configuration
     auto* name = dynamic_cast<NSString*>(stored.get());
     Ref<NSString> message;
     if (!aircraft || !aircraft->savePath() || !name) {
-        message = localizedMessage("kDefaultProfileMissingMsg", {});
+        message = localizedMessage(AircraftInterfaceFiles::kDefaultProfileMissingMsg, {});
     } else {
         BaseAutoreleasePool pool;
         const bool folderExists = BaseFile::existsAtPath(aircraft->aircraftInfo()->folderPath());
         WBAircraftProfile* profile = folderExists ? aircraft->wbProfile() : nullptr;
         BaseString* missing = profile ? profile->missingDataMessage() : nullptr;
         if (!folderExists)
-            message = localizedMessage("kDefaultProfileMissingMsg", {});
+            message = localizedMessage(AircraftInterfaceFiles::kDefaultProfileMissingMsg, {});
         else if (!profile)
-            message = localizedMessage("kProfileInvalid", {name->text()});
+            message = localizedMessage(AircraftInterfaceFiles::kProfileInvalid, {name->text()});
         else if (missing)
-            message = localizedMessage("kProfileIncompleteMsg", {name->text(), std::string(missing->view())});
+            message = localizedMessage(AircraftInterfaceFiles::kProfileIncompleteMsg, {name->text(), std::string(missing->view())});
     }
     if (message) {
-        auto alert = makeRef<UIAlertView>(localizedMessage("kWarning", {}), message, nullptr,
-                                          localizedMessage("ok", {}), std::vector<Ref<NSString>>{});
+        auto alert = makeRef<UIAlertView>(localizedMessage(AircraftInterfaceFiles::kWarning, {}), message, nullptr,
+                                          localizedMessage(AircraftInterfaceFiles::kOk, {}), std::vector<Ref<NSString>>{});
         alert->show();
         return;
     }
@@ -239,17 +239,11 @@ Ref<NSString> WBCalcViewController::_unitForKey(const std::string& key) const
 {
     UnitsAircraftProfile* units = unitsProfile();
     if (key == "arm")
-        return AircraftInterfaceFiles::localized(ProfileTree::boolAt(units, "units.weightArm.arm.inches")
-                                                     ? "inches_short"
-                                                     : "centimeters_short");
-    if (key == "volume") {
-        if (ProfileTree::boolAt(units, "units.fuel.mass.~selected"))
-            return AircraftInterfaceFiles::localized(ProfileTree::boolAt(units, "units.fuel.mass.1_unit.lbs") ? "lb" : "kg");
-        return AircraftInterfaceFiles::localized(ProfileTree::boolAt(units, "units.fuel.volume.1_unit.gallons") ? "gal"
-                                                                                                                : "l");
-    }
+        return AircraftInterfaceFiles::armUnit(units);
+    if (key == "volume")
+        return AircraftInterfaceFiles::fuelUnit(units);
     if (containsWeight(key))
-        return AircraftInterfaceFiles::localized(ProfileTree::boolAt(units, "units.weightArm.weight.lbs") ? "lb" : "kg");
+        return AircraftInterfaceFiles::weightUnit(units);
     return ns("");
 }
 

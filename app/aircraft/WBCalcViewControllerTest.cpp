@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "pelindor/aircraft/WBCalculation.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIDriver.h"
 #include "qlx/storage/StoragePaths.h"
@@ -29,7 +31,10 @@ class WBCalcViewControllerTest : public AircraftScreenTest {
 protected:
     WBCalcViewControllerTest()
     {
+        // The project's texts, with pictures of its own for the marks.
+        const std::string texts = NSBundle::mainBundle()->pathForResource("Localizable.strings");
         const std::string resources = device.useOwnResources();
+        std::filesystem::copy_file(texts, resources + "/Localizable.strings");
         for (const char* mark : {"checkmark_green", "closeButton"})
             EXPECT_TRUE(UIImage::imageWithSize(CGSizeMake(8, 8))->writePNG(resources + "/" + mark + ".png"));
         StoragePaths::setTempPath(BaseString::stringWithCString(device.root().c_str()));
@@ -127,18 +132,18 @@ TEST_F(WBCalcViewControllerTest, RootListsTheStationsWithTheirLabels)
 {
     open();
     ASSERT_EQ(table()->numberOfSections(), 3);
-    EXPECT_EQ(table()->headerTitleForSection(0), "1_seats");
-    EXPECT_EQ(rows(table(), 0), Rows({"row 1"}));
+    EXPECT_EQ(table()->headerTitleForSection(0), "Seats");
+    EXPECT_EQ(rows(table(), 0), Rows({"Row 1"}));
     EXPECT_EQ(rows(table(), 1), Rows({"Main tank"}));
     EXPECT_EQ(rows(table(), 2), Rows({"Baggage"}));
     ASSERT_NE(top()->navigationItem()->rightBarButtonItem(), nullptr);
 
     UIDriver::selectRow(table(), 0, 0);
-    EXPECT_EQ(top()->title()->text(), "row 1");
+    EXPECT_EQ(top()->title()->text(), "Row 1");
     ASSERT_EQ(table()->numberOfSections(), 2);
     EXPECT_EQ(table()->headerTitleForSection(0), "Pilot");
     EXPECT_EQ(table()->headerTitleForSection(1), "Passenger");
-    EXPECT_EQ(input(0, 0)->label()->text()->text(), "weight");
+    EXPECT_EQ(input(0, 0)->label()->text()->text(), "Weight");
     EXPECT_EQ(input(0, 0)->postfix()->text()->text(), "kg");
     EXPECT_EQ(input(0, 0)->textField()->text()->text(), "");
     type(0, 0, "80");
@@ -147,7 +152,7 @@ TEST_F(WBCalcViewControllerTest, RootListsTheStationsWithTheirLabels)
               80);
     navigation->popViewControllerAnimated(false);
     UIDriver::selectRow(table(), 1, 0);
-    EXPECT_EQ(input(0, 0)->label()->text()->text(), "volume");
+    EXPECT_EQ(input(0, 0)->label()->text()->text(), "Volume");
     EXPECT_EQ(input(0, 0)->postfix()->text()->text(), "kg");
 }
 
@@ -158,13 +163,13 @@ TEST_F(WBCalcViewControllerTest, ResultWithinLimitsAndEnvelope)
     WBEnvelopeViewController* result = calculate();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->title()->text(), "Calculation: HB-ABC");
-    EXPECT_EQ(results(result, 0), Rows({"CG: 106.92 centimeters_short [checkmark_green]",
+    EXPECT_EQ(results(result, 0), Rows({"CG: 106.92 cm [checkmark_green]",
                                         "Weight: 752.10 kg [checkmark_green]"}));
-    EXPECT_EQ(results(result, 1), Rows({"CG: 102.35 centimeters_short [checkmark_green]",
+    EXPECT_EQ(results(result, 1), Rows({"CG: 102.35 cm [checkmark_green]",
                                         "Weight: 680.00 kg [checkmark_green]"}));
     EXPECT_TRUE(alerts().empty());
     EXPECT_EQ(result->verticalAxisLabel()->text()->text(), "Loaded Aircraft Weight, kg");
-    EXPECT_EQ(result->horizontalAxisLabel()->text()->text(), "Arm, centimeters_short Aft of Datum");
+    EXPECT_EQ(result->horizontalAxisLabel()->text()->text(), "Arm, cm Aft of Datum");
     EXPECT_EQ(result->armStep(), 3);
     EXPECT_EQ(result->weightStep(), 50);
     ASSERT_NE(result->graphView()->image(), nullptr);
@@ -196,7 +201,7 @@ TEST_F(WBCalcViewControllerTest, WarningsForWeightAndBalance)
     type(0, 0, "300");
     navigation->popViewControllerAnimated(false);
     result = calculate();
-    EXPECT_EQ(results(result, 0), Rows({"CG: 133.33 centimeters_short [closeButton]",
+    EXPECT_EQ(results(result, 0), Rows({"CG: 133.33 cm [closeButton]",
                                         "Weight: 900.00 kg [checkmark_green]"}));
     EXPECT_EQ(results(result, 1)[1], "Weight: 900.00 kg [checkmark_green]");
     EXPECT_EQ(alerts(), Rows({"Warning!: Aircraft is not balanced!"}));
@@ -216,7 +221,7 @@ TEST_F(WBCalcViewControllerTest, PoundsInchesAndGallons)
     navigation->popViewControllerAnimated(false);
     WBEnvelopeViewController* result = calculate();
     EXPECT_EQ(result->verticalAxisLabel()->text()->text(), "Loaded Aircraft Weight, lb");
-    EXPECT_EQ(result->horizontalAxisLabel()->text()->text(), "Arm, inches_short Aft of Datum");
+    EXPECT_EQ(result->horizontalAxisLabel()->text()->text(), "Arm, in Aft of Datum");
     EXPECT_EQ(result->weightStep(), 100);
     EXPECT_EQ(result->armStep(), 1);
     EXPECT_EQ(results(result, 1)[1], "Weight: " + std::to_string(600 / 0.45359237).substr(0, 7) + " lb [checkmark_green]");

@@ -85,8 +85,8 @@ void WBEnvelopeViewController::viewWillAppear(bool animated)
     const bool inches = ProfileTree::boolAt(unitsProfile_, "units.weightArm.arm.inches");
     const double weightFactor = pounds ? UnitsAircraftProfile::kKilogramsPerPound : 1.0;
     const double armFactor = inches ? UnitsAircraftProfile::kCentimetresPerInch : 1.0;
-    weightUnit_ = AircraftInterfaceFiles::localized(pounds ? "lb" : "kg");
-    armUnit_ = AircraftInterfaceFiles::localized(inches ? "inches_short" : "centimeters_short");
+    weightUnit_ = AircraftInterfaceFiles::weightUnit(unitsProfile_);
+    armUnit_ = AircraftInterfaceFiles::armUnit(unitsProfile_);
     verticalAxisLabel_->setText(NSString::stringWithUTF8String(("Loaded Aircraft Weight, " + weightUnit_->text()).c_str()));
     horizontalAxisLabel_->setText(NSString::stringWithUTF8String(("Arm, " + armUnit_->text() + " Aft of Datum").c_str()));
 
