@@ -9,6 +9,7 @@
 #include "app/aircraft/Aircraft.h"
 #include "app/navplan/NavPlanRecord.h"
 #include "app/navplan/NavplansController.h"
+#include "app/sensors/SensorsManager.h"
 #include "app/shell/SettingsController.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -140,11 +141,7 @@ double NavPlanEditor::distanceInMetersForLegs(const NSArray* legs)
 
 std::string NavPlanEditor::distanceForLegs(const NSArray* legs)
 {
-    SettingsController* settings = SettingsController::sharedController();
-    char text[64];
-    std::snprintf(text, sizeof text, "%.01f %s", distanceInMetersForLegs(legs) / settings->distanceFactor(),
-                  settings->distanceUnit().c_str());
-    return text;
+    return SensorsManager::sharedManager()->formattedDistance(distanceInMetersForLegs(legs));
 }
 
 int NavPlanEditor::eteSecondsForLegs(const NSArray* legs, const NSDictionary* navPlan)

@@ -7,6 +7,7 @@
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/shell/SettingsController.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -122,6 +123,23 @@ TEST_F(NavPlanRouteTest, TotalsAtTheDefaultAircraftsCruiseSpeed)
     // A wind beyond the integers: too strong for any correction, flown at still-air speed.
     setWind(plan.get(), 1e12, 0);
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 444);
+}
+
+TEST_F(NavPlanRouteTest, TheDistanceFollowsTheSensorsUnitsWhenTheyChange)
+{
+    Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
+    const auto changeUnits = [](long long units) {
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(units),
+                                                          NSString::stringWithUTF8String(SettingsController::kUnitsKey));
+        NSNotificationCenter::defaultCenter()->postNotificationName(
+            NSString::stringWithUTF8String(SettingsController::kUnitsChangedNotification), nullptr, nullptr);
+    };
+    changeUnits(2);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "22.2 km");
+    changeUnits(1);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "13.8 sm");
+    changeUnits(0);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "12.0 nm");
 }
 
 TEST_F(NavPlanRouteTest, ARouteWithALegOfNoFiniteTimeHasNoTime)
