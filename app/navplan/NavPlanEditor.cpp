@@ -9,7 +9,7 @@
 #include "app/aircraft/Aircraft.h"
 #include "app/navplan/NavPlanRecord.h"
 #include "app/navplan/NavplansController.h"
-#include "app/sensors/SensorsManager.h"
+#include "app/sensors/SensorsGeodesy.h"
 #include "app/shell/SettingsController.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -141,7 +141,11 @@ double NavPlanEditor::distanceInMetersForLegs(const NSArray* legs)
 
 std::string NavPlanEditor::distanceForLegs(const NSArray* legs)
 {
-    return SensorsManager::sharedManager()->formattedDistance(distanceInMetersForLegs(legs));
+    // The sensors' own text, in the units the sensors hub reads, without
+    // starting the hub for a plan's figures.
+    SettingsController* settings = SettingsController::sharedController();
+    return SensorsGeodesy::formattedDistance(distanceInMetersForLegs(legs), settings->distanceFactor(),
+                                             settings->distanceUnit());
 }
 
 int NavPlanEditor::eteSecondsForLegs(const NSArray* legs, const NSDictionary* navPlan)

@@ -7,7 +7,6 @@
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/shell/SettingsController.h"
-#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -125,14 +124,12 @@ TEST_F(NavPlanRouteTest, TotalsAtTheDefaultAircraftsCruiseSpeed)
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 444);
 }
 
-TEST_F(NavPlanRouteTest, TheDistanceFollowsTheSensorsUnitsWhenTheyChange)
+TEST_F(NavPlanRouteTest, TheDistanceIsInTheUsersUnits)
 {
     Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
     const auto changeUnits = [](long long units) {
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(units),
                                                           NSString::stringWithUTF8String(SettingsController::kUnitsKey));
-        NSNotificationCenter::defaultCenter()->postNotificationName(
-            NSString::stringWithUTF8String(SettingsController::kUnitsChangedNotification), nullptr, nullptr);
     };
     changeUnits(2);
     EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "22.2 km");
