@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/aircraft/Aircraft.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/FlightStateLifecycle.h"
 #include "app/navplan/GPSEventsTestSupport.h"
@@ -259,8 +260,19 @@ TEST_F(FlightControllerTest, TheFirstBlockOffTimeOfTheCurrentFlightStartsTrackin
         bool signedIn = false;
     };
     auto tracking = std::make_shared<Tracking>();
+    // The tracked aircraft is the default aircraft, its model as an ATC type.
+    TemporaryDevice::writeFile(device.root() + "/aircraft/F-GABC/profileGeneral.json",
+                               R"({"general": {"callsign": "F-GABC", "manufacturer": "Robin", "model": " dr40."}})");
+    Aircraft::setAircraftListPath(NSString::stringWithUTF8String((device.root() + "/aircraft").c_str()));
+    Aircraft::setDefaultAircraft(NSString::stringWithUTF8String("F-GABC").get());
+    struct NoAircraftAfterwards {
+        ~NoAircraftAfterwards()
+        {
+            Aircraft::setDefaultAircraft(nullptr);
+            Aircraft::setAircraftListPath(nullptr);
+        }
+    } noAircraftAfterwards;
     TimeLogServices services;
-    services.defaultAircraft = [] { return TimeLogServices::AircraftTexts{"F-GABC", "Robin", "DR40"}; };
     services.setTrackedAircraft = [tracking](const std::string& id, const std::string& maker, const std::string& model,
                                              const std::string& type) {
         tracking->calls.push_back("aircraft " + id + " " + maker + " " + model + " " + type);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "app/aerodata/AirportsDatabase.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/NavigationValues.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsManager.h"
@@ -24,9 +26,11 @@ constexpr double kTakeOffSpeed = 15.43;  // m/s (30 kt), included
 constexpr double kLandingSpeed = 12.86;  // m/s (25 kt), excluded
 constexpr double kLandingHeight = 100;   // metres over the ground from which an airport must be there
 
-// The shared sensors hub, nothing else yet.
-class SensorsHubInputs : public GPSEventsController::Inputs {
+// The shared sensors hub, the flight information screen and the aerodrome database.
+class ApplicationInputs : public GPSEventsController::Inputs {
 public:
+    ApplicationInputs(NavigationValues* values, AirportsDatabase* airports) : values_(values), airports_(airports) {}
+
     bool isReplay() const override { return hub()->isReplay(); }
     bool getLatitude(double& latitude, double& longitude, double& accuracy) const override
     {
@@ -39,19 +43,29 @@ public:
     double altitude() const override { return hub()->altitude(); }
     double speed() const override { return hub()->speed(); }
     double groundElevation() const override { return hub()->groundElevation(); }
-    Ref<NSDictionary> nearestAirfield() const override { return nullptr; }
-    void setDistanceFlown(double) override {}
-    Ref<NSDictionary> findAirportAtCurrentPosition() const override { return nullptr; }
+    Ref<NSDictionary> nearestAirfield() const override { return values()->nearestAirfield(); }
+    void setDistanceFlown(double metres) override { values()->setDistanceFlown(metres); }
+    Ref<NSDictionary> findAirportAtCurrentPosition() const override
+    {
+        return airports()->findAirportAtCurrentPosition();
+    }
 
 private:
     static SensorsManager* hub() { return SensorsManager::sharedManager(); }
+    // The shared ones are asked for only when used.
+    NavigationValues* values() const { return values_ ? values_ : NavigationValues::sharedController(); }
+    AirportsDatabase* airports() const { return airports_ ? airports_ : AirportsDatabase::sharedDatabase(); }
+
+    NavigationValues* values_;
+    AirportsDatabase* airports_;
 };
 
 }  // namespace
 
-std::shared_ptr<GPSEventsController::Inputs> GPSEventsController::Inputs::sensorsHub()
+std::shared_ptr<GPSEventsController::Inputs> GPSEventsController::Inputs::application(NavigationValues* values,
+                                                                                    AirportsDatabase* airports)
 {
-    return std::make_shared<SensorsHubInputs>();
+    return std::make_shared<ApplicationInputs>(values, airports);
 }
 
 GPSEventsController::GPSEventsController(std::shared_ptr<Inputs> inputs) : inputs_(std::move(inputs))

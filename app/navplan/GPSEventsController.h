@@ -8,6 +8,8 @@
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 
+class AirportsDatabase;
+class NavigationValues;
 class TimeController;
 
 // Derives the phases of the current flight from the position updates:
@@ -40,9 +42,10 @@ public:
         // The nearest airfield within 4630 m of the aircraft, nil when none.
         virtual Ref<NSDictionary> findAirportAtCurrentPosition() const = 0;
 
-        // The shared sensors hub; no flight information screen and no
-        // aerodrome database until they are handed over.
-        static std::shared_ptr<Inputs> sensorsHub();
+        // The shared sensors hub, the given flight information screen and
+        // aerodrome database (borrowed), or the shared ones where null.
+        static std::shared_ptr<Inputs> application(NavigationValues* values = nullptr,
+                                                   AirportsDatabase* airports = nullptr);
     };
 
     // What the detector tells its owner.
@@ -59,7 +62,7 @@ public:
     };
 
     // Observes "locationDidUpdate" and "UnitsChanged"; evaluates once 0.25 s later.
-    explicit GPSEventsController(std::shared_ptr<Inputs> inputs = Inputs::sensorsHub());
+    explicit GPSEventsController(std::shared_ptr<Inputs> inputs = Inputs::application());
     ~GPSEventsController() override;
     GPSEventsController(const GPSEventsController&) = delete;
     GPSEventsController& operator=(const GPSEventsController&) = delete;

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/aerodata/AircraftPosition.h"
+#include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/NavigationValues.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsManager.h"
@@ -240,6 +243,56 @@ TEST_F(GPSEventsControllerTest, PositionNotificationsDriveTheDetectorAndItNeverT
     EXPECT_EQ(timeLog->landingCount(), 0u);
     EXPECT_FALSE(detector->blockTimesEnabled());
     EXPECT_FALSE(detector->flightTimesEnabled());
+}
+
+// The application's inputs: the flight information screen keeps the distance
+// flown and the nearest airfield; the aerodrome database finds the airfield
+// under the aircraft.
+TEST(GPSEventsApplicationInputsTest, ScreenAndAerodromeDatabaseAnswerTheDetector)
+{
+    constexpr double kNiceLat = 43.6584, kNiceLon = 7.2159;
+    TemporaryDevice device;
+    TestAerodromes aerodromes(device, {{"LFMN", 1, kNiceLat, kNiceLon, false, "Nice"},
+                                       {"NICE", 12, kNiceLat + 0.01, kNiceLon, false, "Nice VOR"}});
+    NavigationValues* screen = NavigationValues::sharedController();
+    struct Afterwards {
+        NavigationValues* screen;
+        ~Afterwards()
+        {
+            screen->setDistanceFlown(0);
+            screen->setNearestAirfield(nullptr);
+            AircraftPosition::setSource(nullptr);
+        }
+    } afterwards {screen};
+    std::shared_ptr<GPSEventsController::Inputs> inputs =
+        GPSEventsController::Inputs::application(screen, aerodromes.database());
+
+    inputs->setDistanceFlown(1234.5);
+    EXPECT_DOUBLE_EQ(screen->distanceFlown(), 1234.5);
+    screen->setNearestAirfield(nullptr);
+    EXPECT_FALSE(inputs->nearestAirfield());
+    Ref<NSMutableDictionary> airfield = NSMutableDictionary::dictionaryWithCapacity(1);
+    screen->setNearestAirfield(airfield);
+    EXPECT_EQ(inputs->nearestAirfield().get(), airfield.get());
+
+    const auto aircraftAt = [](double latitude) {
+        AircraftPosition::setSource([latitude](double& lat, double& lon, double& accuracy) {
+            lat = latitude;
+            lon = kNiceLon;
+            accuracy = 5;
+            return true;
+        });
+    };
+    const struct {
+        double latitude;
+        const char* expected;
+    } cases[] = {{kNiceLat + 0.02, "LFMN"}, {kNiceLat + 0.05, "nil"}, {kNiceLat - 0.01, "LFMN"}};
+    for (const auto& c : cases) {
+        aircraftAt(c.latitude);
+        Ref<NSDictionary> here = inputs->findAirportAtCurrentPosition();
+        EXPECT_EQ(here ? V::stringIn(here.get(), "waypoint_id")->text() : std::string("nil"), c.expected)
+            << c.latitude;
+    }
 }
 
 }  // namespace

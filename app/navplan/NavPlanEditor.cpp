@@ -9,6 +9,7 @@
 #include "app/aircraft/Aircraft.h"
 #include "app/navplan/NavPlanRecord.h"
 #include "app/navplan/NavplansController.h"
+#include "app/sensors/SensorsGeodesy.h"
 #include "app/shell/SettingsController.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -140,11 +141,11 @@ double NavPlanEditor::distanceInMetersForLegs(const NSArray* legs)
 
 std::string NavPlanEditor::distanceForLegs(const NSArray* legs)
 {
+    // The sensors' own text, in the units the sensors hub reads, without
+    // starting the hub for a plan's figures.
     SettingsController* settings = SettingsController::sharedController();
-    char text[64];
-    std::snprintf(text, sizeof text, "%.01f %s", distanceInMetersForLegs(legs) / settings->distanceFactor(),
-                  settings->distanceUnit().c_str());
-    return text;
+    return SensorsGeodesy::formattedDistance(distanceInMetersForLegs(legs), settings->distanceFactor(),
+                                             settings->distanceUnit());
 }
 
 int NavPlanEditor::eteSecondsForLegs(const NSArray* legs, const NSDictionary* navPlan)

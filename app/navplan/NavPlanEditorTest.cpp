@@ -124,6 +124,21 @@ TEST_F(NavPlanRouteTest, TotalsAtTheDefaultAircraftsCruiseSpeed)
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 444);
 }
 
+TEST_F(NavPlanRouteTest, TheDistanceIsInTheUsersUnits)
+{
+    Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
+    const auto changeUnits = [](long long units) {
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(units),
+                                                          NSString::stringWithUTF8String(SettingsController::kUnitsKey));
+    };
+    changeUnits(2);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "22.2 km");
+    changeUnits(1);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "13.8 sm");
+    changeUnits(0);
+    EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "12.0 nm");
+}
+
 TEST_F(NavPlanRouteTest, ARouteWithALegOfNoFiniteTimeHasNoTime)
 {
     // 50 m/s on the nose of a 50 m/s aircraft: a ground speed of 0.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/aerodata/AirportsDatabase.h"
+#include "app/aircraft/Aircraft.h"
 #include "app/navplan/FlightController.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/sensors/FlightRecorderTimes.h"
@@ -26,6 +28,12 @@ using V = FlightLogValues;
 
 constexpr const char* kDateKeys[] = {"blockOffDate", "takeOffDate", "landingDate", "blockOnDate"};
 constexpr const char* kTags[] = {"#blockoff", "#takeoff", "#landing", "#blockon"};
+
+// The empty text for nil.
+std::string plainText(const Ref<NSString>& text)
+{
+    return text ? text->text() : std::string();
+}
 
 bool setting(const char* key)
 {
@@ -265,10 +273,12 @@ void TimeController::setBlockOnDate(Ref<NSDate> date)
 void TimeController::setBlockOffDate(Ref<NSDate> date)
 {
     if (flightController_ && date && !blockOffDate() && services_.startTrackedFlight) {
-        const TimeLogServices::AircraftTexts aircraft =
-            services_.defaultAircraft ? services_.defaultAircraft() : TimeLogServices::AircraftTexts{};
-        if (services_.setTrackedAircraft)
-            services_.setTrackedAircraft(aircraft.identifier, aircraft.manufacturer, aircraft.atcType, "ACFT");
+        if (services_.setTrackedAircraft) {
+            const Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
+            services_.setTrackedAircraft(plainText(aircraft ? aircraft->identifier() : nullptr),
+                                         plainText(aircraft ? aircraft->manufacturer() : nullptr),
+                                         plainText(aircraft ? aircraft->atcType() : nullptr), "ACFT");
+        }
         const Ref<NSString> flightID = flightController_->flightID();
         const bool signedIn = services_.startTrackedFlight(flightID ? flightID->text() : std::string());
         if (!signedIn && services_.isTrackingEnabled && services_.isTrackingEnabled())
@@ -386,9 +396,11 @@ Ref<NSDictionary> TimeController::waypointFromID(const NSString* identifier) con
 {
     if (!identifier)
         return nullptr;
-    if (!identifier->text().empty() && services_.findAirportWithIdent)
-        if (Ref<NSDictionary> found = services_.findAirportWithIdent(identifier->text()))
+    if (!identifier->text().empty()) {
+        AirportsDatabase* airports = services_.airports ? services_.airports : AirportsDatabase::sharedDatabase();
+        if (Ref<NSMutableDictionary> found = airports->findAirportWithIdent(identifier->text()))
             return found;
+    }
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(1);
     V::put(record.get(), "waypoint_id", NSString::stringWithBytes(identifier->text().data(), identifier->text().size()));
     return record;

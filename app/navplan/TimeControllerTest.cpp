@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/sensors/FlightRecorderTimes.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -247,15 +248,11 @@ TEST_F(TimeControllerTest, TimeEditorsOpenOnSensibleDefaultsAndCountALanding)
 
 TEST_F(TimeControllerTest, PersistentStateWritesOnlyWhatIsSetAndRestoresIdentifiers)
 {
+    // Identifiers resolve in the aerodrome database: a navaid is no aerodrome.
+    TestAerodromes aerodromes(device, {{"LFMN", 1, 43.6584, 7.2159, false, "Nice Cote d'Azur"},
+                                       {"NICE", 12, 43.67, 7.2159, false, "Nice VOR"}});
     TimeLogServices services;
-    services.findAirportWithIdent = [](const std::string& identifier) -> Ref<NSDictionary> {
-        if (identifier != "LFMN")
-            return nullptr;
-        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
-        V::put(record.get(), "waypoint_id", V::text("LFMN"));
-        V::put(record.get(), "waypoint_name", V::text("Nice Cote d'Azur"));
-        return record;
-    };
+    services.airports = aerodromes.database();
     log->setServices(services);
 
     Ref<NSMutableDictionary> empty = log->persistentState();
@@ -268,7 +265,7 @@ TEST_F(TimeControllerTest, PersistentStateWritesOnlyWhatIsSetAndRestoresIdentifi
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(12);
     V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
     V::put(state.get(), "departure", V::text("LFMN"));
-    V::put(state.get(), "arrival", V::text("XXXX"));
+    V::put(state.get(), "arrival", V::text("NICE"));
     V::putDouble(state.get(), "blockOffDate", kTen + 0.5);
     V::putDouble(state.get(), "takeOffDate", 0);  // 0 means not set
     V::putInteger(state.get(), "landingCount", 2);
@@ -277,16 +274,16 @@ TEST_F(TimeControllerTest, PersistentStateWritesOnlyWhatIsSetAndRestoresIdentifi
     V::put(state.get(), "crew", V::text("J. Doe"));
     log->setPersistentState(state.get());
 
-    EXPECT_EQ(textOf(V::stringIn(log->departure().get(), "waypoint_name").get()), "Nice Cote d'Azur");
-    EXPECT_EQ(log->arrival()->count(), 1u) << "an unknown identifier survives alone";
-    EXPECT_EQ(textOf(V::stringIn(log->arrival().get(), "waypoint_id").get()), "XXXX");
+    EXPECT_DOUBLE_EQ(V::doubleIn(log->departure().get(), "waypoint_latitude"), 43.6584) << "the database's record";
+    EXPECT_EQ(log->arrival()->count(), 1u) << "an identifier of no aerodrome survives alone";
+    EXPECT_EQ(textOf(V::stringIn(log->arrival().get(), "waypoint_id").get()), "NICE");
     EXPECT_FALSE(log->takeOffDate());
     EXPECT_EQ(textOf(log->getTheRemark().get()), "");
 
     Ref<NSMutableDictionary> again = log->persistentState();
     EXPECT_EQ(textOf(V::stringIn(again.get(), "aircraft_callsign").get()), "F-GABC");
     EXPECT_EQ(textOf(V::stringIn(again.get(), "departure").get()), "LFMN");
-    EXPECT_EQ(textOf(V::stringIn(again.get(), "arrival").get()), "XXXX");
+    EXPECT_EQ(textOf(V::stringIn(again.get(), "arrival").get()), "NICE");
     EXPECT_DOUBLE_EQ(V::doubleIn(again.get(), "blockOffDate"), kTen + 0.5);
     EXPECT_FALSE(V::objectIn(again.get(), "takeOffDate"));
     EXPECT_EQ(V::integerIn(again.get(), "landingCount"), 2);

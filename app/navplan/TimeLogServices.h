@@ -3,14 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/Ref.h"
+class AirportsDatabase;
 
 // What the time log asks of its neighbours: the flight-tracking service of
-// the online services, the identity texts of the default aircraft and the
-// aerodrome database. The shell hands the current-flight time log the real
-// ones; a function left out means the neighbour is absent (no tracking, no
-// default aircraft, no aerodrome database).
+// the online services and the aerodrome database. The shell hands the
+// current-flight time log the real tracking service; a tracking function
+// left out means there is none. Without a database of its own the time log
+// asks the shared one.
 struct TimeLogServices {
     // Flight tracking: the tracked aircraft (identifier, manufacturer, model, type).
     std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)>
@@ -21,12 +20,6 @@ struct TimeLogServices {
     std::function<void()> closeTrackedFlight;
     std::function<bool()> isTrackingEnabled;
 
-    // The default aircraft's identifier, manufacturer and ATC type texts.
-    struct AircraftTexts {
-        std::string identifier, manufacturer, atcType;
-    };
-    std::function<AircraftTexts()> defaultAircraft;
-
-    // The aerodrome record of an identifier, nil when the database has none.
-    std::function<Ref<NSDictionary>(const std::string& identifier)> findAirportWithIdent;
+    // Where aerodrome identifiers are resolved (borrowed); null for the shared database.
+    AirportsDatabase* airports = nullptr;
 };
