@@ -13,6 +13,8 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
@@ -34,6 +36,8 @@ std::vector<std::string> readNames(const std::string& path)
     }
     return names;
 }
+
+Ref<NSString> localized(const char* key) { return localizedNSString(NSString::stringWithUTF8String(key).get()); }
 
 std::string sectionKey(const std::string& name)
 {
@@ -59,7 +63,9 @@ ActiveCountriesController::ActiveCountriesController()
 {
     for (const std::string& name : allCountries_)
         sortedCountries_[sectionKey(name)].push_back(name);
-    setTitle(localizedNSString(NSString::stringWithUTF8String("kActiveCountries").get()));
+    setTitle(localized("kActiveCountries"));
+    navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithTitle(
+        localized("edit"), UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { showSelectionAlert(); }));
 }
 
 std::string ActiveCountriesController::dismissedCountriesPath()
@@ -119,6 +125,25 @@ void ActiveCountriesController::deselectAll()
         dismissed_ = allCountries_;
     }
     saveDismissed();
+}
+
+void ActiveCountriesController::showSelectionAlert()
+{
+    makeRef<UIAlertView>(localized("kActiveCountries"), localized("kActiveCountriesQuery"), this, localized("cancel"),
+                         std::vector<Ref<NSString>> {localized("kSelectAll"), localized("kDeselectAll")})
+        ->show();
+}
+
+void ActiveCountriesController::alertView_clickedButtonAtIndex(UIAlertView*, long buttonIndex)
+{
+    if (buttonIndex == 1)
+        selectAll();
+    else if (buttonIndex == 2)
+        deselectAll();
+    else
+        return;
+    if (activeCountriesTab_)
+        activeCountriesTab_->reloadData();
 }
 
 void ActiveCountriesController::saveDismissed() const
@@ -196,8 +221,7 @@ Ref<UITableViewCell> ActiveCountriesController::tableView_cellForRowAtIndexPath(
     const bool active = isCountryActive(name);
     cell->textLabel()->setText(NSString::stringWithUTF8String(name.c_str()));
     cell->textLabel()->setTextColor(active ? UIColor::blackColor() : UIColor::lightGrayColor());
-    cell->detailTextLabel()->setText(
-        localizedNSString(NSString::stringWithUTF8String(active ? "kEnabled" : "kDisabled").get()));
+    cell->detailTextLabel()->setText(localized(active ? "kEnabled" : "kDisabled"));
     cell->detailTextLabel()->setTextColor(active ? UIColor::colorWithRed(0, 0.75, 0.1, 1) : UIColor::redColor());
     return cell;
 }

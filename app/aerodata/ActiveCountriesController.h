@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/UIAlertViewDelegate.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "platform/ui/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
 
-class ActiveCountriesController : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
+class ActiveCountriesController : public UIViewController,
+                                  public UITableViewDataSource,
+                                  public UITableViewDelegate,
+                                  public UIAlertViewDelegate {
 public:
     static ActiveCountriesController* sharedController();
 
@@ -38,6 +42,8 @@ public:
     // The alert's two buttons: every country active, or none.
     void selectAll();
     void deselectAll();
+    // The "edit" button of the navigation bar: an alert offering both.
+    void showSelectionAlert();
 
     // Table content: the 26 letters "A" to "Z" as sections, each listing the
     // countries whose first character upper-cases to it.
@@ -54,6 +60,8 @@ public:
     Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override;
     void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    // Button 1 selects every country, button 2 none; cancel changes nothing.
+    void alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
 
 private:
     // Writes the dismissed list whole; a failure is logged and the list

@@ -8,9 +8,17 @@
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSAutoreleasePool.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/testing/TestBitmap.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIViewSnapshot.h"
@@ -107,6 +115,52 @@ TEST_F(ActiveCountriesControllerTest, ATapSwitchesACountryOffOnTheScreenAndOnDis
     // A second tap brings it back.
     table->userSelectRow(france.get());
     EXPECT_TRUE(reread().empty());
+}
+
+TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
+{
+    AlertPresenter::sharedPresenter()->reset();
+    UIApplication::sharedApplication()->reset();
+    Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
+    auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto navigation = makeRef<UINavigationController>(countries);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    UITableView* table = countries->activeCountriesTab();
+    ASSERT_NE(table, nullptr);
+    table->reloadData();
+    const Ref<NSIndexPath> austria = NSIndexPath::indexPathForRow(0, 0);
+    auto austriaStatus = [&] { return table->cellForRowAtIndexPath(austria.get())->detailTextLabel()->text()->text(); };
+
+    // The edit button sits at the right end of the navigation bar.
+    UINavigationBar* bar = navigation->navigationBar();
+    ASSERT_EQ(bar->topItem()->rightBarButtonItem()->displayText(), "edit");
+    const CGPoint editButton = bar->convertPointToView(
+        {bar->bounds().size.width - 12, bar->bounds().size.height / 2}, window.get());
+    struct Case {
+        long button;
+        Names dismissed;
+        const char* austria;
+    };
+    const Names all = {"Austria", "France", "\xC3\x89gypte", "Finland", "Switzerland"};
+    countries->toggleCountry("France");
+    for (const Case& c : {Case {2, all, "kDisabled"}, Case {0, all, "kDisabled"}, Case {1, {}, "kEnabled"},
+                          Case {0, {}, "kEnabled"}}) {
+        SCOPED_TRACE(c.button);
+        AlertPresenter::sharedPresenter()->reset();
+        UIDriver::tapAt(editButton);
+        std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title()->text(), "kActiveCountries");
+        EXPECT_EQ(alerts[0]->message()->text(), "kActiveCountriesQuery");
+        EXPECT_EQ(alerts[0]->cancelButtonIndex(), 0);
+        UIDriver::answerAlert(c.button);
+        NSRunLoop::mainRunLoop()->runOnce();
+        EXPECT_EQ(countries->dismissedCountries(), c.dismissed);
+        EXPECT_EQ(reread(), c.dismissed);  // on disk at once
+        EXPECT_EQ(austriaStatus(), c.austria);  // the table shows it
+    }
+    window->setHidden(true);
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
+#include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/shell/SettingsController.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/aerodata/WaypointTypes.h"
+#include "platform/foundation/DeviceHome.h"
+#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -35,6 +41,31 @@ const NSArray* listOf(const NSDictionary* record, const char* key)
 {
     Ref<NSObject> value = record->objectForKey(ns(key).get());
     return dynamic_cast<const NSArray*>(value.get());
+}
+
+// The country a record is filed under: "kNotSet" when it has none.
+std::string countryOf(const NSDictionary* record)
+{
+    const std::string country = WaypointRecord::text(record, "waypoint_country");
+    return country.empty() ? localized("kNotSet") : country;
+}
+
+// A country names its file in the folder: one that would reach elsewhere
+// ("..", a slash) or cannot be a file name has none.
+bool isFileName(const std::string& country)
+{
+    return !country.empty() && country != "." && country != ".." && country.find('/') == std::string::npos &&
+           country.find('\0') == std::string::npos;
+}
+
+std::string legacyFile(const std::string& country)
+{
+    return CustomWaypointsController::customWaypointsDirectory() + "/" + country + ".plist";
+}
+
+void reportLegacy(const std::string& message)
+{
+    Diagnostics::report(Diagnostics::Level::error, "app.aerodata", message);
 }
 
 } // namespace
@@ -90,8 +121,148 @@ void CustomWaypointsController::loadWaypoints()
         }
         list->addObject(record);
     }
+    sortCountries();
+}
+
+void CustomWaypointsController::sortCountries()
+{
+    const std::string newWaypoint = localized("kNewWP");
+    if (!countries_.empty() && countries_.front() == newWaypoint)
+        countries_.erase(countries_.begin());
     std::sort(countries_.begin(), countries_.end());
-    countries_.insert(countries_.begin(), localized("kNewWP"));
+    countries_.insert(countries_.begin(), newWaypoint);
+}
+
+std::string CustomWaypointsController::customWaypointsDirectory()
+{
+    return DeviceHome::documentsPath() + "/CustomWaypoints";
+}
+
+Ref<CustomWaypointsController> CustomWaypointsController::legacyWaypointsController(POISelectorPaneController* owner)
+{
+    Ref<CustomWaypointsController> store = makeRef<CustomWaypointsController>(owner);
+    store->loadLegacyWaypoints();
+    return store;
+}
+
+void CustomWaypointsController::loadLegacyWaypoints()
+{
+    countries_.clear();
+    waypoints_.clear();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(customWaypointsDirectory(), error)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".plist")
+            continue;
+        Ref<NSData> data = NSData::dataWithContentsOfFile(entry.path().string(), nullptr);
+        Ref<NSObject> root = data ? NSPropertyListSerialization::propertyListWithData(data.get(), nullptr) : nullptr;
+        auto* records = dynamic_cast<NSArray*>(root.get());
+        if (!records) {
+            reportLegacy("User waypoints file " + entry.path().string() + " is no list of waypoints: skipped");
+            continue;
+        }
+        Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(records->count());
+        for (std::size_t i = 0; i < records->count(); ++i) {
+            auto* stored = dynamic_cast<NSDictionary*>(records->objectAtIndex(i).get());
+            if (!stored)
+                continue;
+            Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithDictionary(stored);
+            if (!WaypointRecord::has(record.get(), "waypoint_id"))
+                WaypointRecord::setText(record.get(), "waypoint_id", "");
+            if (const NSArray* runways = listOf(stored, "waypoint_runways")) {
+                Ref<NSMutableArray> copies = NSMutableArray::arrayWithCapacity(runways->count());
+                for (std::size_t r = 0; r < runways->count(); ++r) {
+                    if (auto* runway = dynamic_cast<NSDictionary*>(runways->objectAtIndex(r).get()))
+                        copies->addObject(NSMutableDictionary::dictionaryWithDictionary(runway));
+                }
+                record->setObject(copies, ns("waypoint_runways"));
+            }
+            list->addObject(record);
+        }
+        const std::string country = entry.path().stem().string();
+        waypoints_[country] = list;
+        countries_.push_back(country);
+    }
+    sortCountries();
+}
+
+NSMutableArray* CustomWaypointsController::countryArrayForWaypoint(const NSDictionary* record)
+{
+    const std::string country = countryOf(record);
+    Ref<NSMutableArray>& list = waypoints_[country];
+    if (!list) {
+        list = NSMutableArray::arrayWithCapacity(16);
+        countries_.push_back(country);
+        sortCountries();
+    }
+    return list.get();
+}
+
+bool CustomWaypointsController::writeLegacyFile(const std::string& country, const NSArray* records)
+{
+    Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(records, nullptr);
+    std::error_code folder;  // a folder that cannot be made fails the write
+    std::filesystem::create_directories(customWaypointsDirectory(), folder);
+    if (data && data->writeToFile(legacyFile(country), 0644, nullptr))
+        return true;
+    reportLegacy("User waypoints of " + country + " cannot be written to " + legacyFile(country));
+    return false;
+}
+
+bool CustomWaypointsController::addWaypointLegacy(NSMutableDictionary* record)
+{
+    const std::string country = countryOf(record);
+    if (!isFileName(country)) {
+        reportLegacy("User waypoint " + WaypointRecord::text(record, "waypoint_id") + ": the country \"" + country +
+                     "\" cannot name a file, not saved");
+        return false;
+    }
+    const bool newCountry = waypoints_.find(country) == waypoints_.end();
+    Ref<NSMutableArray> list(countryArrayForWaypoint(record));
+    Ref<NSMutableArray> filed = NSMutableArray::arrayWithCapacity(list->count() + 1);
+    for (std::size_t i = 0; i < list->count(); ++i) {
+        if (!list->objectAtIndex(i)->isEqual(record))
+            filed->addObject(list->objectAtIndex(i));
+    }
+    filed->addObject(Ref<NSObject>(record));
+    filed->sortUsingComparator([](const NSObject* a, const NSObject* b) {
+        return WaypointRecord::text(static_cast<const NSDictionary*>(a), "waypoint_id") <
+               WaypointRecord::text(static_cast<const NSDictionary*>(b), "waypoint_id");
+    });
+    if (!writeLegacyFile(country, filed.get())) {
+        if (newCountry) {
+            countries_.erase(std::find(countries_.begin(), countries_.end(), country));
+            waypoints_.erase(country);
+        }
+        return false;
+    }
+    list->removeAllObjects();
+    for (std::size_t i = 0; i < filed->count(); ++i)
+        list->addObject(filed->objectAtIndex(i));
+    // The record leaves every other country; their files follow, so it is
+    // never read back twice.
+    for (auto& [name, other] : waypoints_) {
+        if (other == list)
+            continue;
+        bool left = false;
+        for (std::size_t i = other->count(); i-- > 0;) {
+            if (other->objectAtIndex(i)->isEqual(record)) {
+                other->removeObjectAtIndex(i);
+                left = true;
+            }
+        }
+        if (left && other->count() > 0)
+            static_cast<void>(writeLegacyFile(name, other.get()));
+    }
+    for (auto& [name, other] : waypoints_) {
+        auto listed = std::find(countries_.begin(), countries_.end(), name);
+        if (other->count() > 0 || listed == countries_.end())
+            continue;
+        std::error_code ignored;  // a file already gone is what is wanted
+        std::filesystem::remove(legacyFile(name), ignored);
+        countries_.erase(listed);
+    }
+    MovingMapWaypoints::shared()->findNearbyWaypoints();
+    return true;
 }
 
 void CustomWaypointsController::loadWaypointRunways(NSMutableDictionary* record)

@@ -8,6 +8,10 @@
 // are written together or not at all, and saves never interleave. A waypoint
 // without coordinates is refused rather than put at 0°, 0°. Every value is
 // bound.
+//
+// The older store, one property list of records per country in the folder
+// "CustomWaypoints" of the documents, can still be read and written; a
+// country whose name cannot be a file name of that folder is refused.
 #pragma once
 
 #include <map>
@@ -52,6 +56,19 @@ public:
     void addNearbyWaypoints(NSMutableArray* result, double longitude, double latitude, double radius,
                             bool forceUpdate);
 
+    // The older property-list store.
+    static std::string customWaypointsDirectory();
+    // A new store (not the shared one) holding the older store's records.
+    static Ref<CustomWaypointsController> legacyWaypointsController(POISelectorPaneController* owner);
+    // Rebuilds the grouping from the folder's files.
+    void loadLegacyWaypoints();
+    // The list of the record's country, made (and the country listed) when new.
+    NSMutableArray* countryArrayForWaypoint(const NSDictionary* record);
+    // Files the record under its country, writes that country's file and
+    // drops the files of countries left empty; false, with nothing written,
+    // when the file cannot be written.
+    [[nodiscard]] bool addWaypointLegacy(NSMutableDictionary* record);
+
     const std::vector<std::string>& countries() const { return countries_; }
     const std::map<std::string, Ref<NSMutableArray>>& waypoints() const { return waypoints_; }
 
@@ -61,6 +78,10 @@ private:
              NSMutableArray* rows = nullptr);
     long long newId(SQLWrapperObjC* database, const char* table);
     bool writeRows(SQLWrapperObjC* database, NSMutableDictionary* record, std::string& rowId);
+    // Writes a country's file whole; a failure is reported.
+    bool writeLegacyFile(const std::string& country, const NSArray* records);
+    // Sorts the country titles and puts the new-waypoint section first.
+    void sortCountries();
     void forEachRecord(const std::function<void(NSMutableDictionary*)>& visit);
 
     POISelectorPaneController* owner_;

@@ -18,6 +18,8 @@ public:
     virtual void setCachedNearbyWaypoints(Ref<NSArray> waypoints) = 0;
     virtual void sortVisibleWaypoints() = 0;
     virtual void notifyOnUpdates() = 0;
+    // The map looks again for the waypoints near the aircraft.
+    virtual void findNearbyWaypoints() {}
     // The map manager's redraw of its waypoint cells.
     virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
     // The map manager drops the map tiles it holds in memory.
