@@ -1,7 +1,7 @@
 // What the tests of the aircraft screens share (header only): a device of
 // their own with a key window, a navigation controller the screens are
-// pushed on, the texts of a table read back row by row, snapshots into the
-// build folder's "snapshots", and a check that no screen met a cell layout
+// pushed on, the texts of a table read back row by row, snapshots (tables at
+// their top) into the build folder's "snapshots", and a check that no screen met a cell layout
 // nothing is registered for.
 #pragma once
 
@@ -72,10 +72,21 @@ protected:
             result += " \u2713";
         return result;
     }
+    // Every table of the window back at its top first, as a user first sees
+    // the screen: the checks before a snapshot scroll to the rows they read.
     void snapshot(const std::string& name)
     {
+        scrollTablesToTop(window.get());
         std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
         EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/aircraft-" + name + ".png"));
+    }
+
+    static void scrollTablesToTop(UIView* view)
+    {
+        if (auto* table = dynamic_cast<UITableView*>(view))
+            table->setContentOffset({0, 0});
+        for (const Ref<UIView>& subview : view->subviews())
+            scrollTablesToTop(subview.get());
     }
 
     BaseAutoreleasePool pool;

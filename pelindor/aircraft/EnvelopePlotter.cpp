@@ -140,14 +140,44 @@ bool EnvelopePlotter::drawEnvelope(BaseImage* image)
     return true;
 }
 
-void EnvelopePlotter::drawLabel(BaseImage* image, BaseString* text, double x, double yFromTop, double width,
-                                double height)
+BaseDrawString* EnvelopePlotter::newLabel(BaseString* text) const
 {
     auto* label = new BaseDrawString(text, BaseFont::helveticaFont(fontSize_));
     label->setFillColor(textColor_);
     label->setStrokeColor(BaseColor::clearColor(), 1);
+    return label;
+}
+
+void EnvelopePlotter::drawLabel(BaseImage* image, BaseString* text, double x, double yFromTop, double width,
+                                double height)
+{
+    BaseDrawString* label = newLabel(text);
     label->drawInImage(image, x, image->height() - yFromTop - height, width, height);
     release(label);
+}
+
+std::vector<EnvelopePlotter::ArmLabel> EnvelopePlotter::layOutArmLabels(int lineCount) const
+{
+    const double minimumWidth = std::max(19.0, armStep_ * pxPerArm_ * 1.4);
+    const double gap = fontSize_ * 0.25;
+    std::vector<ArmLabel> labels;
+    for (int every = 2;; every *= 2) {
+        labels.clear();
+        for (int i = 0; i < lineCount; i += every) {
+            const auto arm = static_cast<float>(armMin_ + i * armStep_);
+            BaseDrawString* label = newLabel(numberText(arm));
+            const double width = std::max(minimumWidth, label->size().width);
+            release(label);
+            // The outer labels are pulled back inside the picture.
+            const double x = std::max(0.0, std::min(xForArm(arm) - width / 2.5, imageWidth_ - width));
+            labels.push_back({arm, x, width});
+        }
+        bool apart = true;
+        for (size_t k = 1; k < labels.size(); ++k)
+            apart = apart && labels[k - 1].x + labels[k - 1].width + gap <= labels[k].x;
+        if (apart || every >= lineCount)
+            return labels;
+    }
 }
 
 void EnvelopePlotter::drawGrid(BaseImage* image)
@@ -158,19 +188,19 @@ void EnvelopePlotter::drawGrid(BaseImage* image)
     const float left = xForArm(armMin_);
     const float right = xForArm(armMin_ + armRange_);
 
-    BaseImage* armStrip = newImage(imageWidth_, static_cast<uint32_t>(marginBottom_ - 5 * scale_));
-    const double labelWidth = std::max(19.0, armStep_ * pxPerArm_ * 1.4);
     const int armLines = static_cast<int>(armRange_ / armStep_ + 1);
     for (int i = 0; i < armLines; ++i) {
-        const auto arm = static_cast<float>(armMin_ + i * armStep_);
-        const float x = xForArm(arm);
+        const float x = xForArm(static_cast<float>(armMin_ + i * armStep_));
         lines->moveTo(x, bottom);
         lines->lineTo(x, top);
-        if (i % 2 == 0 && armStrip)
-            drawLabel(armStrip, numberText(arm), x - labelWidth / 2.5, 0, labelWidth, armStrip->height());
     }
-    if (armStrip)
+    armLabels_ = layOutArmLabels(armLines);
+    BaseImage* armStrip = newImage(imageWidth_, static_cast<uint32_t>(marginBottom_ - 5 * scale_));
+    if (armStrip) {
+        for (const ArmLabel& label : armLabels_)
+            drawLabel(armStrip, numberText(label.value), label.x, 0, label.width, armStrip->height());
         armStrip->drawInRect(0, 0, imageWidth_, armStrip->height(), image->context());
+    }
 
     BaseImage* weightStrip = newImage(static_cast<uint32_t>(marginLeft_), imageHeight_);
     const double labelHeight = weightStep_ * pxPerWeight_;

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qlx/core/BaseObject.h"
 
 class BaseColor;
+class BaseDrawString;
 class BaseImage;
 class WBCalculation;
 
@@ -36,6 +38,14 @@ public:
     int weightStep() const { return weightStep_; }
     uint32_t imageWidth() const { return imageWidth_; }
     uint32_t imageHeight() const { return imageHeight_; }
+    // An arm label of the last rendering: its value and the left end and
+    // width of its box, in picture coordinates.
+    struct ArmLabel {
+        float value;
+        double x;
+        double width;
+    };
+    const std::vector<ArmLabel>& armLabels() const { return armLabels_; }
     // Where a data point lands in the picture.
     float xForArm(double arm) const;
     float yForWeight(double weight) const;
@@ -44,6 +54,11 @@ private:
     // Lays out the ranges and fills the envelope; false when there is none.
     bool drawEnvelope(BaseImage* image);
     void drawGrid(BaseImage* image);
+    // Every second grid line gets a label; every fourth, eighth… when the
+    // labels would otherwise touch. Each box holds its whole text and stays
+    // inside the picture.
+    std::vector<ArmLabel> layOutArmLabels(int lineCount) const;
+    BaseDrawString* newLabel(BaseString* text) const;
     void drawPoints(BaseImage* image, bool legend);
     void drawLegend(BaseImage* image);
     // Draws a label into a rectangle given from the top of the picture.
@@ -70,4 +85,5 @@ private:
     float fontSize_;
     BaseColor* textColor_;
     float markerSize_ = 0;
+    std::vector<ArmLabel> armLabels_;
 };

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "pelindor/aircraft/WBCalculation.h"
 #include "platform/graphics/CGImage.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/draw/BaseDrawString.h"
+#include "qlx/draw/BaseFont.h"
 #include "qlx/draw/BaseImage.h"
 #include "qlx/testing/BaseStringText.h"
 
@@ -124,6 +127,61 @@ TEST_F(EnvelopePlotterTest, WideArmRangeGetsThirteenCentimetreSteps)
     ASSERT_NE(plotter->renderImage(false), nullptr);
     EXPECT_EQ(plotter->armStep(), 13);
     EXPECT_EQ(plotter->weightStep(), 50);
+}
+
+// Arm labels: every second grid line while the labels fit, fewer when they
+// would touch; each box holds its whole text (measured as the labels are
+// drawn) and stays inside the picture, and every label's ink lies in its box.
+TEST_F(EnvelopePlotterTest, ArmLabelsFitApartAndInsideThePicture)
+{
+    struct Case {
+        float scale;
+        double arm1, arm2;
+        int labelledEvery; // grid lines between two labels
+    };
+    for (const Case& c : {Case {1, 80, 130, 2}, Case {2, 80, 130, 2}, Case {1, 1000, 1050, 4}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", arm from " << c.arm1);
+        make(c.arm1, c.arm2, 500, 1000);
+        // The empty aircraft in the envelope, so that the envelope alone sets the range.
+        setNumber(profile.get(), "WB.empty.arm", (c.arm1 + c.arm2) / 2);
+        auto plotter = BaseRef<EnvelopePlotter>::adopt(new EnvelopePlotter(calc.get(), c.scale, 3, 50));
+        BaseImage* image = plotter->renderImage(false);
+        ASSERT_NE(image, nullptr);
+        const auto& labels = plotter->armLabels();
+        ASSERT_GE(labels.size(), 2u);
+        EXPECT_FLOAT_EQ(labels.front().value, static_cast<float>(plotter->armMin()));
+        BaseFont* font = BaseFont::helveticaFont(11 * c.scale);
+        for (size_t k = 0; k < labels.size(); ++k) {
+            const auto& label = labels[k];
+            if (k > 0) {
+                EXPECT_FLOAT_EQ(label.value - labels[k - 1].value, static_cast<float>(c.labelledEvery * 3));
+                EXPECT_LT(labels[k - 1].x + labels[k - 1].width, label.x) << label.value;
+            }
+            auto* text = new BaseDrawString(baseString(std::to_string(static_cast<int>(label.value)).c_str()), font);
+            EXPECT_GE(label.width, text->size().width) << label.value;
+            BaseObject::release(text);
+            EXPECT_GE(label.x, 0);
+            EXPECT_LE(label.x + label.width, image->width()) << label.value;
+        }
+        // The text band of the arm labels, under the chart.
+        const float bandTop = 35 * c.scale, bandBottom = bandTop - 14 * c.scale;
+        std::vector<bool> labelHasInk(labels.size(), false);
+        for (uint32_t x = 0; x < image->width(); ++x)
+            for (float y = bandBottom; y < bandTop; ++y) {
+                const Pixel p = pixel(image, static_cast<float>(x), y);
+                if (p.a < 128 || p.r > 100)
+                    continue;
+                bool inBox = false;
+                for (size_t k = 0; k < labels.size(); ++k)
+                    if (x >= labels[k].x - 1 && x <= labels[k].x + labels[k].width) {
+                        inBox = true;
+                        labelHasInk[k] = true;
+                    }
+                EXPECT_TRUE(inBox) << "ink at column " << x << ", row " << y;
+            }
+        for (size_t k = 0; k < labels.size(); ++k)
+            EXPECT_TRUE(labelHasInk[k]) << labels[k].value;
+    }
 }
 
 TEST_F(EnvelopePlotterTest, NoEnvelopeDrawsNothing)
