@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "platform/ui/UIDevice.h"
 
 ADFView* ADFView::primaryADF()
 {
-    static ADFView* const shared = keptForever(new ADFView(CGRectMake(0, 0, 0, 0)));
+    static ADFView* const shared = keptForever(new ADFView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

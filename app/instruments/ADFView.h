@@ -8,7 +8,7 @@ class ADFView : public CircularInstrumentView {
 public:
     static ADFView* primaryADF();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit ADFView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit ADFView(CGRect frame, SensorsManager* sensors);
     ~ADFView() override;
 
     std::string instrumentSetupNib() const override;

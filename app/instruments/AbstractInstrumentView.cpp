@@ -27,7 +27,7 @@ double numberFor(NSDictionary* dictionary, const char* name, double fallback)
 }  // namespace
 
 AbstractInstrumentView::AbstractInstrumentView(CGRect frame, SensorsManager* sensors)
-    : UIView(frame), sensors_(sensors ? sensors : SensorsManager::sharedManager())
+    : UIView(frame), sensors_(sensors)
 {
     setBackgroundColor(UIColor::blackColor());
     setOpaque(true);

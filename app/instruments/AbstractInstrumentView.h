@@ -18,15 +18,17 @@
 // degrees until written to a layer. Main thread only.
 class AbstractInstrumentView : public UIView {
 public:
-    // Tied to the given sensors manager, or the shared one (made on first use) when none is given.
-    explicit AbstractInstrumentView(CGRect frame, SensorsManager* sensors = nullptr);
+    // Tied to the given sensors manager: the shared accessors pass the process's
+    // own, tests one of their own (never the shared one, whose thread outlives them).
+    explicit AbstractInstrumentView(CGRect frame, SensorsManager* sensors);
     ~AbstractInstrumentView() override;
 
-    // The shared sensors manager unless another was given.
+    // The sensors manager given at construction.
     SensorsManager* sensors() const noexcept { return sensors_; }
 
-    // The setup bar, built on first use from the instrument's setup layout.
-    InstrumentSetupBar* setupView();
+    // The setup bar, built on first use from the instrument's setup layout;
+    // null for a view without one.
+    virtual InstrumentSetupBar* setupView();
     virtual std::string instrumentSetupNib() const { return "InstrumentSetupView"; }
 
     virtual void updateUnits();

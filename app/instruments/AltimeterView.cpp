@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "pelindor/instruments/DialScales.h"
 #include "platform/ui/CATransaction.h"
 
 AltimeterView* AltimeterView::sharedAltimeterView()
 {
-    static AltimeterView* const shared = keptForever(new AltimeterView(CGRectMake(0, 0, 0, 0)));
+    static AltimeterView* const shared =
+        keptForever(new AltimeterView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

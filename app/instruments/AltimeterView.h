@@ -10,7 +10,7 @@ class AltimeterView : public CircularInstrumentView {
 public:
     static AltimeterView* sharedAltimeterView();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit AltimeterView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit AltimeterView(CGRect frame, SensorsManager* sensors);
     ~AltimeterView() override;
 
     std::string instrumentSetupNib() const override { return "AltimeterSetupView"; }

@@ -15,7 +15,7 @@ public:
     // Beyond this (500 nautical miles) a waypoint is not navigated to.
     static constexpr double kMaxNavDistance = 926000;
 
-    explicit CircularInstrumentView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit CircularInstrumentView(CGRect frame, SensorsManager* sensors);
     ~CircularInstrumentView() override;
 
     void updateDisplay(NSNotification* notification) override;
@@ -49,11 +49,11 @@ public:
 
     void drawRect(CGRect rect) override;
 
-    // The setup bar's outlets (null where the layout has none).
-    UILabel* poiName() { return setupView()->poiName(); }
-    UILabel* poiFullName() { return setupView()->poiFullName(); }
-    UILabel* poiDistance() { return setupView()->poiDistance(); }
-    UIImageView* gpsAccuracySymbol() { return setupView()->gpsAccuracySymbol(); }
+    // The setup bar's outlets (null where there is no bar or its layout has none).
+    UILabel* poiName() { return barOutlet(&InstrumentSetupBar::poiName); }
+    UILabel* poiFullName() { return barOutlet(&InstrumentSetupBar::poiFullName); }
+    UILabel* poiDistance() { return barOutlet(&InstrumentSetupBar::poiDistance); }
+    UIImageView* gpsAccuracySymbol() { return barOutlet(&InstrumentSetupBar::gpsAccuracySymbol); }
     PLDLayer* backgroundLayer() const noexcept { return backgroundLayer_.get(); }
     PLDLayer* borderLayer() const noexcept { return borderLayer_.get(); }
 
@@ -73,6 +73,13 @@ protected:
     void scheduleManualModeEnd();
     // Removes a layer from its superlayer and forgets it.
     static void dropLayer(Ref<PLDLayer>& layer);
+    // One outlet of the setup bar, or null when the view has no bar.
+    template <class Outlet>
+    Outlet* barOutlet(Outlet* (InstrumentSetupBar::*outlet)() const noexcept)
+    {
+        InstrumentSetupBar* bar = setupView();
+        return bar ? (bar->*outlet)() : nullptr;
+    }
 
     float ringAngle_ = 0;
     CGPoint startTouch_{};

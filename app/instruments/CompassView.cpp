@@ -3,13 +3,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/sensors/SensorsManager.h"
 #include "app/shell/SettingsController.h"
 #include "platform/ui/CATransaction.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 CompassView* CompassView::sharedCompassView()
 {
-    static CompassView* const shared = keptForever(new CompassView(CGRectMake(0, 0, 0, 0)));
+    static CompassView* const shared =
+        keptForever(new CompassView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

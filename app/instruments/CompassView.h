@@ -9,7 +9,7 @@ class CompassView : public CircularInstrumentView {
 public:
     static CompassView* sharedCompassView();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit CompassView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit CompassView(CGRect frame, SensorsManager* sensors);
     ~CompassView() override;
 
     std::string instrumentSetupNib() const override { return "CompassSetupView"; }

@@ -1,10 +1,12 @@
 #include "app/instruments/EngineIndicatorsManFFView.h"
 
 #include "app/instruments/EngineMFLayer.h"
+#include "app/sensors/SensorsManager.h"
 
 EngineIndicatorsManFFView* EngineIndicatorsManFFView::sharedEngineIndicatorsView()
 {
-    static EngineIndicatorsManFFView* const page = keptForever(new EngineIndicatorsManFFView(CGRectZero));
+    static EngineIndicatorsManFFView* const page =
+        keptForever(new EngineIndicatorsManFFView(CGRectZero, SensorsManager::sharedManager()));
     return page;
 }
 

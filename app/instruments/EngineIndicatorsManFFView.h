@@ -10,7 +10,7 @@ public:
     // The page of the run, made on first use with a zero frame.
     static EngineIndicatorsManFFView* sharedEngineIndicatorsView();
 
-    explicit EngineIndicatorsManFFView(CGRect frame, SensorsManager* sensors = nullptr) : EngineIndicatorsView(frame, sensors) {}
+    explicit EngineIndicatorsManFFView(CGRect frame, SensorsManager* sensors) : EngineIndicatorsView(frame, sensors) {}
 
 protected:
     Ref<CircleAndArcsGauge> createPanel() const override;

@@ -1,10 +1,12 @@
 #include "app/instruments/EngineIndicatorsRPMView.h"
 
 #include "app/instruments/EngineRPMLayer.h"
+#include "app/sensors/SensorsManager.h"
 
 EngineIndicatorsRPMView* EngineIndicatorsRPMView::sharedEngineIndicatorsView()
 {
-    static EngineIndicatorsRPMView* const page = keptForever(new EngineIndicatorsRPMView(CGRectZero));
+    static EngineIndicatorsRPMView* const page =
+        keptForever(new EngineIndicatorsRPMView(CGRectZero, SensorsManager::sharedManager()));
     return page;
 }
 

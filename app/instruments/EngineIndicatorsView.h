@@ -14,6 +14,8 @@ class EngineIndicatorsView : public CircularInstrumentView {
 public:
     static constexpr double kFittedWidth = 320;
 
+    // A page shows no setup bar.
+    InstrumentSetupBar* setupView() override { return nullptr; }
     bool acceptsMapWaypoint() const override { return false; }
     void cleanLayers() override {}
     void updateCourse(NSNotification*) override { updateDisplay(nullptr); }
@@ -27,7 +29,7 @@ public:
     CircleAndArcsGauge* panel() const noexcept { return panel_.get(); }
 
 protected:
-    explicit EngineIndicatorsView(CGRect frame, SensorsManager* sensors = nullptr) : CircularInstrumentView(frame, sensors) {}
+    explicit EngineIndicatorsView(CGRect frame, SensorsManager* sensors) : CircularInstrumentView(frame, sensors) {}
 
     // The page's panel, made once.
     virtual Ref<CircleAndArcsGauge> createPanel() const = 0;

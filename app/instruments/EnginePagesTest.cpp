@@ -11,6 +11,9 @@
 #include "app/instruments/EngineIndicatorsRPMView.h"
 #include "app/instruments/EngineMFLayer.h"
 #include "app/instruments/EngineRPMLayer.h"
+#include "app/instruments/InstrumentSetupBar.h"
+#include "app/instruments/InstrumentTestSupport.h"
+#include "app/instruments/InstrumentViewController.h"
 #include "app/sensors/SensorsTestSupport.h"
 #include "platform/ui/UIViewSnapshot.h"
 
@@ -97,6 +100,20 @@ TEST_F(EnginePagesTest, WithoutASourceEveryValueReadsDash)
         EXPECT_FALSE(corner->hasValue());
     EXPECT_FALSE(rpm->fuelTanks()->leftNoValueLabel()->isHidden());
     EXPECT_EQ(rpm->fuelTanks()->gaugeWarning()->mode(), 0);
+}
+
+TEST_F(EnginePagesTest, APageIsHostedWithoutASetupBar)
+{
+    for (EngineIndicatorsView* page : std::initializer_list<EngineIndicatorsView*>{manFF.get(), rpm.get()}) {
+        Ref<InstrumentViewController> controller = InstrumentViewController::tempController();
+        controller->setInstrument(Ref<AbstractInstrumentView>(page));
+        EXPECT_EQ(page->setupView(), nullptr);
+        for (const Ref<UIView>& view : controller->secondaryInstrumentsView()->subviews())
+            EXPECT_EQ(dynamic_cast<InstrumentSetupBar*>(view.get()), nullptr);
+        // What the round base writes into a bar goes nowhere.
+        page->setWaypoint(waypoint("LSGG", "Geneva", 46.23, 6.11));
+        EXPECT_EQ(page->poiName(), nullptr);
+    }
 }
 
 TEST_F(EnginePagesTest, ShownAgainThePageKeepsItsLayers)

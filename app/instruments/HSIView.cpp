@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "pelindor/instruments/DialScales.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIDevice.h"
 
 HSIView* HSIView::sharedHSIView()
 {
-    static HSIView* const shared = keptForever(new HSIView(CGRectMake(0, 0, 320, 320)));
+    static HSIView* const shared =
+        keptForever(new HSIView(CGRectMake(0, 0, 320, 320), SensorsManager::sharedManager()));
     return shared;
 }
 

@@ -9,7 +9,7 @@ class HSIView : public CircularInstrumentView {
 public:
     static HSIView* sharedHSIView();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit HSIView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit HSIView(CGRect frame, SensorsManager* sensors);
     ~HSIView() override;
 
     std::string instrumentSetupNib() const override;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "pelindor/instruments/DialScales.h"
 #include "platform/ui/CATransaction.h"
 
 SpeedMeterView* SpeedMeterView::sharedSpeedMeterView()
 {
-    static SpeedMeterView* const shared = keptForever(new SpeedMeterView(CGRectMake(0, 0, 0, 0)));
+    static SpeedMeterView* const shared =
+        keptForever(new SpeedMeterView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

@@ -8,7 +8,7 @@ class SpeedMeterView : public CircularInstrumentView {
 public:
     static SpeedMeterView* sharedSpeedMeterView();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit SpeedMeterView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit SpeedMeterView(CGRect frame, SensorsManager* sensors);
     ~SpeedMeterView() override;
 
     std::string instrumentSetupNib() const override { return "SpeedMeterSetupView"; }

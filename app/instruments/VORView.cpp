@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "pelindor/instruments/DialScales.h"
 #include "platform/ui/UIDevice.h"
 
 VORView* VORView::primaryVOR()
 {
-    static VORView* const shared = keptForever(new VORView(CGRectMake(0, 0, 0, 0)));
+    static VORView* const shared = keptForever(new VORView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

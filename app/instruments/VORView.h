@@ -10,7 +10,7 @@ class VORView : public CircularInstrumentView {
 public:
     static VORView* primaryVOR();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit VORView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit VORView(CGRect frame, SensorsManager* sensors);
     ~VORView() override;
 
     std::string instrumentSetupNib() const override;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "app/sensors/SensorsManager.h"
 #include "pelindor/instruments/DialScales.h"
 #include "platform/ui/CATransaction.h"
 
 VariometerView* VariometerView::sharedVariometerView()
 {
-    static VariometerView* const shared = keptForever(new VariometerView(CGRectMake(0, 0, 0, 0)));
+    static VariometerView* const shared =
+        keptForever(new VariometerView(CGRectMake(0, 0, 0, 0), SensorsManager::sharedManager()));
     return shared;
 }
 

@@ -8,7 +8,7 @@ class VariometerView : public CircularInstrumentView {
 public:
     static VariometerView* sharedVariometerView();
     // Tied to the given sensors manager, or the shared one when none is given.
-    explicit VariometerView(CGRect frame, SensorsManager* sensors = nullptr);
+    explicit VariometerView(CGRect frame, SensorsManager* sensors);
     ~VariometerView() override;
 
     std::string instrumentSetupNib() const override { return "VariometerSetupView"; }
