@@ -111,13 +111,15 @@ BaseObject* BaseUserDefaults::valueForKey(BaseString* key)
 
 void BaseUserDefaults::setObjectForKey(BaseObject* object, BaseString* key)
 {
+    // Observers are told outside the lock: they may take locks of their own
+    // (shared objects being created) and must not order them after ours.
+    notifyWillChange(key, this);
     int result;
     {
         BaseCollectionLocker locker(this);
-        notifyWillChange(key, this);
         result = storeValue(object, key);
-        notifyDidChange(key, object, result, this);
     }
+    notifyDidChange(key, object, result, this);
     postChanged(result);
 }
 
@@ -130,17 +132,17 @@ void BaseUserDefaults::removeObjectForKey(BaseString* key)
 {
     if (!key)
         return;
+    notifyWillChange(key, this);
     int result;
     {
         BaseCollectionLocker locker(this);
-        notifyWillChange(key, this);
         result = content()->setObservedValueForKey(nullptr, key, nullptr);
         // Recorded even when the store lacks the key: the platform defaults
         // may still hold it (a password that could not be deciphered).
         removedKeys_->setObjectForKey(key, key);
         setDirty(true);
-        notifyDidChange(key, nullptr, result, this);
     }
+    notifyDidChange(key, nullptr, result, this);
     postChanged(result);
 }
 
