@@ -142,14 +142,14 @@ void reference(benchmark::State& state, Fixture& fixture, const std::vector<Cent
     state.SetItemsProcessed(static_cast<int64_t>(rows));
 }
 
-void BM_WaypointsRadiusDemo_Project(benchmark::State& state) { project(state, demo(), demoCentres()); }
-void BM_WaypointsRadiusDemo_Reference(benchmark::State& state) { reference(state, demo(), demoCentres()); }
-void BM_WaypointsRadiusWorld_Project(benchmark::State& state) { project(state, world(), worldCentres()); }
-void BM_WaypointsRadiusWorld_Reference(benchmark::State& state) { reference(state, world(), worldCentres()); }
-BENCHMARK(BM_WaypointsRadiusDemo_Project);
-BENCHMARK(BM_WaypointsRadiusDemo_Reference);
-BENCHMARK(BM_WaypointsRadiusWorld_Project);
-BENCHMARK(BM_WaypointsRadiusWorld_Reference);
+void BM_WaypointRadiusDemo_Project(benchmark::State& state) { project(state, demo(), demoCentres()); }
+void BM_WaypointRadiusDemo_Reference(benchmark::State& state) { reference(state, demo(), demoCentres()); }
+void BM_WaypointRadiusWorld_Project(benchmark::State& state) { project(state, world(), worldCentres()); }
+void BM_WaypointRadiusWorld_Reference(benchmark::State& state) { reference(state, world(), worldCentres()); }
+BENCHMARK(BM_WaypointRadiusDemo_Project);
+BENCHMARK(BM_WaypointRadiusDemo_Reference);
+BENCHMARK(BM_WaypointRadiusWorld_Project);
+BENCHMARK(BM_WaypointRadiusWorld_Reference);
 
 }  // namespace
 
