@@ -85,7 +85,9 @@ Ref<NSMutableDictionary> AirportsDatabase::findAirportWithIdent(const std::strin
         if (cached != cachedAirports_.end())
             return cached->second;
     }
-    Ref<NSMutableDictionary> airport = owner_->findAirportWithIdent(identifier, false);
+    // Completed: its callers show the aerodrome's name and elevation, which
+    // the summary columns lack.
+    Ref<NSMutableDictionary> airport = owner_->findAirportWithIdent(identifier, true);
     if (airport) {
         std::lock_guard<std::mutex> guard(cacheLock_);
         cachedAirports_.emplace(WaypointRecord::text(airport.get(), "waypoint_id"), airport);

@@ -28,6 +28,7 @@ public:
     // 2.5 NM, and the nearest airfield at any distance.
     Ref<NSMutableDictionary> findNearestAirportAtCurrentPosition();
     Ref<NSMutableDictionary> findNearestLandingArea();
+    // The aerodrome of that identifier, completed (name, elevation, runways).
     Ref<NSMutableDictionary> findAirportWithIdent(const std::string& identifier);
 
 private:

@@ -110,6 +110,9 @@ TEST_F(AirportsDatabaseTest, AnAerodromeFoundOnceIsRemembered)
 {
     Ref<NSMutableDictionary> first = airports_->findAirportWithIdent("LFMD");
     ASSERT_EQ(idOf(first), "LFMD");
+    // The flight log and its location editor show the aerodrome's name and elevation.
+    EXPECT_EQ(WaypointRecord::text(first.get(), "waypoint_name"), "Cannes");
+    EXPECT_EQ(WaypointRecord::integer(first.get(), "waypoint_elevation"), 1000);
     EXPECT_EQ(idOf(airports_->findAirportWithIdent("NICE")), "nil");  // a navaid
     // A user edit afterwards does not reach the remembered record.
     TestWaypointDatabase(POISelectorPaneController::backupPath())
