@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/aerodata/AirfieldCell.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/WaypointRecord.h"
@@ -16,7 +17,22 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSString.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITabBarItem.h"
+#include "platform/ui/UIWindow.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
@@ -68,6 +84,19 @@ void reportLegacy(const std::string& message)
     Diagnostics::report(Diagnostics::Level::error, "app.aerodata", message);
 }
 
+Ref<NSString> localizedText(const char* key) { return localizedNSString(ns(key).get()); }
+
+CustomWaypointsController::EditorMaker& editorMaker()
+{
+    static CustomWaypointsController::EditorMaker maker;
+    return maker;
+}
+
+bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
+
+// The rows of the list are as tall as the waypoint cell's two lines.
+constexpr double kRowHeight = 56;
+
 } // namespace
 
 CustomWaypointsController* CustomWaypointsController::sharedController()
@@ -76,6 +105,8 @@ CustomWaypointsController* CustomWaypointsController::sharedController()
     static CustomWaypointsController* const shared = [] {
         auto* store = new CustomWaypointsController(POISelectorPaneController::sharedPOIDatabase());
         store->retain();
+        store->setTitle(localizedText("kCustomWaypointEditor"));
+        store->tabBarItem()->setImage(UIImage::imageNamed("waypoint_r.png"));
         return store;
     }();
     return shared;
@@ -408,6 +439,16 @@ Ref<NSString> CustomWaypointsController::addWaypoint(NSMutableDictionary* record
     pendingRunwayDeletions_.clear();
     pendingFrequencyDeletions_.clear();
     owner_->userDatabaseDidChange();
+    // Imports save from their own threads; the table is the main thread's.
+    Ref<CustomWaypointsController> self(this);
+    auto reload = [self] {
+        if (self->customWaypointsTable_)
+            self->customWaypointsTable_->reloadData();
+    };
+    if (NSThread::isMainThread())
+        reload();
+    else
+        NSRunLoop::performOnMainThread(reload, false);
     return ns(rowId);
 }
 
@@ -493,4 +534,212 @@ void CustomWaypointsController::addNearbyWaypoints(NSMutableArray* result, doubl
         if (WaypointRecord::number(record, "current_distance") < limit)
             result->addObject(Ref<NSObject>(record));
     });
+}
+
+// ---- the user waypoints screen ----------------------------------------------
+
+void CustomWaypointsController::setEditorMaker(EditorMaker maker) { editorMaker() = std::move(maker); }
+
+void CustomWaypointsController::loadView()
+{
+    customWaypointsTable_ = makeRef<UITableView>(CGRectMake(0, 0, 320, 416), UITableViewStylePlain);
+    customWaypointsTable_->setRowHeight(kRowHeight);
+    customWaypointsTable_->setDataSource(this);
+    customWaypointsTable_->setDelegate(this);
+    setView(customWaypointsTable_);
+}
+
+void CustomWaypointsController::viewDidLoad()
+{
+    showEditButton();
+    if (isTablet())
+        setContentSizeForViewInPopover(CGSizeMake(320, 480));
+}
+
+void CustomWaypointsController::showEditButton()
+{
+    navigationItem()->setRightBarButtonItem(
+        UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemEdit, [this](UIBarButtonItem*) { editTable(); }));
+}
+
+void CustomWaypointsController::viewDidAppear(bool)
+{
+    loadWaypoints();
+    customWaypointsTable_->reloadData();
+}
+
+void CustomWaypointsController::viewDidUnload()
+{
+    customWaypointsTable_ = nullptr;
+    navigationItem()->setRightBarButtonItem(nullptr);
+    countries_.clear();
+    waypoints_.clear();
+}
+
+bool CustomWaypointsController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
+{
+    return isTablet() || orientation == UIInterfaceOrientationPortrait;
+}
+
+NSMutableDictionary* CustomWaypointsController::recordAt(const NSIndexPath* indexPath) const
+{
+    const long section = indexPath->section(), row = indexPath->row();
+    if (section < 1 || section >= static_cast<long>(countries_.size()))
+        return nullptr;
+    auto list = waypoints_.find(countries_[static_cast<std::size_t>(section)]);
+    if (list == waypoints_.end() || row < 0 || row >= static_cast<long>(list->second->count()))
+        return nullptr;
+    return rowAt(list->second.get(), static_cast<std::size_t>(row));
+}
+
+long CustomWaypointsController::numberOfSectionsInTableView(UITableView*)
+{
+    return static_cast<long>(countries_.size());
+}
+
+long CustomWaypointsController::tableView_numberOfRowsInSection(UITableView*, long section)
+{
+    if (section == 0)
+        return 1;
+    if (section < 0 || section >= static_cast<long>(countries_.size()))
+        return 0;
+    auto list = waypoints_.find(countries_[static_cast<std::size_t>(section)]);
+    return list == waypoints_.end() ? 0 : static_cast<long>(list->second->count());
+}
+
+Ref<NSString> CustomWaypointsController::tableView_titleForHeaderInSection(UITableView*, long section)
+{
+    if (section < 0 || section >= static_cast<long>(countries_.size()))
+        return nullptr;
+    return ns(countries_[static_cast<std::size_t>(section)]);
+}
+
+Ref<UITableViewCell> CustomWaypointsController::tableView_cellForRowAtIndexPath(UITableView* tableView,
+                                                                              NSIndexPath* indexPath)
+{
+    NSMutableDictionary* record = recordAt(indexPath);
+    if (!record) {
+        Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier("addCell");
+        if (!cell) {
+            cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "addCell");
+            cell->textLabel()->setFont(UIFont::boldSystemFontOfSize(22));
+            cell->textLabel()->setTextColor(UIColor::colorWithRed(0, 0.25, 0.5, 1));
+            cell->imageView()->setImage(UIImage::imageNamed("plusgreen.png"));
+            cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        }
+        cell->textLabel()->setText(localizedText("kAddNewWP"));
+        return cell;
+    }
+    const bool airfield = WaypointRecord::integer(record, "waypoint_type") == WaypointTypeAerodrome;
+    if (airfield)
+        loadWaypointRunways(record);
+    const char* identifier = airfield ? "airfieldCell" : "waypointCell";
+    Ref<WaypointCell> cell(dynamic_cast<WaypointCell*>(tableView->dequeueReusableCellWithIdentifier(identifier).get()));
+    if (!cell) {
+        cell = airfield ? Ref<WaypointCell>(makeRef<AirfieldCell>(UITableViewCellStyleDefault, identifier))
+                        : makeRef<WaypointCell>(UITableViewCellStyleDefault, identifier);
+        cell->makeLightStyle();
+    }
+    cell->icon()->setContentMode(UIViewContentModeScaleAspectFit);
+    cell->updateWithWaypoint(record, WaypointCell::types().get());
+    cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+    return cell;
+}
+
+void CustomWaypointsController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    Ref<NSMutableDictionary> record(recordAt(indexPath));
+    if (!record) {
+        record = NSMutableDictionary::dictionaryWithCapacity(8);
+        WaypointRecord::setText(record.get(), "waypoint_id", "");
+    } else {
+        loadWaypointRunways(record.get());
+        loadWaypointFrequencies(record.get());
+    }
+    UINavigationController* navigation = navigationController();
+    if (editorMaker() && navigation && navigation->topViewController() == this) {
+        if (Ref<UIViewController> editor = editorMaker()(record))
+            navigation->pushViewController(editor, true);
+    }
+    tableView->deselectRowAtIndexPath(indexPath, true);
+}
+
+UITableViewCellEditingStyle CustomWaypointsController::tableView_editingStyleForRowAtIndexPath(UITableView*,
+                                                                                              NSIndexPath* indexPath)
+{
+    return indexPath->section() == 0 ? UITableViewCellEditingStyleNone : UITableViewCellEditingStyleDelete;
+}
+
+void CustomWaypointsController::tableView_commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle style,
+                                                             NSIndexPath* indexPath)
+{
+    Ref<NSMutableDictionary> record(recordAt(indexPath));
+    if (style != UITableViewCellEditingStyleDelete || !record)
+        return;
+    if (!removeWaypoint(WaypointRecord::text(record.get(), "id"), WaypointRecord::text(record.get(), "waypoint_id")))
+        return;  // still stored: the row stays
+    // The section stays, possibly empty, until the list is read again.
+    waypoints_[countries_[static_cast<std::size_t>(indexPath->section())]]->removeObjectAtIndex(
+        static_cast<std::size_t>(indexPath->row()));
+    tableView->reloadData();
+    MovingMapWaypoints::shared()->findNearbyWaypoints();
+}
+
+void CustomWaypointsController::editTable()
+{
+    if (customWaypointsTable_ && customWaypointsTable_->isEditing()) {
+        customWaypointsTable_->setEditing(false, true);
+        showEditButton();
+        return;
+    }
+    Ref<UIActionSheet> sheet = makeRef<UIActionSheet>(
+        localizedText("kSelectAnOption"), this, localizedText("cancel"), localizedText("kRemoveWaypoints"),
+        std::vector<Ref<NSString>> {localizedText("kBackupWaypoints"), localizedText("kRestoreWaypoints")});
+    UIView* host = isTablet() ? view()->superview() : UIApplication::sharedApplication()->keyWindow();
+    sheet->showInView(host ? host : view());
+}
+
+void CustomWaypointsController::actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex)
+{
+    if (buttonIndex == actionSheet->cancelButtonIndex())
+        return;
+    switch (buttonIndex) {
+    case 0:
+        customWaypointsTable_->setEditing(true, true);
+        navigationItem()->setRightBarButtonItem(
+            UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemDone, [this](UIBarButtonItem*) { editTable(); }));
+        break;
+    case 1:
+        owner_->backupUserWaypoints();
+        makeRef<UIAlertView>(localizedText("kBackupComplete"), localizedText("kBackupCompleteInfo"), nullptr,
+                             localizedText("ok"), std::vector<Ref<NSString>> {})
+            ->show();
+        break;
+    case 2:
+        makeRef<UIAlertView>(localizedText("kWarning"), localizedText("kWaypointReplaceWarning"), this,
+                             localizedText("cancel"), std::vector<Ref<NSString>> {localizedText("kReplace")})
+            ->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void CustomWaypointsController::alertView_clickedButtonAtIndex(UIAlertView*, long buttonIndex)
+{
+    if (buttonIndex == 1)
+        restoreFromBackup();
+}
+
+void CustomWaypointsController::restoreFromBackup()
+{
+    // The owner reports why; the user hears that nothing was replaced.
+    if (!owner_->restoreUserWaypoints())
+        makeRef<UIAlertView>(localizedText("kWarning"), localizedText("kRestoreFailed"), nullptr, localizedText("ok"),
+                             std::vector<Ref<NSString>> {})
+            ->show();
+    loadWaypoints();
+    if (customWaypointsTable_)
+        customWaypointsTable_->reloadData();
+    MovingMapWaypoints::shared()->findNearbyWaypoints();
 }

@@ -9,11 +9,18 @@
 // without coordinates is refused rather than put at 0°, 0°. Every value is
 // bound.
 //
+// As a screen it lists the user waypoints by country under a first section
+// that makes a new one; a row opens the waypoint editor, which saves through
+// this store when the user comes back, and the list is read again each time
+// the screen shows. The Edit button offers deleting rows, a backup and a
+// restore of the whole user database.
+//
 // The older store, one property list of records per country in the folder
 // "CustomWaypoints" of the documents, can still be read and written; a
 // country whose name cannot be a file name of that folder is refused.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,11 +29,20 @@
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/ui/UIActionSheetDelegate.h"
+#include "platform/ui/UIAlertViewDelegate.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewDataSource.h"
+#include "platform/ui/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
 
 class POISelectorPaneController;
 
-class CustomWaypointsController : public UIViewController {
+class CustomWaypointsController : public UIViewController,
+                                  public UITableViewDataSource,
+                                  public UITableViewDelegate,
+                                  public UIActionSheetDelegate,
+                                  public UIAlertViewDelegate {
 public:
     static constexpr char kWaypointTag[] = "Pelindor user waypoint";
     static constexpr char kRunwayTag[] = "Pelindor user runways";
@@ -72,6 +88,35 @@ public:
     const std::vector<std::string>& countries() const { return countries_; }
     const std::map<std::string, Ref<NSMutableArray>>& waypoints() const { return waypoints_; }
 
+    // ---- the user waypoints screen ----------------------------------------
+    // The editor of one waypoint record, pushed when a row is selected; the
+    // editor's area installs it (main thread). Until then no editor opens.
+    using EditorMaker = std::function<Ref<UIViewController>(Ref<NSMutableDictionary> waypoint)>;
+    static void setEditorMaker(EditorMaker maker);
+
+    UITableView* customWaypointsTable() const noexcept { return customWaypointsTable_.get(); }
+    void loadView() override;
+    void viewDidLoad() override;
+    // The list is read again, so what an editor saved shows at once.
+    void viewDidAppear(bool animated) override;
+    void viewDidUnload() override;
+    bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
+    // Ends the table's editing, or offers removing, backup and restore.
+    void editTable();
+
+    long numberOfSectionsInTableView(UITableView*) override;
+    long tableView_numberOfRowsInSection(UITableView*, long section) override;
+    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    UITableViewCellEditingStyle tableView_editingStyleForRowAtIndexPath(UITableView*, NSIndexPath* indexPath) override;
+    void tableView_commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle style,
+                                      NSIndexPath* indexPath) override;
+    // 0 deletes rows, 1 backs up, 2 asks before a restore; cancel does nothing.
+    void actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex) override;
+    // The restore question: 1 replaces the user database with the backup.
+    void alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;
+
 private:
     Ref<SQLWrapperObjC> userDB();
     bool run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& parameters,
@@ -83,6 +128,10 @@ private:
     // Sorts the country titles and puts the new-waypoint section first.
     void sortCountries();
     void forEachRecord(const std::function<void(NSMutableDictionary*)>& visit);
+    // The record of a country row, or nil.
+    NSMutableDictionary* recordAt(const NSIndexPath* indexPath) const;
+    void showEditButton();
+    void restoreFromBackup();
 
     POISelectorPaneController* owner_;
     std::mutex saveLock_;
@@ -90,4 +139,5 @@ private:
     std::vector<std::string> pendingFrequencyDeletions_;
     std::vector<std::string> countries_;
     std::map<std::string, Ref<NSMutableArray>> waypoints_;
+    Ref<UITableView> customWaypointsTable_;
 };

@@ -16,7 +16,34 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/PixelProbe.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/AlertPresenter.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewSnapshot.h"
+#include "platform/ui/UIWindow.h"
+#include "app/aerodata/AirfieldCell.h"
+#include "app/aerodata/WaypointCell.h"
+#include "app/shell/SettingsController.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePaths.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+
+#include <thread>
 
 namespace {
 
@@ -322,4 +349,379 @@ TEST_F(LegacyWaypointsTest, ACountryThatCannotNameAFileInTheFolderIsRefused)
     EXPECT_EQ(map_.searches, 0);
 }
 
+// The user waypoints screen, hosted in a navigation controller of a phone's
+// window, with an editor that saves when the user comes back, as the waypoint
+// editor does.
+class UserWaypointsScreenTest : public ::testing::Test {
+protected:
+    // Edits the record it was given with the test's change, and saves it
+    // through the store once it has left the navigation stack.
+    class SavingEditor : public UIViewController {
+    public:
+        SavingEditor(CustomWaypointsController* store, Ref<NSMutableDictionary> record)
+            : store_(store), record_(std::move(record))
+        {
+        }
+        void viewDidDisappear(bool) override
+        {
+            if (!navigationController())
+                saved = store_->addWaypoint(record_.get());
+        }
+        NSMutableDictionary* record() const { return record_.get(); }
+        Ref<NSString> saved;
+
+    private:
+        CustomWaypointsController* store_;
+        Ref<NSMutableDictionary> record_;
+    };
+
+    struct CountingMap : MovingMapWaypoints {
+        Ref<NSArray> cachedNearbyWaypoints() override { return Ref<NSArray>(); }
+        void setCachedNearbyWaypoints(Ref<NSArray>) override {}
+        void sortVisibleWaypoints() override {}
+        void notifyOnUpdates() override {}
+        void reloadWaypoints(Ref<NSArray>) override {}
+        void findNearbyWaypoints() override { ++searches; }
+        int searches = 0;
+    };
+
+    void SetUp() override
+    {
+        SKIP_WITHOUT_TOOL("sqlite3");
+        const std::string resources = device_.useOwnResources();
+        { TestWaypointDatabase(resources + "/UserDatabase.sql"); }
+        addResources(resources);
+        owner_->loadDatabase();
+        MovingMapWaypoints::setShared(&map_);
+        AlertPresenter::sharedPresenter()->reset();
+        UIApplication::sharedApplication()->reset();
+        CustomWaypointsController::setEditorMaker([this](Ref<NSMutableDictionary> record) {
+            editor_ = makeRef<SavingEditor>(store_.get(), std::move(record));
+            return Ref<UIViewController>(editor_);
+        });
+        navigation_ = makeRef<UINavigationController>(store_);
+        window_->setRootViewController(navigation_);
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        NSRunLoop::mainRunLoop()->runOnce();  // a reload still queued runs while the owner lives
+        window_->setHidden(true);
+        CustomWaypointsController::setEditorMaker(nullptr);
+        MovingMapWaypoints::setShared(nullptr);
+    }
+
+    std::string save(const char* identifier, const char* country, int type = 3,
+                     std::vector<Ref<NSMutableDictionary>> runways = {})
+    {
+        Ref<NSMutableDictionary> record = waypoint(identifier);
+        WaypointRecord::setInteger(record.get(), "waypoint_type", type);
+        WaypointRecord::setText(record.get(), "waypoint_name", std::string("Name of ") + identifier);
+        if (country)
+            WaypointRecord::setText(record.get(), "waypoint_country", country);
+        if (!runways.empty())
+            setList(record.get(), "waypoint_runways", std::move(runways));
+        Ref<NSString> id = store_->addWaypoint(record.get());
+        return id ? id->text() : "";
+    }
+    // Before the screen is shown.
+    virtual void addResources(const std::string&) {}
+    // The screen shown again, as after coming back to it.
+    void showAgain() { store_->viewDidAppear(false); }
+    UITableView* table() { return store_->customWaypointsTable(); }
+    // The sections as "title:rows", joined by " ".
+    std::string sections()
+    {
+        std::string text;
+        for (long s = 0; s < table()->numberOfSections(); ++s)
+            text += (text.empty() ? "" : " ") + table()->headerTitleForSection(s) + ":" +
+                    std::to_string(table()->numberOfRowsInSection(s));
+        return text;
+    }
+    UITableViewCell* cellAt(long section, long row)
+    {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(row, section);
+        table()->scrollToRowAtIndexPath(path.get());
+        return table()->cellForRowAtIndexPath(path.get());
+    }
+    std::string readBack(const std::string& sql)
+    {
+        std::string joined;
+        for (const std::string& line :
+             runReferenceTool("sqlite3 -readonly '" + POISelectorPaneController::backupPath() + "'", {sql}))
+            joined += (joined.empty() ? "" : ";") + line;
+        return joined;
+    }
+    // The Edit menu opened and answered.
+    void chooseFromMenu(long button)
+    {
+        store_->editTable();
+        ASSERT_EQ(AlertPresenter::sharedPresenter()->shownActionSheets().size(), 1u);
+        UIDriver::answerAlert(button);
+        NSRunLoop::mainRunLoop()->runOnce();
+        AlertPresenter::sharedPresenter()->reset();
+    }
+    std::string rightButton() { return store_->navigationItem()->rightBarButtonItem()->displayText(); }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+    CountingMap map_;
+    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<CustomWaypointsController> store_ = makeRef<CustomWaypointsController>(owner_.get());
+    Ref<SavingEditor> editor_;
+    Ref<UIWindow> window_ = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    Ref<UINavigationController> navigation_;
+};
+
+TEST_F(UserWaypointsScreenTest, TheListGroupsByCountryUnderTheNewWaypointRow)
+{
+    ASSERT_NE(table(), nullptr);
+    EXPECT_EQ(sections(), "kNewWP:1");  // nothing stored yet
+    UITableViewCell* add = cellAt(0, 0);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->textLabel()->text()->text(), "kAddNewWP");
+    EXPECT_EQ(add->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
+    EXPECT_EQ(rightButton(), "Edit");
+
+    save("ABD", "Switzerland");
+    save("abc", "Switzerland");
+    save("NOPE", nullptr);  // stored under the "not set" text
+    save("LSXX", "France", 1, {runway("09/27", 1000), runway("04/22", 3000)});
+    save("LSZZ", "France", 1);
+    showAgain();
+    EXPECT_EQ(sections(), "kNewWP:1 France:2 Switzerland:2 kNotSet:1");
+
+    // Identifiers in case-insensitive order within a country.
+    auto* abc = dynamic_cast<WaypointCell*>(cellAt(2, 0));
+    ASSERT_NE(abc, nullptr);
+    EXPECT_EQ(abc->name()->text()->text(), "abc, Name of abc");
+    EXPECT_EQ(abc->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
+    // An aerodrome shows its first runway, not its longest; without one "kNA".
+    auto* withRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 0));
+    ASSERT_NE(withRunways, nullptr);
+    EXPECT_EQ(withRunways->typeLabel()->text()->text(), "kMainRunway");
+    EXPECT_EQ(withRunways->type()->text()->text(), "09/27, 1000 ft x 0 ft, Unknown");
+    auto* withoutRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 1));
+    ASSERT_NE(withoutRunways, nullptr);
+    EXPECT_EQ(withoutRunways->type()->text()->text(), "kNA");
+    // A reused aerodrome cell does not keep the runway of the last one.
+    showAgain();
+    withoutRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 1));
+    ASSERT_NE(withoutRunways, nullptr);
+    EXPECT_EQ(withoutRunways->type()->text()->text(), "kNA");
+
+    store_->viewDidUnload();
+    EXPECT_EQ(store_->customWaypointsTable(), nullptr);
+    EXPECT_TRUE(store_->countries().empty());
+    EXPECT_EQ(store_->navigationItem()->rightBarButtonItem(), nullptr);
+}
+
+TEST_F(UserWaypointsScreenTest, TheEditorAddsAndEditsAndAWaypointWithoutCoordinatesIsRefused)
+{
+    // The new-waypoint row opens the editor on an empty record.
+    UIDriver::selectRow(table(), 0, 0);
+    ASSERT_NE(editor_, nullptr);
+    EXPECT_EQ(navigation_->topViewController(), editor_.get());
+    EXPECT_EQ(WaypointRecord::text(editor_->record(), "waypoint_id"), "");
+    EXPECT_FALSE(WaypointRecord::has(editor_->record(), "waypoint_latitude"));
+    WaypointRecord::setText(editor_->record(), "waypoint_id", "HOME");
+    WaypointRecord::setText(editor_->record(), "waypoint_country", "Italy");
+    WaypointRecord::setInteger(editor_->record(), "waypoint_type", 3);
+    WaypointRecord::setDouble(editor_->record(), "waypoint_latitude", 44.1);
+    WaypointRecord::setDouble(editor_->record(), "waypoint_longitude", 7.9);
+    static_cast<void>(navigation_->popViewControllerAnimated(true));
+    ASSERT_NE(editor_->saved, nullptr);
+    EXPECT_EQ(navigation_->topViewController(), store_.get());
+    EXPECT_EQ(sections(), "kNewWP:1 Italy:1");  // listed at once
+
+    // A new waypoint left without coordinates is not stored, at 0°, 0° or anywhere.
+    UIDriver::selectRow(table(), 0, 0);
+    WaypointRecord::setText(editor_->record(), "waypoint_id", "LOST");
+    static_cast<void>(navigation_->popViewControllerAnimated(true));
+    EXPECT_EQ(editor_->saved, nullptr);
+    EXPECT_EQ(sections(), "kNewWP:1 Italy:1");
+    EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "HOME");
+
+    // A stored row opens with its runways and frequencies; the edit is saved on return.
+    TestWaypointDatabase(POISelectorPaneController::backupPath())
+        .run("INSERT INTO airports_frequencies (waypoint_id, type, frequency_mhz, custom) VALUES ('HOME', 'TWR', "
+             "'118.1', 1);");
+    UIDriver::selectRow(table(), 1, 0);
+    ASSERT_TRUE(WaypointRecord::has(editor_->record(), "waypoint_runways"));
+    auto* frequencies = dynamic_cast<NSArray*>(editor_->record()->objectForKey(NSString::stringWithUTF8String("Frequencies").get()).get());
+    ASSERT_NE(frequencies, nullptr);
+    EXPECT_EQ(frequencies->count(), 1u);
+    WaypointRecord::setText(editor_->record(), "waypoint_name", "Home field");
+    static_cast<void>(navigation_->popViewControllerAnimated(true));
+    auto* home = dynamic_cast<WaypointCell*>(cellAt(1, 0));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->name()->text()->text(), "HOME, Home field");
+    EXPECT_EQ(readBack("SELECT count(*) FROM waypoints;"), "1");  // the same row, not a second
+}
+
+TEST_F(UserWaypointsScreenTest, RemovingRowsInEditingMode)
+{
+    const std::string id = save("GONE", "Spain", 1, {runway("18/36", 2000)});
+    save("KEPT", "Greece");
+    showAgain();
+    // The menu's first answer starts editing; the button becomes Done.
+    chooseFromMenu(0);
+    EXPECT_TRUE(table()->isEditing());
+    EXPECT_EQ(rightButton(), "Done");
+
+    EXPECT_FALSE(table()->userDeleteRow(NSIndexPath::indexPathForRow(0, 0).get()));  // the new-waypoint row stays
+    ASSERT_TRUE(table()->userDeleteRow(NSIndexPath::indexPathForRow(0, 2).get()));
+    EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "KEPT");
+    EXPECT_EQ(readBack("SELECT count(*) FROM runways;"), "0");
+    EXPECT_EQ(sections(), "kNewWP:1 Greece:1 Spain:0");  // the section waits for the next showing
+    EXPECT_EQ(map_.searches, 1);
+
+    // The menu while editing only ends the editing.
+    store_->editTable();
+    EXPECT_TRUE(AlertPresenter::sharedPresenter()->shownActionSheets().empty());
+    EXPECT_FALSE(table()->isEditing());
+    EXPECT_EQ(rightButton(), "Edit");
+    showAgain();
+    EXPECT_EQ(sections(), "kNewWP:1 Greece:1");
+    static_cast<void>(id);
+}
+
+TEST_F(UserWaypointsScreenTest, BackupAndRestoreFromTheMenu)
+{
+    save("FIRST", "Norway");
+    showAgain();
+    store_->editTable();
+    UIDriver::answerAlert(1);  // backup
+    NSRunLoop::mainRunLoop()->runOnce();
+    std::vector<Ref<UIAlertView>> told = AlertPresenter::sharedPresenter()->shownAlerts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]->title()->text(), "kBackupComplete");
+    UIDriver::answerAlert(0);
+    NSRunLoop::mainRunLoop()->runOnce();
+    AlertPresenter::sharedPresenter()->reset();
+    EXPECT_TRUE(std::filesystem::exists(POISelectorPaneController::backupFilePath()));
+    save("SECOND", "Norway");
+    showAgain();
+    EXPECT_EQ(sections(), "kNewWP:1 Norway:2");
+
+    struct Case {
+        long answer;
+        const char* listed;
+    };
+    for (const Case& c : {Case {0, "kNewWP:1 Norway:2"}, Case {1, "kNewWP:1 Norway:1"}}) {
+        SCOPED_TRACE(c.answer);
+        store_->editTable();
+        UIDriver::answerAlert(2);  // restore: asks first
+        NSRunLoop::mainRunLoop()->runOnce();
+        std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title()->text(), "kWarning");
+        EXPECT_EQ(alerts[0]->message()->text(), "kWaypointReplaceWarning");
+        UIDriver::answerAlert(c.answer);
+        NSRunLoop::mainRunLoop()->runOnce();
+        EXPECT_EQ(sections(), c.listed);
+        AlertPresenter::sharedPresenter()->reset();
+    }
+    EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "FIRST");
+
+    // A backup that is no waypoint database: the user hears of it and keeps his waypoints.
+    TemporaryDevice::writeFile(POISelectorPaneController::backupFilePath(), "not a database");
+    store_->editTable();
+    UIDriver::answerAlert(2);
+    NSRunLoop::mainRunLoop()->runOnce();
+    UIDriver::answerAlert(1);
+    NSRunLoop::mainRunLoop()->runOnce();
+    std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1]->message()->text(), "kRestoreFailed");
+    UIDriver::answerAlert(0);  // no prompt is left on screen for the next test
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_EQ(sections(), "kNewWP:1 Norway:1");
+    EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "FIRST");
+}
+
+TEST_F(UserWaypointsScreenTest, ASaveOnAnotherThreadReloadsTheTableOnTheMainThread)
+{
+    save("HOME", "Italy");
+    showAgain();
+    auto* list = store_->waypoints().at("Italy").get();
+    Ref<NSMutableDictionary> record(static_cast<NSMutableDictionary*>(list->objectAtIndex(0).get()));
+    WaypointRecord::setText(record.get(), "waypoint_name", "Imported name");
+    Ref<NSString> saved;
+    std::thread import([&] { saved = store_->addWaypoint(record.get()); });
+    import.join();
+    ASSERT_NE(saved, nullptr);
+    auto* cell = dynamic_cast<WaypointCell*>(cellAt(1, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->name()->text()->text(), "HOME, Name of HOME");  // not before the main thread's turn
+    NSRunLoop::mainRunLoop()->runOnce();
+    cell = dynamic_cast<WaypointCell*>(cellAt(1, 0));
+    EXPECT_EQ(cell->name()->text()->text(), "HOME, Imported name");
+}
+
+// The screen as a person sees it, with the bundle's texts and symbols:
+// build/snapshots/aerodata-user_waypoints.png.
+class UserWaypointsSnapshotTest : public UserWaypointsScreenTest {
+protected:
+    // Every picture of the bundle (the symbol tables are filled once, for
+    // every test of the process) and its English texts.
+    void addResources(const std::string& resources) override
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(PELINDOR_RESOURCES_DIR)) {
+            if (entry.path().extension() == ".png" || entry.path().filename() == "diclangen.json")
+                std::filesystem::copy_file(entry.path(), resources + "/" + entry.path().filename().string());
+        }
+        useTextsOf(resources);
+    }
+    void TearDown() override
+    {
+        useTextsOf(device_.root());  // no texts: the keys themselves, as the other tests expect
+        UserWaypointsScreenTest::TearDown();
+    }
+    // The language table read from the folder; the storage paths stay as they were.
+    static void useTextsOf(const std::string& folder)
+    {
+        BaseAutoreleasePool pool;
+        BaseRef<BaseString> previous = retainRef(StoragePaths::resourcesPath());
+        StoragePaths::setResourcesPath(BaseString::stringWithCString(folder.c_str()));
+        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+        StoragePaths::setResourcesPath(previous.get());
+    }
+    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
+    {
+        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-" + name + ".png";
+        EXPECT_TRUE(UIViewSnapshot::writePNG(window_.get(), path, 2));
+        return TestBitmap::readPNG(path);
+    }
+};
+
+TEST_F(UserWaypointsSnapshotTest, TheListAsAPersonSeesIt)
+{
+    // Symbols drawn from the bundle's pictures, as the shared owner's are.
+    Ref<POISelectorPaneController> symbols = makeRef<POISelectorPaneController>();
+    WaypointCell::cacheSymbols();
+    WaypointCell::setSymbolProvider(symbols.get());
+    store_->setTitle(localizedNSString(NSString::stringWithUTF8String("kCustomWaypointEditor").get()));
+    Ref<NSMutableDictionary> asphalt = runway("05/23", 2200);
+    WaypointRecord::setInteger(asphalt.get(), "wid_ft", 75);
+    WaypointRecord::setInteger(asphalt.get(), "sfc_ty", 1);
+    save("LSGY", "Switzerland", 1, {asphalt, runway("18/36", 900)});
+    save("HOME", "Switzerland");
+    save("NORTH", "Switzerland", 2);
+    save("VOR1", "France", 12);
+    save("CAMP", nullptr);
+    showAgain();
+    EXPECT_EQ(sections(), "New waypoint:1 France:1 Not set:1 Switzerland:3");
+    EXPECT_EQ(cellAt(0, 0)->textLabel()->text()->text(), "Add a waypoint");
+    std::unique_ptr<TestBitmap> list = snapshot("user_waypoints");
+    ASSERT_TRUE(list);
+    // The rows are white with dark blue names.
+    const PixelProbe p = list->pixels();
+    EXPECT_GT(p.count(0, 200, 640, 400, [](Rgba q) { return q.r > 240 && q.g > 240 && q.b > 240; }), 20000);
+    EXPECT_GT(p.count(80, 200, 600, 600, [](Rgba q) { return q.r < 60 && q.g < 100 && q.b > 90; }), 500);
+    WaypointCell::setSymbolProvider(nullptr);
+}
+
 }  // namespace
+

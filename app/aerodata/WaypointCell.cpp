@@ -133,6 +133,20 @@ WaypointCell::WaypointCell(UITableViewCellStyle style, std::string reuseIdentifi
     makeCustomControl();
 }
 
+WaypointCell::WaypointCell(UITableViewCellStyle style, std::string reuseIdentifier, StandardControlsOnly)
+    : UITableViewCell(style, std::move(reuseIdentifier))
+{
+    setBackgroundColor(UIColor::blackColor());
+    contentView()->setBackgroundColor(UIColor::blackColor());
+    makeStandartControls();
+}
+
+void WaypointCell::setTypeLine(Ref<UILabel> caption, Ref<UILabel> value)
+{
+    typeLabel_ = std::move(caption);
+    type_ = std::move(value);
+}
+
 Ref<UILabel> WaypointCell::addLabel(CGRect frame, double fontSize, Ref<UIColor> color, const char* text)
 {
     Ref<UILabel> label = makeRef<UILabel>(frame);
@@ -167,10 +181,15 @@ void WaypointCell::makeCustomControl()
 
 void WaypointCell::makeLightStyle()
 {
+    setBackgroundColor(UIColor::whiteColor());
+    contentView()->setBackgroundColor(UIColor::whiteColor());
+    // A subclass may go without some of the labels.
     for (UILabel* value : {name_.get(), channel_.get(), frequency_.get(), type_.get(), distance_.get()})
-        value->setTextColor(valueColor());
+        if (value)
+            value->setTextColor(valueColor());
     for (UILabel* caption : {typeLabel_.get(), frequencyLabel_.get(), channelLabel_.get()})
-        caption->setTextColor(darkGray());
+        if (caption)
+            caption->setTextColor(darkGray());
     name_->setFont(UIFont::boldSystemFontOfSize(22));
     icon_->setImage(UIImage::imageNamed("logs.png"));
 }
@@ -186,6 +205,8 @@ void WaypointCell::updateWithWaypoint(const NSDictionary* waypoint, const NSDict
         if (auto* number = dynamic_cast<NSNumber*>(code.get()))
             symbol = imageForType(number->longLongValue());
     icon_->setImage(symbol);
-    channel_->setText(textOrDash(waypoint, "waypoint_channel"));
-    frequency_->setText(textOrDash(waypoint, "waypoint_frequency"));
+    if (channel_)
+        channel_->setText(textOrDash(waypoint, "waypoint_channel"));
+    if (frequency_)
+        frequency_->setText(textOrDash(waypoint, "waypoint_frequency"));
 }

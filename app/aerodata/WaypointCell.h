@@ -40,8 +40,8 @@ public:
 
     WaypointCell(UITableViewCellStyle style, std::string reuseIdentifier);
 
-    // The look of white lists: dark blue values, dark grey captions, a
-    // larger name and the logbook symbol.
+    // The look of white lists: a white background, dark blue values, dark
+    // grey captions, a larger name and the logbook symbol.
     void makeLightStyle();
     // "identifier, name", the symbol, the channel and the frequency of the
     // record; `typeNames` is for subclasses, which also fill `type` and
@@ -59,12 +59,18 @@ public:
     UILabel* channel() const noexcept { return channel_.get(); }
 
 protected:
+    // For cells whose type line is their own: the icon, name and distance
+    // only; the subclass's constructor makes the rest of its labels.
+    struct StandardControlsOnly {};
+    WaypointCell(UITableViewCellStyle style, std::string reuseIdentifier, StandardControlsOnly);
+
     void makeStandartControls();
     void makeCustomControl();
+    // A label in the content view: bold system font, clear background.
+    Ref<UILabel> addLabel(CGRect frame, double fontSize, Ref<UIColor> color, const char* text);
+    void setTypeLine(Ref<UILabel> caption, Ref<UILabel> value);
 
 private:
-    Ref<UILabel> addLabel(CGRect frame, double fontSize, Ref<UIColor> color, const char* text);
-
     Ref<UIImageView> icon_;
     Ref<UILabel> name_, distance_, typeLabel_, type_, frequencyLabel_, frequency_, channelLabel_, channel_;
 };

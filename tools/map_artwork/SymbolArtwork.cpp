@@ -32,6 +32,7 @@ constexpr Ink kGoodWeatherInk{0.1, 0.65, 0.15};
 constexpr Ink kMarginalWeatherInk{0.9, 0.65, 0};
 constexpr Ink kPoorWeatherInk{0.85, 0.15, 0.05};
 constexpr Ink kLogbookInk{0, 0.25, 0.5};
+constexpr Ink kAddInk{0.1, 0.6, 0.15};
 
 // ---- path helpers (y up, the symbol's centre at kCentre, kCentre) --------------
 
@@ -296,6 +297,17 @@ void logbook(Pen& pen)
     pen.stroke(1.8);
 }
 
+// The "add" rows of the lists: a plus in a ring.
+void addRow(Pen& pen)
+{
+    CGContextRef c = pen.context();
+    addCircle(c, kCentre, kCentre, 14);
+    pen.stroke(3);
+    addLine(c, kCentre - 7, kCentre, kCentre + 7, kCentre);
+    addLine(c, kCentre, kCentre - 7, kCentre, kCentre + 7);
+    pen.stroke(4);
+}
+
 // Each symbol is written at the screen's two scales: "name.png" at 20 pixels
 // and "name@2x.png" at 40.
 // A weather station without a report: an open ring.
@@ -331,6 +343,7 @@ const Symbol kSymbols[] = {
     {"airport", kAerodromeInk, aerodromeWithRunway},
     {"airport_no_rw", kAerodromeInk, aerodromeWithoutRunway},
     {"logs", kLogbookInk, logbook},
+    {"plusgreen", kAddInk, addRow},
     {"meteo_d", kNoWeatherInk, weatherStationWithoutReport},
     {"meteo_v", kGoodWeatherInk, weatherStation},
     {"meteo_m", kMarginalWeatherInk, weatherStation},

@@ -1,0 +1,30 @@
+#include "app/aerodata/WaypointRunways.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "app/shell/SettingsController.h"
+
+namespace {
+
+constexpr double kFeetPerMetre = 3.2808399;
+
+const char* const kSurfaces[] = {"Unknown", "Asphalt", "Concrete", "Grass", "Gravel",
+                                 "Dirt",    "Sand",    "Snow",     "Ice",   "Water"};
+
+} // namespace
+
+std::string WaypointRunways::surfaceForSurfaceID(long long code)
+{
+    return code > 0 && code < static_cast<long long>(std::size(kSurfaces)) ? kSurfaces[code] : kSurfaces[0];
+}
+
+std::string WaypointRunways::formattedWithUnitRunwayLength(long long lengthFeet, long long widthFeet)
+{
+    const double factor = SettingsController::sharedController()->lengthFactor();
+    const std::string unit = factor > 1 ? "ft" : "m";
+    const auto inUnit = [factor](long long feet) {
+        return std::to_string(std::lround(static_cast<double>(feet) * factor / kFeetPerMetre));
+    };
+    return inUnit(lengthFeet) + " " + unit + " x " + inUnit(widthFeet) + " " + unit;
+}
