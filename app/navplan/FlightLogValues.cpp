@@ -17,12 +17,11 @@ Ref<NSObject> FlightLogValues::objectIn(const NSDictionary* dictionary, const ch
     return dictionary ? dictionary->objectForKey(text(key).get()) : nullptr;
 }
 
-double FlightLogValues::doubleIn(const NSDictionary* dictionary, const char* key, double missing)
+double FlightLogValues::doubleOf(const NSObject* value, double missing)
 {
-    const Ref<NSObject> value = objectIn(dictionary, key);
-    if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
+    if (const auto* number = dynamic_cast<const NSNumber*>(value))
         return number->doubleValue();
-    if (const auto* string = dynamic_cast<const NSString*>(value.get())) {
+    if (const auto* string = dynamic_cast<const NSString*>(value)) {
         char* end = nullptr;
         const double parsed = std::strtod(string->UTF8String(), &end);
         if (end != string->UTF8String())
@@ -31,18 +30,27 @@ double FlightLogValues::doubleIn(const NSDictionary* dictionary, const char* key
     return missing;
 }
 
-long long FlightLogValues::integerIn(const NSDictionary* dictionary, const char* key, long long missing)
+long long FlightLogValues::integerOf(const NSObject* value, long long missing)
 {
-    const Ref<NSObject> value = objectIn(dictionary, key);
-    if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
+    if (const auto* number = dynamic_cast<const NSNumber*>(value))
         return number->longLongValue();
-    if (const auto* string = dynamic_cast<const NSString*>(value.get())) {
+    if (const auto* string = dynamic_cast<const NSString*>(value)) {
         char* end = nullptr;
         const long long parsed = std::strtoll(string->UTF8String(), &end, 10);
         if (end != string->UTF8String())
             return parsed;
     }
     return missing;
+}
+
+double FlightLogValues::doubleIn(const NSDictionary* dictionary, const char* key, double missing)
+{
+    return doubleOf(objectIn(dictionary, key).get(), missing);
+}
+
+long long FlightLogValues::integerIn(const NSDictionary* dictionary, const char* key, long long missing)
+{
+    return integerOf(objectIn(dictionary, key).get(), missing);
 }
 
 bool FlightLogValues::boolIn(const NSDictionary* dictionary, const char* key)

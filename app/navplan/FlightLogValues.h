@@ -17,6 +17,9 @@ public:
     static Ref<NSString> text(const std::string& utf8);
 
     static Ref<NSObject> objectIn(const NSDictionary* dictionary, const char* key);
+    // A number, or a text that reads as one; `missing` otherwise.
+    static double doubleOf(const NSObject* value, double missing = 0);
+    static long long integerOf(const NSObject* value, long long missing = 0);
     // A number, or a text that reads as one.
     static double doubleIn(const NSDictionary* dictionary, const char* key, double missing = 0);
     static long long integerIn(const NSDictionary* dictionary, const char* key, long long missing = 0);

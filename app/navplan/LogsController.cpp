@@ -20,24 +20,50 @@ using V = FlightLogValues;
 
 constexpr const char* kArea = "app.navplan";
 constexpr const char* kTimes[] = {"blockOffDate", "takeOffDate", "landingDate", "blockOnDate"};
-// The columns a record may write; "id" only names the row.
-constexpr const char* kWritableColumns[] = {"aircraft_callsign", "aircraft_model", "departure", "arrival",
-                                            "blockOffDate",      "takeOffDate",    "landingDate", "blockOnDate",
-                                            "landingCount",      "remarks",        "crew"};
+
+// The keys of records and rows, made once: a logbook of thousands of rows
+// would otherwise make the same key strings anew for every row.
+struct RecordKeys {
+    struct Column {
+        Ref<NSString> key;
+        bool isTime;
+    };
+    Ref<NSString> id = V::text("id");
+    Ref<NSString> times = V::text("times");
+    Ref<NSString> landingCount = V::text("landingCount");
+    Ref<NSString> places[2] = {V::text("departure"), V::text("arrival")};
+    Ref<NSString> timeKeys[4] = {V::text(kTimes[0]), V::text(kTimes[1]), V::text(kTimes[2]), V::text(kTimes[3])};
+    Ref<NSString> empty = V::text("");
+    // The columns a record may write; "id" only names the row.
+    Column writable[11] = {{V::text("aircraft_callsign"), false},
+                           {V::text("aircraft_model"), false},
+                           {places[0], false},
+                           {places[1], false},
+                           {timeKeys[0], true},
+                           {timeKeys[1], true},
+                           {timeKeys[2], true},
+                           {timeKeys[3], true},
+                           {landingCount, false},
+                           {V::text("remarks"), false},
+                           {V::text("crew"), false}};
+};
+
+const RecordKeys& recordKeys()
+{
+    static const RecordKeys* const keys = new RecordKeys;
+    return *keys;
+}
+
+Ref<NSObject> entry(const NSDictionary* dictionary, const NSString* key)
+{
+    return dictionary ? dictionary->objectForKey(key) : nullptr;
+}
 
 // A number as the text the wrapper binds: the shortest that reads back the same.
 Ref<NSString> parameter(double value)
 {
     char buffer[32];
     return V::text(std::string(buffer, std::to_chars(buffer, std::end(buffer), value).ptr));
-}
-
-bool isTime(const std::string& column)
-{
-    for (const char* time : kTimes)
-        if (column == time)
-            return true;
-    return false;
 }
 
 Ref<NSString> documentsFile(const char* name)
@@ -52,17 +78,19 @@ Ref<NSString> documentsFile(const char* name)
 // read as the number it spells.
 Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
 {
-    Ref<NSMutableDictionary> flat = NSMutableDictionary::dictionaryWithCapacity(12);
-    const Ref<NSObject> times = V::objectIn(record, "times");
+    const RecordKeys& keys = recordKeys();
+    Ref<NSMutableDictionary> flat = NSMutableDictionary::dictionaryWithCapacity(std::size(keys.writable));
+    const Ref<NSObject> times = entry(record, keys.times.get());
     const auto* timesDictionary = dynamic_cast<const NSDictionary*>(times.get());
-    for (const char* column : kWritableColumns) {
-        const NSDictionary* source = V::objectIn(timesDictionary, column) ? timesDictionary : record;
-        const Ref<NSObject> value = V::objectIn(source, column);
-        if (isTime(column)) {
-            if (const double seconds = V::doubleIn(source, column); seconds > 0)
-                V::putDouble(flat.get(), column, seconds);
+    for (const RecordKeys::Column& column : keys.writable) {
+        Ref<NSObject> value = entry(timesDictionary, column.key.get());
+        if (!value)
+            value = entry(record, column.key.get());
+        if (column.isTime) {
+            if (const double seconds = V::doubleOf(value.get()); seconds > 0)
+                flat->setObject(NSNumber::numberWithDouble(seconds), column.key);
         } else if (dynamic_cast<const NSString*>(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
-            V::put(flat.get(), column, value);
+            flat->setObject(std::move(value), column.key);
         }
     }
     return flat;
@@ -184,7 +212,7 @@ bool LogsController::updateRecord(const NSDictionary* record)
     if (!db_)
         return false;
     Ref<NSMutableDictionary> columns = columnsOf(record);
-    const long long id = V::integerIn(record, "id");
+    const long long id = V::integerOf(entry(record, recordKeys().id.get()).get());
     if (id == 0) {
         Ref<NSString> names, placeholders;
         Ref<NSMutableArray> parameters;
@@ -208,9 +236,9 @@ bool LogsController::updateRecord(const NSDictionary* record)
     }
     // A time deleted in an editor is absent from the record: it becomes NULL
     // instead of keeping the row's old value.
-    for (const char* time : kTimes)
-        if (!V::objectIn(columns.get(), time))
-            assignments += std::string(assignments.empty() ? "" : ",") + "\"" + time + "\"=NULL";
+    for (const Ref<NSString>& time : recordKeys().timeKeys)
+        if (!columns->objectForKey(time.get()))
+            assignments += std::string(assignments.empty() ? "" : ",") + "\"" + time->text() + "\"=NULL";
     parameters->addObject(parameter(static_cast<double>(id)));
     const std::string update = "UPDATE flights SET " + assignments + " WHERE id=?";
     return db_->executeQuery(V::text(update).get(), nullptr, parameters.get());
@@ -225,37 +253,34 @@ bool LogsController::deleteRecord(const NSDictionary* record)
     return db_->executeQuery(V::text("DELETE FROM flights WHERE id=?;").get(), nullptr, parameters.get());
 }
 
-Ref<NSMutableDictionary> LogsController::recordOfRow(const NSDictionary* row)
+void LogsController::makeRecordOfRow(NSMutableDictionary* row)
 {
-    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(8);
-    const Ref<NSArray> keys = row->allKeys();
-    for (std::size_t i = 0; i < keys->count(); ++i) {
-        const Ref<NSObject> key = keys->objectAtIndex(i);
-        const auto* name = dynamic_cast<const NSString*>(key.get());
-        if (name && !isTime(name->text()) && name->text() != "landingCount")
-            record->setObject(row->objectForKey(key.get()), key);
-    }
+    const RecordKeys& keys = recordKeys();
     Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(7);
-    for (const char* time : kTimes)
-        V::putDouble(times.get(), time, V::doubleIn(row, time));
-    V::putInteger(times.get(), "landingCount", V::integerIn(row, "landingCount"));
-    for (const char* place : {"departure", "arrival"}) {
-        const Ref<NSString> value = V::stringIn(row, place);
-        V::put(times.get(), place, value ? value : V::text(""));
+    for (const Ref<NSString>& time : keys.timeKeys) {
+        times->setObject(NSNumber::numberWithDouble(V::doubleOf(row->objectForKey(time.get()).get())), time);
+        row->removeObjectForKey(time.get());
     }
-    V::put(record.get(), "times", times);
-    return record;
+    times->setObject(NSNumber::numberWithLongLong(V::integerOf(row->objectForKey(keys.landingCount.get()).get())),
+                     keys.landingCount);
+    row->removeObjectForKey(keys.landingCount.get());
+    for (const Ref<NSString>& place : keys.places) {
+        Ref<NSObject> value = row->objectForKey(place.get());
+        times->setObject(value ? std::move(value) : keys.empty, place);
+    }
+    row->setObject(std::move(times), keys.times);
 }
 
-Ref<NSArray> LogsController::recordsOf(const char* query, const NSArray* parameters)
+Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* parameters)
 {
+    // The wrapper's rows become the records in place.
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(300);
-    Ref<NSMutableArray> records = NSMutableArray::arrayWithCapacity(300);
     if (!db_ || !db_->executeQuery(V::text(query).get(), rows.get(), parameters))
-        return records;
+        return NSMutableArray::arrayWithCapacity(0);
     for (std::size_t i = 0; i < rows->count(); ++i)
-        records->addObject(recordOfRow(dynamic_cast<const NSDictionary*>(rows->objectAtIndex(i).get())));
-    return records;
+        if (auto* row = dynamic_cast<NSMutableDictionary*>(rows->objectAtIndex(i).get()))
+            makeRecordOfRow(row);
+    return rows;
 }
 
 void LogsController::createFlightsForMonth(int month, int ofYear)
@@ -263,16 +288,14 @@ void LogsController::createFlightsForMonth(int month, int ofYear)
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(2);
     parameters->addObject(parameter(startTimestampForMonth(month, ofYear)));
     parameters->addObject(parameter(startTimestampForMonth(month + 1, ofYear)));
-    const Ref<NSArray> records = recordsOf(
+    flightsThisMonth_ = recordsOf(
         "SELECT * from flights WHERE blockOffDate>=? AND blockOffDate<? ORDER BY blockOffDate DESC;", parameters.get());
-    flightsThisMonth_ = NSMutableArray::arrayWithCapacity(300);
-    for (std::size_t i = 0; i < records->count(); ++i)
-        flightsThisMonth_->addObject(records->objectAtIndex(i));
 }
 
 Ref<NSArray> LogsController::allFlights()
 {
-    return recordsOf("SELECT * from flights ORDER BY blockOffDate DESC;", nullptr);
+    // No parameters, but the statement is kept prepared like the others.
+    return recordsOf("SELECT * from flights ORDER BY blockOffDate DESC;", NSMutableArray::arrayWithCapacity(0).get());
 }
 
 Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toMonth, int toYear)
@@ -290,16 +313,19 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
         rows->count() == 0)
         return nullptr;
 
+    const RecordKeys& keys = recordKeys();
     long long flights = 0, landings = 0;
     double flightTime = 0;
     for (std::size_t i = 0; i < rows->count(); ++i) {
         const auto* row = dynamic_cast<const NSDictionary*>(rows->objectAtIndex(i).get());
-        const long long minutes = static_cast<long long>(std::trunc(V::doubleIn(row, "blockOnDate") / 60)) -
-                                  static_cast<long long>(std::trunc(V::doubleIn(row, "blockOffDate") / 60));
+        const double blockOff = V::doubleOf(row->objectForKey(keys.timeKeys[0].get()).get());
+        const double blockOn = V::doubleOf(row->objectForKey(keys.timeKeys[3].get()).get());
+        const long long minutes = static_cast<long long>(std::trunc(blockOn / 60)) -
+                                  static_cast<long long>(std::trunc(blockOff / 60));
         if (minutes < 1)
             continue;
         ++flights;
-        landings += V::integerIn(row, "landingCount");
+        landings += V::integerOf(row->objectForKey(keys.landingCount.get()).get());
         flightTime += static_cast<double>(minutes) * 60;
     }
     Ref<NSMutableDictionary> totals = NSMutableDictionary::dictionaryWithCapacity(5);

@@ -76,8 +76,10 @@ public:
     SQLWrapperObjC* db() const { return db_.get(); }
 
 private:
-    Ref<NSArray> recordsOf(const char* query, const NSArray* parameters);
-    static Ref<NSMutableDictionary> recordOfRow(const NSDictionary* row);
+    Ref<NSMutableArray> recordsOf(const char* query, const NSArray* parameters);
+    // Turns a row into its record: the times and the landing count move into
+    // "times".
+    static void makeRecordOfRow(NSMutableDictionary* row);
     static Ref<NSMutableDictionary> legacyRecord(const NSDictionary* flight);
 
     Ref<SQLWrapperObjC> db_;

@@ -6,7 +6,8 @@
 
 // The time editor a time-log row opens: it is given the time to edit and
 // keeps the chosen one, nil after "Delete date & time". Only what the time
-// log asks of it so far; its screen comes with the time-log editors.
+// log asks of it so far; its screen waits for a date picker among the
+// platform's widgets.
 class SetTimeController : public UIViewController {
 public:
     static Ref<SetTimeController> tempController();

@@ -5,7 +5,12 @@
 
 #include "app/aerodata/AirportsDatabase.h"
 #include "app/aircraft/Aircraft.h"
+#include "app/navplan/AircraftIdentEditor.h"
+#include "app/navplan/CrewEditor.h"
 #include "app/navplan/FlightController.h"
+#include "app/navplan/LandingsEditor.h"
+#include "app/navplan/LocationEditor.h"
+#include "app/navplan/RemarksEditor.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/sensors/FlightRecorderTimes.h"
 #include "platform/foundation/CivilTime.h"
@@ -671,8 +676,38 @@ void TimeController::tableView_didSelectRowAtIndexPath(UITableView* tableView, N
     if (navigation && navigation->topViewController() != this)
         return;
     tableView->deselectRowAtIndexPath(indexPath, true);
-    if (indexPath->section() != kTimesSection)
-        return;  // the other editors come with their own screens
+    const long section = indexPath->section(), row = indexPath->row();
+    Ref<TimeLogFieldEditor> editor;
+    switch (section) {
+    case kAircraftSection:
+        editor = AircraftIdentEditor::tempController();
+        break;
+    case kLocationsSection: {
+        Ref<LocationEditor> location = LocationEditor::tempController();
+        location->setTitle(localized(row == 0 ? "#departure" : "#arrival"));
+        location->setAttachedLocation(row == 0 ? departure_ : arrival_);
+        location->setIsArrival(row == 1);
+        editor = location;
+        break;
+    }
+    case kLandingsSection:
+        editor = LandingsEditor::tempController();
+        break;
+    case kRemarksSection:
+        editor = row == 0 ? Ref<TimeLogFieldEditor>(CrewEditor::tempController())
+                          : Ref<TimeLogFieldEditor>(RemarksEditor::tempController());
+        break;
+    default:
+        break;
+    }
+    if (editor) {
+        editor->setTimeController(this);
+        if (navigation)
+            navigation->pushViewController(editor, true);
+        return;
+    }
+    if (section != kTimesSection)
+        return;
     editedRow_ = static_cast<TimeRow>(indexPath->row());
     timeController_ = SetTimeController::tempController();
     timeController_->setTitle(localized(kTags[editedRow_]));

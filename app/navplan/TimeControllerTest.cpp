@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/ScreenTestSupport.h"
 #include "app/sensors/FlightRecorderTimes.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -18,13 +18,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/UIWindow.h"
-#include "platform/foundation/NSBundle.h"
-#include "qlx/bridge/BaseStringBridge.h"
-#include "qlx/core/BaseAutoreleasePool.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
-#include "qlx/storage/StoragePaths.h"
 
 namespace {
 
@@ -315,22 +309,9 @@ TEST_F(TimeControllerTest, TheCurrentFlightsTimeLogTellsTheRecorderAboutTheFligh
 }
 
 // Writes the view's picture for a person to look at, and reads it back.
-std::unique_ptr<TestBitmap> snapshot(UIView* view, const std::string& name)
-{
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/navplan-" + name + ".png";
-    EXPECT_TRUE(UIViewSnapshot::writePNG(view, path, 1));
-    return TestBitmap::readPNG(path);
-}
-
 TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
 {
-    {
-        // The bundle's English texts.
-        BaseAutoreleasePool pool;
-        StoragePaths::setResourcesPath(BaseStringBridge::fromNSString(NSBundle::mainBundle()->resourcePath().get()));
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
-    }
+    useBundleEnglishTexts();
     auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
     auto navigation = makeRef<UINavigationController>(log);
     window->setRootViewController(navigation);

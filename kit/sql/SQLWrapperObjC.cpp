@@ -215,7 +215,7 @@ void SQLWrapperObjC::openDBRW()
 void SQLWrapperObjC::open(int flags)
 {
     std::lock_guard lock(lock_);
-    database_.reset();
+    closeHandle();
     std::string error;
     database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags, error);
     if (!database_)
@@ -225,6 +225,12 @@ void SQLWrapperObjC::open(int flags)
 void SQLWrapperObjC::closeDB()
 {
     std::lock_guard lock(lock_);
+    closeHandle();
+}
+
+void SQLWrapperObjC::closeHandle()
+{
+    statements_.clear();  // a connection with statements left would not close
     database_.reset();
 }
 
@@ -273,19 +279,41 @@ bool SQLWrapperObjC::runText(const char* query, std::string& error)
     return result == SQLITE_OK;
 }
 
-bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, std::string& error)
+sqlite3_stmt* SQLWrapperObjC::cachedStatement(const char* query, std::string& error)
 {
-    sqlite3* database = database_.get();
+    if (auto found = statements_.find(query); found != statements_.end())
+        return found->second.get();
     SQLStatement statement;
     const char* rest = nullptr;
-    if (!SQLConnection::prepare(database, query, statement, &rest, error))
-        return false;
+    if (!SQLConnection::prepare(database_.get(), query, statement, &rest, error))
+        return nullptr;
     // The parameters belong to one statement; a second one would run unbound.
     if (!statement || !isBlank(rest)) {
         error = "parameters need exactly one statement";
-        return false;
+        return nullptr;
     }
-    sqlite3_stmt* prepared = statement.get();
+    if (statements_.size() >= kCachedStatements)
+        statements_.clear();
+    return statements_.emplace(query, std::move(statement)).first->second.get();
+}
+
+bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, std::string& error)
+{
+    sqlite3* database = database_.get();
+    sqlite3_stmt* prepared = cachedStatement(query, error);
+    if (!prepared)
+        return false;
+    // Left ready for its next run however this one ends; the bound texts
+    // belong to `parameters` and are cleared before the caller lets them go.
+    struct Rewind {
+        sqlite3_stmt* statement;
+        ~Rewind()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } rewind{prepared};
+
     const int placeholders = sqlite3_bind_parameter_count(prepared);
     if (static_cast<std::size_t>(placeholders) != parameters.count()) {
         error = std::to_string(parameters.count()) + " parameters for " + std::to_string(placeholders) +
@@ -299,22 +327,29 @@ bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, s
             error = "parameter " + std::to_string(i + 1) + " is not a string";
             return false;
         }
-        if (sqlite3_bind_text(prepared, i + 1, text->UTF8String(), -1, SQLITE_TRANSIENT) != SQLITE_OK) {
+        const std::string& bytes = text->text();
+        if (sqlite3_bind_text(prepared, i + 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC) !=
+            SQLITE_OK) {
             error = sqlite3_errmsg(database);
             return false;
         }
     }
 
-    const int columns = sqlite3_column_count(prepared);
-    std::vector<const char*> texts(static_cast<std::size_t>(columns));
-    std::vector<const char*> names(static_cast<std::size_t>(columns));
+    // Column names are made once for all the rows, at the first row: a
+    // statement prepared before a schema change is prepared anew by its step.
+    std::vector<Ref<NSString>> names;
+    std::vector<const char*> texts;
     int step;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            const auto column = static_cast<std::size_t>(i);
-            texts[column] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
-            names[column] = sqlite3_column_name(prepared, i);
-        }
+        if (!resultsStorage_)
+            continue;
+        const int columns = sqlite3_column_count(prepared);
+        if (names.empty())
+            for (int i = 0; i < columns; ++i)
+                names.push_back(NSString::stringWithUTF8String(sqlite3_column_name(prepared, i)));
+        texts.resize(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            texts[static_cast<std::size_t>(i)] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));
         appendRow(columns, texts.data(), names.data());
     }
     if (step != SQLITE_DONE) {
@@ -326,22 +361,26 @@ bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, s
 
 int SQLWrapperObjC::appendRowCallback(void* wrapper, int count, char** texts, char** names)
 {
-    static_cast<SQLWrapperObjC*>(wrapper)->appendRow(count, texts, names);
+    auto* self = static_cast<SQLWrapperObjC*>(wrapper);
+    if (!self->resultsStorage_)
+        return 0;
+    std::vector<Ref<NSString>> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        keys.push_back(NSString::stringWithUTF8String(names[i]));
+    self->appendRow(count, texts, keys.data());
     return 0;
 }
 
-void SQLWrapperObjC::appendRow(int count, const char* const* texts, const char* const* names)
+void SQLWrapperObjC::appendRow(int count, const char* const* texts, const Ref<NSString>* names)
 {
-    if (!resultsStorage_)
-        return;
     Ref<NSMutableDictionary> row = NSMutableDictionary::dictionaryWithCapacity(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         if (!texts[i])
             continue;  // a NULL column has no entry
-        Ref<NSString> name = NSString::stringWithUTF8String(names[i]);
         Ref<NSString> text = NSString::stringWithUTF8String(texts[i]);
-        if (name && text)  // text that is not UTF-8 cannot become a string
-            row->setObject(std::move(text), std::move(name));
+        if (names[i] && text)  // text that is not UTF-8 cannot become a string
+            row->setObject(std::move(text), names[i]);
     }
     resultsStorage_->addObject(std::move(row));
 }

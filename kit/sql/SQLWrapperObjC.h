@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
@@ -10,6 +11,7 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Ref.h"
 #include "qlx/sql/SQLDatabaseHandle.h"
+#include "qlx/sql/SQLStatement.h"
 
 // One SQLite connection of the platform layer. Queries give their rows as
 // dictionaries of texts: column name -> column text, with no entry for a NULL
@@ -52,8 +54,9 @@ public:
 
     // Runs `query` and appends its rows to `resultStorage` (nil: the rows are
     // dropped); true when SQLite reports success. Without `parameters` the text
-    // may hold several statements. With them it must be one statement whose
-    // placeholders take the texts of `parameters` in order.
+    // may hold several statements. With them (an empty array for none) it must
+    // be one statement whose placeholders take the texts of `parameters` in
+    // order; such a statement is prepared once and kept for its next run.
     [[nodiscard]] bool executeQuery(const NSString* query, NSMutableArray* resultStorage,
                                     const NSArray* parameters = nullptr);
     // SQLite's table information, one row per column; nil when the query fails
@@ -73,6 +76,10 @@ public:
     void setResultsStorage(Ref<NSMutableArray> resultsStorage) { resultsStorage_ = std::move(resultsStorage); }
 
 private:
+    // Statements kept prepared, by their text; past this many the oldest set
+    // is dropped, so texts built per call cannot grow it without bound.
+    static constexpr std::size_t kCachedStatements = 32;
+
     static int appendRowCallback(void* wrapper, int count, char** texts, char** names);
 
     void open(int flags);
@@ -80,11 +87,17 @@ private:
     bool useKey();
     [[nodiscard]] bool runText(const char* query, std::string& error);
     [[nodiscard]] bool runPrepared(const char* query, const NSArray& parameters, std::string& error);
-    void appendRow(int count, const char* const* texts, const char* const* names);
+    // The kept statement of the text, prepared on its first run; null (and
+    // `error` set) when it does not prepare as exactly one statement.
+    sqlite3_stmt* cachedStatement(const char* query, std::string& error);
+    void closeHandle();
+    void appendRow(int count, const char* const* texts, const Ref<NSString>* names);
 
     Ref<NSString> dbPath_;
     Ref<NSString> key_;
     Ref<NSMutableArray> resultsStorage_;
     std::mutex lock_;  // held for each query and while the handle changes
     SQLDatabaseHandle database_;
+    // After the handle: statements are finalized before it closes.
+    std::unordered_map<std::string, SQLStatement> statements_;
 };

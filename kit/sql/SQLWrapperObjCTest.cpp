@@ -282,6 +282,47 @@ TEST_F(SQLWrapperObjCTest, ParametersBindToExactlyOneStatement)
     EXPECT_TRUE(select(*database, "SELECT * FROM victim;"));
 }
 
+TEST_F(SQLWrapperObjCTest, KeptStatementsRunAgainWithFreshValuesAfterFailuresAndSchemaChanges)
+{
+    Ref<SQLWrapperObjC> database = open("kept.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE t(v TEXT UNIQUE);"));
+    const char* insert = "INSERT INTO t(v) VALUES (?);";
+    EXPECT_TRUE(run(*database, insert, texts({"one"}).get()));
+    // A run that fails on its step leaves the kept statement ready for the next.
+    logged([&] { EXPECT_FALSE(run(*database, insert, texts({"one"}).get())); });
+    EXPECT_TRUE(run(*database, insert, texts({"two"}).get()));
+
+    const char* byValue = "SELECT * FROM t WHERE v=?;";
+    Ref<NSMutableArray> empty = NSMutableArray::arrayWithCapacity(0);
+    EXPECT_EQ(select(*database, byValue, texts({"two"}).get()), (Rows{{{"v", "two"}}}));
+    EXPECT_EQ(select(*database, byValue, texts({"none"}).get()), Rows{});
+    // A column added by another connection shows in the kept "SELECT *".
+    Ref<SQLWrapperObjC> other = open("kept.db");
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(run(*other, "ALTER TABLE t ADD COLUMN w TEXT; UPDATE t SET w='x' WHERE v='one';"));
+    EXPECT_EQ(select(*database, byValue, texts({"one"}).get()), (Rows{{{"v", "one"}, {"w", "x"}}}));
+
+    // More texts than are kept: each still runs with its own values.
+    for (int i = 0; i < 80; ++i) {
+        const std::string query = "SELECT ? || '" + std::to_string(i) + "' AS n;";
+        EXPECT_EQ(select(*database, query, texts({"#"}).get()), (Rows{{{"n", "#" + std::to_string(i)}}}));
+    }
+    EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;", empty.get()), (Rows{{{"n", "2"}}}));
+
+    // Reopened, the connection prepares its statements anew: one kept from
+    // the closed connection would still see that connection's scratch table.
+    ASSERT_TRUE(run(*database, "CREATE TEMP TABLE scratch(v TEXT);"));
+    const char* scratch = "SELECT count(*) AS n FROM scratch WHERE v<>?;";
+    EXPECT_EQ(select(*database, scratch, texts({"x"}).get()), (Rows{{{"n", "0"}}}));
+    database->closeDB();
+    logged([&] { EXPECT_FALSE(run(*database, insert, texts({"three"}).get())); });
+    database->openDBRW();
+    EXPECT_TRUE(run(*database, insert, texts({"three"}).get()));
+    logged([&] { EXPECT_EQ(select(*database, scratch, texts({"x"}).get()), std::nullopt); });
+    EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;", empty.get()), (Rows{{{"n", "3"}}}));
+}
+
 TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
 {
     Ref<SQLWrapperObjC> database = open("shared.db");

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/navplan/AerodromesTestSupport.h"
+#include "app/navplan/AircraftIdentEditor.h"
+#include "app/navplan/CrewEditor.h"
+#include "app/navplan/FlightLogValues.h"
+#include "app/navplan/LandingsEditor.h"
+#include "app/navplan/LocationEditor.h"
+#include "app/navplan/RemarksEditor.h"
+#include "app/navplan/ScreenTestSupport.h"
+#include "app/navplan/TimeController.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/testing/NSStringText.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+using V = FlightLogValues;
+
+// 2026-03-01 10:00:00 UTC.
+constexpr double kTen = 1772359200;
+constexpr double kNiceLat = 43.6584, kNiceLon = 7.2159;
+
+// The time log on screen in its navigation stack, with a small aerodrome
+// database; its rows open the editors as a user's taps would.
+class TimeLogEditorsTest : public ::testing::Test {
+protected:
+    TimeLogEditorsTest()
+    {
+        PlatformClock::setCurrent(&clock);
+        TimeLogServices services;
+        services.airports = aerodromes.database();
+        log->setServices(services);
+        Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(6);
+        V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
+        V::put(state.get(), "departure", V::text("LFMN"));
+        V::putInteger(state.get(), "landingCount", 2);
+        V::put(state.get(), "crew", V::text("A. Pilot"));
+        V::put(state.get(), "remarks", V::text("Local flight"));
+        log->setPersistentState(state.get());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    ~TimeLogEditorsTest() override
+    {
+        window->setHidden(true);
+        log->disableTimer();
+        PlatformClock::setCurrent(nullptr);
+    }
+
+    // Taps the row of the time log; the editor it pushed.
+    template <class Editor>
+    Editor* open(long section, long row)
+    {
+        UIDriver::selectRow(log->timesTableview(), section, row);
+        auto* editor = dynamic_cast<Editor*>(navigation->topViewController());
+        EXPECT_TRUE(editor) << "row " << section << "." << row;
+        return editor;
+    }
+    // Back to the time log, as the back button does.
+    void goBack() { navigation->popViewControllerAnimated(false); }
+
+    std::string shown(long section, long row)
+    {
+        return textOf(log->tableView_cellForRowAtIndexPath(log->timesTableview(),
+                                                          NSIndexPath::indexPathForRow(row, section).get())
+                          ->detailTextLabel()
+                          ->text());
+    }
+
+    static std::string fieldText(UIView* field)
+    {
+        if (auto* text = dynamic_cast<UITextField*>(field))
+            return textOf(text->text());
+        return textOf(dynamic_cast<UITextView*>(field)->text());
+    }
+
+    struct EnglishTexts {
+        EnglishTexts() { useBundleEnglishTexts(); }
+    };
+
+    TemporaryDevice device;
+    ManualClock clock {kTen};
+    // Read before the aerodromes give the device resources of its own.
+    EnglishTexts texts;
+    TestAerodromes aerodromes {device,
+                               {{"LFMN", 1, kNiceLat, kNiceLon}, {"LFMD", 1, 43.5420, 6.9533}}};
+    Ref<TimeController> log = TimeController::createTimerController();
+    Ref<UINavigationController> navigation = makeRef<UINavigationController>(log);
+    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+};
+
+TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTypedOnLeaving)
+{
+    struct Case {
+        long section, row;
+        const char* editorTitle;  // empty: the editor keeps the caller's title
+        const char* shownBefore;
+        const char* typed;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {0, 0, "", "F-GABC", " f-gxyz", "F-GABC f-gxyz"},  // stored exactly as typed
+        {3, 0, "", "2", "0-3", "20"},                      // the leading integer
+        {5, 0, "Crew", "A. Pilot", "\n\nB. Pilot\n", "A. Pilot\n\nB. Pilot"},
+        {5, 1, "Remark", "Local flight", "\n", "Local flight"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.section) + "." + std::to_string(c.row));
+        EXPECT_EQ(shown(c.section, c.row), c.shownBefore);
+        auto* editor = open<TimeLogFieldEditor>(c.section, c.row);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->title() ? textOf(editor->title()) : "", c.editorTitle);
+        UIView* field = dynamic_cast<UIView*>(UIResponder::currentFirstResponder());
+        ASSERT_TRUE(field) << "the field has the focus";
+        EXPECT_EQ(fieldText(field), c.shownBefore);
+        // A text view takes the return key as a line break.
+        for (const char* typed = c.typed; *typed; ++typed)
+            ASSERT_TRUE(*typed == '\n' ? UIDriver::pressReturn() : UIDriver::type(std::string(1, *typed)));
+        goBack();
+        EXPECT_EQ(shown(c.section, c.row), c.shownAfter);
+    }
+    // The text editors never touched the landings.
+    EXPECT_EQ(log->landingCount(), 20u);
+
+    // A negative count is stored and shown as typed; no digits count as 0.
+    auto* landings = open<LandingsEditor>(3, 0);
+    ASSERT_TRUE(landings);
+    landings->landingsField()->setText(V::text("-4"));
+    goBack();
+    EXPECT_EQ(shown(3, 0), "-4");
+    open<LandingsEditor>(3, 0)->landingsField()->setText(V::text("many"));
+    goBack();
+    EXPECT_EQ(shown(3, 0), "0");
+
+    // An emptied aircraft field stores the empty text, not nothing.
+    open<AircraftIdentEditor>(0, 0)->aircraftField()->setText(V::text(""));
+    goBack();
+    ASSERT_TRUE(log->aircraftIdent());
+    EXPECT_EQ(textOf(log->aircraftIdent().get()), "");
+
+    auto* crew = open<CrewEditor>(5, 0);
+    ASSERT_TRUE(crew);
+    crew->remarkView()->setText(V::text("A. Pilot\nB. Pilot\nC. Instructor"));
+    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "crew-editor");
+    ASSERT_TRUE(picture);
+    goBack();
+}
+
+TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDetails)
+{
+    // The restored departure holds only its identifier until the editor completes it.
+    auto* departure = open<LocationEditor>(1, 0);
+    ASSERT_TRUE(departure);
+    EXPECT_EQ(textOf(departure->title()), "Departure");
+    EXPECT_EQ(textOf(departure->locationField()->text()), "LFMN");
+    EXPECT_TRUE(departure->locationField()->isFirstResponder());
+    UITableView* table = departure->table();
+    auto detail = [&](long row) {
+        const Ref<UITableViewCell> cell =
+            departure->tableView_cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 1).get());
+        return std::make_pair(textOf(cell->textLabel()->text()), textOf(cell->detailTextLabel()->text()));
+    };
+    EXPECT_EQ(detail(0).first, "Name");
+    EXPECT_EQ(detail(1).first, "Elevation");
+    const std::string niceCoordinate = detail(2).second;
+
+    // A known identifier typed in lower case becomes that aerodrome's record.
+    departure->locationField()->setText(V::text(""));
+    ASSERT_TRUE(UIDriver::type("lfmd"));
+    ASSERT_TRUE(UIDriver::pressReturn());
+    EXPECT_FALSE(departure->locationField()->isFirstResponder());
+    EXPECT_EQ(textOf(departure->locationField()->text()), "LFMD");
+    const std::string cannesCoordinate = detail(2).second;
+    EXPECT_NE(cannesCoordinate, niceCoordinate);
+    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "location-editor");
+    ASSERT_TRUE(picture);
+    goBack();
+    EXPECT_EQ(shown(1, 0), "LFMD");
+    EXPECT_NEAR(V::doubleIn(log->departure().get(), "waypoint_latitude"), 43.5420, 1e-6);
+
+    // An unknown identifier is kept on its own, typed while leaving: its
+    // details are those of an empty record at 0, 0.
+    auto* arrival = open<LocationEditor>(1, 1);
+    ASSERT_TRUE(arrival);
+    EXPECT_TRUE(arrival->isArrival());
+    EXPECT_EQ(arrival->table()->numberOfSections(), 2);
+    const long detailRows = arrival->table()->numberOfRowsInSection(1);
+    EXPECT_GE(detailRows, 3);
+    EXPECT_LE(detailRows, 5);
+    ASSERT_TRUE(UIDriver::type("zz9"));
+    goBack();
+    EXPECT_EQ(shown(1, 1), "ZZ9");
+    const Ref<NSDictionary> unknown = log->arrival();
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->count(), 1u);
+    auto* again = open<LocationEditor>(1, 1);
+    ASSERT_TRUE(again);
+    departure = again;
+    table = again->table();
+    EXPECT_EQ(detail(0).second, "");
+    EXPECT_NE(detail(1).second.find('0'), std::string::npos) << detail(1).second;
+    for (long row = 2; row < detailRows; ++row) {
+        EXPECT_NE(detail(row).second, "-");
+        EXPECT_NE(detail(row).second, "n/a");
+    }
+    EXPECT_NE(detail(2).second, cannesCoordinate);
+
+    // Emptied, the arrival is removed.
+    again->locationField()->setText(V::text(""));
+    goBack();
+    EXPECT_FALSE(log->arrival());
+    EXPECT_EQ(shown(1, 1), "Not Set");
+}
+
+}  // namespace
