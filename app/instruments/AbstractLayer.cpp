@@ -46,7 +46,9 @@ bool AbstractLayer::setLayerRotation(CALayer* layer, double radians)
         Diagnostics::report(Diagnostics::Level::debug, kArea, "a rotation that is not a number was refused");
         return false;
     }
-    layer->setAffineTransform(CGAffineTransformMakeRotation(radians));
+    // A whole turn is no turn: 2π would leave a sine of 1e-16 in the matrix,
+    // and the compositor resamples every pixel of a picture that is turned at all.
+    layer->setAffineTransform(CGAffineTransformMakeRotation(std::remainder(radians, 2 * M_PI)));
     return true;
 }
 

@@ -33,6 +33,20 @@ TEST(LayerKitTest, NonFiniteRotationsAndPositionsAreRefusedAndTheLastValueStays)
     }
 }
 
+// A ring turned by 360° (its setting at 0) must stay an exact identity, or
+// every frame resamples the whole picture; other whole turns likewise.
+TEST(LayerKitTest, WholeTurnsLeaveAnUnturnedTransform)
+{
+    Ref<AbstractLayer> layer = AbstractLayer::layerWithHeight(10, 10);
+    for (double degrees : {360.0, -360.0, 720.0}) {
+        SCOPED_TRACE(degrees);
+        ASSERT_TRUE(AbstractLayer::setLayerRotation(layer.get(), degrees * M_PI / 180));
+        EXPECT_TRUE(CGAffineTransformIsIdentity(layer->affineTransform()));
+    }
+    ASSERT_TRUE(AbstractLayer::setLayerRotation(layer.get(), (360 + 90) * M_PI / 180));
+    EXPECT_NEAR(AbstractLayer::layerRotation(layer.get()), M_PI / 2, 1e-12);
+}
+
 TEST(LayerKitTest, EveryMemberIsFixedWithTheSharedNullActions)
 {
     NSDictionary* actions = AbstractLayer::nullActions();

@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +45,18 @@ cairo_operator_t operatorFor(CGBlendMode mode)
     };
     const auto index = static_cast<std::size_t>(mode);
     return index < std::size(table) ? table[index] : CAIRO_OPERATOR_OVER;
+}
+
+// The least target pixels one image pixel spans in any direction: the
+// smaller singular value of the user-to-device matrix.
+double pixelsPerImagePixel(cairo_t* cairo)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cairo, &m);
+    const double sum = m.xx * m.xx + m.xy * m.xy + m.yx * m.yx + m.yy * m.yy;
+    const double determinant = m.xx * m.yy - m.xy * m.yx;
+    const double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    return std::sqrt(std::max(0.0, (sum - spread) / 2));
 }
 
 } // namespace
@@ -451,14 +465,35 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image)
     cairo_translate(cairo, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_scale(cairo, rect.size.width / static_cast<double>(image->width()),
                 -rect.size.height / static_cast<double>(image->height()));
-    cairo_set_source_surface(cairo, image->surface(), 0, 0);
-    // Edge pixels repeat outward so that a scaled image has no faded border.
+    // Transparent pixels drawn normally change nothing, and a turned picture
+    // costs by the pixel: a needle in a large clear picture is drawn from its
+    // own part alone. How far a target pixel's sample reaches, in picture
+    // pixels, decides whether the clear margin around that part is enough.
+    const double reach = 1 + 2 / pixelsPerImagePixel(cairo);
+    const bool normal = c->state().blendMode == kCGBlendModeNormal;
+    const ImageCoverage* coverage = normal && reach <= ImageCoverage::kMargin ? &image->coverage() : nullptr;
+    if (coverage && coverage->isEmpty()) {
+        cairo_restore(cairo);
+        return;
+    }
+    const CGRect part = coverage ? coverage->partRect()
+                                 : CGRectMake(0, 0, static_cast<double>(image->width()),
+                                              static_cast<double>(image->height()));
+    cairo_set_source_surface(cairo, coverage ? coverage->part() : image->surface(), part.origin.x, part.origin.y);
     cairo_pattern_t* source = cairo_get_source(cairo);
-    cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(source, static_cast<cairo_filter_t>(c->filter()));
-    cairo_new_path(cairo);
-    cairo_rectangle(cairo, 0, 0, static_cast<double>(image->width()), static_cast<double>(image->height()));
-    cairo_fill(cairo);
+    if (coverage && coverage->clearance() >= reach) {
+        // Clear all round: no sample reaches past the part, so it is painted
+        // without edges, which the compositor does in one pass.
+        cairo_pattern_set_extend(source, CAIRO_EXTEND_NONE);
+        cairo_paint(cairo);
+    } else {
+        // Edge pixels repeat outward so that a scaled image has no faded border.
+        cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+        cairo_new_path(cairo);
+        cairo_rectangle(cairo, part.origin.x, part.origin.y, part.size.width, part.size.height);
+        cairo_fill(cairo);
+    }
     cairo_restore(cairo);
 }
 

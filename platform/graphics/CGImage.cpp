@@ -43,10 +43,20 @@ cairo_surface_t* asArgb32(cairo_surface_t* surface)
 
 } // namespace
 
-CGImage::~CGImage() { cairo_surface_destroy(surface_); }
+CGImage::~CGImage()
+{
+    coverage_.reset();  // shares the surface's pixels
+    cairo_surface_destroy(surface_);
+}
 
 std::size_t CGImage::width() const { return static_cast<std::size_t>(cairo_image_surface_get_width(surface_)); }
 std::size_t CGImage::height() const { return static_cast<std::size_t>(cairo_image_surface_get_height(surface_)); }
+
+const ImageCoverage& CGImage::coverage() const
+{
+    std::call_once(coverageFound_, [this] { coverage_ = std::make_unique<ImageCoverage>(surface_); });
+    return *coverage_;
+}
 
 CGImageRef CGImageCreateWithJPEGDataProvider(CGDataProviderRef source, const CGFloat*, bool, CGColorRenderingIntent)
 {

@@ -3,8 +3,11 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/graphics/CGDataProvider.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/graphics/ImageCoverage.h"
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -23,9 +26,13 @@ public:
     cairo_surface_t* surface() const { return surface_; }
     std::size_t width() const;
     std::size_t height() const;
+    // Where the picture has something to draw, found on first use.
+    const ImageCoverage& coverage() const;
 
 private:
     cairo_surface_t* surface_;
+    mutable std::once_flag coverageFound_;
+    mutable std::unique_ptr<ImageCoverage> coverage_;
 };
 
 using CGImageRef = CGImage*;
