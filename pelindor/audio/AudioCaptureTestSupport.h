@@ -33,18 +33,28 @@ public:
         return capture;
     }
 
-    // The number of samples written so far.
-    size_t mark() { return static_cast<size_t>(fileSize() > dataOffset() ? (fileSize() - dataOffset()) / 2 : 0); }
+    // The number of samples in the file so far.
+    size_t written() { return static_cast<size_t>(fileSize() > dataOffset() ? (fileSize() - dataOffset()) / 2 : 0); }
+
+    // Where what is played from now on will begin at the earliest, past all
+    // that was played before: the file lags behind the mix by what its stream
+    // buffers (well under 0.1 s), so the mark is taken once that is written.
+    size_t mark()
+    {
+        const size_t now = written();
+        samplesFrom(now, kRate / 8);
+        return written();
+    }
 
     // `count` samples from `from`, once the file holds them (bounded wait:
     // the output runs in real time, and the file is written through a buffer).
     std::vector<int16_t> samplesFrom(size_t from, size_t count)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (mark() < from + count && std::chrono::steady_clock::now() < deadline)
+        while (written() < from + count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::vector<int16_t> samples;
-        if (mark() < from + count) {
+        if (written() < from + count) {
             ADD_FAILURE() << "the wave output did not reach " << from + count << " samples";
             return samples;
         }

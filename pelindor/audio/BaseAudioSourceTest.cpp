@@ -9,6 +9,7 @@
 #include "pelindor/audio/AudioTestSupport.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "tools/sounds/SoundSynthesis.h"
 
 namespace {
 
@@ -104,6 +105,21 @@ TEST(BaseAudioSourceTest, ReadsCanonicalFilesAndRefusesEveryOtherWithItsMessage)
         }
         BaseObject::release(source);
     }
+}
+
+TEST(BaseAudioSourceTest, BytesClaimingMoreThanTheyHoldAreRefused)
+{
+    std::vector<uint8_t> bytes = SoundSynthesis::waveFile(SoundSynthesis::tone(0.01, 500, 500));
+    bytes[43] = 0x7f;  // about 2 GB claimed
+    CapturingDiagnostics diagnostics;
+    auto* source = new BaseAudioSource();
+    EXPECT_FALSE(source->loadBytes(bytes.data(), bytes.size(), "memory"));
+    EXPECT_TRUE(source->data().empty());
+    bytes[43] = 0;
+    EXPECT_TRUE(source->loadBytes(bytes.data(), bytes.size(), "memory"));
+    EXPECT_EQ(source->data().size(), bytes.size() - BaseAudioSource::kHeaderSize);
+    EXPECT_EQ(diagnostics.text(), std::string(kTruncated) + "memory\n");
+    BaseObject::release(source);
 }
 
 TEST(BaseAudioSourceTest, OnlyWaveNamesAreRead)
