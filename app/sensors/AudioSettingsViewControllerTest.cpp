@@ -42,6 +42,7 @@ protected:
     {
         UIApplication::sharedApplication()->reset();
         // The project's texts, through the base library's dictionary.
+        BaseAutoreleasePool pool;
         StoragePaths::setResourcesPath(baseString(NSBundle::mainBundle()->resourcePath()->UTF8String()));
         BaseLocalizationManager::sharedManager()->setLanguage(baseString("en"));
         window->setRootViewController(navigation);
@@ -107,6 +108,7 @@ TEST_F(AudioSettingsViewControllerTest, AFirstStartShowsThreeSwitchesOffAndThree
 
 TEST_F(AudioSettingsViewControllerTest, ControlsWriteTheirSettingsAndTheCuesFollow)
 {
+    BaseAutoreleasePool pool;
     ASSERT_TRUE(UIDriver::tap(screen->enableVariometerSwitch()));
     EXPECT_TRUE(store->boolForKey(baseString(AudioToolbox::kVariometerEnabledKey)));
     EXPECT_TRUE(toolbox->variometer()->isEnabled());

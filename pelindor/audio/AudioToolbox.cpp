@@ -76,6 +76,7 @@ void AudioToolbox::close()
 {
     if (!observing_.exchange(false))
         return;
+    BaseAutoreleasePool pool;
     NotificationCenter::defaultCenter()->removeObserver(this, &kMorsePlayWaypoint);
     for (BaseString* key : kKeys)
         store_->removeObserver(this, key);
@@ -86,6 +87,7 @@ void AudioToolbox::close()
 
 void AudioToolbox::didChangeValueForKey(BaseString* key, BaseObject* value, int, BaseObject*)
 {
+    BaseAutoreleasePool pool;
     apply(key, value);
 }
 

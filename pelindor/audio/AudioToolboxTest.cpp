@@ -42,8 +42,16 @@ protected:
     }
 
     bool playing(const char* channel) { return BaseAudioPlayer::sharedPlayer()->channel(channel)->isPlaying(); }
-    void set(const char* key, double value) { store->setDoubleForKey(value, baseString(key)); }
-    void set(const char* key, bool value) { store->setBoolForKey(value, baseString(key)); }
+    void set(const char* key, double value)
+    {
+        BaseAutoreleasePool pool;
+        store->setDoubleForKey(value, baseString(key));
+    }
+    void set(const char* key, bool value)
+    {
+        BaseAutoreleasePool pool;
+        store->setBoolForKey(value, baseString(key));
+    }
 
     LockstepClock clock;
     BaseUserDefaults* store = new BaseUserDefaults(0);
@@ -53,6 +61,7 @@ protected:
 
 TEST_F(AudioToolboxTest, AFirstStartWritesTheDefaultsWithoutPreviews)
 {
+    BaseAutoreleasePool pool;
     for (const char* key : {AudioToolbox::kMorseGainKey, AudioToolbox::kWaypointGainKey,
                             AudioToolbox::kVariometerGainKey}) {
         EXPECT_DOUBLE_EQ(store->doubleForKey(baseString(key)), 0.7) << key;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pelindor/audio/BaseAudioPlayer.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
@@ -28,6 +29,7 @@ void AudioVariometer::setVariometerEnabled(bool on)
     std::lock_guard hold(enableMutex_);
     if (on == enabled_)
         return;
+    BaseAutoreleasePool pool;
     BaseAudioPlayer* player = BaseAudioPlayer::sharedPlayer();
     NotificationCenter* centre = NotificationCenter::defaultCenter();
     if (on) {

@@ -74,6 +74,7 @@ void AudioWaypoint::setWaypointEnabled(bool on)
     std::lock_guard hold(enableMutex_);
     if (on == enabled_)
         return;
+    BaseAutoreleasePool pool;
     BaseAudioPlayer* player = BaseAudioPlayer::sharedPlayer();
     NotificationCenter* centre = NotificationCenter::defaultCenter();
     std::vector<std::string> custom;
@@ -116,6 +117,7 @@ void AudioWaypoint::setWaypointGain(float gain, bool preview)
 
 BaseObject* AudioWaypoint::handleRequest(BaseString* name, BaseObject* data, BaseObject*)
 {
+    BaseAutoreleasePool pool;
     if (BaseObject::areEqual(name, &kTargetNotification))
         updateTarget(data);
     else if (BaseObject::areEqual(name, &kPositionNotification))

@@ -36,6 +36,7 @@ protected:
     {
         AudioCapture::shared();
         ASSERT_TRUE(BaseAudioPlayer::sharedPlayer()->hasDevice());
+        BaseAutoreleasePool pool;
         StoragePaths::setUserDocumentsPath(baseString(documents.path().c_str()));
         // The 2000 m band low, the 500 m band high, so the capture tells them apart.
         ASSERT_TRUE(SoundSynthesis::writeWaveFile(documents.file("OVH_2000.wav"), SoundSynthesis::tone(0.05, 600, 600)));
