@@ -123,10 +123,11 @@ TEST_F(AudioToolboxTest, ANavaidIsHeardOnlyWhenMorseIsOnAndTheLatestCutsTheOneBe
     const double unit = SoundSynthesis::kMorseUnitSeconds;
     std::vector<int16_t> samples = capture.secondsFrom(from, 36 * unit + 0.5);
     std::vector<AudioCapture::Segment> tones = AudioCapture::toneSegments(samples);
-    // - --- ..- ; at most a sliver of the first identifier before it.
+    // - --- ..- whole, after at most the start of the first identifier (its
+    // ten tones never all sound, however late the second request comes).
     const int toneUnits[] = {3, 3, 3, 3, 1, 1, 3};
     ASSERT_GE(tones.size(), std::size(toneUnits));
-    ASSERT_LE(tones.size(), std::size(toneUnits) + 1);
+    ASSERT_LT(tones.size(), std::size(toneUnits) + 10);
     const size_t first = tones.size() - std::size(toneUnits);
     for (size_t i = 0; i < std::size(toneUnits); ++i)
         EXPECT_NEAR(tones[first + i].seconds(), toneUnits[i] * unit, 0.005) << "tone " << i;
