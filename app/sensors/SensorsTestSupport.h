@@ -12,7 +12,7 @@
 
 #include "app/sensors/InputAdapterSystemGPS.h"
 #include "app/sensors/InputAdapterTestSupport.h"
-#include "app/sensors/LockstepClockTestSupport.h"
+#include "platform/testing/LockstepClock.h"
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"

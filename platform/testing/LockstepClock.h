@@ -1,5 +1,5 @@
-// A manual clock for tests whose run loops live on several threads (header
-// only, not part of the library).
+// A manual clock for tests whose run loops and timed workers live on several
+// threads (header only, not part of the library).
 #pragma once
 
 #include <algorithm>
