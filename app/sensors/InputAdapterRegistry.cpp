@@ -5,6 +5,7 @@
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterInternalIMU.h"
+#include "app/sensors/InputAdapterSensorsBridge.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
@@ -19,6 +20,7 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
     classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
     classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
+    classes_.push_back(&InputAdapterSensorsBridge::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
