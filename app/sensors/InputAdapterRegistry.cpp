@@ -26,15 +26,16 @@ InputAdapterRegistry::InputAdapterRegistry()
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
 {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(classes_.begin(), classes_.end(),
+    // The newest registration of the name stands.
+    auto found = std::find_if(classes_.rbegin(), classes_.rend(),
                               [&](const InputAdapterClass* c) { return c->name() == name; });
-    return found == classes_.end() ? nullptr : *found;
+    return found == classes_.rend() ? nullptr : *found;
 }
 
 void InputAdapterRegistry::registerClass(const InputAdapterClass* adapterClass)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(classes_, [&](const InputAdapterClass* c) { return c->name() == adapterClass->name(); });
+    std::erase(classes_, adapterClass);
     classes_.push_back(adapterClass);
 }
 

@@ -95,6 +95,10 @@ bool InputAdapterSensorsBridge::_stopAdapter()
     manager_->setPeersDelegate(nullptr);
     manager_->setBridgeDelegate(nullptr);
     manager_->destroySession();
+    // Switched on again, the source asks again about devices declined meanwhile.
+    declined_.clear();
+    // A question still open is moot: its answer is not taken.
+    pairingAlert_.reset();
     {
         std::lock_guard guard(lock);
         lastPacket_.reset();
@@ -158,8 +162,10 @@ void InputAdapterSensorsBridge::askToPair(const std::string& peerName)
     pairingAlert_->show();
 }
 
-void InputAdapterSensorsBridge::alertView_clickedButtonAtIndex(UIAlertView*, long buttonIndex)
+void InputAdapterSensorsBridge::alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex)
 {
+    if (alertView != pairingAlert_.get())
+        return;
     pairingAlert_.reset();
     if (buttonIndex == kAcceptButton) {
         Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();

@@ -64,7 +64,8 @@ private:
 
     const Ref<SessionManager> manager_;
     Ref<NSTimer> retryTimer_;
-    // Main thread: the alert asking to pair, and the names the user declined.
+    // Main thread: the alert asking to pair, and the names the user declined
+    // since the source was switched on.
     Ref<UIAlertView> pairingAlert_;
     std::string askedPeer_;
     std::set<std::string> declined_;

@@ -63,7 +63,11 @@ double timestampOf(const std::string& state)
 
 class SensorsBridgeTest : public ::testing::Test, public SensorsFixture {
 protected:
-    SensorsBridgeTest() { storeSetting("enableGPSBridge", NSNumber::numberWithBool(true)); }
+    SensorsBridgeTest()
+    {
+        AlertPresenter::sharedPresenter()->reset();
+        storeSetting("enableGPSBridge", NSNumber::numberWithBool(true));
+    }
     ~SensorsBridgeTest() override
     {
         adapter->stopAdapter();
@@ -100,15 +104,21 @@ protected:
     {
         return awaitOnMainLoop(condition, [this] { step(); });
     }
+    // The source's question on screen, if any (other alerts left aside).
+    static Ref<UIAlertView> pairingQuestion()
+    {
+        for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
+            if (alert->isVisible() && alert->message()->text().find("offers its position") != std::string::npos)
+                return alert;
+        return nullptr;
+    }
     // Answers the pairing question: accepts the named device, declines any other.
     void answerPairing(const std::string& accepted, std::vector<std::string>& asked)
     {
-        for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts()) {
-            if (!alert->isVisible())
-                continue;
-            const std::string message = alert->message()->text();
+        if (Ref<UIAlertView> question = pairingQuestion()) {
+            const std::string message = question->message()->text();
             asked.push_back(message);
-            alert->tapButtonAtIndex(message.find("\"" + accepted + "\"") != std::string::npos ? 1 : 0);
+            question->tapButtonAtIndex(message.find("\"" + accepted + "\"") != std::string::npos ? 1 : 0);
         }
     }
 
@@ -184,8 +194,8 @@ TEST_F(SensorsBridgeTest, ADeviceTheUserDeclinedIsNeverTaken)
     startHubs(false);
     sender = std::make_unique<TestSender>("Intruder");
     ASSERT_TRUE(adapter->startAdapter());
-    ASSERT_TRUE(runUntil([&] { return !AlertPresenter::sharedPresenter()->shownAlerts().empty(); }));
-    Ref<UIAlertView> question = AlertPresenter::sharedPresenter()->shownAlerts().front();
+    ASSERT_TRUE(runUntil([&] { return static_cast<bool>(pairingQuestion()); }));
+    Ref<UIAlertView> question = pairingQuestion();
     EXPECT_NE(question->message()->text().find("\"Intruder\""), std::string::npos);
     question->tapButtonAtIndex(0);
 
@@ -196,8 +206,7 @@ TEST_F(SensorsBridgeTest, ADeviceTheUserDeclinedIsNeverTaken)
     EXPECT_TRUE(sender->client.empty());
     EXPECT_TRUE(InputAdapterSensorsBridge::pairedPeer().empty());
     EXPECT_FALSE(manager->state().isLocationValid);
-    for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
-        EXPECT_FALSE(alert->isVisible()) << "asked again: " << alert->message()->text();
+    EXPECT_FALSE(pairingQuestion()) << "asked again";
     EXPECT_EQ(adapter->settingCellAtIndex(0)->textLabel()->text()->text(), "No paired device");
 }
 
@@ -209,7 +218,7 @@ TEST_F(SensorsBridgeTest, ArraysGarbageAndIncompleteStatesChangeNothing)
     ASSERT_TRUE(adapter->startAdapter());
     // Paired before: no question, straight to the connection.
     ASSERT_TRUE(runUntil([&] { return adapter->status() == InputAdapterAbstract::kStatusConnected; }));
-    EXPECT_TRUE(AlertPresenter::sharedPresenter()->shownAlerts().empty());
+    EXPECT_FALSE(pairingQuestion());
     ASSERT_TRUE(runUntil([&] { return !sender->client.empty(); }));
 
     const std::string good = R"({"ts": 5, "gs": 10, "tc": 90, "vacc": -1, "hacc": 3, "lat": 10, "lon": 20,
