@@ -223,7 +223,8 @@ void InputAdapterSensorsBridge::willDisconnect(SessionManager*)
 bool InputAdapterSensorsBridge::updateManager(SensorsManager* manager)
 {
     // The shared adapter feeds the hub it belongs to only.
-    if (manager != this->manager() || !dirty())
+    SensorsManager* own = assignedManager();
+    if ((own && manager != own) || !dirty())
         return false;
     Ref<NSData> packet = lastPacket();
     if (packet) {
