@@ -5,6 +5,7 @@
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterInternalIMU.h"
+#include "app/sensors/InputAdapterSensorsBridge.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
@@ -19,20 +20,22 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
     classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
     classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
+    classes_.push_back(&InputAdapterSensorsBridge::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
 {
     std::lock_guard lock(mutex_);
-    auto found = std::find_if(classes_.begin(), classes_.end(),
+    // The newest registration of the name stands.
+    auto found = std::find_if(classes_.rbegin(), classes_.rend(),
                               [&](const InputAdapterClass* c) { return c->name() == name; });
-    return found == classes_.end() ? nullptr : *found;
+    return found == classes_.rend() ? nullptr : *found;
 }
 
 void InputAdapterRegistry::registerClass(const InputAdapterClass* adapterClass)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(classes_, [&](const InputAdapterClass* c) { return c->name() == adapterClass->name(); });
+    std::erase(classes_, adapterClass);
     classes_.push_back(adapterClass);
 }
 

@@ -16,7 +16,9 @@ public:
 
     // nullptr when no class of that name is registered.
     const InputAdapterClass* classNamed(const std::string& name) const;
-    // A class of the same name is replaced; the registry does not own it.
+    // A class of the same name is shadowed until this one is unregistered
+    // (a test's stand-in hides the system's class only while it exists);
+    // the registry does not own it.
     void registerClass(const InputAdapterClass* adapterClass);
     void unregisterClass(const InputAdapterClass* adapterClass);
 

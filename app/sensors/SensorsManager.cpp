@@ -7,8 +7,9 @@
 #include "app/aerodata/MagneticDeclination.h"
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterRegistry.h"
-#include "app/sensors/SensorsBridgeSession.h"
+#include "app/sensors/SensorsBridgeServer.h"
 #include "app/sensors/SensorsGeodesy.h"
+#include "app/sensors/SensorsStateExchange.h"
 #include "app/shell/SettingsController.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/sensors/CourseSpeedComputer.h"
@@ -142,8 +143,8 @@ SensorsManager::~SensorsManager()
                 adapter->stopAdapter();
                 adapter->setManager(nullptr);
             }
-    if (bridgeSession_)
-        bridgeSession_->destroy();
+    if (bridgeServer_)
+        bridgeServer_->destroy();
     BaseObject::release(courseSpeedComputer_);
 }
 
@@ -215,13 +216,12 @@ void SensorsManager::readSettings()
     }
 
     bool bridgeOn = SettingsController::boolForKey(SettingsController::kEnableGPSBridgeKey);
-    if (bridgeOn && !bridgeSession_) {
-        bridgeSession_ = SensorsBridgeSession::makeServerSession(this);
-        if (bridgeSession_)
-            bridgeSession_->setup();
-    } else if (!bridgeOn && bridgeSession_) {
-        bridgeSession_->destroy();
-        bridgeSession_.reset();
+    if (bridgeOn && !bridgeServer_) {
+        bridgeServer_ = makeRef<SensorsBridgeServer>(this);
+        bridgeServer_->setup();
+    } else if (!bridgeOn && bridgeServer_) {
+        bridgeServer_->destroy();
+        bridgeServer_.reset();
     }
 
     // The recorder follows its setting: attached while it is on.
@@ -580,6 +580,24 @@ void SensorsManager::updateState(const std::function<void(SensorsState&)>& chang
 {
     std::lock_guard lock(stateMutex_);
     change(state_);
+}
+
+std::string SensorsManager::sensorsToJSON() const
+{
+    return SensorsStateExchange::encode(state());
+}
+
+BaseRef<BaseDictionary> SensorsManager::JSONToSensors(const void* bytes, std::size_t length)
+{
+    BaseRef<BaseDictionary> values = SensorsStateExchange::read(bytes, length);
+    if (values)
+        updateState([&](SensorsState& s) { SensorsStateExchange::apply(values.get(), s); });
+    return values;
+}
+
+std::string SensorsManager::getCurrentServerPeerID() const
+{
+    return bridgeServer_ ? bridgeServer_->getCurrentServerPeerID() : std::string();
 }
 
 void SensorsManager::setVerticalSpeed(double metresPerSecond)

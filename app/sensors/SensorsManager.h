@@ -10,6 +10,7 @@
 #include "app/sensors/FlightRecording.h"
 #include "app/sensors/InputAdapterAbstract.h"
 #include "app/sensors/SensorsState.h"
+#include "qlx/core/BaseRef.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSObject.h"
@@ -20,7 +21,8 @@
 #include "platform/ui/UIImage.h"
 
 class CourseSpeedComputer;
-class SensorsBridgeSession;
+class SensorsBridgeServer;
+class BaseDictionary;
 
 // The sensor hub: three ordered lists of sources (location, attitude,
 // pressure) that its own thread asks for their newest values, the one fused
@@ -102,6 +104,16 @@ public:
     // The fused state: a consistent copy, and one whole change under the lock.
     SensorsState state() const;
     void updateState(const std::function<void(SensorsState&)>& change);
+
+    // The state as the bridge sends it (SensorsStateExchange), and a
+    // received one written into this manager: the decoded dictionary, or null
+    // (nothing written) for a text that is refused.
+    std::string sensorsToJSON() const;
+    BaseRef<BaseDictionary> JSONToSensors(const void* bytes, std::size_t length);
+    // The bridge server, present while the setting "enableGPSBridge" is on.
+    SensorsBridgeServer* bridgeServer() const noexcept { return bridgeServer_.get(); }
+    // This device's bridge server peer identifier; empty while it runs none.
+    std::string getCurrentServerPeerID() const;
 
     // Derived setters.
     void setVerticalSpeed(double metresPerSecond);
@@ -232,7 +244,7 @@ private:
     // Main thread only.
     int accuracyValue_ = -1;
     Ref<UIImage> accSymbol_;
-    Ref<SensorsBridgeSession> bridgeSession_;
+    Ref<SensorsBridgeServer> bridgeServer_;
     std::atomic<bool> timeoutEnabled_ {false};
     double lastSpeedTimeout_ = 0;
     Ref<NSTimer> startTimer_, interfaceLocationHeartBeatTimer_, interpolatedCourseHeartBeatTimer_, timeoutTimer_;

@@ -320,10 +320,11 @@ TEST_F(SensorsManagerTest, TheStoredLayoutReadsBackAsAPropertyList)
     ASSERT_EQ(std::system(("python3 " + scriptPath + " '" + path + "' > " + outPath).c_str()), 0);
     std::ifstream in(outPath);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The sensors bridge, off by default, stands first in each list.
     EXPECT_EQ(text,
-              "locationSources:InputAdapterXPlanePlugin=1/1 InputAdapterSystemGPS=0/1\n"
-              "attitudeSources:InputAdapterXPlanePlugin=1/1\n"
-              "pressureSources:InputAdapterXPlanePlugin=1/1\n");
+              "locationSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterSystemGPS=0/1\n"
+              "attitudeSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1\n"
+              "pressureSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1\n");
 }
 
 TEST_F(SensorsManagerTest, NotificationsArriveOnTheirTimers)

@@ -30,6 +30,9 @@ enum UIStatusBarStyle : int {
 // Posted (with the application as object) as the application ends through its
 // normal path, so that state and recordings are saved.
 inline constexpr char UIApplicationWillTerminateNotification[] = "UIApplicationWillTerminateNotification";
+// Posted as the application leaves the foreground and as it comes back.
+inline constexpr char UIApplicationWillResignActiveNotification[] = "UIApplicationWillResignActiveNotification";
+inline constexpr char UIApplicationDidBecomeActiveNotification[] = "UIApplicationDidBecomeActiveNotification";
 inline constexpr char UIKeyboardWillShowNotification[] = "UIKeyboardWillShowNotification";
 inline constexpr char UIKeyboardDidShowNotification[] = "UIKeyboardDidShowNotification";
 inline constexpr char UIKeyboardWillHideNotification[] = "UIKeyboardWillHideNotification";

@@ -1,0 +1,167 @@
+// The sources list and a source's settings screen over a hub of the test's
+// own; writes pictures of both into the build folder's "snapshots".
+#include "app/sensors/SensorsViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/sensors/InputAdapterSensorsBridge.h"
+#include "app/sensors/SensorSettings.h"
+#include "app/sensors/SensorsTestSupport.h"
+#include "platform/dnssd/DNSSDTestSupport.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewSnapshot.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+class SensorsScreensTest : public testing::Test, protected SensorsFixture {
+protected:
+    SensorsScreensTest()
+    {
+        UIApplication::sharedApplication()->reset();
+        makeManager();
+        manager->loadSourcesLayout();
+        screen = SensorsViewController::createController(manager.get());
+        navigation = makeRef<UINavigationController>(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        screen->tableView()->reloadData();
+    }
+    ~SensorsScreensTest() override
+    {
+        bridge->stopAdapter();
+        bridge->setStatus(InputAdapterAbstract::kStatusStopped);
+        bridge->setManager(nullptr);
+    }
+
+    std::string imageOf(UITableView* table, long row, long section)
+    {
+        UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section).get());
+        UIImage* image = cell ? cell->imageView()->image() : nullptr;
+        return image ? image->name() : "<none>";
+    }
+    std::string textOf(UITableView* table, long row, long section)
+    {
+        UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section).get());
+        return cell && cell->textLabel()->text() ? cell->textLabel()->text()->text() : "<none>";
+    }
+    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
+    {
+        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
+        EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path, 2));
+        return TestBitmap::readPNG(path);
+    }
+
+    FakeAdapterClass& xplane = addSource("InputAdapterXPlanePlugin", {.simulator = true});
+    const Ref<InputAdapterSensorsBridge> bridge = InputAdapterSensorsBridge::sharedAdapter();
+    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    Ref<SensorsViewController> screen;
+    Ref<UINavigationController> navigation;
+};
+
+TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
+{
+    UITableView* table = screen->tableView();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(screen->tableView_titleForHeaderInSection(table, 1)->text(), "Attitude sources");
+    // The manager's order: the bridge, the simulator, then the device GPS.
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(textOf(table, 0, 0), "Internal Sensors bridge");
+    EXPECT_EQ(textOf(table, 2, 0), "iOS Location Services");
+    EXPECT_EQ(table->numberOfRowsInSection(2), 2);
+
+    // A change of status reaches the lights through the notification.
+    bridge->setStatus(InputAdapterAbstract::kStatusConnected);
+    xplane.adapter()->setStatus(InputAdapterAbstract::kStatusNotConnected);
+    InputAdapterSystemGPS::sharedAdapter()->setStatus(InputAdapterAbstract::kStatusConnecting);
+    EXPECT_EQ(imageOf(table, 0, 0), "st_green.png");
+    EXPECT_EQ(imageOf(table, 1, 0), "st_red.png");
+    EXPECT_EQ(imageOf(table, 2, 0), "st_orange.png");
+    EXPECT_EQ(imageOf(table, 0, 1), "st_green.png");
+    std::unique_ptr<TestBitmap> picture = snapshot("sensors-sources.png");
+    ASSERT_TRUE(picture);
+    InputAdapterSystemGPS::sharedAdapter()->setStatus(InputAdapterAbstract::kStatusStopped);
+    EXPECT_EQ(imageOf(table, 2, 0), "st_gray.png");
+
+    // Showing the list stores the layout.
+    storeSetting("locationSources", entries({}));
+    screen->viewDidAppear(false);
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(
+        NSString::stringWithUTF8String("locationSources").get());
+    auto* list = dynamic_cast<NSArray*>(stored.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->count(), 3u);
+}
+
+TEST_F(SensorsScreensTest, ARowOpensItsSourceOnlyFromTheTopOfTheStack)
+{
+    UITableView* table = screen->tableView();
+    UIDriver::selectRow(table, 0, 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto* settings = dynamic_cast<SensorSettings*>(navigation->topViewController());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->source(), bridge.get());
+    EXPECT_EQ(settings->title()->text(), "Module titles");
+
+    // The list is no longer on top: a tap on it opens nothing more.
+    screen->tableView_didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 0).get());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(SensorsScreensTest, TheSettingsScreenSwitchesTheSourceAndShowsItsExtraRows)
+{
+    Ref<SensorSettings> settings = SensorSettings::createSourceSettingsForSource(bridge);
+    navigation->pushViewController(settings, false);
+    UITableView* table = settings->tableView();
+    table->reloadData();
+    // A standard source: two sections; its one extra row follows the switch.
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+    ASSERT_EQ(table->numberOfRowsInSection(1), 2);
+    EXPECT_EQ(textOf(table, 0, 0), "Internal Sensors bridge");
+    EXPECT_EQ(textOf(table, 1, 0), "Device to device sensors sharing");
+    EXPECT_EQ(textOf(table, 1, 1), "No paired device");
+    EXPECT_FALSE(settings->theSwitch()->isOn());
+    EXPECT_EQ(imageOf(table, 0, 1), "st_gray.png");
+
+    // The switch starts the source; the light follows at once.
+    TemporaryRegistry registry;
+    bridge->setManager(manager.get());
+    settings->theSwitch()->setOn(true);
+    settings->theSwitch()->sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(bridge->status(), InputAdapterAbstract::kStatusNotConnected);
+    EXPECT_EQ(imageOf(table, 0, 1), "st_red.png");
+    storeSetting(InputAdapterSensorsBridge::kPairedPeerKey, NSString::stringWithUTF8String("Left seat"));
+    table->reloadData();
+    EXPECT_EQ(textOf(table, 1, 1), "Left seat");
+    std::unique_ptr<TestBitmap> picture = snapshot("sensors-bridge-settings.png");
+    ASSERT_TRUE(picture);
+
+    settings->theSwitch()->setOn(false);
+    settings->theSwitch()->sendActionsForControlEvents(UIControlEventValueChanged);
+    EXPECT_EQ(bridge->status(), InputAdapterAbstract::kStatusStopped);
+    EXPECT_EQ(imageOf(table, 0, 1), "st_gray.png");
+}
+
+TEST_F(SensorsScreensTest, ASourceThatIsNotStandardGetsAThirdSection)
+{
+    FakeAdapterClass& own = addSource("TestOwnSource", {.standard = false});
+    Ref<SensorSettings> settings = SensorSettings::createSourceSettingsForSource(own.adapter());
+    navigation->pushViewController(settings, false);
+    UITableView* table = settings->tableView();
+    table->reloadData();
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 1);
+    EXPECT_EQ(table->numberOfRowsInSection(2), 1);
+    EXPECT_EQ(settings->tableView_titleForHeaderInSection(table, 0)->text(), "Information");
+}
+
+}  // namespace
