@@ -17,14 +17,17 @@ void PelinSyncHandshakeTransaction::setSignedInUserReader(SignedInUserReader rea
     signedInUserReader.store(reader);
 }
 
-BaseString* PelinSyncHandshakeTransaction::signedInUser()
+BaseString* PelinSyncHandshakeTransaction::signedInUser() const
 {
-    const SignedInUserReader reader = signedInUserReader.load();
+    const SignedInUserReader reader = reader_ ? reader_ : signedInUserReader.load();
     BaseString* user = reader ? reader() : nullptr;
     return user && !user->isEmpty() ? user : nullptr;
 }
 
-PelinSyncHandshakeTransaction::PelinSyncHandshakeTransaction() : DistantObjectTransaction(kSyncHandshake) {}
+PelinSyncHandshakeTransaction::PelinSyncHandshakeTransaction(SignedInUserReader reader)
+    : DistantObjectTransaction(kSyncHandshake), reader_(reader)
+{
+}
 
 PelinSyncHandshakeTransaction::~PelinSyncHandshakeTransaction() = default;
 

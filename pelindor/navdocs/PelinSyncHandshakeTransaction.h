@@ -17,9 +17,10 @@ public:
     // or null when signed out.
     using SignedInUserReader = BaseString* (*)();
     static void setSignedInUserReader(SignedInUserReader reader);
-    static BaseString* signedInUser();
 
-    PelinSyncHandshakeTransaction();
+    // `reader` (null: the registered one) tells this side's account; the
+    // desktop edition's initiator has its own.
+    explicit PelinSyncHandshakeTransaction(SignedInUserReader reader = nullptr);
     ~PelinSyncHandshakeTransaction() override;
 
     // Called (on the reading thread) when this responder admits the peer.
@@ -30,5 +31,9 @@ public:
     const char* className() const override;
 
 private:
+    // This side's signed-in user, or null.
+    BaseString* signedInUser() const;
+
+    SignedInUserReader reader_;
     std::function<void()> admitted_;
 };

@@ -21,6 +21,11 @@ PelinSyncTransaction::PelinSyncTransaction(int32_t kind)
     setPathType(kind);
 }
 
+PelinSyncTransaction::PelinSyncTransaction(int32_t kind, BaseString* localFolder)
+    : DistantSynchronizationTransaction(kSyncStorageFolder, localFolder, nullptr), kind_(kind)
+{
+}
+
 const char* PelinSyncTransaction::className() const
 {
     return "PelinSyncTransaction";

@@ -19,6 +19,9 @@ public:
 
     // StoragePathCodec::kNoKind for a responder.
     explicit PelinSyncTransaction(int32_t kind);
+    // An initiator whose own folder for the kind is `localFolder` (the
+    // desktop edition keeps its copies elsewhere than the device).
+    PelinSyncTransaction(int32_t kind, BaseString* localFolder);
 
     int32_t pathType() const { return kind_; }
     // A kind 0-9 makes its data folder the local folder.
