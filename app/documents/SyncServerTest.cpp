@@ -10,6 +10,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
 #include "pelindor/navdocs/PelinSyncDistantObjectDelegate.h"
+#include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
 #include "pelindor/navdocs/PelinSyncTransaction.h"
 #include "pelindor/navdocs/SyncStorageTestSupport.h"
@@ -358,6 +359,23 @@ TEST_F(SyncServerTest, FoldersThatCannotBeComparedFailTheSynchronisation)
     EXPECT_EQ(synchronise()->state(), DistantObjectTransaction::Failed);
     EXPECT_EQ(lastError(), "Remote synchronization update error");
     EXPECT_EQ(TemporaryFolder::read(deviceFile(SynchroDataBase::kDatabaseName)), "not ours");
+}
+
+TEST_F(SyncServerTest, ListingsOfDataFoldersCarryTheIdentityOfSynchronisedSubFolders)
+{
+    ASSERT_TRUE(handshake());
+    std::filesystem::create_directories(deviceFile("Synced"));
+    std::filesystem::create_directories(deviceFile("Plain"));
+    writeFileDated(deviceFile("a.nav"), "alpha", 1000);
+    writeFileDated(deviceFile(".hidden"), "h", 1000);
+    auto synced = adoptRef(new SynchroDataBase(baseString(deviceFile("Synced").c_str()), nullptr));
+    ASSERT_TRUE(synced->isUsable());
+    const std::string identity(SynchroDataBase::databaseUuidAtPath(baseString(deviceFile("Synced").c_str()))->view());
+
+    auto listing = adoptRef(new PelinStoragePathBrowseTransaction(kRoutes));
+    ASSERT_EQ(run(listing.get()), DistantObjectTransaction::Complete);
+    EXPECT_EQ(listedEntries(listing.get(), "sync_uuid"),
+              (std::map<std::string, std::string> {{"Synced", identity}, {"Plain", "-"}, {"a.nav", "-"}}));
 }
 
 // A folder named by path must lie inside a data folder once resolved.

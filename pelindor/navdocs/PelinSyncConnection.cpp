@@ -2,6 +2,7 @@
 
 #include "pelindor/navdocs/DistantSynchronizationTransaction.h"
 #include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
+#include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
 #include "pelindor/navdocs/PelinSyncTransaction.h"
 #include "pelindor/navdocs/StoragePathCodec.h"
@@ -48,6 +49,8 @@ DistantObjectTransaction* PelinSyncConnection::transactionForCode(int32_t type, 
         twin = new PelinSyncTransaction(StoragePathCodec::kNoKind);
     } else if (type == kSyncFolder) {
         twin = new DistantSynchronizationTransaction(nullptr, nullptr);
+    } else if (type == kDistantFolderListing) {
+        twin = new PelinStoragePathBrowseTransaction(StoragePathCodec::kNoKind);
     } else if (type == kSyncFinalize) {
         twin = new PelinFinalizeSyncTransaction();
     }
