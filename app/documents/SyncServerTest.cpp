@@ -378,6 +378,32 @@ TEST_F(SyncServerTest, ListingsOfDataFoldersCarryTheIdentityOfSynchronisedSubFol
               (std::map<std::string, std::string> {{"Synced", identity}, {"Plain", "-"}, {"a.nav", "-"}}));
 }
 
+// What a stranger sends ends its own connection; the clients already
+// connected, and the next ones, are served as before.
+TEST_F(SyncServerTest, GarbageFromAnotherClientEndsOnlyItsConnection)
+{
+    SKIP_WITHOUT_COMMAND("curl");
+    ASSERT_TRUE(handshake());
+    const std::map<std::string, std::string> frames = {
+        {"garbage", "GET / HTTP/1.0\r\n\r\n\x01\x02 not a login"},
+        {"oversized", std::string(1 << 20, '\xff')},
+        {"half-sent", std::string("\x15\x00\x05", 3)},
+    };
+    for (const auto& [what, bytes] : frames) {
+        TemporaryFolder input("pelindor-sync-frame");
+        TemporaryFolder::write(input.file("frame"), bytes);
+        const std::string command = "curl -s --max-time 2 --max-filesize 65536 telnet://127.0.0.1:" +
+                                    std::to_string(server->port()) + " < '" + input.file("frame") +
+                                    "' > /dev/null 2>&1";
+        (void)std::system(command.c_str());  // curl's own exit code tells how the server ended it
+        auto finalize = adoptRef(new PelinFinalizeSyncTransaction());
+        EXPECT_EQ(run(finalize.get()), DistantObjectTransaction::Complete) << what;
+    }
+    disconnect();
+    connect();
+    EXPECT_TRUE(handshake());
+}
+
 // A folder named by path must lie inside a data folder once resolved.
 TEST_F(SyncServerTest, PeerFoldersOutsideTheDataFoldersAreRefused)
 {
