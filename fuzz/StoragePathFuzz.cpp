@@ -45,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)StoragePathCodec::decodeStoragePath(path);
     (void)StoragePathCodec::encodeStoragePath(path);
     if (BaseString* resolved = StoragePathCodec::resolvePeerPath(new (0) BaseString(text.c_str()))) {
-        const std::string_view full = resolved->view();
-        if (full.substr(0, root.size() + 1) != root + "/" || full.find("/..") != std::string_view::npos ||
-            StoragePathCodec::kindOfPath(resolved) < 0)
+        const std::string full(resolved->view());
+        // A ".." component anywhere would be a way out.
+        const bool climbs = (full + "/").find("/../") != std::string::npos;
+        if (full.compare(0, root.size() + 1, root + "/") != 0 || climbs || StoragePathCodec::kindOfPath(resolved) < 0)
             std::abort();
     }
     return 0;

@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 
 #include "pelindor/navdocs/DistantSynchronizationTransaction.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/crypto/BaseMD5.h"
+#include "pelindor/navdocs/DistantFileSystemOperationTransaction.h"
+#include "pelindor/navdocs/PelinFileTransferTransaction.h"
 #include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
+#include "pelindor/navdocs/SyncTransactionCodes.h"
 #include "pelindor/navdocs/PelinSyncDistantObjectDelegate.h"
 #include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
@@ -378,6 +383,126 @@ TEST_F(SyncServerTest, ListingsOfDataFoldersCarryTheIdentityOfSynchronisedSubFol
               (std::map<std::string, std::string> {{"Synced", identity}, {"Plain", "-"}, {"a.nav", "-"}}));
 }
 
+// No fixed password lets anyone in: only the digest of this device's own
+// pairing secret, which replacing the secret changes.
+TEST_F(SyncServerTest, OnlyTheDigestOfThePairingSecretLogsIn)
+{
+    BaseString* secret = SyncServer::pairingSecret();
+    ASSERT_TRUE(secret);
+    EXPECT_EQ(secret->length(), 32u);
+    EXPECT_TRUE(SyncServer::pairingSecret()->isEqual(secret)) << "kept in the keychain";
+    EXPECT_TRUE(SyncServer::loginPassword()->isEqual(BaseMD5::md5OfString(secret)));
+    const auto loginWith = [&](BaseString* password) {
+        auto center = BaseRef<DistantObjectsCenter>::retain(DistantObjectsCenter::createClient("127.0.0.1", server->port()));
+        const int result = center ? center->login(DistantLoginSettings::clientIdentity(store.get()), baseString(""), password)
+                                  : -1;
+        if (center)
+            center->close();
+        return result;
+    };
+    BaseString* oldPassword = BaseString::stringWithString(SyncServer::loginPassword());
+    EXPECT_NE(loginWith(BaseMD5::md5OfString(baseString(""))), 0);
+    EXPECT_EQ(loginWith(oldPassword), 0);
+
+    ASSERT_TRUE(SyncServer::replacePairingSecret(baseString("a new secret"), store.get()));
+    EXPECT_EQ(std::string(SyncServer::pairingSecret()->view()), "a new secret");
+    EXPECT_NE(loginWith(oldPassword), 0);
+    EXPECT_EQ(loginWith(BaseMD5::md5OfString(baseString("a new secret"))), 0);
+    EXPECT_FALSE(SyncServer::replacePairingSecret(baseString(""), store.get()));
+}
+
+TEST_F(SyncServerTest, FoldersAndFilesAreMadeAndDeletedOnlyInsideTheDataFolders)
+{
+    ASSERT_TRUE(handshake());
+    writeFileDated(deviceFile("taken.nav"), "t", 1000);
+    TemporaryFolder elsewhere("pelindor-sync-elsewhere");
+    writeFileDated(elsewhere.file("keep.txt"), "k", 1000);
+    const std::string escape = "/7/../../../../" + elsewhere.path().substr(1) + "/keep.txt";
+    struct Case {
+        int32_t code;
+        std::vector<std::string> paths;
+        std::string error;  // empty: success
+    } cases[] = {
+        {kSyncCreateFolders, {"/7/a/b"}, "Unable to create directory at path : /7/a/b"},
+        {kSyncCreateFolders, {"/7/a", "/7/a/b"}, ""},
+        {kSyncCreateFiles, {"/7/a/b/new.nav"}, ""},
+        {kSyncCreateFiles, {"/7/taken.nav"}, "Unable to create file at path : /7/taken.nav (File exists with same name)"},
+        {kSyncCreateFiles, {"/12/x.nav"}, "Unable to create file at path : /12/x.nav (Unknown error)"},
+        {kSyncCreateFolders, {elsewhere.path() + "/made"}, "Unable to create directory at path : " + elsewhere.path() + "/made"},
+        {kSyncDelete, {escape}, "Unable to delete item at path : " + escape},
+        {kSyncDelete, {"/7"}, "Unable to delete item at path : /7"},
+        {kSyncDelete, {}, "Missing path"},
+        {kSyncDelete, {"/7/a"}, ""},
+    };
+    for (const Case& c : cases) {
+        auto operation = adoptRef(new DistantFileSystemOperationTransaction(c.code, c.paths));
+        const int32_t state = run(operation.get());
+        EXPECT_EQ(state, c.error.empty() ? DistantObjectTransaction::Complete : DistantObjectTransaction::Failed)
+            << (c.paths.empty() ? "" : c.paths[0]);
+        if (!c.error.empty()) {
+            EXPECT_EQ(lastError(), c.error);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(deviceFile("a")));
+    EXPECT_EQ(contentOf(deviceFile("taken.nav")), "t");
+    EXPECT_EQ(contentOf(elsewhere.file("keep.txt")), "k");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("made")));
+}
+
+TEST_F(SyncServerTest, FilesTravelByCodedPaths)
+{
+    ASSERT_TRUE(handshake());
+    writeFileDated(deviceFile("one.nav"), "one", 1000);
+    writeFileDated(deviceFile("Docs/a.txt"), "a", 1000);
+    writeFileDated(deviceFile("Docs/sub/b.txt"), "b", 1000);
+    writeFileDated(deviceFile("Docs/.hidden"), "h", 1000);
+    const std::string received = desktop.file("received");
+    std::filesystem::create_directories(received);
+    auto download = adoptRef(new PelinFileTransferTransaction(kSyncDownload, nullptr, baseString(received.c_str()),
+                                                              {"/7/one.nav", "/7/Docs", "/7/../../x", "/7/missing"}));
+    ASSERT_EQ(run(download.get()), DistantObjectTransaction::Complete) << lastError();
+    EXPECT_EQ(contentOf(received + "/one.nav"), "one");
+    EXPECT_EQ(contentOf(received + "/Docs/a.txt"), "a");
+    EXPECT_EQ(contentOf(received + "/Docs/sub/b.txt"), "b");
+    EXPECT_FALSE(std::filesystem::exists(received + "/Docs/.hidden"));
+
+    writeFileDated(desktop.file("Outbox/plane.xml"), "plane", 1000);
+    writeFileDated(desktop.file("Outbox/More/other.xml"), "other", 1000);
+    auto upload = adoptRef(new PelinFileTransferTransaction(kSyncUpload, baseString(desktop.path().c_str()),
+                                                            baseString("/8/Sub"), {desktop.file("Outbox")}));
+    ASSERT_EQ(run(upload.get()), DistantObjectTransaction::Complete) << lastError();
+    EXPECT_EQ(contentOf(device.file(8, "Sub/Outbox/plane.xml")), "plane");
+    EXPECT_EQ(contentOf(device.file(8, "Sub/Outbox/More/other.xml")), "other");
+}
+
+TEST_F(SyncServerTest, ACutUploadResumesWhereItsSlicesStillMatch)
+{
+    ASSERT_TRUE(handshake());
+    std::string content(25 << 20, '\0');
+    std::mt19937 random(5);
+    for (char& byte : content)
+        byte = static_cast<char>(random());
+    TemporaryFolder::write(desktop.file("big.bin"), content);
+    const std::string partial = device.file(8, ".big.bin.partial");
+    auto first = adoptRef(new PelinFileTransferTransaction(kSyncUpload, baseString(desktop.path().c_str()),
+                                                           baseString("/8"), {desktop.file("big.bin")}));
+    client->addTransaction(first.get(), true);
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ignored;
+        return std::filesystem::file_size(partial, ignored) > (12u << 20) && !ignored;
+    }));
+    disconnect();
+    connect();
+    ASSERT_TRUE(handshake());
+    auto second = adoptRef(new PelinFileTransferTransaction(kSyncUpload, baseString(desktop.path().c_str()),
+                                                            baseString("/8"), {desktop.file("big.bin")}));
+    ASSERT_EQ(run(second.get()), DistantObjectTransaction::Complete) << lastError();
+    EXPECT_GE(second->resumedBytes(), 10 << 20);
+    EXPECT_LT(second->resumedBytes(), static_cast<int64_t>(content.size()));
+    EXPECT_TRUE(TemporaryFolder::read(device.file(8, "big.bin")) == content);
+    EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
 // What a stranger sends ends its own connection; the clients already
 // connected, and the next ones, are served as before.
 TEST_F(SyncServerTest, GarbageFromAnotherClientEndsOnlyItsConnection)
@@ -419,7 +544,8 @@ TEST_F(SyncServerTest, PeerFoldersOutsideTheDataFoldersAreRefused)
         {"/12/x", DistantObjectTransaction::Failed},
         {elsewhere.path(), DistantObjectTransaction::Failed},
         {"/7/out", DistantObjectTransaction::Failed},
-        {"/7", DistantObjectTransaction::Failed},
+        {"/9x", DistantObjectTransaction::Failed},
+        {"/7", DistantObjectTransaction::Complete},
         {"/7/", DistantObjectTransaction::Complete},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 #include "pelindor/navdocs/PelinSyncConnection.h"
 
+#include "pelindor/navdocs/DistantFileSystemOperationTransaction.h"
 #include "pelindor/navdocs/DistantSynchronizationTransaction.h"
+#include "pelindor/navdocs/PelinFileTransferTransaction.h"
 #include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
 #include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
@@ -49,6 +51,10 @@ DistantObjectTransaction* PelinSyncConnection::transactionForCode(int32_t type, 
         twin = new PelinSyncTransaction(StoragePathCodec::kNoKind);
     } else if (type == kSyncFolder) {
         twin = new DistantSynchronizationTransaction(nullptr, nullptr);
+    } else if (type == kSyncUpload || type == kSyncDownload) {
+        twin = new PelinFileTransferTransaction(type, nullptr, nullptr, {});
+    } else if (type == kSyncCreateFolders || type == kSyncCreateFiles || type == kSyncDelete) {
+        twin = new DistantFileSystemOperationTransaction(type, {});
     } else if (type == kDistantFolderListing) {
         twin = new PelinStoragePathBrowseTransaction(StoragePathCodec::kNoKind);
     } else if (type == kSyncFinalize) {

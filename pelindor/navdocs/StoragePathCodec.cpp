@@ -157,9 +157,14 @@ BaseString* StoragePathCodec::resolvePeerPath(const BaseString* path)
         return nullptr;
     auto* decoded = new (0) BaseString(std::string(path->view()).c_str());
     // A path inside a data folder stands as it is; anything else must be a
-    // code whose kind is written in digits (a peer's "/etc" is no kind).
+    // code whose kind is written in digits (a peer's "/etc" is no kind), "/8"
+    // alone naming the folder itself.
     if (kindOfPath(decoded) < 0) {
-        const std::string_view text = path->view();
+        std::string coded(path->view());
+        if (coded.size() > 1 && coded.find('/', 1) == std::string::npos)
+            coded += "/";
+        decoded->setString(BaseString::stringWithCString(coded.c_str()));
+        const std::string_view text = coded;
         const size_t second = text.size() > 1 ? text.find('/', 1) : std::string_view::npos;
         if (second == std::string_view::npos || second == 1 ||
             text.substr(1, second - 1).find_first_not_of("0123456789") != std::string_view::npos ||

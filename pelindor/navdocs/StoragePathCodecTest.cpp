@@ -68,6 +68,8 @@ TEST(StoragePathCodecTest, PeerPathsNeverLeaveTheDataFolders)
         {"/7/a.nav", routes + "/a.nav"},
         {"/7/Sub//./b.nav", routes + "/Sub/b.nav"},
         {"/7/", routes},
+        {"/7", routes},
+        {"/77", std::nullopt},
         {routes + "/a.nav", routes + "/a.nav"},
         {"/7/in/b.nav", routes + "/in/b.nav"},
         {"/7/../..", std::nullopt},
