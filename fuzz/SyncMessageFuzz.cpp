@@ -9,12 +9,15 @@
 #include <fstream>
 #include <string>
 
+#include "pelindor/navdocs/DistantFileSystemOperationTransaction.h"
 #include "pelindor/navdocs/DistantSynchronizationTransaction.h"
+#include "pelindor/navdocs/PelinFileTransferTransaction.h"
 #include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
 #include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
 #include "pelindor/navdocs/PelinSyncTransaction.h"
 #include "pelindor/navdocs/StoragePathCodec.h"
+#include "pelindor/navdocs/SyncTransactionCodes.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
@@ -53,11 +56,16 @@ const std::string& sentinel()
 
 DistantObjectTransaction* newResponder(uint8_t choice)
 {
-    switch (choice % 5) {
+    switch (choice % 10) {
     case 0: return new PelinSyncTransaction(StoragePathCodec::kNoKind);
     case 1: return new DistantSynchronizationTransaction(nullptr, nullptr);
     case 2: return new PelinStoragePathBrowseTransaction(StoragePathCodec::kNoKind);
     case 3: return new PelinSyncHandshakeTransaction();
+    case 4: return new PelinFileTransferTransaction(kSyncUpload, nullptr, nullptr, {});
+    case 5: return new PelinFileTransferTransaction(kSyncDownload, nullptr, nullptr, {});
+    case 6: return new DistantFileSystemOperationTransaction(kSyncCreateFolders, {});
+    case 7: return new DistantFileSystemOperationTransaction(kSyncCreateFiles, {});
+    case 8: return new DistantFileSystemOperationTransaction(kSyncDelete, {});
     default: return new PelinFinalizeSyncTransaction();
     }
 }
