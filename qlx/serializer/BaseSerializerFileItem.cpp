@@ -99,15 +99,17 @@ BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size
         (bytesLeft(left) && static_cast<uint64_t>(size - transferred) > left))
         fail();
 
+    // The delegate may rewrite the context to one relative to the folder it
+    // answers; a context it leaves empty places the file in that folder.
+    BaseString* folder = delegate_ ? delegate_->folderForIncomingFile(attributes) : nullptr;
     BaseObject* name = attributes->objectForKey(&kFileAttributeName);
     BaseObject* contextObject = attributes->objectForKey(&kFileAttributeContext);
     if (!hasClassName(name, "BaseString") || (contextObject && !hasClassName(contextObject, "BaseString")))
         fail();
     auto* context = static_cast<BaseString*>(contextObject);
+    const bool intoContext = folder && !folder->isEmpty() && context;
     if (context && context->isEmpty())
         context = nullptr;
-    BaseString* folder = delegate_ ? delegate_->folderForIncomingFile(attributes) : nullptr;
-    const bool intoContext = folder && !folder->isEmpty() && context;
     // Name and context stay inside the receiving folder, even where the
     // context is not used.
     BaseString* target =
