@@ -74,6 +74,30 @@ std::vector<std::string> wrap(const std::string& line, CTFontRef font, CGFloat w
     return out;
 }
 
+// Byte offsets where the characters of valid UTF-8 start, and its end.
+std::vector<std::size_t> characterStarts(const std::string& text)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The line keeping `kept` of its characters around the ellipsis.
+std::string ellipsized(const std::string& line, const std::vector<std::size_t>& starts, std::size_t kept,
+                       TextLineBreakMode mode)
+{
+    static const std::string ellipsis = "\xE2\x80\xA6"; // …
+    const std::size_t count = starts.size() - 1;
+    const std::size_t head = mode == kTextLineBreakTailTruncation  ? kept
+                             : mode == kTextLineBreakHeadTruncation ? 0
+                                                                    : (kept + 1) / 2;
+    const std::size_t tail = kept - head;
+    return line.substr(0, starts[head]) + ellipsis + line.substr(starts[count - tail]);
+}
+
 void paintLine(CGContextRef c, const std::string& line, CGFloat x, CGFloat baseline)
 {
     cairo_t* cairo = c->cairo();
@@ -116,6 +140,29 @@ CGSize textLineSize(std::string_view line, CTFontRef font)
     return {std::ceil(font->advance(validUtf8(line))), std::ceil(font->lineHeight())};
 }
 
+std::string truncatedLine(std::string_view text, CTFontRef font, CGFloat width, TextLineBreakMode lineBreakMode)
+{
+    std::string line = validUtf8(text);
+    const bool truncates = lineBreakMode == kTextLineBreakHeadTruncation ||
+                           lineBreakMode == kTextLineBreakTailTruncation ||
+                           lineBreakMode == kTextLineBreakMiddleTruncation;
+    if (!font || !truncates || font->advance(line) <= width)
+        return line;
+    const std::vector<std::size_t> starts = characterStarts(line);
+    // The advance grows with the characters kept: the most that fit are
+    // found by halving.
+    std::size_t low = 0;
+    std::size_t high = starts.size() - 2;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (font->advance(ellipsized(line, starts, middle, lineBreakMode)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return ellipsized(line, starts, low, lineBreakMode);
+}
+
 CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGRect rect,
                       TextLineBreakMode lineBreakMode, TextAlignment alignment)
 {
@@ -125,7 +172,7 @@ CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGR
     std::vector<std::string> lines;
     for (const std::string& line : splitLines(validUtf8(text))) {
         if (!wraps) {
-            lines.push_back(line);
+            lines.push_back(truncatedLine(line, font, rect.size.width, lineBreakMode));
             continue;
         }
         for (std::string& piece : wrap(line, font, rect.size.width))

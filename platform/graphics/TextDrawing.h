@@ -3,6 +3,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CTFont.h"
 
+#include <string>
 #include <string_view>
 
 // Text laid out as the platform's string drawing does: lines advance towards
@@ -22,6 +23,11 @@ enum TextAlignment { kTextAlignmentLeft = 0, kTextAlignmentCenter = 1, kTextAlig
 // The size of one line (no "\n" is broken): its advance and the font's line
 // height, both rounded up to whole points.
 CGSize textLineSize(std::string_view line, CTFontRef font);
+
+// The line as a truncating mode shows it in the width: when it passes the
+// width, whole characters give way to "…" at the head, the middle or the
+// tail; other modes, and lines that fit, are answered unchanged.
+std::string truncatedLine(std::string_view line, CTFontRef font, CGFloat width, TextLineBreakMode lineBreakMode);
 
 // Draws the text into the rectangle, clipped to it, with the context's fill
 // and stroke paints, line width and text drawing mode. Lines break at "\n"

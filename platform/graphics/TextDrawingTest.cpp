@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 class TextDrawingTest : public ::testing::Test {
@@ -146,3 +149,49 @@ TEST_F(TextDrawingTest, InvalidUtf8DrawsAndLeavesTheContextUsable)
 }
 
 } // namespace
+
+// A line too wide for its rectangle gives way to "…" where its mode says,
+// keeping as many whole characters as fit; the modes that don't truncate,
+// and lines that fit, stay as they are.
+TEST_F(TextDrawingTest, TruncatingModesShortenWideLinesWithAnEllipsis)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string line = "Aérodrome de Saint-Étienne-Bouthéon";
+    const CGFloat width = textLineSize(line, font_).width / 2;
+    struct Case {
+        TextLineBreakMode mode;
+        bool keepsHead;
+        bool keepsTail;
+    };
+    for (const Case& c : {Case{kTextLineBreakTailTruncation, true, false}, Case{kTextLineBreakHeadTruncation, false, true},
+                          Case{kTextLineBreakMiddleTruncation, true, true}}) {
+        const std::string shown = truncatedLine(line, font_, width, c.mode);
+        SCOPED_TRACE(shown);
+        const std::size_t at = shown.find(ellipsis);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_LE(textLineSize(shown, font_).width, std::ceil(width));
+        const std::string head = shown.substr(0, at);
+        const std::string tail = shown.substr(at + ellipsis.size());
+        EXPECT_EQ(line.compare(0, head.size(), head), 0);
+        EXPECT_EQ(line.compare(line.size() - tail.size(), tail.size(), tail), 0);
+        EXPECT_EQ(!head.empty(), c.keepsHead);
+        EXPECT_EQ(!tail.empty(), c.keepsTail);
+        // As many characters as fit: less than the widest one is left over.
+        EXPECT_GT(textLineSize(shown, font_).width, width - textLineSize("W", font_).width - 1);
+    }
+    EXPECT_EQ(truncatedLine(line, font_, width, kTextLineBreakClip), line);
+    EXPECT_EQ(truncatedLine(line, font_, width, kTextLineBreakWordWrap), line);
+    EXPECT_EQ(truncatedLine("LFPG", font_, width, kTextLineBreakTailTruncation), "LFPG");
+    EXPECT_EQ(truncatedLine(line, font_, 1, kTextLineBreakTailTruncation), ellipsis);
+}
+
+// Drawn right-aligned, a truncated line keeps its start in view.
+TEST_F(TextDrawingTest, RightAlignedWideLineKeepsItsStartInTheRectangle)
+{
+    TestBitmap bitmap(200, 40);
+    drawTextInRect(bitmap.context(), "A remark far longer than its label can show", font_, CGRectMake(20, 5, 160, 30),
+                   kTextLineBreakTailTruncation, kTextAlignmentRight);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(bitmap.pixels().inkBox(left, top, right, bottom));
+    EXPECT_LE(left, 24);
+}
