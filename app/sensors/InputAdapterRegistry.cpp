@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/sensors/InputAdapterAHRS_G_MINI.h"
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterInternalIMU.h"
@@ -19,6 +20,7 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterSystemGPS::adapterClassObject());
     classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
     classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
+    classes_.push_back(&InputAdapterAHRS_G_MINI::adapterClassObject());
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
