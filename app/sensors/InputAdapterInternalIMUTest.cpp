@@ -224,8 +224,10 @@ protected:
         storeSetting("attitudeSources", entries({sourceEntry("InputAdapterInternalIMU", true, false)}));
         makeManager();
         start();
-        ASSERT_EQ(manager->attitudeSources().size(), 1u);
+        // The stored non-standard entry comes first, before the simulators' default entries.
+        ASSERT_FALSE(manager->attitudeSources().empty());
         imu = manager->attitudeSources()[0];
+        ASSERT_EQ(imu->adapterClass().name(), "InputAdapterInternalIMU");
         ASSERT_EQ(imu->status(), InputAdapterAbstract::kStatusConnected);
     }
     // The sensors thread and, while it runs, the adapter's walk each step.

@@ -18,6 +18,7 @@ public:
     const InputAdapterClass* classNamed(const std::string& name) const;
     // A class of the same name is replaced; the registry does not own it.
     void registerClass(const InputAdapterClass* adapterClass);
+    // The system's own class of that name, if any, stands again.
     void unregisterClass(const InputAdapterClass* adapterClass);
 
 private:
@@ -25,4 +26,5 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<const InputAdapterClass*> classes_;
+    std::vector<const InputAdapterClass*> ownClasses_;
 };

@@ -45,7 +45,7 @@ public:
     bool protocolIsTextual() const;
 
     // Main thread: arms the repeating reconnection timer unless it runs.
-    void scheduleReconnection();
+    virtual void scheduleReconnection();
     bool reconnectionScheduled() const noexcept { return static_cast<bool>(scheduleReconnectionTimer_); }
     // Whether a connection thread is still running (tests await its end).
     bool isReading() const noexcept { return threads_ > 0; }
@@ -75,9 +75,11 @@ protected:
     // Seconds on the platform clock.
     static double now();
 
+    // Runs _start on a thread of its own, which holds the adapter.
+    void launch();
+
 private:
     void readTCP(const BaseRef<IOSocketAbstract>& socket);
-    void launch();
 
     mutable std::mutex ioMutex_;
     BaseRef<IOSocketAbstract> io_;

@@ -93,7 +93,14 @@ public:
         const ssize_t count = recv(client_.get(), bytes, sizeof bytes, 0);
         return count > 0 ? std::string(bytes, static_cast<std::size_t>(count)) : std::string();
     }
-    void dropClient() { client_ = FileDescriptor(); }
+    // Ends the client's connection (wakes a receive on another thread).
+    void shutdownClient() { ::shutdown(client_.get(), SHUT_RDWR); }
+    // Stops listening and lets the client go: connections are refused.
+    void close()
+    {
+        client_ = FileDescriptor();
+        listener_ = FileDescriptor();
+    }
 
 private:
     FileDescriptor listener_;
