@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -164,7 +165,8 @@ TEST_F(InputAdapterFSXPluginTest, TheLastAnnouncedSimulatorFeedsTheHubUntilItSto
     fixture.makeManager();
     fixture.start();
     Ref<InputAdapterFSXPlugin> adapter = InputAdapterFSXPlugin::sharedAdapter();
-    ASSERT_EQ(fixture.manager->locationSources().front().get(), adapter.get());
+    const SensorsManager::SourceList sources = fixture.manager->locationSources();
+    ASSERT_NE(std::find(sources.begin(), sources.end(), adapter), sources.end());
     ASSERT_GT(adapter->status(), InputAdapterAbstract::kStatusStopped);
     device.adapter()->connect(true);
     device.adapter()->deliver([](SensorsState& s) {

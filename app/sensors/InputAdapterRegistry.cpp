@@ -8,6 +8,7 @@
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterInternalIMU.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
+#include "app/sensors/InputAdapterXPlanePlugin.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
 {
@@ -23,6 +24,7 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
     classes_.push_back(&InputAdapterAHRS_G_MINI::adapterClassObject());
     classes_.push_back(&InputAdapterFSXPlugin::adapterClassObject());
+    classes_.push_back(&InputAdapterXPlanePlugin::adapterClassObject());
     ownClasses_ = classes_;
 }
 
