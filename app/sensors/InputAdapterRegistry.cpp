@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "app/sensors/InputAdapterAHRS_G_MINI.h"
 #include "app/sensors/InputAdapterClass.h"
+#include "app/sensors/InputAdapterFSXPlugin.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/InputAdapterInternalIMU.h"
 #include "app/sensors/InputAdapterSensorsBridge.h"
 #include "app/sensors/InputAdapterSystemGPS.h"
+#include "app/sensors/InputAdapterXPlanePlugin.h"
 
 InputAdapterRegistry& InputAdapterRegistry::sharedRegistry()
 {
@@ -21,6 +24,10 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterFlightReplay::adapterClassObject());
     classes_.push_back(&InputAdapterInternalIMU::adapterClassObject());
     classes_.push_back(&InputAdapterSensorsBridge::adapterClassObject());
+    classes_.push_back(&InputAdapterAHRS_G_MINI::adapterClassObject());
+    classes_.push_back(&InputAdapterFSXPlugin::adapterClassObject());
+    classes_.push_back(&InputAdapterXPlanePlugin::adapterClassObject());
+    ownClasses_ = classes_;
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
@@ -42,5 +49,9 @@ void InputAdapterRegistry::registerClass(const InputAdapterClass* adapterClass)
 void InputAdapterRegistry::unregisterClass(const InputAdapterClass* adapterClass)
 {
     std::lock_guard lock(mutex_);
-    std::erase(classes_, adapterClass);
+    if (std::erase(classes_, adapterClass) == 0)
+        return;
+    for (const InputAdapterClass* own : ownClasses_)
+        if (own != adapterClass && own->name() == adapterClass->name())
+            classes_.push_back(own);
 }

@@ -20,6 +20,7 @@ public:
     // (a test's stand-in hides the system's class only while it exists);
     // the registry does not own it.
     void registerClass(const InputAdapterClass* adapterClass);
+    // The system's own class of that name, if any, stands again.
     void unregisterClass(const InputAdapterClass* adapterClass);
 
 private:
@@ -27,4 +28,5 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<const InputAdapterClass*> classes_;
+    std::vector<const InputAdapterClass*> ownClasses_;
 };

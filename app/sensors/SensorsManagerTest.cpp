@@ -58,12 +58,14 @@ protected:
 TEST_F(SourceWalkTest, TheListStandsInTheStoredAndDefaultOrder)
 {
     SensorsManager::SourceList sources = manager->locationSources();
-    ASSERT_EQ(sources.size(), 4u);
+    ASSERT_EQ(sources.size(), 5u);
     EXPECT_EQ(sources[0].get(), module.adapter());
     EXPECT_EQ(sources[1].get(), bridge.adapter());
     EXPECT_EQ(sources[2].get(), xplane.adapter());
-    EXPECT_EQ(sources[3]->adapterClass().name(), "InputAdapterSystemGPS");
-    EXPECT_EQ(manager->modulesForSection("Attitude").size(), 2u);  // the bridge and the simulator
+    EXPECT_EQ(sources[3]->adapterClass().name(), "InputAdapterFSXPlugin");
+    EXPECT_EQ(sources[3]->status(), InputAdapterAbstract::kStatusStopped);  // a simulator is off by default
+    EXPECT_EQ(sources[4]->adapterClass().name(), "InputAdapterSystemGPS");
+    EXPECT_EQ(manager->modulesForSection("Attitude").size(), 3u);  // the bridge and the two simulators
     EXPECT_TRUE(manager->modulesForSection("Elsewhere").empty());
 }
 
@@ -177,8 +179,8 @@ TEST_F(SourceWalkTest, ASourceTheDeviceCannotRunLeavesItsListAfterTheWalk)
     for (const auto& list : {manager->locationSources(), manager->attitudeSources()})
         for (const Ref<InputAdapterAbstract>& source : list)
             EXPECT_NE(source.get(), bridge.adapter());
-    EXPECT_EQ(manager->locationSources().size(), 3u);
-    EXPECT_EQ(manager->pressureSources().size(), 2u);  // not walked yet
+    EXPECT_EQ(manager->locationSources().size(), 4u);
+    EXPECT_EQ(manager->pressureSources().size(), 3u);  // not walked yet
 }
 
 TEST_F(SensorsManagerTest, APlayingReplayTakesPrecedenceOverEverySource)
@@ -322,9 +324,10 @@ TEST_F(SensorsManagerTest, TheStoredLayoutReadsBackAsAPropertyList)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The sensors bridge, off by default, stands first in each list.
     EXPECT_EQ(text,
-              "locationSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterSystemGPS=0/1\n"
-              "attitudeSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1\n"
-              "pressureSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1\n");
+              "locationSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1 "
+              "InputAdapterSystemGPS=0/1\n"
+              "attitudeSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1\n"
+              "pressureSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1\n");
 }
 
 TEST_F(SensorsManagerTest, NotificationsArriveOnTheirTimers)
