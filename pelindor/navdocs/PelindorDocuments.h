@@ -30,6 +30,8 @@ public:
 
     // Registers the user folders now and queues the watched folders.
     void registerDefaultFolders();
+    // The waypoint loader the aerodromes are looked up in.
+    WaypointsLoader* loader() const { return loader_; }
     // The watched folders of the last registerDefaultFolders (empty before).
     BaseArray* watchedFolders() const { return watchedFolders_; }
 
