@@ -36,7 +36,13 @@ Ref<NSDictionary> payloadOf(const std::string& link)
 class MailBackupTest : public ::testing::Test {
 protected:
     MailBackupTest() { AlertPresenter::sharedPresenter()->reset(); }
-    ~MailBackupTest() override { AlertPresenter::sharedPresenter()->reset(); }
+    ~MailBackupTest() override
+    {
+        // Alerts left on screen would take the next test's answers.
+        for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
+            alert->tapButtonAtIndex(alert->cancelButtonIndex());
+        AlertPresenter::sharedPresenter()->reset();
+    }
 
     std::string fileOfSize(const std::string& name, std::size_t size)
     {
