@@ -133,13 +133,13 @@ TEST_F(DocumentsBrowserTest, ListsUserFoldersFirstThenAerodromesByLetterAndReloa
     EXPECT_FALSE(browser->documentsDatasource()->hasChanged()) << "a reload clears the changed flag";
     EXPECT_TRUE(browser->indexView()->isHidden());
     EXPECT_EQ(browser->title()->text(), "Document browser");
+    snapshot(navigation->view(), "browser");
     EXPECT_EQ(headers(table), (std::vector<std::string> {"User documents", "G", "N", "P", "Ł"}));
     EXPECT_EQ(browser->sectionIndexTitles(), (std::vector<std::string> {"*", "G", "N", "P", "Ł"}));
     EXPECT_EQ(cellText(table, 0, 0), "Aircraft");
     EXPECT_EQ(cellText(table, 0, 1), "Manuals");
     EXPECT_EQ(cellText(table, 3, 0), "LFPG#2, Paris Charles de Gaulle");
     EXPECT_EQ(cellText(table, 3, 1, true), "France");
-    snapshot(navigation->view(), "browser");
 
     // The cancelled rebuild still drops the chart folder without PDF.
     browser->refresh();
@@ -158,8 +158,8 @@ TEST_F(DocumentsBrowserTest, TheThirdCharacterSearchesAndFewerShowTheSectionsAga
     EXPECT_EQ(headers(table), (std::vector<std::string> {"Search results"}));
     EXPECT_TRUE(browser->sectionIndexTitles().empty());
     ASSERT_EQ(table->numberOfRowsInSection(0), 4);
-    EXPECT_EQ(cellText(table, 0, 0, true), "") << "results have no subtitle";
     snapshot(navigation->view(), "search");
+    EXPECT_EQ(cellText(table, 0, 0, true), "") << "results have no subtitle";
 
     // Selecting a result shows it with the other results to step through.
     table->userSelectRow(NSIndexPath::indexPathForRow(1, 0).get());

@@ -35,8 +35,11 @@ TEST(MimeSupport, TheTableHoldsEighteenTypesEachWithOneExtension)
     EXPECT_EQ(MimeSupport::mimesToExt().at("image/jpeg"), "jpg");
 }
 
-TEST(MimeSupport, UnknownTypesHaveNoImage)
+TEST(MimeSupport, KnownTypesWithAPictureHaveTheirImageAndOthersNone)
 {
+    EXPECT_TRUE(MimeSupport::imageForType("application/pdf"));
+    EXPECT_TRUE(MimeSupport::imageForType("Application/PDF"));
+    EXPECT_FALSE(MimeSupport::imageForType("audio/mpeg")) << "no mp3.png among the resources";
     EXPECT_FALSE(MimeSupport::imageForType("application/x-unknown"));
     EXPECT_FALSE(MimeSupport::imageForType(""));
 }
