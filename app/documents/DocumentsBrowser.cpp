@@ -262,6 +262,8 @@ std::vector<std::string> DocumentsBrowser::sectionIndexTitles()
 {
     std::vector<std::string> titles;
     BaseAutoreleasePool pool;
+    // The cached keys are replaced under the index's lock.
+    std::lock_guard<PelindorDocuments> locked(*docs_);
     for (BaseArray::ConstIterator it(docs_->sectionsKeys()); it; it.next())
         titles.push_back(text(static_cast<BaseString*>(it.object())));
     return titles;
@@ -321,8 +323,12 @@ void DocumentsBrowser::tableView_didSelectRowAtIndexPath(UITableView* tableView,
         return;
     if (docs_->isSearching()) {
         std::vector<std::string> paths;
-        for (BaseArray::ConstIterator it(docs_->containersInSection(0)); it; it.next())
-            paths.push_back(text(static_cast<BaseDictionary*>(it.object())->stringForCStringKey("path", nullptr)));
+        {
+            // A search ending meanwhile replaces the results under the index's lock.
+            std::lock_guard<PelindorDocuments> locked(*docs_);
+            for (BaseArray::ConstIterator it(docs_->containersInSection(0)); it; it.next())
+                paths.push_back(text(static_cast<BaseDictionary*>(it.object())->stringForCStringKey("path", nullptr)));
+        }
         WebViewController::displayDocumentAtPath(this, text(row->stringForCStringKey("path", nullptr)), paths);
         tableView->deselectRowAtIndexPath(indexPath, true);
         return;

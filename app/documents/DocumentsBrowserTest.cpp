@@ -113,8 +113,9 @@ protected:
         browser->searchField()->setText(NSString::stringWithUTF8String(text.c_str()));
         browser->documentsDatasource()->clearChanged();
         browser->searchBar_textDidChange(browser->searchField(), browser->searchField()->text());
-        if (text.size() >= 3)
+        if (text.size() >= 3) {
             EXPECT_TRUE(docstest::eventually([&] { return browser->documentsDatasource()->hasChanged(); }));
+        }
         tick();
     }
 
