@@ -1,6 +1,7 @@
 #include "platform/foundation/NSArray.h"
 
 #include "platform/foundation/NSException.h"
+#include "platform/foundation/NSPropertyListDescription.h"
 
 Ref<NSObject> NSArray::objectAtIndex(std::size_t index) const
 {
@@ -25,3 +26,5 @@ std::size_t NSArray::hash() const
 {
     return objects_.size();
 }
+
+std::string NSArray::description() const { return NSPropertyListDescription::describe(this, 0); }

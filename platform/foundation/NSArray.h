@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
@@ -16,6 +17,8 @@ public:
 
     // Equal when both hold equal objects in the same order.
     bool isEqual(const NSObject* other) const override;
+    // The old-style text of the value (NSPropertyListDescription).
+    std::string description() const override;
     // The count, so that equal arrays hash alike.
     std::size_t hash() const override;
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSDictionary.h"
 
+#include "platform/foundation/NSPropertyListDescription.h"
+
 #include "platform/foundation/NSMutableArray.h"
 
 Ref<NSObject> NSDictionary::objectForKey(const NSObject* key) const
@@ -35,3 +37,5 @@ std::size_t NSDictionary::hash() const
 {
     return entries_.size();
 }
+
+std::string NSDictionary::description() const { return NSPropertyListDescription::describe(this, 0); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     // Equal when both hold the same keys with equal objects.
     bool isEqual(const NSObject* other) const override;
+    // The old-style text of the value (NSPropertyListDescription).
+    std::string description() const override;
     // The count, so that equal dictionaries hash alike.
     std::size_t hash() const override;
 

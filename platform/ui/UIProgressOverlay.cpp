@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIFlatStyle.h"
 #include "platform/ui/UIGraphics.h"
 
@@ -12,22 +13,6 @@ namespace {
 constexpr UIFlatColor kPanel{0.1, 0.1, 0.1, 0.8};
 constexpr UIFlatColor kInk{1, 1, 1};
 constexpr double kIndicatorRadius = 18;
-
-void drawSpinner(CGContextRef context, CGPoint centre)
-{
-    // Twelve spokes fading round the circle, as a still frame of the spinner.
-    CGContextSetLineWidth(context, 3);
-    CGContextSetLineCap(context, kCGLineCapRound);
-    for (int i = 0; i < 12; ++i) {
-        const double angle = i * std::numbers::pi / 6;
-        const double dx = std::cos(angle), dy = std::sin(angle);
-        CGContextSetRGBStrokeColor(context, kInk.r, kInk.g, kInk.b, 0.25 + 0.75 * i / 11.0);
-        CGContextBeginPath(context);
-        CGContextMoveToPoint(context, centre.x + dx * kIndicatorRadius * 0.5, centre.y + dy * kIndicatorRadius * 0.5);
-        CGContextAddLineToPoint(context, centre.x + dx * kIndicatorRadius, centre.y + dy * kIndicatorRadius);
-        CGContextStrokePath(context);
-    }
-}
 
 void drawRing(CGContextRef context, CGPoint centre, float progress)
 {
@@ -105,7 +90,7 @@ void UIProgressOverlay::drawRect(CGRect)
     const bool labelled = labelText_ && !labelText_->text().empty();
     const CGPoint centre{CGRectGetMidX(panel), panel.origin.y + (labelled ? 48 : panelSize / 2)};
     if (mode_ == UIProgressOverlayModeIndeterminate)
-        drawSpinner(context, centre);
+        UIActivityIndicatorView::drawSpinner(context, centre, kIndicatorRadius, kInk);
     else
         drawRing(context, centre, progress_);
     if (labelled) {

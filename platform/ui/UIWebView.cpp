@@ -106,7 +106,15 @@ void UIWebView::connectionDidFailWithError(NSURLConnection*, NSError* error)
     fail(Ref<NSError>(error));
 }
 
-std::string UIWebView::pageText() const { return html_ ? HTMLPlainText::fromHTML(html_->text()) : std::string(); }
+std::string UIWebView::pageText() const
+{
+    if (!html_)
+        return {};
+    // No PDF engine here: a PDF page is named, not shown as its bytes.
+    if (html_->text().starts_with("%PDF-"))
+        return "PDF document, " + std::to_string(html_->text().size()) + " bytes";
+    return HTMLPlainText::fromHTML(html_->text());
+}
 
 void UIWebView::drawRect(CGRect)
 {

@@ -127,6 +127,11 @@ TEST_F(UIWebViewTest, LoadsAFileAndReportsAMissingOne)
     // A failed load leaves the page that was shown.
     EXPECT_EQ(web->pageText(), "From a file");
     EXPECT_EQ(web->loadedURLs(), (std::vector<std::string>{url, missing}));
+
+    // A PDF is named, not shown as its bytes.
+    TemporaryFolder::write(folder.file("chart.pdf"), "%PDF-1.4\n%%EOF\n");
+    web->loadRequest(NSURLRequest::requestWithURL("file://" + folder.file("chart.pdf"), NSURLRequestUseProtocolCachePolicy, 10).get());
+    EXPECT_EQ(web->pageText(), "PDF document, 15 bytes");
 }
 
 TEST_F(UIWebViewTest, ARefusedLoadChangesNothing)

@@ -44,6 +44,9 @@ void BaseOperationQueue::addOperation(BaseOperation* operation, int front)
             {
                 BaseCollectionLocker locker(pending_);
                 if (maxPending_ == 0 || pending_->count() < maxPending_) {
+                    // Pending work is not idle, even before the worker takes it:
+                    // whoever waits for idle after adding waits for this one.
+                    idle_ = false;
                     if (front == 1)
                         pending_->insertObjectAtIndex(operation, 0);
                     else
@@ -72,8 +75,10 @@ void BaseOperationQueue::waitUntilEmpty()
     for (;;) {
         {
             BaseCollectionLocker locker(pending_);
-            if (pending_->count() == 0)
+            if (pending_->count() == 0) {
+                idle_ = true;
                 return;
+            }
         }
         changed_.wait_for(lock, kPollPeriod);
     }
@@ -83,9 +88,20 @@ BaseOperation* BaseOperationQueue::takeFirst()
 {
     BaseCollectionLocker locker(pending_);
     auto* operation = retain(static_cast<BaseOperation*>(pending_->firstObject()));
-    if (operation)
+    if (operation) {
+        // Cleared under the list's lock, so no one sees the list empty and
+        // the flag still set while this operation is about to run.
+        idle_ = false;
         pending_->removeObjectAtIndex(0);
+    }
     return operation;
+}
+
+void BaseOperationQueue::markIdleWhenEmpty()
+{
+    BaseCollectionLocker locker(pending_);
+    if (pending_->count() == 0)
+        idle_ = true;
 }
 
 void BaseOperationQueue::announce()
@@ -104,6 +120,7 @@ void BaseOperationQueue::run()
             release(operation);
             continue;
         }
+        markIdleWhenEmpty();
         std::unique_lock<std::mutex> lock(changeLock_);
         changed_.wait_for(lock, kPollPeriod, [this] {
             BaseCollectionLocker locker(pending_);

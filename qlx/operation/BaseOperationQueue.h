@@ -8,6 +8,7 @@
 // without running (each marked finished).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -33,8 +34,13 @@ public:
     void addOperation(BaseOperation* operation, int front);
     // Cancels every pending operation; the worker takes and skips them.
     void cancelAllOperations();
-    // Returns once no operation is pending (the last one taken may still run).
+    // Returns once no operation is pending (the last one taken may still
+    // run), then sets the idle flag.
     void waitUntilEmpty();
+    // The idle flag: set at creation, by the worker when it finds nothing
+    // pending and by waitUntilEmpty; cleared when an operation is added and
+    // when the worker takes one, so it stays clear while that one runs.
+    bool isIdle() const { return idle_.load(); }
 
 protected:
     void run() override;
@@ -43,6 +49,9 @@ private:
     // The first pending operation, taken out of the list (the caller's
     // reference), or null.
     BaseOperation* takeFirst();
+    // Sets the idle flag when nothing is pending (the worker, between
+    // operations).
+    void markIdleWhenEmpty();
     // Announces that the worker took an operation.
     void announce();
 
@@ -53,4 +62,5 @@ private:
     // after 50 ms and looks again.
     std::mutex changeLock_;
     std::condition_variable changed_;
+    std::atomic<bool> idle_ {true};
 };

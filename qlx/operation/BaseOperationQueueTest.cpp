@@ -333,3 +333,34 @@ TEST_F(BaseOperationQueueEventLoopTest, CancellingAnOperationThatWaitsOnTheLoopE
 }
 
 }  // namespace
+
+TEST_F(GatedQueueTest, TheQueueIsIdleOnlyOnceTheWorkAddedHasRun)
+{
+    auto fresh = adoptRef(new BaseOperationQueue(0));
+    EXPECT_TRUE(fresh->isIdle()) << "a new queue";
+
+    hold(0);
+    EXPECT_FALSE(queue->isIdle()) << "while an operation runs";
+    auto next = job("next", log);
+    queue->addOperation(next, 0);
+    EXPECT_FALSE(queue->isIdle());
+    gate.open.raise();
+    ASSERT_TRUE(eventually([&] { return queue->isIdle(); }));
+    EXPECT_TRUE(next->isFinished()) << "idle is never seen before the last operation ended";
+
+    // A queue whose worker waits with nothing to do is not idle once work is added.
+    auto later = job("later", log);
+    queue->addOperation(later, 0);
+    EXPECT_FALSE(queue->isIdle() && !later->isFinished());
+    ASSERT_TRUE(eventually([&] { return queue->isIdle(); }));
+    EXPECT_TRUE(later->isFinished());
+}
+
+TEST_F(GatedQueueTest, WaitingUntilEmptySetsTheIdleFlagWhileTheLastOperationStillRuns)
+{
+    hold(0);
+    queue->waitUntilEmpty();
+    EXPECT_TRUE(queue->isIdle());
+    EXPECT_EQ(log.names(), (std::vector<std::string> {"gate"}));
+    gate.open.raise();
+}
