@@ -27,7 +27,6 @@ InputAdapterRegistry::InputAdapterRegistry()
     classes_.push_back(&InputAdapterAHRS_G_MINI::adapterClassObject());
     classes_.push_back(&InputAdapterFSXPlugin::adapterClassObject());
     classes_.push_back(&InputAdapterXPlanePlugin::adapterClassObject());
-    ownClasses_ = classes_;
 }
 
 const InputAdapterClass* InputAdapterRegistry::classNamed(const std::string& name) const
@@ -49,9 +48,5 @@ void InputAdapterRegistry::registerClass(const InputAdapterClass* adapterClass)
 void InputAdapterRegistry::unregisterClass(const InputAdapterClass* adapterClass)
 {
     std::lock_guard lock(mutex_);
-    if (std::erase(classes_, adapterClass) == 0)
-        return;
-    for (const InputAdapterClass* own : ownClasses_)
-        if (own != adapterClass && own->name() == adapterClass->name())
-            classes_.push_back(own);
+    std::erase(classes_, adapterClass);
 }

@@ -20,7 +20,7 @@ public:
     // (a test's stand-in hides the system's class only while it exists);
     // the registry does not own it.
     void registerClass(const InputAdapterClass* adapterClass);
-    // The system's own class of that name, if any, stands again.
+    // The class registered before under that name, if any, stands again.
     void unregisterClass(const InputAdapterClass* adapterClass);
 
 private:
@@ -28,5 +28,4 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<const InputAdapterClass*> classes_;
-    std::vector<const InputAdapterClass*> ownClasses_;
 };
