@@ -212,10 +212,23 @@ TEST_F(SyncServerTest, OnlyTheSameSignedInAccountIsAdmitted)
 // gets no database.
 TEST_F(SyncServerTest, NothingButAHandshakeIsServedBeforeOneSucceeded)
 {
+    // Its first request is queued once `begin` has returned; only then can
+    // waiting for its packets to be taken mean they went out first.
+    class EarlySync : public PelinSyncTransaction {
+    public:
+        using PelinSyncTransaction::PelinSyncTransaction;
+        void begin() override
+        {
+            PelinSyncTransaction::begin();
+            begun.store(true);
+        }
+        std::atomic<bool> begun {false};
+    };
     writeFileDated(desktopFile("a.nav"), "alpha", 1000);
-    auto early = adoptRef(new PelinSyncTransaction(kRoutes, baseString(desktop.path().c_str())));
+    auto early = adoptRef(new EarlySync(kRoutes, baseString(desktop.path().c_str())));
     client->addTransaction(early.get(), true);
-    ASSERT_TRUE(pumpUntil([&] { return early->step() == DistantSynchronizationTransaction::listingRemote; }));
+    ASSERT_TRUE(pumpUntil([&] { return early->begun.load(); }));
+    ASSERT_EQ(early->step(), DistantSynchronizationTransaction::listingRemote);
     early->waitUntilSent();
     desktopAccount.store("copilot");
     EXPECT_FALSE(handshake());
