@@ -9,6 +9,7 @@
 #include "app/navplan/AircraftIdentEditor.h"
 #include "app/navplan/CrewEditor.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/InitialTimeAndLandingsController.h"
 #include "app/navplan/LandingsEditor.h"
 #include "app/navplan/LocationEditor.h"
 #include "app/navplan/RemarksEditor.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIDatePicker.h"
@@ -308,6 +310,56 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
     goBack();
     EXPECT_FALSE(log->arrival());
     EXPECT_EQ(shown(1, 1), "Not Set");
+}
+
+TEST_F(TimeLogEditorsTest, InitialCountsEditorShowsHoursAndMinutesAndStoresTheTypedIntegers)
+{
+    const Ref<NSUserDefaults> settings = NSUserDefaults::standardUserDefaults();
+    const auto setting = [&](const char* key) { return V::integerOf(settings->objectForKey(V::text(key).get()).get(), -1); };
+    const auto openEditor = [&] {
+        Ref<InitialTimeAndLandingsController> editor = InitialTimeAndLandingsController::tempController();
+        navigation->pushViewController(editor, false);
+        return editor;
+    };
+    const auto shownCounts = [](InitialTimeAndLandingsController* editor) {
+        return textOf(editor->hours()->text()) + " h " + textOf(editor->minutes()->text()) + " min, " +
+               textOf(editor->landings()->text());
+    };
+
+    // Nothing stored yet reads as 0.
+    Ref<InitialTimeAndLandingsController> editor = openEditor();
+    EXPECT_EQ(textOf(editor->title()), "Earlier totals");
+    EXPECT_EQ(shownCounts(editor.get()), "0 h 0 min, 0");
+    EXPECT_TRUE(editor->hours()->isFirstResponder());
+    ASSERT_TRUE(UIDriver::pressReturn());
+    EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the return key ends editing";
+
+    struct Case {
+        const char* hours;
+        const char* minutes;
+        const char* landings;
+        long long storedMinutes, storedLandings;
+        const char* shownNext;
+    };
+    const Case cases[] = {
+        {"1", "90", "12", 150, 12, "2 h 30 min, 12"},  // minutes above 59 are taken as they are
+        {"", "abc", "-", 0, 0, "0 h 0 min, 0"},        // no digits count as 0
+        {"1234", "5", "3 landings", 74045, 3, "1234 h 5 min, 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hours) + "/" + c.minutes + "/" + c.landings);
+        editor->hours()->setText(V::text(c.hours));
+        editor->minutes()->setText(V::text(c.minutes));
+        editor->landings()->setText(V::text(c.landings));
+        goBack();
+        EXPECT_EQ(setting("flightTimeInitialCount"), c.storedMinutes);
+        EXPECT_EQ(setting("landingsInitialCount"), c.storedLandings);
+        editor = openEditor();
+        EXPECT_EQ(shownCounts(editor.get()), c.shownNext);
+    }
+    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "initial-counts-editor");
+    ASSERT_TRUE(picture);
+    goBack();
 }
 
 }  // namespace
