@@ -6,7 +6,6 @@
 #include "app/navplan/TimeLogFieldEditor.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UILabel.h"
 
 namespace {
@@ -122,8 +121,7 @@ void InitialTimeAndLandingsController::viewWillDisappear(bool animated)
 
 bool InitialTimeAndLandingsController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
 {
-    return orientation == UIInterfaceOrientationPortrait ||
-           UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    return TimeLogFieldEditor::allowsOrientation(orientation);
 }
 
 Ref<UITableViewCell> InitialTimeAndLandingsController::tableView_cellForRowAtIndexPath(UITableView*,

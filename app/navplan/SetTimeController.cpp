@@ -2,7 +2,6 @@
 
 #include "app/navplan/TimeLogFieldEditor.h"
 #include "platform/foundation/NSDateFormatter.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 
@@ -104,8 +103,7 @@ void SetTimeController::viewWillDisappear(bool animated)
 
 bool SetTimeController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
 {
-    return orientation == UIInterfaceOrientationPortrait ||
-           UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    return TimeLogFieldEditor::allowsOrientation(orientation);
 }
 
 Ref<UITableViewCell> SetTimeController::tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)

@@ -470,8 +470,7 @@ void TimeController::actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet
 
 bool TimeController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
 {
-    return orientation == UIInterfaceOrientationPortrait ||
-           UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    return TimeLogFieldEditor::allowsOrientation(orientation);
 }
 
 Ref<NSDate> TimeController::openTimeEditorForRow(TimeRow row)
