@@ -240,7 +240,7 @@ TEST_F(GPSEventsControllerTest, PositionNotificationsDriveTheDetectorAndItNeverT
     EXPECT_FALSE(timeLog->blockOffDate());
     EXPECT_FALSE(timeLog->takeOffDate());
     EXPECT_FALSE(timeLog->landingDate());
-    EXPECT_EQ(timeLog->landingCount(), 0u);
+    EXPECT_EQ(timeLog->landingCount(), 0);
     EXPECT_FALSE(detector->blockTimesEnabled());
     EXPECT_FALSE(detector->flightTimesEnabled());
 }

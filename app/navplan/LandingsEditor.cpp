@@ -29,11 +29,11 @@ LandingsEditor::LandingsEditor(std::string headerKey, Ref<UIView> field, double 
 void LandingsEditor::loadValue()
 {
     landingsField_->setText(NSString::stringWithUTF8String(
-        std::to_string(static_cast<int>(timeController()->landingCount())).c_str()));
+        std::to_string(timeController()->landingCount()).c_str()));
 }
 
 void LandingsEditor::storeValue()
 {
     // Kept as typed, a negative count too (shown back as that number).
-    timeController()->setLandingCount(static_cast<unsigned>(integerValue(landingsField_->text())));
+    timeController()->setLandingCount(static_cast<int>(integerValue(landingsField_->text())));
 }

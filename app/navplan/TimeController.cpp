@@ -303,7 +303,7 @@ void TimeController::setBlockOffDate(Ref<NSDate> date)
     stateDidChange();
 }
 
-void TimeController::setLandingCount(unsigned count)
+void TimeController::setLandingCount(int count)
 {
     landingCount_ = count;
     stateDidChange();
@@ -388,7 +388,7 @@ void TimeController::setPersistentState(const NSDictionary* state)
     setTakeOffDate(dateIn(state, "takeOffDate"));
     setLandingDate(dateIn(state, "landingDate"));
     setBlockOnDate(dateIn(state, "blockOnDate"));
-    landingCount_ = static_cast<unsigned>(V::integerIn(state, "landingCount"));
+    landingCount_ = static_cast<int>(V::integerIn(state, "landingCount"));
     fuelmode_ = static_cast<int>(V::integerIn(state, "fuelmode"));
     numberOfFuelWarnings_ = static_cast<unsigned>(V::integerIn(state, "numberOfFuelWarnings"));
     remarks_ = V::stringIn(state, "remarks");
@@ -470,8 +470,7 @@ void TimeController::actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet
 
 bool TimeController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
 {
-    return orientation == UIInterfaceOrientationPortrait ||
-           UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    return TimeLogFieldEditor::allowsOrientation(orientation);
 }
 
 Ref<NSDate> TimeController::openTimeEditorForRow(TimeRow row)
@@ -651,7 +650,7 @@ Ref<UITableViewCell> TimeController::tableView_cellForRowAtIndexPath(UITableView
         label = kTags[row], value = formattedDateForTag(kTags[row]);
         break;
     case kLandingsSection:
-        label = "#Landings", value = format("%i", static_cast<int>(landingCount_));
+        label = "#Landings", value = format("%i", landingCount_);
         break;
     case kTotalsSection:
         label = row == 0 ? "#blocktime" : "#trueflighttime";

@@ -90,8 +90,9 @@ public:
     Ref<NSDate> dateOfRow(TimeRow row) const;
     void setDateOfRow(TimeRow row, Ref<NSDate> date);
 
-    unsigned landingCount() const { return landingCount_; }
-    void setLandingCount(unsigned count);
+    // Signed: the pilot may enter a negative count, which is kept as such.
+    int landingCount() const { return landingCount_; }
+    void setLandingCount(int count);
     int fuelmode() const { return fuelmode_; }
     void setFuelmode(int mode);
     unsigned numberOfFuelWarnings() const { return numberOfFuelWarnings_; }
@@ -178,7 +179,7 @@ private:
     Ref<NSString> aircraftIdent_;
     Ref<NSDictionary> departure_, arrival_;
     Ref<NSString> crew_, remarks_;
-    unsigned landingCount_ = 0;
+    int landingCount_ = 0;
     int fuelmode_ = 0;
     unsigned numberOfFuelWarnings_ = 0;
     FlightController* flightController_ = nullptr;

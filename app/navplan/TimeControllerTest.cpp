@@ -229,13 +229,13 @@ TEST_F(TimeControllerTest, TimeEditorsOpenOnSensibleDefaultsAndCountALanding)
     EXPECT_DOUBLE_EQ(log->openTimeEditorForRow(TimeController::kBlockOn)->timeIntervalSince1970(), kTen);
 
     // Deleting the landing time with no landing counted still counts one.
-    ASSERT_EQ(log->landingCount(), 0u);
+    ASSERT_EQ(log->landingCount(), 0);
     log->takeTimeEditorResult(TimeController::kLanding, nullptr);
     EXPECT_FALSE(log->landingDate());
-    EXPECT_EQ(log->landingCount(), 1u);
+    EXPECT_EQ(log->landingCount(), 1);
     log->setLandingCount(3);
     log->takeTimeEditorResult(TimeController::kLanding, at(kTen));
-    EXPECT_EQ(log->landingCount(), 3u);
+    EXPECT_EQ(log->landingCount(), 3);
     log->takeTimeEditorResult(TimeController::kTakeOff, nullptr);
     EXPECT_FALSE(log->takeOffDate());
 }
@@ -291,7 +291,7 @@ TEST_F(TimeControllerTest, PersistentStateWritesOnlyWhatIsSetAndRestoresIdentifi
     EXPECT_FALSE(log->blockOffDate());
     EXPECT_FALSE(log->departure());
     EXPECT_EQ(log->fuelmode(), 0);
-    EXPECT_EQ(log->landingCount(), 0u);
+    EXPECT_EQ(log->landingCount(), 0);
 }
 
 TEST_F(TimeControllerTest, TheCurrentFlightsTimeLogTellsTheRecorderAboutTheFlight)
@@ -345,7 +345,7 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
     UIDriver::selectRow(table, 2, 1);
     ASSERT_EQ(navigation->topViewController(), log->timeEditor());
     EXPECT_DOUBLE_EQ(log->timeEditor()->date()->timeIntervalSince1970(), kTen - 86400 - 90);
-    log->timeEditor()->chooseDate(at(kTen - 86400 + 600));
+    log->timeEditor()->setAsTime(at(kTen - 86400 + 600));
     navigation->popViewControllerAnimated(false);
     NSRunLoop::mainRunLoop()->runOnce();
     EXPECT_FALSE(log->timeEditor());
@@ -354,8 +354,7 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
 
     // The landing time deleted in the editor still counts one landing.
     UIDriver::selectRow(table, 2, 2);
-    log->timeEditor()->deleteDate();
-    navigation->popViewControllerAnimated(false);
+    UIDriver::selectRow(log->timeEditor()->actionView(), 0, 1);
     NSRunLoop::mainRunLoop()->runOnce();
     EXPECT_FALSE(log->landingDate());
     EXPECT_EQ(detail(3, 0), "1");

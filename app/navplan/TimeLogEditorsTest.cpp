@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/AircraftIdentEditor.h"
 #include "app/navplan/CrewEditor.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/InitialTimeAndLandingsController.h"
 #include "app/navplan/LandingsEditor.h"
 #include "app/navplan/LocationEditor.h"
 #include "app/navplan/RemarksEditor.h"
+#include "app/navplan/SetTimeController.h"
 #include "app/navplan/ScreenTestSupport.h"
 #include "app/navplan/TimeController.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -23,6 +31,29 @@
 namespace {
 
 using V = FlightLogValues;
+
+// The device's zone set for the test's length, the earlier one given back.
+class DeviceTimeZone {
+public:
+    explicit DeviceTimeZone(const char* zone)
+    {
+        if (const char* before = std::getenv("TZ"))
+            before_ = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~DeviceTimeZone()
+    {
+        if (before_)
+            setenv("TZ", before_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> before_;
+};
 
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
@@ -128,7 +159,7 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
         EXPECT_EQ(shown(c.section, c.row), c.shownAfter);
     }
     // The text editors never touched the landings.
-    EXPECT_EQ(log->landingCount(), 20u);
+    EXPECT_EQ(log->landingCount(), 20);
 
     // A negative count is stored and shown as typed; no digits count as 0.
     auto* landings = open<LandingsEditor>(3, 0);
@@ -136,6 +167,7 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
     landings->landingsField()->setText(V::text("-4"));
     goBack();
     EXPECT_EQ(shown(3, 0), "-4");
+    EXPECT_EQ(V::integerIn(log->persistentState().get(), "landingCount"), -4) << "saved as the number typed";
     open<LandingsEditor>(3, 0)->landingsField()->setText(V::text("many"));
     goBack();
     EXPECT_EQ(shown(3, 0), "0");
@@ -152,6 +184,66 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
     std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "crew-editor");
     ASSERT_TRUE(picture);
     goBack();
+}
+
+TEST_F(TimeLogEditorsTest, TimeEditorTakesUtcTimesConfirmsTheShownTimeOnLeavingAndDeletes)
+{
+    // Half an hour off whole hours, so a local reading would show in every wheel.
+    const DeviceTimeZone kolkata("Asia/Kolkata");
+    const auto takeOff = [&] { return log->takeOffDate() ? log->takeOffDate()->timeIntervalSince1970() : -1; };
+
+    // Opened on the empty take-off row: the time log's default, now; going
+    // back at once stores it.
+    auto* editor = open<SetTimeController>(2, 1);
+    ASSERT_TRUE(editor);
+    UIDatePicker* picker = editor->datePicker();
+    EXPECT_EQ(picker->describeContents(), "Sun Mar 1 | 10 | 00");
+    EXPECT_EQ(editor->actionView()->footerTitleForSection(0), "March 1, 2026");
+    goBack();
+    EXPECT_EQ(takeOff(), kTen);
+
+    // The wheels turn in UTC and the footer follows the day chosen.
+    editor = open<SetTimeController>(2, 1);
+    picker = editor->datePicker();
+    ASSERT_TRUE(UIDriver::spinWheel(picker, 1, -11));  // 10 back to 23 of the same day
+    ASSERT_TRUE(UIDriver::spinWheel(picker, 0, -1));
+    ASSERT_TRUE(UIDriver::spinWheel(picker, 2, 45));
+    EXPECT_EQ(picker->describeContents(), "Sat Feb 28 | 23 | 45");
+    EXPECT_EQ(editor->actionView()->footerTitleForSection(0), "February 28, 2026");
+    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "time-editor");
+    ASSERT_TRUE(picture);
+    goBack();
+    EXPECT_EQ(takeOff(), kTen - 10 * 3600 - 15 * 60);
+    EXPECT_EQ(shown(2, 1), "23:45 UTC");
+
+    // "Set as current date & time" moves the picker to the clock's now.
+    clock.advance(600);
+    editor = open<SetTimeController>(2, 1);
+    EXPECT_EQ(editor->datePicker()->date()->timeIntervalSince1970(), kTen - 10 * 3600 - 15 * 60);
+    UIDriver::selectRow(editor->actionView(), 0, 0);
+    EXPECT_EQ(editor->datePicker()->describeContents(), "Sun Mar 1 | 10 | 10");
+    goBack();
+    EXPECT_EQ(takeOff(), kTen + 600);
+
+    // "Delete date & time" goes back by itself and the time is gone.
+    editor = open<SetTimeController>(2, 1);
+    UIDriver::selectRow(editor->actionView(), 0, 1);
+    EXPECT_EQ(navigation->topViewController(), log.get());
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_FALSE(log->takeOffDate());
+    EXPECT_EQ(shown(2, 1), "Not set");
+}
+
+TEST_F(TimeLogEditorsTest, TimeEditorKeepsTheCallersRange)
+{
+    Ref<SetTimeController> editor = SetTimeController::tempController();
+    editor->setDate(NSDate::dateWithTimeIntervalSince1970(kTen));
+    editor->setMinimumDate(NSDate::dateWithTimeIntervalSince1970(kTen - 3600));
+    editor->setMaximumDate(NSDate::dateWithTimeIntervalSince1970(kTen + 3600));
+    navigation->pushViewController(editor, false);
+    ASSERT_TRUE(UIDriver::spinWheel(editor->datePicker(), 1, 5));
+    goBack();
+    EXPECT_EQ(editor->theNewDate()->timeIntervalSince1970(), kTen + 3600);
 }
 
 TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDetails)
@@ -218,6 +310,56 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
     goBack();
     EXPECT_FALSE(log->arrival());
     EXPECT_EQ(shown(1, 1), "Not Set");
+}
+
+TEST_F(TimeLogEditorsTest, InitialCountsEditorShowsHoursAndMinutesAndStoresTheTypedIntegers)
+{
+    const Ref<NSUserDefaults> settings = NSUserDefaults::standardUserDefaults();
+    const auto setting = [&](const char* key) { return V::integerOf(settings->objectForKey(V::text(key).get()).get(), -1); };
+    const auto openEditor = [&] {
+        Ref<InitialTimeAndLandingsController> editor = InitialTimeAndLandingsController::tempController();
+        navigation->pushViewController(editor, false);
+        return editor;
+    };
+    const auto shownCounts = [](InitialTimeAndLandingsController* editor) {
+        return textOf(editor->hours()->text()) + " h " + textOf(editor->minutes()->text()) + " min, " +
+               textOf(editor->landings()->text());
+    };
+
+    // Nothing stored yet reads as 0.
+    Ref<InitialTimeAndLandingsController> editor = openEditor();
+    EXPECT_EQ(textOf(editor->title()), "Earlier totals");
+    EXPECT_EQ(shownCounts(editor.get()), "0 h 0 min, 0");
+    EXPECT_TRUE(editor->hours()->isFirstResponder());
+    ASSERT_TRUE(UIDriver::pressReturn());
+    EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the return key ends editing";
+
+    struct Case {
+        const char* hours;
+        const char* minutes;
+        const char* landings;
+        long long storedMinutes, storedLandings;
+        const char* shownNext;
+    };
+    const Case cases[] = {
+        {"1", "90", "12", 150, 12, "2 h 30 min, 12"},  // minutes above 59 are taken as they are
+        {"", "abc", "-", 0, 0, "0 h 0 min, 0"},        // no digits count as 0
+        {"1234", "5", "3 landings", 74045, 3, "1234 h 5 min, 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hours) + "/" + c.minutes + "/" + c.landings);
+        editor->hours()->setText(V::text(c.hours));
+        editor->minutes()->setText(V::text(c.minutes));
+        editor->landings()->setText(V::text(c.landings));
+        goBack();
+        EXPECT_EQ(setting("flightTimeInitialCount"), c.storedMinutes);
+        EXPECT_EQ(setting("landingsInitialCount"), c.storedLandings);
+        editor = openEditor();
+        EXPECT_EQ(shownCounts(editor.get()), c.shownNext);
+    }
+    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "initial-counts-editor");
+    ASSERT_TRUE(picture);
+    goBack();
 }
 
 }  // namespace

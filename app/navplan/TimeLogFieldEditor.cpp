@@ -66,6 +66,11 @@ void TimeLogFieldEditor::viewWillDisappear(bool animated)
 
 bool TimeLogFieldEditor::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
 {
+    return allowsOrientation(orientation);
+}
+
+bool TimeLogFieldEditor::allowsOrientation(UIInterfaceOrientation orientation)
+{
     return orientation == UIInterfaceOrientationPortrait ||
            UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
 }

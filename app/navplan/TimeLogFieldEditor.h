@@ -42,6 +42,8 @@ public:
     bool textFieldShouldReturn(UITextField* textField) override;
 
     static Ref<NSString> localized(const char* key);
+    // The flight log's screens turn from portrait only on a tablet.
+    static bool allowsOrientation(UIInterfaceOrientation orientation);
     // The integer a text starts with (after spaces, an optional sign): 0 without digits.
     static long integerValue(const NSString* text);
 

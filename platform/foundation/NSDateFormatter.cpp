@@ -10,8 +10,15 @@
 
 namespace {
 
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+
+// The month's name in full (MMMM) or its first three letters (MMM).
+std::string_view monthName(int month, int width)
+{
+    const std::string_view name = kMonths[month - 1];
+    return width >= 4 ? name : name.substr(0, 3);
+}
 
 std::string number(long value, int width)
 {
@@ -58,8 +65,8 @@ void NSDateFormatter::setTimeStyle(NSDateFormatterStyle style)
 
 void NSDateFormatter::applyStyles()
 {
-    const char* const datePatterns[] = {"", "M/d/yy", "MMM d, y"};
-    const char* const timePatterns[] = {"", "h:mm a", "h:mm:ss a"};
+    const char* const datePatterns[] = {"", "M/d/yy", "MMM d, y", "MMMM d, y"};
+    const char* const timePatterns[] = {"", "h:mm a", "h:mm:ss a", "h:mm:ss a Z"};
     const std::string date = datePatterns[dateStyle_], time = timePatterns[timeStyle_];
     format_ = date.empty() || time.empty() ? date + time : date + " " + time;
 }
@@ -118,7 +125,7 @@ Ref<NSString> NSDateFormatter::stringFromDate(const NSDate* date) const
         switch (token.field) {
         case 0: text += token.literal; break;
         case 'y': text += token.width == 2 ? number(time.year % 100, 2) : number(time.year, token.width); break;
-        case 'M': text += token.width >= 3 ? kMonths[time.month - 1] : number(time.month, token.width); break;
+        case 'M': text += token.width >= 3 ? std::string(monthName(time.month, token.width)) : number(time.month, token.width); break;
         case 'd': text += number(time.day, token.width); break;
         case 'H': text += number(time.hour, token.width); break;
         case 'h': text += number(time.hour % 12 == 0 ? 12 : time.hour % 12, token.width); break;
@@ -165,12 +172,12 @@ Ref<NSDate> NSDateFormatter::dateFromString(const NSString* string) const
                 at = digits;
             } else {
                 int month = 0;
-                while (month < 12 && rest.substr(0, 3) != kMonths[month])
+                while (month < 12 && !rest.starts_with(monthName(month + 1, token.width)))
                     ++month;
                 if (month == 12)
                     return nullptr;
                 time.month = month + 1;
-                at += 3;
+                at += monthName(month + 1, token.width).size();
             }
             continue;
         }

@@ -13,16 +13,18 @@ enum NSDateFormatterStyle {
     NSDateFormatterNoStyle = 0,
     NSDateFormatterShortStyle = 1,
     NSDateFormatterMediumStyle = 2,
+    NSDateFormatterLongStyle = 3,
 };
 
 // Dates to text and back, in English, by a pattern or by styles.
 //
-// Patterns take the fields yyyy (or y), M, MM, MMM (month abbreviation), d,
-// dd, H, HH, h, hh, m, mm, s, ss, a (AM/PM) and Z/ZZ/ZZZ (the offset as
-// "+0100"); text between single quotes and every other character stands for
+// Patterns take the fields yyyy (or y), M, MM, MMM (month abbreviation), MMMM
+// (month name), d, dd, H, HH, h, hh, m, mm, s, ss, a (AM/PM) and Z/ZZ/ZZZ
+// (the offset as "+0100"); text between single quotes and every other character stands for
 // itself. The styles give the pattern when none is set: medium date
 // "MMM d, y" ("May 4, 2013"), medium time "h:mm:ss a" ("9:12:40 AM"),
-// short date "M/d/yy", short time "h:mm a", joined by a space.
+// short date "M/d/yy", short time "h:mm a", long date "MMMM d, y" ("May 4,
+// 2013"), long time "h:mm:ss a Z", joined by a space.
 class NSDateFormatter : public NSObject {
 public:
     NSDateFormatter();

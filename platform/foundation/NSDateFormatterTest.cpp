@@ -53,6 +53,25 @@ TEST(NSDateFormatterTest, MediumStylesGiveMonthNameDayYearAndTwelveHourTime)
     EXPECT_EQ(textOf(formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(kMay4).get()).get()), "11:12:40 AM");
 }
 
+TEST(NSDateFormatterTest, LongDateStyleNamesTheMonthInFullAndReadsItBack)
+{
+    NSDateFormatter formatter;
+    formatter.setTimeZone(NSTimeZone::timeZoneForSecondsFromGMT(0));
+    formatter.setDateStyle(NSDateFormatterLongStyle);
+    EXPECT_EQ(textOf(formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(1356998399).get()).get()),
+              "December 31, 2012");
+    formatter.setDateFormat("d MMMM yyyy");
+    struct Case {
+        const char* text;
+        double seconds;  // 0: not read
+    };
+    for (const Case& c : {Case{"4 May 2013", 1367625600}, Case{"4 September 2013", 1378252800},
+                          Case{"4 Sep 2013", 0}}) {
+        Ref<NSDate> read = formatter.dateFromString(NSString::stringWithUTF8String(c.text).get());
+        EXPECT_EQ(read ? read->timeIntervalSince1970() : 0, c.seconds) << c.text;
+    }
+}
+
 TEST(NSDateFormatterTest, TheFlightIdentifierPatternReadsBackItsOwnDescriptions)
 {
     NSDateFormatter formatter;

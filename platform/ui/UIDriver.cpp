@@ -8,6 +8,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIDatePicker.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
@@ -106,6 +107,17 @@ bool UIDriver::tap(UIView* view)
     if (!hit)
         return false;
     tapOn(hit, rootPoint(view, middle));
+    return true;
+}
+
+bool UIDriver::spinWheel(UIDatePicker* picker, long component, long rows)
+{
+    if (!picker || !picker->window() || !picker->isEnabled())
+        return false;
+    const CGRect b = picker->bounds();
+    if (reach(picker, {CGRectGetMidX(b), CGRectGetMidY(b)}) != picker)
+        return false;
+    picker->spinComponent(component, rows);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/ui/UITouch.h"
 
+class UIDatePicker;
 class UIView;
 class UITableView;
 class UIWindow;
@@ -44,6 +45,9 @@ public:
     static bool type(const std::string& text);
     static bool pressReturn();
     static void selectRow(UITableView* table, long section, long row);
+    // A finger turns one wheel of the picker by `rows` (negative back); NO
+    // when another view covers the picker or it is disabled.
+    static bool spinWheel(UIDatePicker* picker, long component, long rows);
     static bool moveRow(UITableView* table, long fromSection, long fromRow, long toSection, long toRow);
     // The next scripted answer for the alert on screen, delivered from the run loop.
     static void answerAlert(long buttonIndex);

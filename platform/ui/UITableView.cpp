@@ -8,6 +8,7 @@ constexpr double plainHeaderHeight = 22;
 constexpr double groupedGap = 10;
 constexpr double groupedHeaderHeight = 36;
 constexpr double groupedInset = 10;
+constexpr double footerHeightTitled = 36;
 constexpr UIFlatColor plainHeaderFill{0.93, 0.93, 0.95};
 constexpr UIFlatColor plainHeaderInk{0.25, 0.25, 0.27};
 
@@ -32,8 +33,10 @@ void UITableView::reloadData()
         long count = dataSource_->numberOfSectionsInTableView(this);
         for (long s = 0; s < count; ++s) {
             Ref<NSString> title = dataSource_->tableView_titleForHeaderInSection(this, s);
+            Ref<NSString> footer = dataSource_->tableView_titleForFooterInSection(this, s);
             sections_.push_back({title ? title->text() : std::string(),
-                                 std::max(0L, dataSource_->tableView_numberOfRowsInSection(this, s))});
+                                 std::max(0L, dataSource_->tableView_numberOfRowsInSection(this, s)),
+                                 footer ? footer->text() : std::string()});
         }
     }
     if (selected_ && !validIndexPath(selected_.get()))
@@ -51,6 +54,12 @@ long UITableView::numberOfRowsInSection(long section) const
 std::string UITableView::headerTitleForSection(long section) const
 {
     return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].header
+                                                        : std::string();
+}
+
+std::string UITableView::footerTitleForSection(long section) const
+{
+    return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].footer
                                                         : std::string();
 }
 
@@ -73,6 +82,11 @@ double UITableView::headerHeight(long section) const
     return titled ? plainHeaderHeight : 0;
 }
 
+double UITableView::footerHeight(long section) const
+{
+    return sections_[static_cast<std::size_t>(section)].footer.empty() ? 0 : footerHeightTitled;
+}
+
 bool UITableView::validIndexPath(const NSIndexPath* indexPath) const
 {
     return indexPath && indexPath->row() >= 0 && indexPath->row() < numberOfRowsInSection(indexPath->section());
@@ -87,6 +101,7 @@ CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
         y += headerHeight(s);
         for (long r = 0; r < sections_[static_cast<std::size_t>(s)].rows; ++r)
             y += heightOfRow(s, r);
+        y += footerHeight(s);
     }
     y += headerHeight(indexPath->section());
     for (long r = 0; r < indexPath->row(); ++r)
@@ -116,6 +131,13 @@ void UITableView::drawRect(CGRect)
         y += height;
         for (long r = 0; r < sections_[static_cast<std::size_t>(s)].rows; ++r)
             y += heightOfRow(s, r);
+        const std::string& footer = sections_[static_cast<std::size_t>(s)].footer;
+        if (!footer.empty()) {
+            // Dim text centred under the rows.
+            UIFlatStyle::text(footer, {{groupedInset, y + 4}, {width - 2 * groupedInset, 22}},
+                              UIFont::systemFontOfSize(14).get(), UIFlatStyle::dimText, NSTextAlignmentCenter);
+            y += footerHeight(s);
+        }
     }
 }
 
@@ -137,6 +159,7 @@ CGSize UITableView::contentSize() const
         height += headerHeight(s);
         for (long r = 0; r < numberOfRowsInSection(s); ++r)
             height += heightOfRow(s, r);
+        height += footerHeight(s);
     }
     return {bounds().size.width, height};
 }

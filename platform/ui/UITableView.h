@@ -36,6 +36,7 @@ public:
     long numberOfSections() const noexcept { return static_cast<long>(sections_.size()); }
     long numberOfRowsInSection(long section) const;
     std::string headerTitleForSection(long section) const;
+    std::string footerTitleForSection(long section) const;
     CGRect rectForRowAtIndexPath(const NSIndexPath* indexPath) const;
     Ref<NSIndexPath> indexPathForRowAtPoint(CGPoint point) const;
     // The cell of a visible row, none for others.
@@ -62,17 +63,19 @@ public:
     bool userDeleteRow(const NSIndexPath* indexPath);
 
     void layoutSubviews() override;
-    // The section headers' titles; the cells draw the rows.
+    // The section headers' and footers' titles; the cells draw the rows.
     void drawRect(CGRect rect) override;
 
 private:
     struct Section {
         std::string header;
         long rows = 0;
+        std::string footer;
     };
 
     double heightOfRow(long section, long row) const;
     double headerHeight(long section) const;
+    double footerHeight(long section) const;
     bool validIndexPath(const NSIndexPath* indexPath) const;
     void enqueue(Ref<UITableViewCell> cell);
 

@@ -22,6 +22,8 @@ public:
     virtual Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) = 0;
     // None: no header.
     virtual Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long) { return nullptr; }
+    // Text under a section's rows; nil for none.
+    virtual Ref<NSString> tableView_titleForFooterInSection(UITableView*, long) { return nullptr; }
     virtual bool tableView_canMoveRowAtIndexPath(UITableView*, NSIndexPath*) { return false; }
     virtual void tableView_moveRowAtIndexPath(UITableView*, NSIndexPath*, NSIndexPath*) {}
     virtual void tableView_commitEditingStyle(UITableView*, UITableViewCellEditingStyle, NSIndexPath*) {}
