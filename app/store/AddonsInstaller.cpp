@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "kit/sql/SQLWrapperObjC.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
@@ -105,7 +104,6 @@ bool AddonsInstaller::updateBuiltInDatabase(const char* name, const std::string&
 
 bool AddonsInstaller::updateBuiltInDatabases()
 {
-    NSAutoreleasePool pool;
     // One update at a time: two would race on the same staging and target.
     static std::mutex updating;
     std::lock_guard<std::mutex> guard(updating);

@@ -188,8 +188,9 @@ TEST_F(RouteTest, SavingARouteFromAPlanWritesGpxBesideItAndKeepsThePlan)
     ASSERT_TRUE(std::filesystem::exists(file("loop.gpx")));
     ASSERT_TRUE(std::filesystem::exists(file("loop.wind")));
     ToolRun run = checkWellFormed(file("loop.gpx"));
-    if (run.status != -2)
+    if (run.status != -2) {
         EXPECT_EQ(run.status, 0) << run.output;
+    }
 
     Route* again = new Route(store);
     again->setPath(baseString(file("loop.gpx")));
@@ -229,8 +230,9 @@ TEST_F(RouteTest, WindFiles)
         ASSERT_TRUE(load("loop.nav")) << c.what;
         EXPECT_EQ(route->windMode(), c.mode) << c.what;
         EXPECT_EQ(route->legWinds()->count(), 3u) << c.what;
-        if (!c.rewritten)
+        if (!c.rewritten) {
             EXPECT_EQ(route->windTimestamp(), 12.5) << c.what;
+        }
         EXPECT_EQ(TemporaryDevice::readFile(file("loop.wind")) != c.wind, c.rewritten) << c.what;
         if (c.rewritten) {
             EXPECT_EQ(textAt(route->globalWind(), "wind_speed"), "0.000000") << c.what;

@@ -46,7 +46,7 @@ std::vector<ToolWaypoint> SyntheticWaypoints::aerodromes(const ToolBox& box)
         place(w, box, f.east, f.north);
         if (f.lengthFeet > 0) {
             const int low = f.heading / 10, high = (f.heading + 180) / 10;
-            char designator[16];
+            char designator[32];
             std::snprintf(designator, sizeof designator, "%02d/%02d", low, high);
             w.runways.push_back({designator, f.lengthFeet, 80, f.surface, f.heading});
             w.frequencies.push_back({"TWR", "Synthetic tower", "118.50" + std::to_string(number % 10)});
