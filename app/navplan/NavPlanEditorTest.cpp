@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/shell/SettingsController.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -80,6 +82,8 @@ TEST(NavPlanEditorTest, DurationsAreMinutesAndSeconds)
 
 class NavPlanRouteTest : public ::testing::Test {
 protected:
+    // "Not available" in the language the screen tests may have set before.
+    static std::string notAvailable() { return localizedNSString(NavPlanRecord::key("kNA").get())->text(); }
     Ref<NSMutableDictionary> planOf(std::initializer_list<Ref<NSMutableDictionary>> records)
     {
         Ref<NSMutableDictionary> plan = NavPlanRecord::newPlan();
@@ -147,7 +151,7 @@ TEST_F(NavPlanRouteTest, ARouteWithALegOfNoFiniteTimeHasNoTime)
     Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), -1);
     EXPECT_EQ(NavPlanEditor::eteValueForLegs(legs.get(), plan.get()), "-:--");
-    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(legs.get(), plan.get()), "kNA");
+    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(legs.get(), plan.get()), notAvailable());
 }
 
 TEST_F(NavPlanRouteTest, ShortRoutesAndAircraftWithoutFigures)
@@ -158,14 +162,14 @@ TEST_F(NavPlanRouteTest, ShortRoutesAndAircraftWithoutFigures)
     EXPECT_EQ(NavPlanEditor::legsValueForLegs(NavPlanRecord::legs(NavPlanRecord::newPlan().get()).get()), "0");
     EXPECT_EQ(NavPlanEditor::distanceForLegs(one.get()), "0.0 nm");
     EXPECT_EQ(NavPlanEditor::eteValueForLegs(one.get(), single.get()), "-:--");
-    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(one.get(), single.get()), "kNA");
+    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(one.get(), single.get()), notAvailable());
 
     Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
     aircraft.useAircraft(-1, 30);
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), -1);
     aircraft.useAircraft(50, -1);
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), 444);
-    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(legs.get(), plan.get()), "kNA");
+    EXPECT_EQ(NavPlanEditor::fuelFlowValueForLegs(legs.get(), plan.get()), notAvailable());
     Aircraft::setDefaultAircraft(nullptr);
     EXPECT_EQ(NavPlanEditor::eteSecondsForLegs(legs.get(), plan.get()), -1);
 }
