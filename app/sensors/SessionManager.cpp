@@ -59,6 +59,18 @@ SessionManager::~SessionManager()
 
 void SessionManager::setupSession()
 {
+    wanted_ = true;
+    openSession();
+}
+
+void SessionManager::destroySession()
+{
+    wanted_ = false;
+    closeSession();
+}
+
+void SessionManager::openSession()
+{
     if (myGKSession_)
         return;
     sessionState_ = idle;
@@ -72,7 +84,7 @@ void SessionManager::setupSession()
     tellPeerListDidChange();
 }
 
-void SessionManager::destroySession()
+void SessionManager::closeSession()
 {
     disconnectCurrentCall();
     if (myGKSession_) {
@@ -196,7 +208,9 @@ void SessionManager::enableSessionLater()
 void SessionManager::enableSession()
 {
     isDownloading_ = false;
-    setupSession();
+    // Only a session its owner set up comes back.
+    if (wanted_)
+        openSession();
 }
 
 void SessionManager::disableSession()
@@ -206,24 +220,24 @@ void SessionManager::disableSession()
         enableTimer_.reset();
     }
     isDownloading_ = true;
-    destroySession();
+    closeSession();
 }
 
 void SessionManager::willTerminate()
 {
-    destroySession();
+    closeSession();
 }
 
 void SessionManager::willResign()
 {
     if (!SettingsController::boolForKey(SettingsController::kRunInBackgroundKey))
-        destroySession();
+        closeSession();
 }
 
 void SessionManager::willResume()
 {
-    if (!isDownloading_)
-        setupSession();
+    if (!isDownloading_ && wanted_)
+        openSession();
 }
 
 void SessionManager::tellPeerListDidChange()

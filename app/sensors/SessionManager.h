@@ -77,6 +77,8 @@ public:
     static bool readPacket(const NSData* packet, uint32_t& type, Ref<NSData>& payload);
 
 private:
+    void openSession();
+    void closeSession();
     void session_peer_didChangeState(GKSession*, const std::string& peerID, GKPeerConnectionState state) override;
     void session_didReceiveConnectionRequestFromPeer(GKSession*, const std::string& peerID) override;
     void session_connectionWithPeerFailed_withError(GKSession*, const std::string& peerID, NSError*) override;
@@ -96,5 +98,8 @@ private:
     State sessionState_ = idle;
     bool isServer_ = false;
     bool isDownloading_ = false;
+    // Set up by its owner (and not destroyed since): downloads and the
+    // application's life close the session for a while, never open one.
+    bool wanted_ = false;
     Ref<NSTimer> enableTimer_;
 };

@@ -194,6 +194,23 @@ TEST_F(SessionManagerTest, DownloadsHoldTheSessionDownUntilTwentySecondsAfterThe
     ASSERT_TRUE(awaitOnMainLoop([&] { return lists(clientSide, server->getCurrentServerPeerID()); }));
 }
 
+// A manager whose owner never set up a session, or ended it, stays without
+// one however downloads and the application's life come and go.
+TEST_F(SessionManagerTest, LifeEventsNeverOpenASessionItsOwnerDidNotWant)
+{
+    Ref<SessionManager> never = makeRef<SessionManager>(GKSessionModeClient, "Never");
+    server = start(GKSessionModeServer, serverSide, "Left seat");
+    server->destroySession();
+    post(SessionManager::kDownloadStartedNotification);
+    post(SessionManager::kDownloadFinishedNotification);
+    clock.advance(SessionManager::kEnableDelay + 1);
+    while (NSRunLoop::mainRunLoop()->runOnce()) {
+    }
+    post(UIApplicationDidBecomeActiveNotification);
+    EXPECT_FALSE(never->hasSession());
+    EXPECT_FALSE(server->hasSession());
+}
+
 TEST_F(SessionManagerTest, LeavingTheForegroundEndsTheSessionUnlessItRunsInBackground)
 {
     server = start(GKSessionModeServer, serverSide, "Left seat");
