@@ -14,7 +14,6 @@
 #include "pelindor/audio/BaseAudioChannel.h"
 #include "pelindor/audio/BaseAudioPlayer.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/NSAutoreleasePool.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIApplication.h"
@@ -71,7 +70,9 @@ protected:
                                                               nullptr, nullptr);
     }
 
-    NSAutoreleasePool pool_;
+    // Drained last, after the store and the screen went: what the screen's
+    // changes autoreleased (the store's change notices among them) goes too.
+    BaseAutoreleasePool pool_;
     TemporaryDevice device;
     BaseUserDefaults* store = new BaseUserDefaults(0);
     AudioToolbox* toolbox = new AudioToolbox(store);
