@@ -42,10 +42,13 @@ SessionManager::SessionManager(GKSessionMode sessionMode, std::string displayNam
         {UIApplicationWillResignActiveNotification, &SessionManager::willResign},
         {UIApplicationDidBecomeActiveNotification, &SessionManager::willResume},
     };
-    for (const auto& [name, action] : observed)
+    // Plain copies: clang does not capture structured bindings.
+    for (const auto& entry : observed) {
+        void (SessionManager::*action)() = entry.second;
         center->addObserver(
-            this, [this, action](NSNotification*) { (this->*action)(); }, NSString::stringWithUTF8String(name).get(),
-            nullptr);
+            this, [this, action](NSNotification*) { (this->*action)(); },
+            NSString::stringWithUTF8String(entry.first).get(), nullptr);
+    }
 }
 
 SessionManager::~SessionManager()
