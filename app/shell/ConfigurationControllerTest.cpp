@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/documents/DocumentsBrowser.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -35,6 +37,11 @@ TEST(ConfigurationController, KeepsOneDocumentsBrowserAndShowsItUnderABlackBar)
     Ref<UINavigationController> second = ConfigurationController::createDocumentNavigationBrowser();
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(second->topViewController(), browser);
+    // The browser's first indexing runs on its own thread: let it end before the folders go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (browser->documentsDatasource()->isIndexing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_FALSE(browser->documentsDatasource()->isIndexing());
 
     StoragePaths::setUserDocumentsPath(nullptr);
     StoragePaths::setPrivatePath(nullptr);

@@ -117,6 +117,13 @@ BaseRef<Job> job(const char* name, RunLog& log, std::function<void()> work = {})
 // so what the test adds next stays pending.
 class GatedQueueTest : public ::testing::Test {
 protected:
+    // The gate's work must end before the gate goes.
+    ~GatedQueueTest() override
+    {
+        gate.open.raise();
+        if (queue)
+            queue->waitUntilEmpty();
+    }
     void hold(uint32_t maxPending)
     {
         queue = adoptRef(new BaseOperationQueue(maxPending));
