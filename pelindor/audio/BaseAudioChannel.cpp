@@ -53,8 +53,8 @@ void BaseAudioChannel::play(ALuint buffer)
         return;
     ALint state = 0;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    // The OpenAL specification lets play start a playing source over, which
-    // would cut a queued identifier; a playing source is left to go on.
+    // OpenAL may start a playing source over when told to play, which would
+    // cut a queued identifier; a playing source is left to go on.
     if (state == AL_PLAYING)
         return;
     alGetError();
