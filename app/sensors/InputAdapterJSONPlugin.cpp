@@ -1,7 +1,6 @@
 #include "app/sensors/InputAdapterJSONPlugin.h"
 
 #include "app/sensors/SensorsManager.h"
-#include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -44,26 +43,12 @@ bool InputAdapterJSONPlugin::_stopAdapter()
 
 bool InputAdapterJSONPlugin::discoveredService(std::string& host, uint16_t& port)
 {
-    Ref<NSArray> services;
+    Ref<MDNSDetector> detector;
     {
         std::lock_guard guard(detectorMutex_);
-        if (detector_)
-            services = detector_->getInstancesCopy();
+        detector = detector_;
     }
-    if (!services || services->count() == 0)
-        return false;
-    auto* last = dynamic_cast<NSDictionary*>(services->objectAtIndex(services->count() - 1).get());
-    auto text = [&](const char* key) -> std::string {
-        auto* value = last ? dynamic_cast<NSString*>(last->objectForKey(NSString::stringWithUTF8String(key).get()).get())
-                           : nullptr;
-        return value ? value->UTF8String() : "";
-    };
-    host = text("host");
-    const long number = std::strtol(text("port").c_str(), nullptr, 10);
-    if (host.empty() || number <= 0 || number > 65535)
-        return false;
-    port = static_cast<uint16_t>(number);
-    return true;
+    return detector && detector->lastInstance(host, port);
 }
 
 void InputAdapterJSONPlugin::_start()

@@ -1,5 +1,7 @@
 #include "qlx/net/MDNSDetector.h"
 
+#include <cstdlib>
+
 #include "platform/foundation/NSMutableDictionary.h"
 #include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseArray.h"
@@ -70,4 +72,23 @@ Ref<NSArray> MDNSDetector::getInstancesCopy()
     for (std::size_t i = 0; i < servicesList->count(); ++i)
         copy->addObject(servicesList->objectAtIndex(i));
     return copy;
+}
+
+bool MDNSDetector::lastInstance(std::string& host, uint16_t& port)
+{
+    Ref<NSArray> services = getInstancesCopy();
+    if (services->count() == 0)
+        return false;
+    auto* last = dynamic_cast<NSDictionary*>(services->objectAtIndex(services->count() - 1).get());
+    auto text = [&](const char* key) -> std::string {
+        auto* value = last ? dynamic_cast<NSString*>(last->objectForKey(NSString::stringWithUTF8String(key).get()).get())
+                           : nullptr;
+        return value ? value->UTF8String() : "";
+    };
+    host = text("host");
+    const long number = std::strtol(text("port").c_str(), nullptr, 10);
+    if (host.empty() || number <= 0 || number > 65535)
+        return false;
+    port = static_cast<uint16_t>(number);
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -30,6 +31,9 @@ public:
     void checkForAvailableServices(NSTimer* timer);
     // A copy of the list, in the order the detector resolved the instances.
     Ref<NSArray> getInstancesCopy();
+    // The host and port of the instance resolved last; false when there is
+    // none or its port is not one.
+    bool lastInstance(std::string& host, uint16_t& port);
 
 private:
     Ref<NSMutableArray> servicesList;
