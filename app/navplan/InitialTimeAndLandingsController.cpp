@@ -14,7 +14,8 @@ using V = FlightLogValues;
 
 constexpr const char* kTimeKey = "flightTimeInitialCount";  // minutes
 constexpr const char* kLandingsKey = "landingsInitialCount";
-constexpr double kFieldWidth = 56, kFieldHeight = 31, kCellHeight = 44;
+// Hours take five digits, minutes two; the landings field ends where the minutes do.
+constexpr double kHoursWidth = 72, kMinutesWidth = 40, kLandingsWidth = 56, kFieldHeight = 31, kCellHeight = 44;
 
 long storedInteger(const char* key)
 {
@@ -77,18 +78,18 @@ void InitialTimeAndLandingsController::loadView()
     timeCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "timeCell");
     timeCell_->setFrame(CGRectMake(0, 0, width, kCellHeight));
     timeCell_->textLabel()->setText(TimeLogFieldEditor::localized("#blocktime"));
-    const double minutesX = width - 44 - kFieldWidth, hoursX = minutesX - 20 - kFieldWidth;
-    hours_ = numberField(CGRectMake(hoursX, top, kFieldWidth, kFieldHeight));
-    minutes_ = numberField(CGRectMake(minutesX, top, kFieldWidth, kFieldHeight));
+    const double minutesX = width - 44 - kMinutesWidth, hoursX = minutesX - 20 - kHoursWidth;
+    hours_ = numberField(CGRectMake(hoursX, top, kHoursWidth, kFieldHeight));
+    minutes_ = numberField(CGRectMake(minutesX, top, kMinutesWidth, kFieldHeight));
     timeCell_->contentView()->addSubview(hours_);
-    addUnit(timeCell_.get(), "h", hoursX + kFieldWidth + 4);
+    addUnit(timeCell_.get(), "h", hoursX + kHoursWidth + 4);
     timeCell_->contentView()->addSubview(minutes_);
-    addUnit(timeCell_.get(), "min", minutesX + kFieldWidth + 4);
+    addUnit(timeCell_.get(), "min", minutesX + kMinutesWidth + 4);
 
     landingsCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "landingsCell");
     landingsCell_->setFrame(CGRectMake(0, 0, width, kCellHeight));
     landingsCell_->textLabel()->setText(TimeLogFieldEditor::localized("#Landings"));
-    landings_ = numberField(CGRectMake(minutesX, top, kFieldWidth, kFieldHeight));
+    landings_ = numberField(CGRectMake(minutesX + kMinutesWidth - kLandingsWidth, top, kLandingsWidth, kFieldHeight));
     landingsCell_->contentView()->addSubview(landings_);
     for (UITableViewCell* cell : {timeCell_.get(), landingsCell_.get()})
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
