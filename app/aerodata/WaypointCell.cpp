@@ -172,11 +172,12 @@ void WaypointCell::makeStandartControls()
 void WaypointCell::makeCustomControl()
 {
     typeLabel_ = addLabel(CGRectMake(45, 26, 40, 18), 12, UIColor::lightGrayColor(), "Type");
-    type_ = addLabel(CGRectMake(80, 26, 75, 18), 12, UIColor::whiteColor(), nullptr);
-    frequencyLabel_ = addLabel(CGRectMake(160, 26, 35, 18), 12, UIColor::lightGrayColor(), "Freq.");
-    frequency_ = addLabel(CGRectMake(195, 26, 45, 18), 12, UIColor::whiteColor(), nullptr);
+    type_ = addLabel(CGRectMake(80, 26, 68, 18), 12, UIColor::whiteColor(), nullptr);
+    // Captions as wide as their bold text, values wide enough for "123.450" and "112X".
+    frequencyLabel_ = addLabel(CGRectMake(150, 26, 40, 18), 12, UIColor::lightGrayColor(), "Freq.");
+    frequency_ = addLabel(CGRectMake(190, 26, 55, 18), 12, UIColor::whiteColor(), nullptr);
     channelLabel_ = addLabel(CGRectMake(245, 26, 25, 18), 12, UIColor::lightGrayColor(), "Ch.");
-    channel_ = addLabel(CGRectMake(270, 26, 45, 18), 12, UIColor::whiteColor(), nullptr);
+    channel_ = addLabel(CGRectMake(270, 26, 35, 18), 12, UIColor::whiteColor(), nullptr);
 }
 
 void WaypointCell::makeLightStyle()
