@@ -1,6 +1,7 @@
 #include "tools/icons/InstrumentArtwork.h"
 
 #include "tools/icons/GaugeArtwork.h"
+#include "tools/icons/TabIconArtwork.h"
 
 #include <cmath>
 #include <cstdio>
@@ -450,6 +451,12 @@ const Picture kPictures[] = {
     {"slipball", {kBall, kBall}, slipBall},
 };
 
+// The picture lists of the engine gauges and the tab bar.
+std::vector<const std::vector<GaugeArtwork::Picture>*> drawnElsewhere()
+{
+    return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures()};
+}
+
 }  // namespace
 
 std::vector<std::string> InstrumentArtwork::names()
@@ -457,8 +464,9 @@ std::vector<std::string> InstrumentArtwork::names()
     std::vector<std::string> all;
     for (const Picture& p : kPictures)
         all.emplace_back(p.name);
-    for (const GaugeArtwork::Picture& p : GaugeArtwork::pictures())
-        all.emplace_back(p.name);
+    for (const auto* list : drawnElsewhere())
+        for (const GaugeArtwork::Picture& p : *list)
+            all.emplace_back(p.name);
     return all;
 }
 
@@ -467,9 +475,10 @@ CGImageRef InstrumentArtwork::render(const std::string& name, int scale)
     for (const Picture& p : kPictures)
         if (name == p.name)
             return renderPicture(p.size, scale, p.draw);
-    for (const GaugeArtwork::Picture& p : GaugeArtwork::pictures())
-        if (name == p.name)
-            return renderPicture(p.size, scale, p.draw);
+    for (const auto* list : drawnElsewhere())
+        for (const GaugeArtwork::Picture& p : *list)
+            if (name == p.name)
+                return renderPicture(p.size, scale, p.draw);
     return nullptr;
 }
 

@@ -1,7 +1,8 @@
 // The pictures of the round instruments and the slip ball: faces, cards,
 // rings, needles, bars, flags, the glass tube and the ball, drawn with the
 // platform's drawing calls. The dials take their figures from the same
-// scales the instruments turn their needles by (DialScales).
+// scales the instruments turn their needles by (DialScales). Its list and
+// writer also hold the engine gauges' and the tab bar items' pictures.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "pelindor/instruments/DialScales.h"
 #include "platform/testing/TemporaryFolder.h"
@@ -59,6 +60,28 @@ TEST(InstrumentArtworkTest, DialTicksStandWhereTheNeedlesPointForTheirValues)
         ASSERT_TRUE(image);
         EXPECT_GT(pixelAt(image, tickX(c.onTick), tickY(c.onTick)).r, 200);
         EXPECT_LT(pixelAt(image, tickX(c.offTick), tickY(c.offTick)).r, 60);
+        CGImageRelease(image);
+    }
+}
+
+// The tab items' pictures the screens name: ink within the square, a clear
+// ground at the corners (the tab bar draws a picture as it is).
+TEST(InstrumentArtworkTest, TheTabItemsNamedByTheScreensAreGlyphsOnAClearGround)
+{
+    for (const char* name : {"weather", "inputs", "waypoint_r", "time", "calculator"}) {
+        SCOPED_TRACE(name);
+        CGImageRef image = InstrumentArtwork::render(name, 2);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(CGImageGetWidth(image), 60u);
+        const TestBitmap bitmap(image);
+        int inked = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                inked += bitmap.at(x, y).a > 128;
+        EXPECT_GT(inked, 60 * 60 / 10) << "a glyph a person can make out";
+        EXPECT_LT(inked, 60 * 60 / 2) << "a glyph, not a filled square";
+        for (auto [x, y] : {std::pair {0, 0}, {59, 0}, {0, 59}, {59, 59}})
+            EXPECT_EQ(bitmap.at(x, y).a, 0);
         CGImageRelease(image);
     }
 }
