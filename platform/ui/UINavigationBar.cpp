@@ -50,11 +50,17 @@ double UINavigationBar::sideWidth(bool leftSide, UIFont* buttonFont) const
     }
     if (UIBarButtonItem* left = topItem_->leftBarButtonItem())
         return 2 * margin + UIStringDrawing::sizeWithFont(left->displayText(), buttonFont).width;
-    if (backItem_ && !topItem_->hidesBackButton()) {
-        const std::string back = backItem_->title() ? backItem_->title()->text() : "Back";
-        return 18 + margin + UIStringDrawing::sizeWithFont(back, buttonFont).width;
-    }
+    if (backItem_ && !topItem_->hidesBackButton())
+        return 18 + margin + UIStringDrawing::sizeWithFont(backTitle(buttonFont), buttonFont).width;
     return margin;
+}
+
+std::string UINavigationBar::backTitle(UIFont* buttonFont) const
+{
+    // A previous title too long for the button's third of the bar reads "Back", as on the device.
+    const std::string title = backItem_->title() ? backItem_->title()->text() : "";
+    const bool fits = !title.empty() && UIStringDrawing::sizeWithFont(title, buttonFont).width <= bounds().size.width / 3 - 18;
+    return fits ? title : "Back";
 }
 
 void UINavigationBar::drawRect(CGRect rect)
@@ -84,8 +90,8 @@ void UINavigationBar::drawRect(CGRect rect)
                           NSTextAlignmentLeft);
     else if (backItem_ && !topItem_->hidesBackButton()) {
         UIFlatStyle::chevron({{4, 0}, {12, rect.size.height}}, buttonColor, true);
-        UIFlatStyle::text(backItem_->title() ? backItem_->title()->text() : "Back",
-                          {{18, 0}, {third - 18, rect.size.height}}, buttonFont.get(), buttonColor, NSTextAlignmentLeft);
+        UIFlatStyle::text(backTitle(buttonFont.get()), {{18, 0}, {third - 18, rect.size.height}}, buttonFont.get(),
+                          buttonColor, NSTextAlignmentLeft);
     }
     if (UIBarButtonItem* right = topItem_->rightBarButtonItem())
         UIFlatStyle::text(right->displayText(), {{2 * third, 0}, {third - 8, rect.size.height}}, buttonFont.get(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationItem.h"
@@ -29,6 +30,8 @@ public:
 private:
     // The width one side's button (or back button) takes, with its margins.
     double sideWidth(bool leftSide, UIFont* buttonFont) const;
+    // What the back button reads: the previous title, or "Back" when it has none or it does not fit.
+    std::string backTitle(UIFont* buttonFont) const;
 
     std::function<void()> backAction_;
     Ref<UINavigationItem> topItem_;

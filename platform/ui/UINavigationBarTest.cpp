@@ -53,3 +53,31 @@ TEST(UINavigationBarTest, ALongTitleStaysBetweenTheButtons)
     EXPECT_GT(left, 80);
     EXPECT_LE(right, 312);
 }
+
+// The back button shows the previous screen's title when it fits in the
+// bar's left third; a longer one (or none) reads "Back" rather than an
+// ellipsis the user cannot make sense of.
+TEST(UINavigationBarTest, ABackTitleTooLongForItsThirdReadsBack)
+{
+    const auto render = [](const char* backTitle) {
+        auto bar = makeRef<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+        auto back = makeRef<UINavigationItem>();
+        if (backTitle)
+            back->setTitle(nsString(backTitle));
+        auto item = makeRef<UINavigationItem>();
+        item->setTitle(nsString("LSGG"));
+        bar->setItems(item, back);
+        return ViewPixels(bar.get());
+    };
+    const auto same = [](const ViewPixels& a, const ViewPixels& b) {
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (a.at(x, y) != b.at(x, y))
+                    return false;
+        return true;
+    };
+    const ViewPixels back = render("Back");
+    EXPECT_TRUE(same(render("Weather report"), back));
+    EXPECT_TRUE(same(render(nullptr), back));
+    EXPECT_FALSE(same(render("Stations"), back)) << "a title that fits is shown";
+}
