@@ -4,12 +4,36 @@
 
 #include "platform/foundation/NSMutableArray.h"
 
-Ref<NSObject> NSDictionary::objectForKey(const NSObject* key) const
+std::size_t NSDictionary::positionOf(const NSObject* key) const
 {
     if (!key)
-        return nullptr;
-    auto found = index_.find(key);
-    return found == index_.end() ? nullptr : entries_[found->second].second;
+        return npos;
+    if (!index_.empty()) {
+        auto found = index_.find(key);
+        return found == index_.end() ? npos : found->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first.get() == key || entries_[i].first->isEqual(key))
+            return i;
+    return npos;
+}
+
+void NSDictionary::append(Ref<NSObject> key, Ref<NSObject> object)
+{
+    entries_.emplace_back(std::move(key), std::move(object));
+    if (!index_.empty()) {
+        index_.emplace(entries_.back().first.get(), entries_.size() - 1);
+    } else if (entries_.size() >= kIndexedFrom) {
+        index_.reserve(2 * entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            index_.emplace(entries_[i].first.get(), i);
+    }
+}
+
+Ref<NSObject> NSDictionary::objectForKey(const NSObject* key) const
+{
+    const std::size_t position = positionOf(key);
+    return position == npos ? nullptr : entries_[position].second;
 }
 
 Ref<NSArray> NSDictionary::allKeys() const
@@ -26,8 +50,8 @@ bool NSDictionary::isEqual(const NSObject* other) const
     if (!dictionary || dictionary->entries_.size() != entries_.size())
         return false;
     for (const auto& [key, value] : entries_) {
-        auto found = dictionary->index_.find(key.get());
-        if (found == dictionary->index_.end() || !value->isEqual(dictionary->entries_[found->second].second.get()))
+        const std::size_t position = dictionary->positionOf(key.get());
+        if (position == npos || !value->isEqual(dictionary->entries_[position].second.get()))
             return false;
     }
     return true;

@@ -39,7 +39,18 @@ protected:
         bool operator()(const NSObject* a, const NSObject* b) const { return a->isEqual(b); }
     };
 
-    // Entries in storing order; the index maps each key to its entry.
+    // Small dictionaries (database rows, records) are searched in place: a
+    // hash index costs more to build than a handful of comparisons saves.
+    static constexpr std::size_t kIndexedFrom = 16;
+
+    // The position of the entry whose key equals `key`, or npos.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t positionOf(const NSObject* key) const;
+    // Adds the entry and indexes it (and the earlier ones, once there are enough).
+    void append(Ref<NSObject> key, Ref<NSObject> object);
+
+    // Entries in storing order; from kIndexedFrom entries on, the index maps
+    // each key to its entry.
     std::vector<std::pair<Ref<NSObject>, Ref<NSObject>>> entries_;
     std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index_;
 };

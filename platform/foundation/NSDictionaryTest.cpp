@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
@@ -75,6 +76,44 @@ TEST(NSDictionaryTest, KeepsKeysInStoringOrderThroughReplaceAndRemove)
         EXPECT_TRUE(value->isEqual(nsString(key).get())) << key;
     }
     EXPECT_TRUE(dictionary->objectForKey(nsString("b").get())->isEqual(nsString("B").get()));
+}
+
+// Small dictionaries are searched in place and larger ones through an
+// index built when they grow: every size on both sides of that change finds
+// each key, keeps storing order and stays right through removals and
+// additions that cross it again.
+TEST(NSDictionaryTest, LookupsHoldAtEverySizeThroughRemovalsAndRegrowth)
+{
+    for (int size : {1, 3, 15, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        auto dictionary = NSMutableDictionary::dictionaryWithCapacity(static_cast<std::size_t>(size % 2 ? size : 0));
+        std::vector<std::string> expected;
+        for (int i = 0; i < size; ++i) {
+            expected.push_back("k" + std::to_string(i));
+            dictionary->setObject(nsString(("v" + std::to_string(i)).c_str()), nsString(expected.back().c_str()));
+        }
+        // Every third key goes, then as many come back under new names.
+        for (int i = 0; i < size; i += 3) {
+            dictionary->removeObjectForKey(nsString(("k" + std::to_string(i)).c_str()).get());
+            std::erase(expected, "k" + std::to_string(i));
+        }
+        for (int i = 0; i < size; i += 3) {
+            expected.push_back("n" + std::to_string(i));
+            dictionary->setObject(nsString(("w" + std::to_string(i)).c_str()), nsString(expected.back().c_str()));
+        }
+        ASSERT_EQ(dictionary->count(), expected.size());
+        Ref<NSArray> keys = dictionary->allKeys();
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(keyText(keys.get(), i), expected[i]);
+            Ref<NSObject> value = dictionary->objectForKey(nsString(expected[i].c_str()).get());
+            ASSERT_TRUE(value) << expected[i];
+            const std::string wanted = (expected[i][0] == 'k' ? "v" : "w") + expected[i].substr(1);
+            EXPECT_TRUE(value->isEqual(nsString(wanted.c_str()).get())) << expected[i];
+        }
+        for (int i = 0; i < size; i += 3)
+            EXPECT_FALSE(dictionary->objectForKey(nsString(("k" + std::to_string(i)).c_str()).get()));
+        EXPECT_TRUE(dictionary->isEqual(NSMutableDictionary::dictionaryWithDictionary(dictionary.get()).get()));
+    }
 }
 
 TEST(NSDictionaryTest, AKeyThatIsNotAStringCanBeStoredAndDetected)

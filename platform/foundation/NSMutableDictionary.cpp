@@ -6,7 +6,8 @@ Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithCapacity(std::size_t
 {
     Ref<NSMutableDictionary> dictionary(new NSMutableDictionary);
     dictionary->entries_.reserve(capacity);
-    dictionary->index_.reserve(capacity);
+    if (capacity >= kIndexedFrom)
+        dictionary->index_.reserve(capacity);
     return dictionary;
 }
 
@@ -29,26 +30,25 @@ void NSMutableDictionary::setObject(Ref<NSObject> object, Ref<NSObject> forKey)
         throw NSException(NSInvalidArgumentException, "nil object stored in a dictionary");
     if (!forKey)
         throw NSException(NSInvalidArgumentException, "nil key used in a dictionary");
-    auto found = index_.find(forKey.get());
-    if (found != index_.end()) {
-        entries_[found->second].second = std::move(object);
+    const std::size_t position = positionOf(forKey.get());
+    if (position != npos) {
+        entries_[position].second = std::move(object);
         return;
     }
-    index_.emplace(forKey.get(), entries_.size());
-    entries_.emplace_back(std::move(forKey), std::move(object));
+    append(std::move(forKey), std::move(object));
 }
 
 void NSMutableDictionary::removeObjectForKey(const NSObject* key)
 {
-    if (!key)
+    const std::size_t position = positionOf(key);
+    if (position == npos)
         return;
-    auto found = index_.find(key);
-    if (found == index_.end())
-        return;
-    std::size_t position = found->second;
-    index_.erase(found);
+    // Once built, the index stays: it is dropped with the dictionary.
+    if (!index_.empty()) {
+        index_.erase(entries_[position].first.get());
+        for (auto& slot : index_)
+            if (slot.second > position)
+                --slot.second;
+    }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (auto& slot : index_)
-        if (slot.second > position)
-            --slot.second;
 }

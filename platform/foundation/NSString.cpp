@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -69,8 +70,12 @@ Ref<NSString> NSString::stringWithBytes(const void* bytes, std::size_t length)
 
 bool NSString::isEqual(const NSObject* other) const
 {
-    const auto* string = dynamic_cast<const NSString*>(other);
-    return string && string->text_ == text_;
+    // The class is final, so its exact type is the kind test: dictionaries
+    // compare keys this way many times a row, where a dynamic_cast would
+    // dominate the cost.
+    if (other == this)
+        return true;
+    return other && typeid(*other) == typeid(NSString) && static_cast<const NSString*>(other)->text_ == text_;
 }
 
 std::size_t NSString::hash() const

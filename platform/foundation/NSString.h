@@ -8,7 +8,7 @@
 
 // Immutable text held as UTF-8. It may contain U+0000; readers of UTF8String
 // see the text up to the first one, as a C string.
-class NSString : public NSObject {
+class NSString final : public NSObject {
 public:
     // nil for a null pointer or bytes that are not valid UTF-8.
     static Ref<NSString> stringWithUTF8String(const char* text);
