@@ -467,7 +467,10 @@ void BriefingReruduzi::willSave()
         saved->setDoubleForCStringKey(start_->seconds(), "briefing_validity_from", 0);
     if (end_)
         saved->setDoubleForCStringKey(end_->seconds(), "briefing_validity_to", 0);
-    saved->setObjectForCStringKey(foundAerodromes_, "aerodromes");
+    // A copy: the live list goes on changing with the screen's edits.
+    BaseArray* aerodromes = foundAerodromes_->copy(1);
+    saved->setObjectForCStringKey(aerodromes, "aerodromes");
+    release(aerodromes);
     if (route_)
         saved->setObjectForCStringKey(text("1"), "has_route");
 }
