@@ -10,8 +10,9 @@ Serves over HTTPS on 127.0.0.1 (a port the system chooses unless --port says):
 
 The services are "auth" (auth_login, auth_logout, auth_register), "apps"
 (addUsage), "storage" (getFiles, getFile, addFile), "tracking"
-(get_aircraft_flight, then add_locations and close_flight on the flight) and
-the named services "reruduzi" and "addons" (no methods here).
+(get_aircraft_flight, then add_locations and close_flight on the flight),
+"reruduzi" (getPIBSMART, the pre-flight briefing) and "addons" (no methods
+here).
 
   --certificate/--key   the server's identity (PEM); or
   --make-certificates DIR  a throw-away CA and a "localhost" certificate made
@@ -20,6 +21,9 @@ the named services "reruduzi" and "addons" (no methods here).
   --account LOGIN:PASSWORD  an account that may log in (repeatable)
   --fail-schema N      answers the first N schema requests with 503
   --auth-url URL       the "auth" service's serviceURL (default: this server)
+  --briefing-answer FILE  answers getPIBSMART with the file's JSON as it is
+                       when asked (a test writes it); without it, a briefing
+                       with no locations
   --record FILE        appends every envelope as one JSON line
                        {"path", "envelope"}, written before the answer
   --until-stdin-closes ends when its standard input reaches its end (the
@@ -148,7 +152,14 @@ class Services:
                                                               "pelin_id": string()}),
                                         "returns": flight},
             }),
-            "reruduzi": self.service("reruduzi", {}),
+            "reruduzi": self.service("reruduzi", {
+                "getPIBSMART": {"parameters": params({
+                    "PeriodBegin": {"type": "number", "required": True},
+                    "PeriodEnd": {"type": "number", "required": True},
+                    "LocationIndicators": {"type": "array", "items": {"type": "object"}, "required": True},
+                    "MessageType": {"type": "object", "required": True}}),
+                    "returns": {"type": "object"}},
+            }),
             "addons": self.service("addons", {}),
         }
         return {
@@ -176,6 +187,8 @@ class Services:
             return True
         if service == "storage":
             return self.storage(method, named)
+        if service == "reruduzi" and method == "getPIBSMART":
+            return self.briefing()
         if service == "tracking" and method == "get_aircraft_flight":
             flight_id = str(len(self.flights) + 1)
             self.flights[flight_id] = {"pelin_id": named.get("pelin_id"), "aircraft": named.get("aircraft"),
@@ -192,6 +205,13 @@ class Services:
                 flight["closed"] = True
                 return True
         return None
+
+    def briefing(self):
+        """The briefing answer: the file's JSON when one is given."""
+        if not self.options.briefing_answer:
+            return {"aerodromes": [], "FIR": []}
+        with open(self.options.briefing_answer, encoding="utf-8") as answer:
+            return json.load(answer)
 
     def storage(self, method, named):
         if method == "getFiles":
@@ -360,6 +380,7 @@ def main():
     parser.add_argument("--fail-schema", type=int, default=0)
     parser.add_argument("--auth-url")
     parser.add_argument("--record")
+    parser.add_argument("--briefing-answer")
     parser.add_argument("--until-stdin-closes", action="store_true")
     parser.add_argument("--stations")
     parser.add_argument("--weather-answer")
