@@ -100,7 +100,7 @@ public:
                                     {"engineRpm", 2350}}));
         ++replies;
     }
-    void centerDidClose(DistantObjectsCenter*) override {}
+    void centerDidClose(DistantObjectsCenter*) override { ++closed; }
 
     // Closes the server and every connection; nothing is called after.
     void stop()
@@ -120,6 +120,7 @@ public:
     }
 
     std::atomic<int> replies {0};
+    std::atomic<int> closed {0};
 
 private:
     DistantObjectsCenter* server_;
@@ -247,4 +248,31 @@ TEST(InputAdapterXPlanePluginTest, ThePluginFeedsTheHubUntilItStopsThenTheDevice
 
     adapter->stopAdapter();
     EXPECT_TRUE(awaitOnMain([&] { return !adapter->isRunning(); }));
+}
+
+TEST(InputAdapterXPlanePluginTest, SwitchedOffWhileConnectedItClosesTheConnection)
+{
+    ASSERT_FALSE(PluginLogin::checksUserNames()) << "the process's login manager was made asking for user names";
+    PluginLogin login;
+    SensorsFixture fixture;
+    TemporaryRegistry registry;
+    storeSetting("locationSources", entries({sourceEntry("InputAdapterXPlanePlugin", true, true)}));
+    auto plugin = BaseRef<FakePlugin>::adopt(new FakePlugin());
+    fixture.makeManager();
+    fixture.start();
+    Ref<InputAdapterXPlanePlugin> adapter = InputAdapterXPlanePlugin::sharedAdapter();
+    ASSERT_TRUE(awaitCondition([&] {
+        fixture.run(0.5);
+        return plugin->replies > 0 && adapter->status() == InputAdapterAbstract::kStatusConnected;
+    }));
+
+    // Stopped between polls, with replies still arriving: the connection
+    // ends, the poller with it, and the plug-in sees the close.
+    adapter->stopAdapter();
+    EXPECT_EQ(adapter->comm(), nullptr);
+    EXPECT_TRUE(awaitOnMain([&] { return !adapter->isRunning(); }));
+    EXPECT_TRUE(awaitCondition([&] { return plugin->closed > 0; }));
+    const int replies = plugin->replies;
+    fixture.run(1);
+    EXPECT_EQ(plugin->replies, replies) << "no request after the stop";
 }
