@@ -32,11 +32,13 @@ BaseDictionary* reply(std::initializer_list<std::pair<const char*, double>> valu
 
 // The plug-in's side of the login: the adapter's identity and the password
 // setting's default, with no user name (the plug-in asks for none). Set on the
-// process's login manager while it lives, cleared after.
+// process's login manager while it lives, cleared after. The texts it makes
+// are autoreleased: its own pool owns them, the manager's lists hold them.
 class PluginLogin {
 public:
     PluginLogin()
     {
+        BaseAutoreleasePool pool;
         LoginManager* manager = LoginManager::sharedManager(LoginManager::kCheckUserAgent | LoginManager::kCheckPassword);
         manager->removeAllUsers();
         manager->removeAllAllowedUserAgents();
