@@ -73,12 +73,14 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
     UITableView* table = screen->tableView();
     ASSERT_EQ(table->numberOfSections(), 3);
     EXPECT_EQ(screen->tableView_titleForHeaderInSection(table, 1)->text(), "Attitude sources");
-    // The manager's order: the bridge, the two simulators, then the device GPS.
-    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    // The manager's order: the bridge, the two simulators, the attitude
+    // module, then the device GPS.
+    ASSERT_EQ(table->numberOfRowsInSection(0), 5);
     EXPECT_EQ(textOf(table, 0, 0), "Internal Sensors bridge");
     EXPECT_EQ(textOf(table, 2, 0), "MS Flight Simulator X");
-    EXPECT_EQ(textOf(table, 3, 0), "iOS Location Services");
-    EXPECT_EQ(table->numberOfRowsInSection(2), 3) << "pressure: the bridge and the two simulators";
+    EXPECT_EQ(textOf(table, 3, 0), "Levil AHRS G Mini / iLevil");
+    EXPECT_EQ(textOf(table, 4, 0), "iOS Location Services");
+    EXPECT_EQ(table->numberOfRowsInSection(2), 4) << "pressure: the bridge, the two simulators, the module";
 
     // A change of status reaches the lights through the notification.
     bridge->setStatus(InputAdapterAbstract::kStatusConnected);
@@ -87,12 +89,13 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
     EXPECT_EQ(imageOf(table, 0, 0), "st_green.png");
     EXPECT_EQ(imageOf(table, 1, 0), "st_red.png");
     EXPECT_EQ(imageOf(table, 2, 0), "st_gray.png");
-    EXPECT_EQ(imageOf(table, 3, 0), "st_orange.png");
+    EXPECT_EQ(imageOf(table, 3, 0), "st_gray.png");
+    EXPECT_EQ(imageOf(table, 4, 0), "st_orange.png");
     EXPECT_EQ(imageOf(table, 0, 1), "st_green.png");
     std::unique_ptr<TestBitmap> picture = snapshot("sensors-sources.png");
     ASSERT_TRUE(picture);
     InputAdapterSystemGPS::sharedAdapter()->setStatus(InputAdapterAbstract::kStatusStopped);
-    EXPECT_EQ(imageOf(table, 3, 0), "st_gray.png");
+    EXPECT_EQ(imageOf(table, 4, 0), "st_gray.png");
 
     // Showing the list stores the layout.
     storeSetting("locationSources", entries({}));
@@ -101,7 +104,7 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
         NSString::stringWithUTF8String("locationSources").get());
     auto* list = dynamic_cast<NSArray*>(stored.get());
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->count(), 4u);
+    EXPECT_EQ(list->count(), 5u);
 }
 
 TEST_F(SensorsScreensTest, ARowOpensItsSourceOnlyFromTheTopOfTheStack)
