@@ -27,6 +27,10 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/UIWindow.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -127,6 +131,25 @@ protected:
     Ref<UINavigationController> navigation;
     UITableView* table = nullptr;
 };
+
+// The texts the documents screens and the mail backup look up read in
+// English, not as their keys.
+TEST(DocumentsTextsTest, EveryTextLookedUpHasAnEnglishEntry)
+{
+    BaseAutoreleasePool pool;
+    BaseDictionary* file =
+        BaseLocalizationManager::loadDictionaryFile(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR "/diclangen.json"));
+    ASSERT_NE(file, nullptr);
+    auto* english = dynamic_cast<BaseDictionary*>(file->objectForKey(BaseString::constantString("en")));
+    ASSERT_NE(english, nullptr);
+    for (const char* key : {"Document browser", "kReindexDocuments", "kReindexDocQuery", "cancel", "ok",
+                            "User documents", "Search results", "kIndexingDocuments", "Error file too big",
+                            "This file is too big to be transmitter to another Kovrast by email", "Cancel"}) {
+        auto* text = dynamic_cast<BaseString*>(english->objectForKey(BaseString::stringWithCString(key)));
+        ASSERT_NE(text, nullptr) << "no English text for \"" << key << "\"";
+        EXPECT_FALSE(text->view().empty()) << key;
+    }
+}
 
 TEST_F(DocumentsBrowserTest, ListsUserFoldersFirstThenAerodromesByLetterAndReloadsOnlyAfterAChange)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "pelindor/services/ServicesTestSupport.h"
 #include "qlx/distant/DistantLoginSettings.h"
 #include "qlx/distant/DistantTestSupport.h"
+#include "qlx/files/BaseFile.h"
+#include "qlx/notification/NotificationCenter.h"
 
 namespace {
 
@@ -77,6 +80,27 @@ public:
     std::function<void()> onQuiet = [] {};
     int asked = 0;
     std::string lastCategory;
+};
+
+// The progress a synchronisation announces, in the order the loop delivers it.
+class ProgressRecorder : public BaseObject {
+public:
+    ProgressRecorder()
+    {
+        NotificationCenter::defaultCenter()->addObserver(this, baseString(PelinSyncTransaction::kProgressNotification));
+    }
+    ~ProgressRecorder() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
+    BaseObject* handleRequest(BaseString*, BaseObject* data, BaseObject*) override
+    {
+        if (auto* details = dynamic_cast<BaseDictionary*>(data))
+            values.push_back(details->doubleForCStringKey(PelinSyncTransaction::kProgressNotification, -1));
+        return nullptr;
+    }
+    bool anyWithin(double from, double to) const
+    {
+        return std::any_of(values.begin(), values.end(), [&](double v) { return v >= from && v <= to; });
+    }
+    std::vector<double> values;
 };
 
 class SyncServerTest : public ServicesTest {
@@ -356,6 +380,30 @@ TEST_F(SyncServerTest, DeletionsGoAheadOnlyWhenConfirmed)
         EXPECT_EQ(std::filesystem::exists(deviceFile("fresh.nav")), c.deleted) << c.what;
         deletions.answer = DeletionsAnswerer::confirm;
     }
+}
+
+TEST_F(SyncServerTest, ProgressIsAnnouncedThroughEachStepAndTheEndTellsTheRate)
+{
+    ManualTransactionClock clock;
+    ASSERT_TRUE(handshake());
+    writeFileDated(desktopFile("outgoing.nav"), std::string(30000, 'p'), 2000);
+    writeFileDated(deviceFile("incoming.nav"), std::string(10000, 'd'), 2000);
+    ProgressRecorder progress;
+    BaseRef<PelinSyncTransaction> sync = synchronise();
+    ASSERT_EQ(sync->state(), DistantObjectTransaction::Complete) << lastError();
+    ASSERT_TRUE(pumpUntil([&] { return !progress.values.empty() && progress.values.back() == 1.0; }));
+    EXPECT_LE(progress.values.front(), 0.05) << "listing the local folder";
+    EXPECT_TRUE(progress.anyWithin(0.15, 0.18)) << "comparing";
+    // Three quarters of the bytes go out: sending starts at 0.2 + 0.76 x 0.75.
+    const double sendingStart = 0.2 + 0.76 * 30000.0 / 40001.0;
+    EXPECT_TRUE(progress.anyWithin(sendingStart - 1e-6, sendingStart + 0.02 + 1e-6)) << "sending";
+    EXPECT_TRUE(progress.anyWithin(0.98, 1.0)) << "receiving";
+    EXPECT_EQ(contentOf(deviceFile("outgoing.nav")), std::string(30000, 'p'));
+
+    // The clock stood still: at least one second, the bytes done in it.
+    ASSERT_GT(sync->bytesDone(), 0);
+    EXPECT_EQ(std::string(sync->statusText()->view()),
+              "Complete (1 sec- " + std::string(BaseFile::formatByteSize(sync->bytesDone())->view()) + "/sec)");
 }
 
 TEST_F(SyncServerTest, FoldersThatCannotBeComparedFailTheSynchronisation)

@@ -4,6 +4,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/ui/UILabel.h"
 
 namespace {
 
@@ -94,12 +95,44 @@ void InputAdapterAHRS_G_MINI::setDisableSpeed(bool disable)
     storeBool(kDisableAirspeedKey, disable);
 }
 
+void InputAdapterAHRS_G_MINI::setUseAirspeed(bool use)
+{
+    setDisableSpeed(!use);
+}
+
 void InputAdapterAHRS_G_MINI::registerProtocol(bool useUDP)
 {
     storeBool(kUseUDPKey, useUDP);
     setUseUDP(useUDP);
     setInputPort(useUDP ? portSetting(kUDPPortKey, kDefaultUDPPort) : portSetting(kTCPPortKey, kDefaultTCPPort));
     setSecondInputPort(portSetting(kSecondUDPPortKey, kDefaultSecondUDPPort));
+}
+
+Ref<UITableViewCell> InputAdapterAHRS_G_MINI::makeSwitchCell(const char* label,
+                                                             void (InputAdapterAHRS_G_MINI::*changed)(bool)) const
+{
+    auto cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, label);
+    cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+    cell->textLabel()->setText(NSString::stringWithUTF8String(label));
+    auto toggle = makeRef<UISwitch>();
+    // The shared adapter outlives its rows: the switch holds it unretained.
+    auto* self = const_cast<InputAdapterAHRS_G_MINI*>(this);
+    UISwitch* raw = toggle.get();
+    toggle->addTarget(self, [self, changed, raw](UIControl*) { (self->*changed)(raw->isOn()); },
+                      UIControlEventValueChanged);
+    cell->setAccessoryView(toggle);
+    return cell;
+}
+
+UITableViewCell* InputAdapterAHRS_G_MINI::settingCellAtIndex(int index) const
+{
+    if (!airspeedCell_) {
+        airspeedCell_ = makeSwitchCell("Use airspeed", &InputAdapterAHRS_G_MINI::setUseAirspeed);
+        protocolCell_ = makeSwitchCell("Use UDP", &InputAdapterAHRS_G_MINI::registerProtocol);
+    }
+    UITableViewCell* cell = index == 1 ? protocolCell_.get() : airspeedCell_.get();
+    static_cast<UISwitch*>(cell->accessoryView())->setOn(index == 1 ? useUDP() : !disableSpeed());
+    return cell;
 }
 
 void InputAdapterAHRS_G_MINI::parseMessage(const NSString* message)

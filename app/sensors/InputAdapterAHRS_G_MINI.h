@@ -3,6 +3,8 @@
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/InputAdapterUDPSocket.h"
 #include "pelindor/sensors/AttitudeModuleParser.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableViewCell.h"
 
 // The attitude and air-data module on the aircraft's Wi-Fi: attitude and G,
 // airspeed, pressure altitude and vertical speed, and a position when its GPS
@@ -37,9 +39,14 @@ public:
     bool disableSpeed() const noexcept { return disableSpeed_; }
     // Stores "gmini_disable_airspeed" (airspeed published only while false).
     void setDisableSpeed(bool disable);
+    void setUseAirspeed(bool use);
     // Stores "gmini_use_udp" and picks the ports; the running connection
     // keeps its protocol until the next start.
     void registerProtocol(bool useUDP);
+    // Its settings rows: "Use airspeed" (0) and "Use UDP" (1), made on the
+    // main thread when first asked; each switch shows and writes its setting.
+    int settingsCount() const override { return 2; }
+    UITableViewCell* settingCellAtIndex(int index) const override;
     // The decoded values (a copy taken under the lock).
     AttitudeModuleParser::Readings readings() const;
 
@@ -50,7 +57,13 @@ private:
     // Address, ports and switches from the user defaults.
     void readSettings();
 
+    // A row with its label and a switch that calls `changed` with its state.
+    Ref<UITableViewCell> makeSwitchCell(const char* label, void (InputAdapterAHRS_G_MINI::*changed)(bool)) const;
+
     std::atomic<bool> disableSpeed_ {false};
+    // The settings rows, main thread only.
+    mutable Ref<UITableViewCell> airspeedCell_;
+    mutable Ref<UITableViewCell> protocolCell_;
     // Under the adapter's lock.
     AttitudeModuleParser module_;
 };

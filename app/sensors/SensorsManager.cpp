@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "app/aerodata/AircraftPosition.h"
 #include "app/aerodata/MagneticDeclination.h"
@@ -303,13 +305,14 @@ void SensorsManager::addDefaultsForModule(const std::string& className, NSMutabl
 
 Ref<NSArray> SensorsManager::defaultLocations()
 {
-    return defaultsOf(
-        {"InputAdapterSensorsBridge", "InputAdapterXPlanePlugin", "InputAdapterFSXPlugin", "InputAdapterSystemGPS"});
+    return defaultsOf({"InputAdapterSensorsBridge", "InputAdapterXPlanePlugin", "InputAdapterFSXPlugin",
+                       "InputAdapterAHRS_G_MINI", "InputAdapterSystemGPS"});
 }
 
 Ref<NSArray> SensorsManager::defaultAttitude()
 {
-    return defaultsOf({"InputAdapterSensorsBridge", "InputAdapterXPlanePlugin", "InputAdapterFSXPlugin"});
+    return defaultsOf({"InputAdapterSensorsBridge", "InputAdapterXPlanePlugin", "InputAdapterFSXPlugin",
+                       "InputAdapterAHRS_G_MINI"});
 }
 
 Ref<NSArray> SensorsManager::defaultPressure()
@@ -326,14 +329,16 @@ Ref<NSArray> SensorsManager::matchSources(const NSArray* stored, const NSArray* 
                 merged->addObject(defaults->objectAtIndex(i));
         return merged;
     }
+    std::set<std::string> taken;
     for (std::size_t i = 0; i < stored->count(); ++i) {
         Ref<NSObject> entry = stored->objectAtIndex(i);
-        if (compatibleClass(entry.get()) && !entryFlag(entry.get(), "standard"))
+        if (compatibleClass(entry.get()) && !entryFlag(entry.get(), "standard") &&
+            taken.insert(entryClass(entry.get())).second)
             merged->addObject(entry);
     }
     for (std::size_t i = 0; i < defaults->count(); ++i) {
         Ref<NSObject> fallback = defaults->objectAtIndex(i);
-        if (!compatibleClass(fallback.get()))
+        if (!compatibleClass(fallback.get()) || taken.count(entryClass(fallback.get())))
             continue;
         Ref<NSObject> chosen = fallback;
         for (std::size_t j = 0; j < stored->count(); ++j)

@@ -82,6 +82,9 @@ public:
     void unregisterSource(InputAdapterAbstract* adapter);
     void loadSourcesLayout();
     void storeSourcesLayout();
+    // The default lists. The attitude module stands in all three, off, just
+    // before the device GPS: the user switches it on from its screen, and
+    // without a fix of its own it leaves the position to the device.
     static Ref<NSArray> defaultLocations();
     static Ref<NSArray> defaultAttitude();
     static Ref<NSArray> defaultPressure();
@@ -90,7 +93,8 @@ public:
     static void addDefaultsForModule(const std::string& className, NSMutableArray* array);
     // The stored entries merged with the defaults: non-standard stored
     // entries first, then the defaults in their order, each taking the
-    // stored entry of its class when there is one.
+    // stored entry of its class when there is one. A class stands once: a
+    // default whose class came first as a non-standard entry is left out.
     static Ref<NSArray> matchSources(const NSArray* stored, const NSArray* defaults);
 
     Ref<InputAdapterAbstract> replaySource() const { return replaySource_; }

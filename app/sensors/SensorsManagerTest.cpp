@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -65,7 +66,8 @@ TEST_F(SourceWalkTest, TheListStandsInTheStoredAndDefaultOrder)
     EXPECT_EQ(sources[3]->adapterClass().name(), "InputAdapterFSXPlugin");
     EXPECT_EQ(sources[3]->status(), InputAdapterAbstract::kStatusStopped);  // a simulator is off by default
     EXPECT_EQ(sources[4]->adapterClass().name(), "InputAdapterSystemGPS");
-    EXPECT_EQ(manager->modulesForSection("Attitude").size(), 3u);  // the bridge and the two simulators
+    // The bridge, the two simulators and the module.
+    EXPECT_EQ(manager->modulesForSection("Attitude").size(), 4u);
     EXPECT_TRUE(manager->modulesForSection("Elsewhere").empty());
 }
 
@@ -180,7 +182,7 @@ TEST_F(SourceWalkTest, ASourceTheDeviceCannotRunLeavesItsListAfterTheWalk)
         for (const Ref<InputAdapterAbstract>& source : list)
             EXPECT_NE(source.get(), bridge.adapter());
     EXPECT_EQ(manager->locationSources().size(), 4u);
-    EXPECT_EQ(manager->pressureSources().size(), 3u);  // not walked yet
+    EXPECT_EQ(manager->pressureSources().size(), 4u);  // not walked yet
 }
 
 TEST_F(SensorsManagerTest, APlayingReplayTakesPrecedenceOverEverySource)
@@ -239,6 +241,19 @@ TEST_F(SensorsManagerTest, APlayingReplayTakesPrecedenceOverEverySource)
     EXPECT_EQ(platform.counts[SensorsManager::kLocationDidUpdateNotification], 1);
 }
 
+// The entries' classes, each followed by "+" when on and "-" when off.
+std::string classesAndOn(const NSArray* merged)
+{
+    std::string text;
+    for (std::size_t i = 0; i < merged->count(); ++i) {
+        auto* entry = dynamic_cast<NSDictionary*>(merged->objectAtIndex(i).get());
+        auto* name = dynamic_cast<NSString*>(entry->objectForKey(NSString::stringWithUTF8String("class").get()).get());
+        auto* on = dynamic_cast<NSNumber*>(entry->objectForKey(NSString::stringWithUTF8String("on").get()).get());
+        text += name->text() + (on->boolValue() ? "+ " : "- ");
+    }
+    return text;
+}
+
 TEST(SensorsManagerLayoutTest, MatchingKeepsStoredChoicesInTheDefaultOrder)
 {
     BaseAutoreleasePool pool;
@@ -246,16 +261,6 @@ TEST(SensorsManagerLayoutTest, MatchingKeepsStoredChoicesInTheDefaultOrder)
     FakeAdapterClass gone {"TestSourceIncompatible", {.compatible = false}};
     Ref<NSArray> defaults = entries({sourceEntry("TestSourceA", true, true), sourceEntry("TestSourceB", true, true),
                                      sourceEntry("TestSourceIncompatible", true, true)});
-    auto classesAndOn = [](const NSArray* merged) {
-        std::string text;
-        for (std::size_t i = 0; i < merged->count(); ++i) {
-            auto* entry = dynamic_cast<NSDictionary*>(merged->objectAtIndex(i).get());
-            auto* name = dynamic_cast<NSString*>(entry->objectForKey(NSString::stringWithUTF8String("class").get()).get());
-            auto* on = dynamic_cast<NSNumber*>(entry->objectForKey(NSString::stringWithUTF8String("on").get()).get());
-            text += name->text() + (on->boolValue() ? "+ " : "- ");
-        }
-        return text;
-    };
     struct Case {
         const char* what;
         Ref<NSArray> stored;
@@ -270,6 +275,9 @@ TEST(SensorsManagerLayoutTest, MatchingKeepsStoredChoicesInTheDefaultOrder)
          "TestSourceExtra+ TestSourceA+ TestSourceB+ "},
         {"a standard entry no longer among the defaults is dropped",
          entries({sourceEntry("TestSourceExtra", true, true)}), "TestSourceA+ TestSourceB+ "},
+        {"a non-standard entry of a default class stands once, first",
+         entries({sourceEntry("TestSourceB", false, false), sourceEntry("TestSourceB", true, false)}),
+         "TestSourceB- TestSourceA+ "},
         {"unknown and incompatible classes are dropped",
          entries({sourceEntry("NoSuchClass", true, false), sourceEntry("TestSourceIncompatible", true, false)}),
          "TestSourceA+ TestSourceB+ "},
@@ -285,7 +293,7 @@ TEST_F(SensorsManagerTest, SimulatorsStandOffByDefaultButAStoredChoiceIsKept)
     FakeAdapterClass& fsx = addSource("InputAdapterFSXPlugin", {.simulator = true});
     FakeAdapterClass& bridge = addSource("InputAdapterSensorsBridge", {.defaultOn = false});
     Ref<NSArray> defaults = SensorsManager::defaultLocations();
-    ASSERT_EQ(defaults->count(), 4u);
+    ASSERT_EQ(defaults->count(), 5u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_FALSE(dynamic_cast<NSNumber*>(dynamic_cast<NSDictionary*>(defaults->objectAtIndex(i).get())
                                                  ->objectForKey(NSString::stringWithUTF8String("on").get())
@@ -299,6 +307,50 @@ TEST_F(SensorsManagerTest, SimulatorsStandOffByDefaultButAStoredChoiceIsKept)
     EXPECT_EQ(xplane.adapter()->status(), InputAdapterAbstract::kStatusNotConnected);
     EXPECT_EQ(fsx.adapter()->status(), InputAdapterAbstract::kStatusStopped);
     EXPECT_EQ(bridge.adapter()->status(), InputAdapterAbstract::kStatusStopped);
+}
+
+TEST_F(SensorsManagerTest, TheAttitudeModuleStandsOffInEachDefaultListBeforeTheDevice)
+{
+    EXPECT_EQ(classesAndOn(SensorsManager::defaultLocations().get()),
+              "InputAdapterSensorsBridge- InputAdapterXPlanePlugin- InputAdapterFSXPlugin- InputAdapterAHRS_G_MINI- "
+              "InputAdapterSystemGPS+ ");
+    for (const Ref<NSArray>& defaults : {SensorsManager::defaultAttitude(), SensorsManager::defaultPressure()})
+        EXPECT_EQ(classesAndOn(defaults.get()),
+                  "InputAdapterSensorsBridge- InputAdapterXPlanePlugin- InputAdapterFSXPlugin- "
+                  "InputAdapterAHRS_G_MINI- ");
+}
+
+// Switched on from its screen, the module is on again at the next start, in
+// each list once; a layout of an earlier version naming it as a non-standard
+// entry keeps that entry alone.
+TEST_F(SensorsManagerTest, TheAttitudeModuleSwitchedOnStaysOnAfterARestart)
+{
+    FakeAdapterClass& module = addSource("InputAdapterAHRS_G_MINI", {.defaultOn = false});
+    storeLocationLayout();
+    makeManager();
+    manager->loadSourcesLayout();
+    EXPECT_EQ(module.adapter()->status(), InputAdapterAbstract::kStatusStopped);
+    module.adapter()->startAdapter();
+    manager->storeSourcesLayout();
+    module.adapter()->stopAdapter();
+
+    makeManager();
+    manager->loadSourcesLayout();
+    EXPECT_GT(module.adapter()->status(), InputAdapterAbstract::kStatusStopped);
+    for (const std::string& section : manager->sections()) {
+        const SensorsManager::SourceList sources = manager->modulesForSection(section);
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), Ref<InputAdapterAbstract>(module.adapter())), 1)
+            << section;
+    }
+
+    module.adapter()->stopAdapter();
+    storeLocationLayout({sourceEntry("InputAdapterAHRS_G_MINI", true, false)});
+    makeManager();
+    manager->loadSourcesLayout();
+    const SensorsManager::SourceList sources = manager->locationSources();
+    ASSERT_FALSE(sources.empty());
+    EXPECT_EQ(sources.front().get(), module.adapter());
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), Ref<InputAdapterAbstract>(module.adapter())), 1);
 }
 
 TEST_F(SensorsManagerTest, TheStoredLayoutReadsBackAsAPropertyList)
@@ -325,9 +377,11 @@ TEST_F(SensorsManagerTest, TheStoredLayoutReadsBackAsAPropertyList)
     // The sensors bridge, off by default, stands first in each list.
     EXPECT_EQ(text,
               "locationSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1 "
-              "InputAdapterSystemGPS=0/1\n"
-              "attitudeSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1\n"
-              "pressureSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1\n");
+              "InputAdapterAHRS_G_MINI=0/1 InputAdapterSystemGPS=0/1\n"
+              "attitudeSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1 "
+              "InputAdapterAHRS_G_MINI=0/1\n"
+              "pressureSources:InputAdapterSensorsBridge=0/1 InputAdapterXPlanePlugin=1/1 InputAdapterFSXPlugin=0/1 "
+              "InputAdapterAHRS_G_MINI=0/1\n");
 }
 
 TEST_F(SensorsManagerTest, NotificationsArriveOnTheirTimers)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/sensors/InputAdapterAHRS_G_MINI.h"
 #include "app/sensors/InputAdapterSensorsBridge.h"
 #include "app/sensors/SensorSettings.h"
 #include "app/sensors/SensorsTestSupport.h"
@@ -72,11 +73,14 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
     UITableView* table = screen->tableView();
     ASSERT_EQ(table->numberOfSections(), 3);
     EXPECT_EQ(screen->tableView_titleForHeaderInSection(table, 1)->text(), "Attitude sources");
-    // The manager's order: the bridge, the two simulators, then the device GPS.
-    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    // The manager's order: the bridge, the two simulators, the attitude
+    // module, then the device GPS.
+    ASSERT_EQ(table->numberOfRowsInSection(0), 5);
     EXPECT_EQ(textOf(table, 0, 0), "Internal Sensors bridge");
-    EXPECT_EQ(textOf(table, 3, 0), "iOS Location Services");
-    EXPECT_EQ(table->numberOfRowsInSection(2), 3);
+    EXPECT_EQ(textOf(table, 2, 0), "MS Flight Simulator X");
+    EXPECT_EQ(textOf(table, 3, 0), "Levil AHRS G Mini / iLevil");
+    EXPECT_EQ(textOf(table, 4, 0), "iOS Location Services");
+    EXPECT_EQ(table->numberOfRowsInSection(2), 4) << "pressure: the bridge, the two simulators, the module";
 
     // A change of status reaches the lights through the notification.
     bridge->setStatus(InputAdapterAbstract::kStatusConnected);
@@ -84,12 +88,14 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
     InputAdapterSystemGPS::sharedAdapter()->setStatus(InputAdapterAbstract::kStatusConnecting);
     EXPECT_EQ(imageOf(table, 0, 0), "st_green.png");
     EXPECT_EQ(imageOf(table, 1, 0), "st_red.png");
-    EXPECT_EQ(imageOf(table, 3, 0), "st_orange.png");
+    EXPECT_EQ(imageOf(table, 2, 0), "st_gray.png");
+    EXPECT_EQ(imageOf(table, 3, 0), "st_gray.png");
+    EXPECT_EQ(imageOf(table, 4, 0), "st_orange.png");
     EXPECT_EQ(imageOf(table, 0, 1), "st_green.png");
     std::unique_ptr<TestBitmap> picture = snapshot("sensors-sources.png");
     ASSERT_TRUE(picture);
     InputAdapterSystemGPS::sharedAdapter()->setStatus(InputAdapterAbstract::kStatusStopped);
-    EXPECT_EQ(imageOf(table, 3, 0), "st_gray.png");
+    EXPECT_EQ(imageOf(table, 4, 0), "st_gray.png");
 
     // Showing the list stores the layout.
     storeSetting("locationSources", entries({}));
@@ -98,7 +104,7 @@ TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)
         NSString::stringWithUTF8String("locationSources").get());
     auto* list = dynamic_cast<NSArray*>(stored.get());
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->count(), 4u);
+    EXPECT_EQ(list->count(), 5u);
 }
 
 TEST_F(SensorsScreensTest, ARowOpensItsSourceOnlyFromTheTopOfTheStack)
@@ -149,6 +155,51 @@ TEST_F(SensorsScreensTest, TheSettingsScreenSwitchesTheSourceAndShowsItsExtraRow
     settings->theSwitch()->sendActionsForControlEvents(UIControlEventValueChanged);
     EXPECT_EQ(bridge->status(), InputAdapterAbstract::kStatusStopped);
     EXPECT_EQ(imageOf(table, 0, 1), "st_gray.png");
+}
+
+TEST_F(SensorsScreensTest, TheAttitudeModulesRowsShowAndWriteItsTwoSettings)
+{
+    auto module = makeRef<InputAdapterAHRS_G_MINI>();
+    Ref<SensorSettings> settings = SensorSettings::createSourceSettingsForSource(module);
+    navigation->pushViewController(settings, false);
+    UITableView* table = settings->tableView();
+    table->reloadData();
+    ASSERT_EQ(table->numberOfRowsInSection(1), 3);
+    EXPECT_EQ(textOf(table, 1, 1), "Use airspeed");
+    EXPECT_EQ(textOf(table, 2, 1), "Use UDP");
+    auto switchAt = [&](long row) {
+        UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 1).get());
+        return cell ? dynamic_cast<UISwitch*>(cell->accessoryView()) : nullptr;
+    };
+    auto stored = [](const char* key) {
+        auto* number = dynamic_cast<NSNumber*>(
+            NSUserDefaults::standardUserDefaults()->objectForKey(NSString::stringWithUTF8String(key).get()).get());
+        return number ? std::optional<bool>(number->boolValue()) : std::nullopt;
+    };
+    ASSERT_TRUE(switchAt(1) && switchAt(2));
+    EXPECT_TRUE(switchAt(1)->isOn()) << "airspeed is used unless switched off";
+    EXPECT_FALSE(switchAt(2)->isOn());
+    std::unique_ptr<TestBitmap> picture = snapshot("sensors-module-settings.png");
+    ASSERT_TRUE(picture);
+
+    ASSERT_TRUE(UIDriver::tap(switchAt(1)));
+    EXPECT_TRUE(module->disableSpeed());
+    EXPECT_EQ(stored(InputAdapterAHRS_G_MINI::kDisableAirspeedKey), true);
+    ASSERT_TRUE(UIDriver::tap(switchAt(2)));
+    EXPECT_TRUE(module->useUDP());
+    EXPECT_EQ(module->inputPort(), InputAdapterAHRS_G_MINI::kDefaultUDPPort);
+    EXPECT_EQ(stored(InputAdapterAHRS_G_MINI::kUseUDPKey), true);
+
+    // Shown again, the rows read what was stored; switched back, both settings follow.
+    table->reloadData();
+    EXPECT_FALSE(switchAt(1)->isOn());
+    EXPECT_TRUE(switchAt(2)->isOn());
+    ASSERT_TRUE(UIDriver::tap(switchAt(1)));
+    ASSERT_TRUE(UIDriver::tap(switchAt(2)));
+    EXPECT_FALSE(module->disableSpeed());
+    EXPECT_EQ(stored(InputAdapterAHRS_G_MINI::kDisableAirspeedKey), false);
+    EXPECT_FALSE(module->useUDP());
+    EXPECT_EQ(module->inputPort(), InputAdapterAHRS_G_MINI::kDefaultTCPPort);
 }
 
 TEST_F(SensorsScreensTest, ASourceThatIsNotStandardGetsAThirdSection)

@@ -121,10 +121,12 @@ TEST(SensorsStateTest, SpeedAndAltitudeStepTowardsTheirTargetsBeyondASmallDeadBa
         s.updateSmoothCourse();
         EXPECT_NEAR(s.speedStep, c.speedStep, 1e-12);
         EXPECT_NEAR(s.altitudeStep, c.altitudeStep, 1e-12);
-        if (c.speedStep == 0)
+        if (c.speedStep == 0) {
             EXPECT_EQ(s.lastSpeed, c.speed);
-        if (c.altitudeStep == 0)
+        }
+        if (c.altitudeStep == 0) {
             EXPECT_EQ(s.lastAltitude, c.altitude);
+        }
     }
     SensorsState pressure;
     pressure.isPressureValid = true;

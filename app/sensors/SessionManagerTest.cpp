@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/sensors/BridgeTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -10,6 +12,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/foundation/PlatformClock.h"
+#include "qlx/client/BaseCurlHttpRequest.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/eventloop/BaseEventLoop.h"
 
 namespace {
 
@@ -192,6 +197,38 @@ TEST_F(SessionManagerTest, DownloadsHoldTheSessionDownUntilTwentySecondsAfterThe
     EXPECT_FALSE(server->isDownloading());
     // The client finds the server again.
     ASSERT_TRUE(awaitOnMainLoop([&] { return lists(clientSide, server->getCurrentServerPeerID()); }));
+}
+
+// The base library's transfers announce themselves through its event loop,
+// from the main thread or from their own: the session hears both.
+TEST_F(SessionManagerTest, DownloadsAnnouncedByTheBaseLibraryReachTheSession)
+{
+    BaseEventLoop* loop = BaseEventLoop::mainLoop();
+    server = start(GKSessionModeServer, serverSide, "Left seat");
+    ASSERT_TRUE(server->hasSession());
+
+    loop->postMessage(&kDownloadStartedNotification, nullptr, nullptr, 0);
+    EXPECT_TRUE(server->isDownloading());
+    EXPECT_FALSE(server->hasSession());
+
+    std::thread transfer([loop] {
+        BaseAutoreleasePool pool;
+        loop->postMessage(&kDownloadFinishedNotification, nullptr, nullptr, 0);
+    });
+    transfer.join();
+    EXPECT_TRUE(server->isDownloading()) << "delivered on the main thread only";
+    // The loop's next tick delivers it; the session comes back 20 s later.
+    loop->runOnce();
+    clock.advance(SessionManager::kEnableDelay - 1);
+    while (NSRunLoop::mainRunLoop()->runOnce()) {
+    }
+    EXPECT_TRUE(server->isDownloading());
+    EXPECT_FALSE(server->hasSession());
+    clock.advance(1);
+    while (NSRunLoop::mainRunLoop()->runOnce()) {
+    }
+    EXPECT_FALSE(server->isDownloading());
+    EXPECT_TRUE(server->hasSession());
 }
 
 // A manager whose owner never set up a session, or ended it, stays without

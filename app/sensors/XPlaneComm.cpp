@@ -9,6 +9,7 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/distant/DistantObjectsCenter.h"
+#include "qlx/document/BaseUserDefaults.h"
 
 namespace {
 
@@ -23,14 +24,22 @@ const char* const kEngineKeys[12] = {"tank1",       "tank2",   "manifoldPressure
 
 }  // namespace
 
+BaseString* XPlaneComm::loginPassword(BaseObject* settings)
+{
+    BaseObject* value = settings->valueForKey(BaseString::stringWithCString(kPasswordKey));
+    if (BaseObject::hasClassName(value, "BaseString") && !static_cast<BaseString*>(value)->isEmpty())
+        return static_cast<BaseString*>(value);
+    return BaseMD5::md5OfString(BaseString::stringWithCString(""));
+}
+
 XPlaneComm::XPlaneComm(const char* host, uint16_t port, std::function<void()> onReply) : onReply_(std::move(onReply))
 {
     BaseAutoreleasePool pool;
     center_ = retain(DistantObjectsCenter::createClient(host, port));
     if (!center_)
         return;
-    BaseString* password = BaseMD5::md5OfString(BaseString::stringWithCString(""));
-    const int result = center_->login(BaseString::stringWithCString(kUserAgent), nullptr, password);
+    const int result = center_->login(BaseString::stringWithCString(kUserAgent), nullptr,
+                                      loginPassword(BaseUserDefaults::standardUserDefaults(1)));
     if (result != DistantObjectsCenter::kLoginAccepted)
         return;  // left without a delegate: its replies are never read
     BaseString* device = center_->peerDeviceName();

@@ -6,6 +6,8 @@
 
 #include "qlx/distant/DistantObjectDelegate.h"
 
+class BaseObject;
+class BaseString;
 class DistantObjectsCenter;
 
 // The connection to the simulator plug-in over the distant-object transport,
@@ -15,6 +17,9 @@ class DistantObjectsCenter;
 class XPlaneComm : public DistantObjectDelegate {
 public:
     static constexpr char kUserAgent[] = "Quorvik Pelindor";
+    // The password the plug-in expects, the MD5 digest in lower-case
+    // hexadecimal; a password setting, so the store keeps it enciphered.
+    static constexpr char kPasswordKey[] = "xplanePluginPassword";
     // The largest float: no vertical speed received yet.
     static constexpr double kNoValue = 3.4028234663852886e38;
 
@@ -30,7 +35,12 @@ public:
         double engine[12] = {};
     };
 
-    // Connects to host:port and logs in; `onReply` runs (on the receive
+    // The setting of `settings` (a settings store, or any object answering
+    // valueForKey), or the digest of the empty text every plug-in expects
+    // unless told otherwise; pool-owned.
+    static BaseString* loginPassword(BaseObject* settings);
+
+    // Connects to host:port and logs in with the stored password; `onReply` runs (on the receive
     // thread) after each reply was taken in.
     XPlaneComm(const char* host, uint16_t port, std::function<void()> onReply);
     // Stops hearing the connection, then closes and lets it go.

@@ -1,6 +1,8 @@
 #include "pelindor/navdocs/DistantSynchronizationTransaction.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,24 +22,27 @@ namespace {
 std::atomic<int32_t> confirmationSeconds {DistantSynchronizationTransaction::kDefaultConfirmationTimeout};
 
 struct Band {
-    float from;
-    float to;
+    double from;
+    double to;
 };
 
-// Progress at the start of each step (the sending band is the send share's).
-Band bandOfStep(int32_t step)
+// The band of each step; the sending ones hang on the send share.
+Band bandOfStep(int32_t step, double sendShare)
 {
+    const double sendingStart = 0.2 + 0.76 * sendShare;
     switch (step) {
-    case 1: return {0, 0.05f};
-    case 2: return {0.05f, 0.15f};
-    case 3: return {0.15f, 0.18f};
-    case 4: return {0.18f, 0.19f};
-    case 5: return {0.19f, 0.2f};
-    case 8: return {0.96f, 0.98f};
-    case 9: return {0.98f, 1.0f};
-    case 10: return {1.0f, 1.0f};
-    case 11: return {1.0f, 0};
-    default: return {0.2f, 0.96f};
+    case 1: return {0, 0.05};
+    case 2: return {0.05, 0.15};
+    case 3: return {0.15, 0.18};
+    case 4: return {0.18, 0.19};
+    case 5: return {0.19, 0.2};
+    case 6: return {0.2, sendingStart};
+    case 7: return {sendingStart, sendingStart + 0.02};
+    case 8: return {sendingStart + 0.02, 0.98};
+    case 9: return {0.98, 1.0};
+    case 10: return {1.0, 1.0};
+    case 11: return {1.0, 0};
+    default: return {0, 0};
     }
 }
 
@@ -139,13 +144,51 @@ bool DistantSynchronizationTransaction::lingersAfterEnd()
     return true;
 }
 
+double DistantSynchronizationTransaction::progressOfStep(int32_t step, double sendShare, double fraction)
+{
+    const Band band = bandOfStep(step, sendShare);
+    return band.from + fraction * (band.to - band.from);
+}
+
 void DistantSynchronizationTransaction::setStep(int32_t step)
 {
+    int32_t unset = 0;
+    startedAt_.compare_exchange_strong(unset, now());
+    stepStartBytes_.store(bytesDone());
+    stepStartItems_.store(files_.load());
+    itemsDone_.store(0);
     step_.store(step);
-    // Without a total the step's progress is where its band starts.
-    (void)bandOfStep(step);
-    std::unique_lock<std::mutex> guard(lock_);
-    confirmed_.notify_all();
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        confirmed_.notify_all();
+    }
+    updateProgress(bytesDone());
+}
+
+void DistantSynchronizationTransaction::serializerProgress(int64_t files, int64_t filesAgain, int64_t bytes)
+{
+    files_.store(files);
+    DistantObjectTransaction::serializerProgress(files, filesAgain, bytes);
+}
+
+void DistantSynchronizationTransaction::updateProgress(int64_t bytes)
+{
+    DistantObjectTransaction::updateProgress(bytes);
+    itemsDone_.store(std::max<int64_t>(0, files_.load() - stepStartItems_.load()));
+    const int64_t total = totalBytes();
+    const int32_t count = itemCount_.load();
+    double fraction = 0;
+    if (total > 0)
+        fraction = static_cast<double>(bytes - stepStartBytes_.load()) / static_cast<double>(total);
+    else if (count != 0)
+        fraction = static_cast<double>(itemsDone_.load()) / count;
+    syncProgress_.store(progressOfStep(step(), sendShare_.load(), fraction));
+}
+
+void DistantSynchronizationTransaction::finish()
+{
+    endedAt_.store(now());
+    DistantObjectTransaction::finish();
 }
 
 BaseString* DistantSynchronizationTransaction::statusText()
@@ -153,16 +196,28 @@ BaseString* DistantSynchronizationTransaction::statusText()
     switch (state()) {
     case Failed: return BaseString::stringWithCString("Failed");
     case Cancelled: return BaseString::stringWithCString("Cancelled");
-    case Complete: return BaseString::stringWithCString("Complete");
+    case Complete: {
+        const long long seconds = std::max<long long>(1, static_cast<long long>(endedAt_.load()) - startedAt_.load());
+        const long long rate = std::llround(static_cast<double>(bytesDone()) / static_cast<double>(seconds));
+        return BaseString::stringWithFormat("Complete (%lli sec- %S/sec)", seconds, BaseFile::formatByteSize(rate));
+    }
     default: break;
     }
-    switch (step()) {
+    const int32_t current = step();
+    if (current >= sending && current <= 10 && itemCount_.load() == 0)
+        return BaseString::stringWithCString("");
+    switch (current) {
     case listingLocal: {
         const int32_t count = database_ ? database_->fileCount() : 0;
         return BaseString::stringWithFormat("Listing local directory (%d file%s)", count, count == 1 ? "" : "s");
     }
     case listingRemote: return BaseString::stringWithCString("Listing remote directory");
     case comparing: return BaseString::stringWithCString("Comparing listings");
+    case sending:
+        return BaseString::stringWithFormat("Sending files (%i / %i)", static_cast<int32_t>(itemsDone()), itemCount());
+    case receiving:
+        return BaseString::stringWithFormat("Receiving files (%i / %i)", static_cast<int32_t>(itemsDone()),
+                                            itemCount());
     case removingLocal: return BaseString::stringWithCString("Removing local files");
     case finished: return BaseString::stringWithCString("Finished");
     default: return BaseString::stringWithCString("");
@@ -225,8 +280,11 @@ void DistantSynchronizationTransaction::compareAndSend(BaseDictionary* message)
         return;
     }
     setStep(comparing);
-    setStep(sending);
+    sendShare_.store(static_cast<double>(split.bytesToSend) /
+                     static_cast<double>(split.bytesToSend + split.bytesToReceive + 1));
+    itemCount_.store(static_cast<int32_t>(split.send.size()));
     setTotalBytes(split.bytesToSend);
+    setStep(sending);
     BaseArray* items = fileItems(split.send);
     if (!items) {
         failWith("Sync engine internal error path");
@@ -238,11 +296,14 @@ void DistantSynchronizationTransaction::compareAndSend(BaseDictionary* message)
     request->setObjectForCStringKey(textArray(split.deleteRemotely), "deleteList");
     request->setObjectForCStringKey(items, "sendList");
     (void)sendMessage(request);
+    itemCount_.store(static_cast<int32_t>(split.deleteLocally.size()));
+    setTotalBytes(0);
     setStep(removingLocal);
     for (const std::string& path : split.deleteLocally)
         (void)removeInside(new (0) BaseString(path.c_str()));  // a file already gone is no failure
-    setStep(receiving);
+    itemCount_.store(static_cast<int32_t>(split.receive.size()));
     setTotalBytes(split.bytesToReceive);
+    setStep(receiving);
 }
 
 void DistantSynchronizationTransaction::addConfirmationDetails(BaseDictionary*) {}
@@ -368,6 +429,8 @@ void DistantSynchronizationTransaction::takeDatabase()
 void DistantSynchronizationTransaction::handleRequest(BaseDictionary* message)
 {
     BaseAutoreleasePool pool;
+    int32_t unset = 0;
+    startedAt_.compare_exchange_strong(unset, now());
     // Each side takes only the requests of its role, in order.
     const int32_t request = message->intForKey(BaseString::stringWithCString("request"), -1);
     const int32_t current = step();

@@ -61,14 +61,29 @@ public:
     ~DistantSynchronizationTransaction() override;
 
     int32_t step() const { return step_.load(); }
-    // Sets the step and its progress.
+    // Sets the step: its items and bytes count from there, and its progress
+    // is updated.
     void setStep(int32_t step);
     BaseString* localFolder() const;
+
+    // The progress within the step's band: from + fraction x (to - from),
+    // not clamped. The sending band starts at 0.2 + 0.76 x the send share.
+    static double progressOfStep(int32_t step, double sendShare, double fraction);
+    // The synchronisation's progress (the step's band), as last updated.
+    double syncProgress() const { return syncProgress_.load(); }
+    // The items (files) and bytes done in this step, and its item count.
+    int64_t itemsDone() const { return itemsDone_.load(); }
+    int32_t itemCount() const { return itemCount_.load(); }
 
     void begin() override;
     void handleRequest(BaseDictionary* message) override;
     // The deletion confirmation, delivered as a notification.
     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
+    // Bytes done in the step: the progress of the step's band by bytes
+    // when the step has a total, else by items.
+    void updateProgress(int64_t bytes) override;
+    void serializerProgress(int64_t files, int64_t filesAgain, int64_t bytes) override;
+    void finish() override;
     BaseString* statusText() override;
     bool lingersAfterEnd() override;
     BaseString* folderForIncomingFile(BaseDictionary* attributes) override;
@@ -117,4 +132,15 @@ private:
     // Where the initiator receives the peer's database.
     std::string peerFolder_;
     std::optional<SynchroDataBase::Comparison> comparison_;
+    // Progress: the step's starting points, its count, the send share.
+    std::atomic<int64_t> stepStartBytes_ {0};
+    std::atomic<int64_t> stepStartItems_ {0};
+    std::atomic<int64_t> files_ {0};
+    std::atomic<int64_t> itemsDone_ {0};
+    std::atomic<int32_t> itemCount_ {0};
+    std::atomic<double> sendShare_ {0.5};
+    std::atomic<double> syncProgress_ {0};
+    // Seconds since 1970 (the transactions' clock) of the first step and of the end.
+    std::atomic<int32_t> startedAt_ {0};
+    std::atomic<int32_t> endedAt_ {0};
 };

@@ -3,6 +3,7 @@
 #include "pelindor/navdocs/StoragePathCodec.h"
 #include "pelindor/navdocs/SyncTransactionCodes.h"
 #include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
@@ -84,6 +85,15 @@ std::vector<std::string> PelinSyncTransaction::receivedPaths()
 {
     std::lock_guard<std::mutex> guard(receivedLock_);
     return received_;
+}
+
+void PelinSyncTransaction::updateProgress(int64_t bytes)
+{
+    DistantSynchronizationTransaction::updateProgress(bytes);
+    BaseAutoreleasePool pool;
+    auto* data = new (0) BaseDictionary();
+    data->setObjectForCStringKey(new (0) BaseNumber(syncProgress()), kProgressNotification);
+    BaseEventLoop::mainLoop()->postMessage(BaseString::stringWithCString(kProgressNotification), data, this, 0);
 }
 
 void PelinSyncTransaction::finish()

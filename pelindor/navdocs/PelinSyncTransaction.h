@@ -3,7 +3,7 @@
 // (0 to 9) instead of a path. It announces, through the event loop, what
 // the initiator received ("notifyReceivedFromSync", 2 s after the end: the
 // full path of each file whose name does not begin with ".") and, for
-// aircraft profiles, "notifyReloadProfileList".
+// aircraft profiles, "notifyReloadProfileList"; and each progress update.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ class PelinSyncTransaction : public DistantSynchronizationTransaction {
 public:
     static constexpr const char* kReceivedNotification = "notifyReceivedFromSync";
     static constexpr const char* kReloadProfilesNotification = "notifyReloadProfileList";
+    static constexpr const char* kProgressNotification = "notifyTransactionProgress";
     static constexpr int32_t kProfilesKind = 8;
 
     // StoragePathCodec::kNoKind for a responder.
@@ -29,6 +30,9 @@ public:
     // The received paths so far (folder and name).
     std::vector<std::string> receivedPaths();
 
+    // Announces each update at once through the event loop:
+    // "notifyTransactionProgress" {"notifyTransactionProgress": the progress}.
+    void updateProgress(int64_t bytes) override;
     void finish() override;
     bool lingersAfterEnd() override;
     BaseString* toString(uint32_t formatWord) const override;
