@@ -191,6 +191,32 @@ TEST_F(GeoGridCocoaTest, CancellingACellTakesItsLayerAwayAtOnceEvenWhileItRender
         EXPECT_EQ(layer->contents(), nullptr);
 }
 
+TEST_F(GeoGridCocoaTest, CellsCancelledWhileTheWorkerPublishesLeaveNoLayerBehind)
+{
+    sources->setWaypoints(arrayOf({mapWaypoint(10, kLatitude, kLongitude, 5), mapWaypoint(10, kLatitude, kLongitude + 3, 5)}));
+    std::vector<Ref<CALayer>> gone;
+    for (int round = 0; round < 40; ++round) {
+        sources->closeGate();
+        update(kLongitude + (round % 2) * 3, kLatitude, 20);
+        sources->waitUntilWorkerWaits();
+        for (GeoGridCellCocoa* cell : cells())
+            gone.emplace_back(cell->layer());
+        // The worker renders and publishes while every cell leaves the view.
+        sources->openGate();
+        update(kLongitude + (round % 2) * 3 + 1.5, kLatitude, 20);
+    }
+    waitForRenders(grid);
+    drain();
+    for (const Ref<CALayer>& layer : gone)
+        EXPECT_EQ(layer->superlayer(), nullptr);
+    const std::vector<GeoGridCellCocoa*> shown = cells();
+    ASSERT_EQ(parent->sublayers().size(), shown.size());
+    for (GeoGridCellCocoa* cell : shown) {
+        EXPECT_EQ(cell->layer()->superlayer(), parent.get());
+        EXPECT_NE(cell->layer()->contents(), nullptr);
+    }
+}
+
 TEST_F(GeoGridCocoaTest, CollectionTurnsRunwaysAndTakesPointsInsideTheHalfOpenBox)
 {
     update(kLongitude, kLatitude, 20);

@@ -370,12 +370,13 @@ TEST_F(GeoGridManagerTest, AirspacesAtAPointAreReadWhileTheWorkerReplacesThem)
     EXPECT_EQ(cell->airspacesAtPoint(kLatitude, kLongitude + 0.025)->count(), 1u);
     EXPECT_EQ(cell->airspacesAtPoint(kLatitude + 0.5, kLongitude)->count(), 0u);
 
-    // The worker swaps the list between two sets that both hold the point.
+    // The worker swaps the cell's list between two sets that both hold the
+    // point while the main thread reads it.
     for (int round = 0; round < 40; ++round) {
         BaseAutoreleasePool roundPool;
         sources->setAirspaces(round % 2 ? arrayOf({around, beside}) : arrayOf({wider, beside}));
-        grid->reloadCells(false);
-        for (int read = 0; read < 5; ++read)
+        grid->queueRender(cell);
+        for (int read = 0; read < 20; ++read)
             ASSERT_EQ(cell->airspacesAtPoint(kLatitude, kLongitude)->count(), 1u);
     }
     waitForRenders(grid);

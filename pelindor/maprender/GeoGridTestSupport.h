@@ -47,6 +47,8 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         gateClosed_ = true;
         waiting_ = false;
+        // A worker still held by the last closing says again that it waits.
+        changed_.notify_all();
     }
     void openGate()
     {
@@ -64,9 +66,11 @@ public:
     {
         {
             std::unique_lock<std::mutex> guard(lock_);
-            waiting_ = gateClosed_;
-            changed_.notify_all();
-            changed_.wait(guard, [this] { return !gateClosed_; });
+            while (gateClosed_) {
+                waiting_ = true;
+                changed_.notify_all();
+                changed_.wait(guard);
+            }
         }
         return copyOf(waypoints_);
     }
