@@ -31,10 +31,12 @@ public:
     {
         const std::string d = device_.root();
         const std::string quiet = " >/dev/null 2>&1";
-        ok_ = std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA -keyout " + d +
-                           "/ca.key -out " + d + "/ca.pem" + quiet).c_str()) == 0 &&
-              std::system(("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + d +
-                           "/server.key -out " + d + "/server.csr" + quiet).c_str()) == 0;
+        // Elliptic-curve keys: made at once, where RSA keys take the test seconds.
+        const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        ok_ = std::system(("openssl req -x509" + key + " -days 2 -subj /CN=TestCA -keyout " + d + "/ca.key -out " + d +
+                           "/ca.pem" + quiet).c_str()) == 0 &&
+              std::system(("openssl req" + key + " -subj /CN=localhost -keyout " + d + "/server.key -out " + d +
+                           "/server.csr" + quiet).c_str()) == 0;
         TemporaryDevice::writeFile(d + "/ext.cnf", "subjectAltName=DNS:localhost\n");
         ok_ = ok_ && std::system(("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
                                   "/ca.key -CAcreateserial -days 2 -extfile " + d + "/ext.cnf -out " + d +
