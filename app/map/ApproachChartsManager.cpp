@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <random>
 
-#include "app/aerodata/AirportsDatabase.h"
-#include "app/aerodata/WaypointRecord.h"
-#include "app/documents/DocumentsBrowser.h"
+#include <atomic>
+
 #include "app/map/ApproachChartsView.h"
 #include "app/map/MapManager.h"
-#include "app/shell/SettingsController.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -28,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kModeKey = "autoAppCharts";
+// The settings screens' announcement that the units or chart options changed.
+constexpr const char* kUnitsChangedNotification = "UnitsChanged";
+std::atomic<ApproachChartsManager*> installed {nullptr};
 constexpr double kMetresPerNauticalMile = 1852;
 constexpr double kNoAerodrome = 9999999;
 
@@ -138,6 +139,19 @@ bool moveReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
+NSObject* valueOf(const NSDictionary* record, const char* key)
+{
+    return record->objectForKey(text(key).get()).get();
+}
+
+double numberOf(const NSDictionary* record, const char* key)
+{
+    auto* number = dynamic_cast<NSNumber*>(valueOf(record, key));
+    return number ? number->doubleValue() : 0;
+}
+
+NSString* identifierOf(const NSDictionary* record) { return dynamic_cast<NSString*>(valueOf(record, "waypoint_id")); }
+
 NSArray* chartsOf(const NSDictionary* waypoint)
 {
     return dynamic_cast<NSArray*>(waypoint->objectForKey(text("charts").get()).get());
@@ -145,23 +159,14 @@ NSArray* chartsOf(const NSDictionary* waypoint)
 
 } // namespace
 
-ApproachChartsManager::Folders ApproachChartsManager::Folders::standard()
+ApproachChartsManager::Folders ApproachChartsManager::Folders::standard(const std::string& userChartsFolder)
 {
-    return {chartsFolderNamed("app_charts"), chartsFolderNamed("app_charts_ifr"), DocumentsBrowser::userApproachChartsPath()};
+    return {chartsFolderNamed("app_charts"), chartsFolderNamed("app_charts_ifr"), userChartsFolder};
 }
 
-ApproachChartsManager::Airports ApproachChartsManager::Airports::standard()
-{
-    return {[] { return AirportsDatabase::sharedDatabase()->findNearestLandingArea(); },
-            [](const std::string& identifier) { return AirportsDatabase::sharedDatabase()->findAirportWithIdent(identifier); }};
-}
+ApproachChartsManager* ApproachChartsManager::sharedManager() { return installed.load(); }
 
-ApproachChartsManager* ApproachChartsManager::sharedManager()
-{
-    static ApproachChartsManager* const manager =
-        new ApproachChartsManager(*MapManager::sharedManager(), Folders::standard(), Airports::standard());
-    return manager;
-}
+void ApproachChartsManager::setSharedManager(ApproachChartsManager* manager) { installed = manager; }
 
 const std::vector<std::string>& ApproachChartsManager::values()
 {
@@ -174,7 +179,7 @@ ApproachChartsManager::ApproachChartsManager(MapManager& map, Folders folders, A
     : map_(map), folders_(std::move(folders)), airports_(std::move(airports)), autoDisplayApp_(modeSetting())
 {
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { reloadSettings(); }, text(SettingsController::kUnitsChangedNotification).get(),
+        this, [this](NSNotification*) { reloadSettings(); }, text(kUnitsChangedNotification).get(),
         nullptr);
     lookForNearestTimer_ = NSTimer::timerWithTimeInterval(10, true, [this](NSTimer*) { updateNearest(); });
     NSRunLoop::mainRunLoop()->addTimer(lookForNearestTimer_);
@@ -245,10 +250,9 @@ void ApproachChartsManager::filterWaypointsDataset()
 
 void ApproachChartsManager::affectPointtoRelevantSet(const NSDictionary* waypoint)
 {
-    if (!waypoint || !isAerodromeType(WaypointRecord::integer(waypoint, "waypoint_type")) ||
-        !WaypointRecord::has(waypoint, "waypoint_id"))
+    if (!waypoint || !isAerodromeType((long long)numberOf(waypoint, "waypoint_type")) || !identifierOf(waypoint))
         return;
-    const std::string identifier = WaypointRecord::text(waypoint, "waypoint_id");
+    const std::string identifier = identifierOf(waypoint)->text();
     const std::vector<Ref<CalibratedChart>> charts = approachChartsForIdentifier(identifier);
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(charts.size());
     for (const Ref<CalibratedChart>& chart : charts)
@@ -313,8 +317,8 @@ std::optional<std::pair<std::string, double>> ApproachChartsManager::identifierI
     std::optional<std::pair<std::string, double>> nearest;
     for (const auto& [identifier, waypoint] : relatedWaypoints_) {
         const double distance =
-            GeoUtilities::distanceBetween(latitude, longitude, WaypointRecord::number(waypoint.get(), "waypoint_latitude"),
-                                          WaypointRecord::number(waypoint.get(), "waypoint_longitude")) /
+            GeoUtilities::distanceBetween(latitude, longitude, numberOf(waypoint.get(), "waypoint_latitude"),
+                                          numberOf(waypoint.get(), "waypoint_longitude")) /
             kMetresPerNauticalMile;
         if (distance < (nearest ? nearest->second : kNoAerodrome))
             nearest = {identifier, distance};
@@ -426,8 +430,8 @@ bool ApproachChartsManager::deleteVirtualItemWithID(const std::string& id)
                                   folder.c_str(), error.message().c_str());
         return false;
     }
-    if (DocumentsBrowser* browser = DocumentsBrowser::sharedBrowser())
-        browser->refreshDataSourceForPath(folder);
+    if (documentsRefresh_)
+        documentsRefresh_(folder);
     return true;
 }
 

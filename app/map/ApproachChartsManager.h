@@ -29,14 +29,13 @@ public:
         std::string ifr;  // "app_charts_ifr"
         std::string user; // the user's chart folder in the documents
         // The private persistent folders (the caches' when they cannot move)
-        // and the documents browser's chart folder.
-        static Folders standard();
+        // with the documents' chart folder given.
+        static Folders standard(const std::string& userChartsFolder);
     };
-    // How aerodromes are looked up (the waypoint database by default).
+    // How aerodromes are looked up (the waypoint database in the application).
     struct Airports {
         std::function<Ref<NSMutableDictionary>()> findNearestLandingArea;
         std::function<Ref<NSMutableDictionary>(const std::string& identifier)> findAirportWithIdent;
-        static Airports standard();
     };
     // One chart folder as the transfer page lists it.
     struct VirtualFile {
@@ -45,9 +44,11 @@ public:
         std::string fileDescription;
     };
 
-    // Made at launch with the standard folders, the shared map manager and
-    // the waypoint database.
+    // The one the application makes at launch (with the shared map manager,
+    // the standard folders and the waypoint database) and installs; null
+    // before.
     static ApproachChartsManager* sharedManager();
+    static void setSharedManager(ApproachChartsManager* manager);
     // The option texts of "autoAppCharts", in the order of its values.
     static const std::vector<std::string>& values();
 
@@ -99,6 +100,12 @@ public:
     // replacing one of the same name only once the new one is in place.
     // False, with the localized reason in *resultLog, when it cannot.
     bool importItem(const std::string& path, std::string* resultLog);
+    // Who re-indexes a chart folder after it was deleted (the documents
+    // browser in the application).
+    void setDocumentsRefresh(std::function<void(const std::string& folder)> refresh)
+    {
+        documentsRefresh_ = std::move(refresh);
+    }
 
 private:
     static std::vector<Ref<CalibratedChart>> chartsIn(const std::string& folder);
@@ -114,6 +121,7 @@ private:
     Ref<NSMutableDictionary> nearestAirport_;
     std::map<std::string, Ref<NSMutableDictionary>> relatedWaypoints_;
     std::vector<Ref<CalibratedChart>> destinationCharts_;
+    std::function<void(const std::string& folder)> documentsRefresh_;
     Ref<NSTimer> lookForNearestTimer_;
     // The map view's redraw after a chart change.
     Ref<NSTimer> displayUpdateTimer_;

@@ -1,6 +1,5 @@
 #include "app/map/ApproachChartsManager.h"
 
-#include "app/aerodata/WaypointRecord.h"
 #include "app/map/ApproachChartsView.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapManagerTestSupport.h"
@@ -31,12 +30,7 @@ std::string localized(const char* key) { return localizedNSString(NSString::stri
 
 Ref<NSMutableDictionary> waypoint(const std::string& identifier, long long type, double latitude, double longitude)
 {
-    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(4);
-    WaypointRecord::setText(record.get(), "waypoint_id", identifier);
-    WaypointRecord::setInteger(record.get(), "waypoint_type", type);
-    WaypointRecord::setDouble(record.get(), "waypoint_latitude", latitude);
-    WaypointRecord::setDouble(record.get(), "waypoint_longitude", longitude);
-    return record;
+    return waypointRecord(identifier, type, latitude, longitude);
 }
 
 // A small rectangle around the point `miles` nautical miles north of the aerodrome.
@@ -369,6 +363,8 @@ TEST_F(ApproachChartsManagerTest, VirtualFilesListAndDeleteChartFolders)
     fs::create_directories(folders_.user + "/AB");
     fs::create_directories(root_.path() + "/outside");
     ApproachChartsManager manager(map_, folders_, airports());
+    std::vector<std::string> refreshed;
+    manager.setDocumentsRefresh([&](const std::string& folder) { refreshed.push_back(folder); });
 
     const auto files = manager.availableVirtualFiles();
     ASSERT_EQ(files.size(), 3u);
@@ -404,6 +400,7 @@ TEST_F(ApproachChartsManagerTest, VirtualFilesListAndDeleteChartFolders)
     EXPECT_TRUE(manager.deleteVirtualItemWithID(files[2].fileId));
     EXPECT_FALSE(fs::exists(folders_.vfr + "/LSZH"));
     EXPECT_FALSE(fs::exists(folders_.user + "/LS ZB"));
+    EXPECT_EQ(refreshed, (std::vector<std::string> {folders_.vfr + "/LSZH", folders_.user + "/LS ZB"}));
     EXPECT_EQ(manager.availableVirtualFiles().size(), 1u);
 }
 

@@ -4,7 +4,6 @@
 #include "app/map/ApproachChartsView.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapManagerTestSupport.h"
-#include "app/aerodata/WaypointRecord.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -58,12 +57,8 @@ protected:
     }
     Ref<NSMutableDictionary> aerodrome() const
     {
-        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(4);
-        WaypointRecord::setText(record.get(), "waypoint_id", writer_.aerodrome().identifier);
-        WaypointRecord::setInteger(record.get(), "waypoint_type", 1);
-        WaypointRecord::setDouble(record.get(), "waypoint_latitude", writer_.aerodrome().latitude);
-        WaypointRecord::setDouble(record.get(), "waypoint_longitude", writer_.aerodrome().longitude);
-        return record;
+        return waypointRecord(writer_.aerodrome().identifier, 1, writer_.aerodrome().latitude,
+                              writer_.aerodrome().longitude);
     }
     ApproachChartsManager::Airports airports() const
     {

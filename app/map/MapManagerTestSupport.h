@@ -6,6 +6,9 @@
 #include "app/map/MapManagerTile.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/MapOverlayGrid.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 #include "platform/ui/CALayer.h"
 
 #include <functional>
@@ -13,6 +16,19 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A waypoint record as the waypoint caches hand it out.
+inline Ref<NSMutableDictionary> waypointRecord(const std::string& identifier, long long type, double latitude,
+                                               double longitude)
+{
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(4);
+    auto key = [](const char* name) { return NSString::stringWithUTF8String(name); };
+    record->setObject(NSString::stringWithUTF8String(identifier.c_str()), key("waypoint_id"));
+    record->setObject(NSNumber::numberWithLongLong(type), key("waypoint_type"));
+    record->setObject(NSNumber::numberWithDouble(latitude), key("waypoint_latitude"));
+    record->setObject(NSNumber::numberWithDouble(longitude), key("waypoint_longitude"));
+    return record;
+}
 
 // Jobs run at once; tiles are plain layers, and every start is recorded.
 class RecordingTileServices : public MapTileServices {
