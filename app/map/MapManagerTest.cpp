@@ -213,6 +213,21 @@ TEST_F(MapManagerTest, NotificationsAddAndRemovePackagesAndSaveTheOrder)
     EXPECT_EQ(codes(manager), (std::vector<int> {4, 16, 64}));
 }
 
+TEST_F(MapManagerTest, AReloadRequestScansTheFoldersAgain)
+{
+    MapManager manager(folders());
+    manager.scanForAddonMaps();
+    drainMainLoop();
+    EXPECT_TRUE(listed(manager).empty());
+
+    addOnFolder("Relief");
+    setStrings("maps_enabled", {"Relief"});
+    NSNotificationCenter::defaultCenter()->postNotificationName(text("MAP_MANAGER_RELOAD_MAPS"), nullptr, nullptr);
+    drainMainLoop();
+    EXPECT_EQ(listed(manager, true), (std::vector<std::string> {"Relief@Relief"}));
+    EXPECT_EQ(codes(manager), (std::vector<int> {4, 16, 64}));
+}
+
 // The tile queue keeps composing tiles while maps come and go, and a map
 // registered from a worker waits for the main thread's redraw with no lock
 // held.
@@ -412,7 +427,7 @@ TEST_F(MapManagerTest, TheChartIsPlacedInItsBoxUntilItLeavesTheVisibleArea)
 
     manager.drawMapInCurrentContext(&view, 8.5, 46.05, 25, 0, 0);
     ASSERT_TRUE(manager.approachChartTile());
-    CALayer* layer = manager.approachChartTile()->layer();
+    const Ref<CALayer> layer = manager.approachChartTile()->layer();
     manager.clearApproachChart();
     EXPECT_FALSE(manager.cachedApproachChart());
     EXPECT_EQ(layer->superlayer(), nullptr);
