@@ -1,5 +1,7 @@
 #include "platform/foundation/NSString.h"
 
+#include "platform/foundation/NSStringNormalization.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -111,6 +113,43 @@ int NSString::compare(const NSString* other) const
 {
     int order = text_.compare(other ? other->text_ : std::string());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int NSString::localizedStandardCompare(const NSString* other) const
+{
+    const std::string a = NSStringFoldForComparison(text_);
+    const std::string b = NSStringFoldForComparison(other ? other->text_ : std::string());
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Runs of digits by value: fewer significant digits first.
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && digit(a[endA]))
+                ++endA;
+            while (endB < b.size() && digit(b[endB]))
+                ++endB;
+            std::size_t startA = a.find_first_not_of('0', i), startB = b.find_first_not_of('0', j);
+            startA = std::min(startA, endA);
+            startB = std::min(startB, endB);
+            const std::string_view runA(a.data() + startA, endA - startA), runB(b.data() + startB, endB - startB);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size() ? -1 : 1;
+            if (const int order = runA.compare(runB))
+                return order < 0 ? -1 : 1;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    // Equal but for case, accents or leading zeros: the plain order decides.
+    return compare(other);
 }
 
 namespace {

@@ -24,6 +24,9 @@ public:
     Ref<NSString> uppercaseString() const;
     // Byte order of the UTF-8 texts: -1, 0 or 1.
     int compare(const NSString* other) const;
+    // The order of file names a user sees: case and accents aside, runs of
+    // digits by their value ("chart 9" before "chart 10"); -1, 0 or 1.
+    int localizedStandardCompare(const NSString* other) const;
 
     // Paths: "/" separates components; trailing "/" are not part of the last
     // one ("/" alone stays "/").

@@ -120,3 +120,30 @@ TEST(NSStringTest, ComparesAffixesCaseAndOrderByBytes)
 }
 
 }  // namespace
+
+TEST(NSStringLocalizedOrderTest, FileNamesOrderAsAUserSeesThem)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"chart 9.pdf", "chart 10.pdf", -1},
+        {"chart 010.pdf", "chart 9.pdf", 1},
+        {"LSZH_vac.pdf", "lszh_arr.pdf", 1},
+        {"Écully 2.pdf", "Ecully 10.pdf", -1},
+        {"écully.pdf", "Ecully.pdf", 1}, // equal but for case and accent: the bytes decide
+        {"a.pdf", "a.pdf", 0},
+        {"ab", "a", 1},
+        {"2", "a", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NSString::stringWithUTF8String(c.a)->localizedStandardCompare(NSString::stringWithUTF8String(c.b).get()),
+                  c.order)
+            << c.a << " / " << c.b;
+        EXPECT_EQ(NSString::stringWithUTF8String(c.b)->localizedStandardCompare(NSString::stringWithUTF8String(c.a).get()),
+                  -c.order)
+            << c.b << " / " << c.a;
+    }
+}
