@@ -1,5 +1,7 @@
 #include "app/map/MapSourceList.h"
 
+#include <algorithm>
+
 #include "app/map/MapTile.h"
 #include "platform/ui/UIImage.h"
 
@@ -26,6 +28,34 @@ bool MapSourceList::setSourceActive(std::size_t index, bool flag)
 {
     std::lock_guard<std::mutex> hold(sourcesLock_);
     return index < mapSources_.size() && mapSources_[index]->setActive(flag);
+}
+
+void MapSourceList::replaceSources(std::vector<Ref<MapSourceAbstract>> sources)
+{
+    std::lock_guard<std::mutex> hold(sourcesLock_);
+    mapSources_ = std::move(sources);
+}
+
+bool MapSourceList::registerSource(Ref<MapSourceAbstract> source)
+{
+    std::lock_guard<std::mutex> hold(sourcesLock_);
+    auto listed = std::find_if(mapSources_.begin(), mapSources_.end(),
+                               [&](const Ref<MapSourceAbstract>& s) { return s->sourceName() == source->sourceName(); });
+    if (listed != mapSources_.end())
+        return (*listed)->setActive(true);
+    mapSources_.insert(mapSources_.begin(), source);
+    return source->setActive(true);
+}
+
+bool MapSourceList::removeSourceNamed(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(sourcesLock_);
+    auto listed = std::find_if(mapSources_.begin(), mapSources_.end(),
+                               [&](const Ref<MapSourceAbstract>& s) { return s->sourceName() == name; });
+    if (listed == mapSources_.end())
+        return false;
+    mapSources_.erase(listed);
+    return true;
 }
 
 std::vector<Ref<MapSourceAbstract>> MapSourceList::sources() const

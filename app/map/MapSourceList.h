@@ -24,6 +24,13 @@ public:
     // Activates or deactivates the source at the index; false when it is out
     // of range or the source refused.
     bool setSourceActive(std::size_t index, bool flag);
+    // Replaces the whole list.
+    void replaceSources(std::vector<Ref<MapSourceAbstract>> sources);
+    // Puts the source on top unless one of its name is listed, which is then
+    // taken instead; activates the one taken. True when that succeeded.
+    bool registerSource(Ref<MapSourceAbstract> source);
+    // Removes the listed source of that name; false when there is none.
+    bool removeSourceNamed(const std::string& name);
     // The sources in order (a copy).
     std::vector<Ref<MapSourceAbstract>> sources() const;
 
