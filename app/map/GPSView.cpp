@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "app/instruments/AbstractLayer.h"
+#include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
+#include "app/map/MapTileLoader.h"
 #include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/terrain/ElevationManager.h"
@@ -66,15 +68,16 @@ GPSView* GPSView::sharedView()
 {
     // One view for the life of the application.
     static GPSView* const shared = [] {
-        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager());
+        MapTileLoader::install();
+        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager(), MapManager::sharedManager());
         view->retain();
         return view;
     }();
     return shared;
 }
 
-GPSView::GPSView(CGRect frame, SensorsManager* sensors)
-    : AbstractInstrumentView(frame, sensors), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom))
+GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
+    : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);
@@ -495,8 +498,33 @@ void GPSView::mySetNeedsDisplay()
 
 void GPSView::updateTerrain()
 {
-    // The map manager draws the background tiles into the terrain layer; it
-    // joins the view with the map manager.
+    if (!mapManager_)
+        return;
+    CATransaction::begin();
+    mapManager_->drawMapInCurrentContext(this, currentPanLongitude_, currentPanLatitude_, currentScale_,
+                                         sensors_ ? sensors_->altitude() : 0,
+                                         static_cast<float>(currentPanAngle_));
+    CATransaction::commit();
+}
+
+Ref<CGPath> GPSView::pathForVisibleRegionInOverlay()
+{
+    // The view's corners about the overlay's centre, turned as the map is.
+    const CGRect b = bounds();
+    const double cx = contextRect_.size.width / 2, cy = contextRect_.size.height / 2;
+    const double angle = (360 - currentPanAngle_) * kRadiansPerDegree;
+    const double c = std::cos(-angle), s = std::sin(-angle);
+    const double hw = b.size.width / 2, hh = b.size.height / 2;
+    CGMutablePathRef made = CGPathCreateMutable();
+    Ref<CGPath> path(made);
+    CGPathRelease(made);
+    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i) {
+        const double x = cx + corners[i][0] * c - corners[i][1] * s, y = cy + corners[i][0] * s + corners[i][1] * c;
+        (i ? CGPathAddLineToPoint : CGPathMoveToPoint)(made, nullptr, x, y);
+    }
+    CGPathCloseSubpath(made);
+    return path;
 }
 
 void GPSView::setReplayToolbar(Ref<UIView> toolbar)

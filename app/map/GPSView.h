@@ -7,11 +7,13 @@
 #include "app/instruments/PLDLayer.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
+#include "app/map/MapManagerView.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIButton.h"
 
 class GPSView;
+class MapManager;
 
 // Forwards the drawing of the map's drawn layers to the view, which it holds
 // unretained; the view owns it.
@@ -26,7 +28,7 @@ public:
 // aeronautical overlay, the route and the scale bar are drawn, its persisted
 // settings, and what a position or course update does to it. Scales are
 // points per nautical mile; positions and angles in degrees. Main thread only.
-class GPSView : public AbstractInstrumentView {
+class GPSView : public AbstractInstrumentView, public MapManagerView {
 public:
     struct PathPoint {
         double latitude, longitude;
@@ -42,10 +44,11 @@ public:
     static constexpr std::size_t kFlightPathLength = 20;
     static constexpr double kFlightPathInterval = 12;
 
+    // The one map, on the process's sensor hub and map manager.
     static GPSView* sharedView();
-    // A map of its own on the given sensors manager (the shared view passes
-    // the process's own).
-    GPSView(CGRect frame, SensorsManager* sensors);
+    // A map of its own on the given sensors manager; its background comes
+    // from the given map manager (none without one).
+    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr);
     ~GPSView() override;
 
     // The scale the settings keep: within kMinScale … kMaxScale.
@@ -58,12 +61,15 @@ public:
     std::string instrumentSetupNib() const override { return "GPSSetupView"; }
     InstrumentSetupBar* setupView() override { return nullptr; }
     CALayer* rotationLayer() const noexcept { return rotationLayer_.get(); }
-    CALayer* terrainLayer() const noexcept { return terrainLayer_.get(); }
+    CALayer* terrainLayer() override { return terrainLayer_.get(); }
     CALayer* overlayLayer() const noexcept { return overlayLayer_.get(); }
     CALayer* navplanLayer() const noexcept { return navplanLayer_.get(); }
     CALayer* scaleAndInfoLayer() const noexcept { return scaleAndInfoLayer_.get(); }
     GPSViewLayerDelegate* layerDelegate() const noexcept { return ld_.get(); }
-    CGRect contextRect() const noexcept { return contextRect_; }
+    CGRect contextRect() const override { return contextRect_; }
+    bool manualMode() const override { return AbstractInstrumentView::manualMode(); }
+    // The view's rectangle in the overlay layer's points, turned with the map.
+    Ref<CGPath> pathForVisibleRegionInOverlay() override;
     // What each drawn layer shows; drawn by the overlay drawing, not here.
     void myDrawLayer(CALayer* layer, CGContextRef context);
 
@@ -76,7 +82,7 @@ public:
     // Display update.
     void updateDisplay(NSNotification* notification) override;
     void updateCourse(NSNotification* notification) override;
-    void mySetNeedsDisplay();
+    void mySetNeedsDisplay() override;
     void updateTerrain();
     void checkForNextLeg();
     void storeLatitude(double latitude, double longitude, double timestamp);
@@ -158,6 +164,7 @@ private:
     void setDrawnScale(double factor);
     void scheduleDisplayUpdate();
 
+    MapManager* const mapManager_;
     Ref<GPSViewLayerDelegate> ld_;
     Ref<PLDLayer> rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_;
     CGRect contextRect_ = CGRectMake(0, 0, 520, 520);

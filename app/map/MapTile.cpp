@@ -113,20 +113,13 @@ Ref<MapTile> MapTile::tileForKey(const std::string& key, double latitude, double
 }
 
 MapTile::MapTile(std::string key, double latitude, double longitude, double span)
-    : tileKey_(std::move(key)), latitude_(latitude), longitude_(longitude), spanW_(span), spanH_(span)
+    : tileKey_(std::move(key)), latitude_(latitude), longitude_(longitude), spanW_(span), spanH_(span),
+      layer_(PLDLayer::layer())
 {
-}
-
-PLDLayer* MapTile::layer()
-{
-    if (!layer_) {
-        layer_ = PLDLayer::layer();
-        layer_->setActions(Ref<NSDictionary>(PLDLayer::nullActions()));
-        layer_->setAnchorPoint(CGPointMake(0, 0));
-        layer_->setBounds(CGRectMake(0, 0, 512, 512));
-        layer_->setPosition(CGPointMake(0, 0));
-    }
-    return layer_.get();
+    layer_->setActions(Ref<NSDictionary>(PLDLayer::nullActions()));
+    layer_->setAnchorPoint(CGPointMake(0, 0));
+    layer_->setBounds(CGRectMake(0, 0, 512, 512));
+    layer_->setPosition(CGPointMake(0, 0));
 }
 
 Ref<UIImage> MapTile::layerImage() const
@@ -217,6 +210,5 @@ void MapTile::discard()
             currentImageOperation_->cancel();
         currentImageOperation_ = nullptr;
     }
-    if (layer_)
-        layer_->removeFromSuperlayer();
+    layer_->removeFromSuperlayer();
 }

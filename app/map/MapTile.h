@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/instruments/PLDLayer.h"
+#include "app/map/MapManagerTile.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -28,7 +29,7 @@ class MapSourceList;
 // running job and nothing waits for one: the manager discards a tile it no
 // longer shows, which cancels a pending job and drops the picture of a
 // running one.
-class MapTile : public NSObject {
+class MapTile : public MapManagerTile {
 public:
     // The shared queue of tile pictures (and the start-up source scan): at
     // most two jobs at a time.
@@ -43,9 +44,9 @@ public:
     double spanH() const noexcept { return spanH_; }
     void setSpanH(double span) noexcept { spanH_ = span; }
     bool foreground() const noexcept { return foreground_; }
-    // The tile's layer, made on first use (main thread): 512 x 512, its
+    // The tile's layer, made with the tile (main thread): 512 x 512, its
     // position the top-left corner.
-    PLDLayer* layer();
+    PLDLayer* layer() const override { return layer_.get(); }
     // The picture once made; nil until then. Any thread.
     Ref<UIImage> layerImage() const;
     bool hasPendingImageOperation() const;
