@@ -32,8 +32,9 @@ TEST_F(GPSViewDisplayTest, TheDisplayedAreaIsTheLayerSquareAroundTheCentreWidene
         EXPECT_NEAR(map->upperDisplayedDistance(), side / c.scale / (std::cos(top * M_PI / 180) * 60), 1e-9);
         EXPECT_NEAR(map->lowerLeftCoordinate().longitude, c.longitude - map->lowerDisplayedDistance() / 2, 1e-4);
         EXPECT_NEAR(map->topLeftCoordinate().longitude, c.longitude - map->upperDisplayedDistance() / 2, 1e-4);
-        if (c.latitude > 0)
+        if (c.latitude > 0) {
             EXPECT_GT(map->upperDisplayedDistance(), map->lowerDisplayedDistance());
+        }
     }
 }
 
@@ -223,21 +224,25 @@ TEST_F(GPSViewDisplayTest, TheDataBarTellsWhatTheFixIsWorth)
         map->updateDisplay(nullptr);
         EXPECT_EQ(text(dataBar->speedLabel()), c.speedLabel);
         const std::string speed = text(dataBar->speed()), altitude = text(dataBar->altField());
-        if (c.speed.empty())
+        if (c.speed.empty()) {
             EXPECT_NE(speed.find_first_of("0123456789"), std::string::npos) << speed;
-        else
+        } else {
             EXPECT_EQ(speed, c.speed);
-        if (c.altitude.empty())
+        }
+        if (c.altitude.empty()) {
             EXPECT_NE(altitude.find_first_of("0123456789"), std::string::npos) << altitude;
-        else
+        } else {
             EXPECT_EQ(altitude, c.altitude);
+        }
         const std::string ground = text(dataBar->altGNDField());
-        if (c.aboveGround.empty())
+        if (c.aboveGround.empty()) {
             EXPECT_TRUE(ground == "!" || ground.find_first_of("0123456789") != std::string::npos) << ground;
-        else
+        } else {
             EXPECT_EQ(ground, c.aboveGround);
-        if (!c.accuracy.empty())
+        }
+        if (!c.accuracy.empty()) {
             EXPECT_EQ(text(dataBar->accuracy()), c.accuracy);
+        }
         if (c.fix.valid) {
             EXPECT_EQ(text(dataBar->course()), SensorsGeodesy::formattedCourse(30));
             EXPECT_EQ(text(dataBar->distanceLabel()), "-") << "no target leg";

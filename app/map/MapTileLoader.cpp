@@ -4,11 +4,9 @@
 
 MapTileLoader* MapTileLoader::install()
 {
-    static MapTileLoader* const shared = [] {
-        auto* loader = new MapTileLoader();
-        MapTileServices::setShared(loader);
-        return loader;
-    }();
+    static MapTileLoader* const shared = new MapTileLoader();
+    // Again on every call: the manager's services may have been replaced since.
+    MapTileServices::setShared(shared);
     return shared;
 }
 

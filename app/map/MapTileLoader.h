@@ -7,7 +7,7 @@
 // (the source scan) run too.
 class MapTileLoader : public MapTileServices {
 public:
-    // The one loader, handed to the manager on first use; lives for the run.
+    // The one loader (it lives for the run), handed to the map manager.
     static MapTileLoader* install();
 
     void enqueue(std::function<void()> job) override;
