@@ -121,6 +121,7 @@ TEST_ARROWS = [
     ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),
+    ("app/map/*", "tools/flight/*", "the map view tests fly the scripted loop flight"),
     ("pelindor/audio/*", "tools/sounds/*", "audio tests write their samples, and measure what they hear, with the samples' writer"),
 ]
 

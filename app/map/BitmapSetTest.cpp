@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/map/GPSView.h"
+#include "app/map/MapViewTestSupport.h"
 
 namespace {
 
@@ -43,13 +44,23 @@ TEST_F(BitmapSetTest, UnknownOrMissingSymbolsFallBack)
     EXPECT_EQ(BitmapSet::sharedSet()->color(), "Black");
 }
 
-TEST_F(BitmapSetTest, TheMapTakesTheNewSymbolWhenToldToUpdateIt)
+// A map of the test's own: the shared one would run the process's sensor hub.
+class BitmapSetMapTest : public MapViewTest {
+protected:
+    ~BitmapSetMapTest() override
+    {
+        BitmapSet::setDefaultSymbolSource(nullptr);
+        BitmapSet::clearSharedSet();
+    }
+};
+
+TEST_F(BitmapSetMapTest, TheMapTakesTheNewSymbolWhenToldToUpdateIt)
 {
     BitmapSet::setDefaultSymbolSource([] { return BitmapSet::Symbol {"JET", "Green"}; });
     BitmapSet::clearSharedSet();
-    GPSView::sharedView()->updatePlaneWidget();
-    ASSERT_NE(GPSView::sharedView()->planeSymbolSet(), nullptr);
-    EXPECT_EQ(GPSView::sharedView()->planeSymbolSet()->name(), "JET");
+    map->updatePlaneWidget();
+    ASSERT_NE(map->planeSymbolSet(), nullptr);
+    EXPECT_EQ(map->planeSymbolSet()->name(), "JET");
 }
 
 } // namespace

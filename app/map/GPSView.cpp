@@ -68,8 +68,8 @@ GPSView* GPSView::sharedView()
 {
     // One view for the life of the application.
     static GPSView* const shared = [] {
-        MapTileLoader::install();
-        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager(), MapManager::sharedManager());
+        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager());
+        view->usesSharedMapManager_ = true;
         view->retain();
         return view;
     }();
@@ -498,6 +498,10 @@ void GPSView::mySetNeedsDisplay()
 
 void GPSView::updateTerrain()
 {
+    if (!mapManager_ && usesSharedMapManager_) {
+        MapTileLoader::install();
+        mapManager_ = MapManager::sharedManager();
+    }
     if (!mapManager_)
         return;
     CATransaction::begin();
@@ -564,5 +568,6 @@ void GPSView::clearFlightPath() { flightPath_.clear(); }
 void GPSView::updatePlaneWidget()
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
-    mySetNeedsDisplay();
+    // The symbol is drawn with the route.
+    navplanLayer_->setNeedsDisplay();
 }

@@ -164,7 +164,10 @@ private:
     void setDrawnScale(double factor);
     void scheduleDisplayUpdate();
 
-    MapManager* const mapManager_;
+    MapManager* mapManager_;
+    // The shared view takes the shared map manager when it first draws (it
+    // is made with the view's first background, not with the view).
+    bool usesSharedMapManager_ = false;
     Ref<GPSViewLayerDelegate> ld_;
     Ref<PLDLayer> rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_;
     CGRect contextRect_ = CGRectMake(0, 0, 520, 520);

@@ -11,10 +11,11 @@
 
 namespace {
 
-TEST(GPSViewTest, TheReplayToolbarBringsThePlayerButtonAndTakesItAway)
+// Maps of the tests' own: the shared one would run the process's sensor hub.
+using GPSViewTest = MapViewTest;
+
+TEST_F(GPSViewTest, TheReplayToolbarBringsThePlayerButtonAndTakesItAway)
 {
-    GPSView* map = GPSView::sharedView();
-    ASSERT_EQ(map, GPSView::sharedView());
     map->updatePlayerButton();
     EXPECT_TRUE(map->playerButton()->isHidden());
 
@@ -22,7 +23,7 @@ TEST(GPSViewTest, TheReplayToolbarBringsThePlayerButtonAndTakesItAway)
     map->setReplayToolbar(toolbar);
     map->updatePlayerButton();
     EXPECT_FALSE(map->playerButton()->isHidden());
-    EXPECT_EQ(toolbar->superview(), map);
+    EXPECT_EQ(toolbar->superview(), map.get());
 
     map->hideReplayToolbar();
     EXPECT_TRUE(map->playerButton()->isHidden());
@@ -30,9 +31,8 @@ TEST(GPSViewTest, TheReplayToolbarBringsThePlayerButtonAndTakesItAway)
     EXPECT_EQ(map->replayToolbar(), nullptr);
 }
 
-TEST(GPSViewTest, ClosingTheReplayTakesItsBarAndTheTrackOffTheMap)
+TEST_F(GPSViewTest, ClosingTheReplayTakesItsBarAndTheTrackOffTheMap)
 {
-    GPSView* map = GPSView::sharedView();
     map->setReplayToolbar(makeRef<UIView>(CGRectMake(0, 0, 320, 44)));
     map->updatePlayerButton();
     map->addFlightPathPoint({46.5, 6.6});
