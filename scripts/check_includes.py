@@ -122,6 +122,7 @@ TEST_ARROWS = [
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),
     ("app/map/*", "tools/charts/*", "the chart tests place and import the demo charts the chart writer draws"),
+    ("app/map/*", "tools/flight/*", "the map view tests fly the scripted loop flight"),
     ("pelindor/audio/*", "tools/sounds/*", "audio tests write their samples, and measure what they hear, with the samples' writer"),
 ]
 

@@ -230,6 +230,9 @@ TEST_F(WBCalcViewControllerTest, PoundsInchesAndGallons)
 // The profile screens live on another tab: the user goes there and comes back.
 TEST_F(WBCalcViewControllerTest, OpeningTheDefaultProfileDropsTheLoadsAnotherDoesNot)
 {
+    // Saving an aircraft tells that the current one changed, which drops the
+    // loads: the other aircraft is there before the loads are typed.
+    Ref<Aircraft> other = makeAircraft("D-EFGH");
     open();
     load("80", "20");
     auto visit = [&](Aircraft* owner) {
@@ -238,7 +241,6 @@ TEST_F(WBCalcViewControllerTest, OpeningTheDefaultProfileDropsTheLoadsAnotherDoe
         window->setRootViewController(makeRef<UINavigationController>(screen));
         window->setRootViewController(navigation);
     };
-    Ref<Aircraft> other = makeAircraft("D-EFGH");
     WBCalculation* before = calculator->calc();
     visit(other.get());
     EXPECT_EQ(calculator->calc(), before);

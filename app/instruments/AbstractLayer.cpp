@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/map/PLDLayer.h"
+#include "app/instruments/PLDLayer.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/ui/UIScreen.h"
 

@@ -40,9 +40,11 @@ public:
     void setMiniview() {}
     void didReceiveMemoryWarning() override {}
 
-private:
+protected:
     InstrumentViewController() = default;
     bool isTablet() const;
+
+private:
     void observe();
     void stopObserving();
 

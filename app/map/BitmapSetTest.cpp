@@ -4,6 +4,7 @@
 
 #include "app/map/GPSView.h"
 #include "app/map/MapSourceTestSupport.h"
+#include "app/map/MapViewTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/ui/UIDevice.h"
@@ -154,13 +155,23 @@ TEST_F(BitmapSetTest, SizesAndSideViewsFollowTheScreen)
     EXPECT_FALSE(BitmapSet::makeImageFromMask(nullptr, nullptr, nullptr));
 }
 
-TEST_F(BitmapSetTest, TheMapTakesTheNewSymbolWhenToldToUpdateIt)
+// A map of the test's own: the shared one would run the process's sensor hub.
+class BitmapSetMapTest : public MapViewTest {
+protected:
+    ~BitmapSetMapTest() override
+    {
+        BitmapSet::setDefaultSymbolSource(nullptr);
+        BitmapSet::clearSharedSet();
+    }
+};
+
+TEST_F(BitmapSetMapTest, TheMapTakesTheNewSymbolWhenToldToUpdateIt)
 {
     BitmapSet::setDefaultSymbolSource([] { return BitmapSet::Symbol {"JET", "Green"}; });
     BitmapSet::clearSharedSet();
-    GPSView::sharedView()->updatePlaneWidget();
-    ASSERT_NE(GPSView::sharedView()->planeSymbolSet(), nullptr);
-    EXPECT_EQ(GPSView::sharedView()->planeSymbolSet()->name(), "JET");
+    map->updatePlaneWidget();
+    ASSERT_NE(map->planeSymbolSet(), nullptr);
+    EXPECT_EQ(map->planeSymbolSet()->name(), "JET");
 }
 
 } // namespace

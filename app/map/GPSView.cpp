@@ -1,20 +1,534 @@
 #include "app/map/GPSView.h"
 
+#include <cmath>
+
+#include "app/instruments/AbstractLayer.h"
+#include "app/map/MapManager.h"
+#include "app/map/MapTile.h"
+#include "app/map/MapTileLoader.h"
+#include "app/sensors/ReplayToolbar.h"
+#include "app/sensors/SensorsGeodesy.h"
+#include "app/terrain/ElevationManager.h"
+#include "platform/foundation/Diagnostics.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/CATransaction.h"
+#include "platform/ui/UIScreen.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+
+namespace {
+
+Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
+
+NSObject* entry(NSDictionary* dictionary, const char* name)
+{
+    return dictionary ? dictionary->objectForKey(key(name).get()).get() : nullptr;
+}
+
+double numberFor(NSDictionary* dictionary, const char* name, double fallback)
+{
+    auto* number = dynamic_cast<NSNumber*>(entry(dictionary, name));
+    return number ? number->doubleValue() : fallback;
+}
+
+NSObject* defaultsValue(const char* name)
+{
+    return NSUserDefaults::standardUserDefaults()->objectForKey(key(name).get()).get();
+}
+
+void setLabel(UILabel* label, const std::string& text)
+{
+    if (label)
+        label->setText(NSString::stringWithUTF8String(text.c_str()));
+}
+
+constexpr double kRadiansPerDegree = M_PI / 180;
+
+// The approach zoom: below each distance (nautical miles) to the target the
+// scale is raised to at least its value, once per target.
+struct ApproachStep {
+    double distance, scale;
+};
+constexpr ApproachStep kApproachSteps[] = {{1.2, 115}, {2, 70}, {5, 35}, {10, 22}};
+
+// A layout reached from inside a layout changes nothing.
+bool layoutUnderWay = false;
+
+}  // namespace
+
+void GPSViewLayerDelegate::drawLayerInContext(CALayer* layer, CGContextRef context)
+{
+    if (theView)
+        theView->myDrawLayer(layer, context);
+}
+
 GPSView* GPSView::sharedView()
 {
     // One view for the life of the application.
     static GPSView* const shared = [] {
-        auto* view = new GPSView();
+        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager());
+        view->usesSharedMapManager_ = true;
         view->retain();
         return view;
     }();
     return shared;
 }
 
-GPSView::GPSView() : playerButton_(UIButton::buttonWithType(UIButtonTypeCustom))
+GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
+    : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom))
 {
+    planeSymbolSet_ = BitmapSet::sharedSet();
+    flightPath_.reserve(100);
+    setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleWidth |
+                        UIViewAutoresizingFlexibleRightMargin | UIViewAutoresizingFlexibleTopMargin |
+                        UIViewAutoresizingFlexibleHeight | UIViewAutoresizingFlexibleBottomMargin);
+    initSettings();
+    // Over the map's layers.
     playerButton_->setHidden(true);
     addSubview(playerButton_);
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this,
+        [this](NSNotification*) {
+            hideReplayToolbar();
+            clearFlightPath();
+        },
+        key(ReplayToolbar::kReplayDidCloseNotification).get(), nullptr);
+}
+
+GPSView::~GPSView()
+{
+    // The base removes this view's observations.
+    if (delayedUpdate_)
+        delayedUpdate_->invalidate();
+    if (ld_)
+        ld_->theView = nullptr;
+    for (const Ref<PLDLayer>& layer : {rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_})
+        if (layer) {
+            layer->setDelegate(nullptr);
+            layer->removeFromSuperlayer();
+        }
+}
+
+double GPSView::clampedScale(double scale)
+{
+    if (!(scale >= kMinScale))
+        return kMinScale;
+    return scale > kMaxScale ? kMaxScale : scale;
+}
+
+void GPSView::initSettings()
+{
+    currentScaleFactor_ = 1;
+    displayOptionsMask_ = 0;
+    contextRect_ = CGRectMake(0, 0, 520, 520);
+    currentScale_ = kDefaultScale;
+    setOpaque(true);
+    setClipsToBounds(true);
+    setBackgroundColor(MapTile::placeHolderColor());
+    if (!layerSetupDone_) {
+        layer()->setActions(Ref<NSDictionary>(nullActions()));
+        makeLayers();
+        layerSetupDone_ = true;
+        setNeedsLayout();
+    }
+}
+
+void GPSView::makeLayers()
+{
+    CATransaction::begin();
+    ld_ = makeRef<GPSViewLayerDelegate>(this);
+    const double screenScale = UIScreen::mainScreen()->scale();
+    const auto prepare = [&](const Ref<PLDLayer>& layer, bool drawn) {
+        layer->setActions(Ref<NSDictionary>(PLDLayer::nullActions()));
+        layer->setContentsScale(screenScale);
+        if (drawn)
+            layer->setDelegate(ld_.get());
+    };
+    rotationLayer_ = PLDLayer::layer();
+    rotationLayer_->setFrame(bounds());
+    rotationLayer_->setHidden(false);
+    rotationLayer_->setBackgroundColor(MapTile::placeHolderColor());
+    prepare(rotationLayer_, false);
+    layer()->addSublayer(rotationLayer_);
+
+    terrainLayer_ = PLDLayer::layer();
+    overlayLayer_ = PLDLayer::layer();
+    navplanLayer_ = PLDLayer::layer();
+    for (const Ref<PLDLayer>& inner : {terrainLayer_, overlayLayer_, navplanLayer_}) {
+        inner->setFrame(rotationLayer_->bounds());
+        prepare(inner, inner != terrainLayer_);
+        rotationLayer_->addSublayer(inner);
+    }
+    scaleAndInfoLayer_ = PLDLayer::layer();
+    scaleAndInfoLayer_->setFrame(bounds());
+    prepare(scaleAndInfoLayer_, true);
+    layer()->addSublayer(scaleAndInfoLayer_);
+    CATransaction::commit();
+}
+
+void GPSView::layoutSubviews()
+{
+    if (!layoutUnderWay) {
+        layoutUnderWay = true;
+        const CGRect b = bounds();
+        const double d = std::sqrt(b.size.width * b.size.width + b.size.height * b.size.height);
+        setInnerRotation(0);
+        CATransaction::begin();
+        CATransaction::setDisableActions(true);
+        rotationLayer_->setBounds(CGRectMake(0, 0, d, d));
+        rotationLayer_->setPosition(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+        for (const Ref<PLDLayer>& inner : {terrainLayer_, overlayLayer_, navplanLayer_}) {
+            inner->setBounds(CGRectMake(0, 0, d, d));
+            inner->setPosition(CGPointMake(d / 2, d / 2));
+        }
+        scaleAndInfoLayer_->setBounds(b);
+        scaleAndInfoLayer_->setPosition(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+        CATransaction::commit();
+        contextRect_ = overlayLayer_->bounds();
+    }
+    layoutUnderWay = false;
+    scheduleDisplayUpdate();
+}
+
+void GPSView::scheduleDisplayUpdate()
+{
+    if (delayedUpdate_)
+        delayedUpdate_->invalidate();
+    delayedUpdate_ = NSTimer::scheduledTimerWithTimeInterval(0.5, false, [this](NSTimer*) { updateDisplay(nullptr); });
+}
+
+void GPSView::positionLayers()
+{
+    const CGRect b = bounds();
+    const double d = std::sqrt(b.size.width * b.size.width + b.size.height * b.size.height);
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    for (const Ref<PLDLayer>& drawn : {overlayLayer_, navplanLayer_}) {
+        CGAffineTransform t = drawn->affineTransform();
+        const double angle = std::atan2(t.b, t.a);
+        drawn->setAffineTransform(CGAffineTransformMakeRotation(angle));
+        drawn->setPosition(CGPointMake(d / 2, d / 2));
+        drawn->setNeedsDisplay();
+    }
+    CATransaction::commit();
+    contextRect_ = overlayLayer_->bounds();
+    mySetNeedsDisplay();
+}
+
+void GPSView::myDrawLayer(CALayer*, CGContextRef) {}
+
+void GPSView::buildControlButtons() {}
+
+Ref<NSMutableDictionary> GPSView::settings() const
+{
+    Ref<NSMutableDictionary> d = AbstractInstrumentView::settings();
+    currentScale_ = clampedScale(currentScale_);
+    d->setObject(NSNumber::numberWithDouble(static_cast<float>(currentScale_)), key("currentScale"));
+    d->setObject(NSNumber::numberWithBool(rotable_), key("rotable"));
+    d->setObject(NSNumber::numberWithDouble(referenceLat_), key("referenceLat"));
+    d->setObject(NSNumber::numberWithDouble(referenceLon_), key("referenceLon"));
+    d->setObject(NSNumber::numberWithDouble(originLat_), key("originLat"));
+    d->setObject(NSNumber::numberWithDouble(originLon_), key("originLon"));
+    d->setObject(NSNumber::numberWithDouble(latestValidLatitude_), key("latestValidLat"));
+    d->setObject(NSNumber::numberWithDouble(latestValidLongitude_), key("latestValidLon"));
+    if (Ref<NSObject> waypoint = d->objectForKey(key("waypoint").get()))
+        d->setObject(waypoint, key("selectedWaypoint"));
+    d->removeObjectForKey(key("flightPlan").get());
+    d->removeObjectForKey(key("nextWaypoint").get());
+    Diagnostics::report(Diagnostics::Level::info, "app.map", "Storing " + std::to_string(d->count()) + " settings");
+    return d;
+}
+
+void GPSView::setSettings(NSDictionary* settings)
+{
+    Diagnostics::report(Diagnostics::Level::info, "app.map",
+                        "Restoring " + std::to_string(settings ? settings->count() : 0) + " settings");
+    auto* weather = dynamic_cast<NSNumber*>(defaultsValue("weatherOnMap"));
+    showWeatherOnMap_ = weather && weather->boolValue();
+
+    auto* planPath = dynamic_cast<NSString*>(entry(settings, "flightPlan"));
+    if (planPath) {
+        flightPlanPath_ = planPath->text();
+    } else {
+        auto* waypoint = dynamic_cast<NSDictionary*>(entry(settings, "selectedWaypoint"));
+        setWaypoint(Ref<NSDictionary>(waypoint));
+    }
+    // After the target: the saved origin replaces the one it took from the
+    // last valid position.
+    referenceLat_ = numberFor(settings, "referenceLat", 0);
+    referenceLon_ = numberFor(settings, "referenceLon", 0);
+    originLat_ = numberFor(settings, "originLat", 0);
+    originLon_ = numberFor(settings, "originLon", 0);
+    latestValidLatitude_ = numberFor(settings, "latestValidLat", 0);
+    latestValidLongitude_ = numberFor(settings, "latestValidLon", 0);
+    currentScale_ = clampedScale(numberFor(settings, "currentScale", kDefaultScale));
+    rotable_ = numberFor(settings, "rotable", 0) != 0;
+
+    if (auto* mask = dynamic_cast<NSNumber*>(defaultsValue("filteredMask"))) {
+        filteredMask_ = static_cast<uint32_t>(mask->longLongValue());
+    } else {
+        filteredMask_ = kDefaultFilteredMask;
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(kDefaultFilteredMask),
+                                                          key("filteredMask"));
+        NSUserDefaults::standardUserDefaults()->synchronize();
+    }
+    auto* widgets = dynamic_cast<NSNumber*>(defaultsValue("widgetsMask"));
+    setWidgetMask(widgets ? static_cast<int>(widgets->longLongValue()) : 0);
+    refreshMapModeButton();
+}
+
+void GPSView::updateUnits()
+{
+    auto* mode = dynamic_cast<NSNumber*>(defaultsValue("mapMode"));
+    useMC_ = !mode || mode->longLongValue() == 0;
+    auto* rotations = dynamic_cast<NSNumber*>(defaultsValue("allowManualRotations"));
+    allowManualRotate_ = rotations && rotations->boolValue();
+    if (dataBar_)
+        setLabel(dataBar_->trackModeLabel(), "TRK");
+    AbstractInstrumentView::updateUnits();
+}
+
+void GPSView::setWaypoint(Ref<NSDictionary> waypoint)
+{
+    if (waypoint) {
+        auto* identifier = dynamic_cast<NSString*>(entry(waypoint.get(), "waypoint_id"));
+        auto* name = dynamic_cast<NSString*>(entry(waypoint.get(), "waypoint_name"));
+        directToString_ = identifier ? identifier->text() : std::string();
+        if (name)
+            directToString_ += (directToString_.empty() ? "" : " ") + name->text();
+        if (directToString_.empty())
+            directToString_ = "-";
+    } else {
+        directToString_.clear();
+    }
+    autozoomNotified_ = 50;
+    cachedExtendedRunwayImage_ = nullptr;
+    AbstractInstrumentView::setWaypoint(std::move(waypoint));
+}
+
+void GPSView::recomputeDisplayedArea()
+{
+    const double W = contextRect_.size.width, H = contextRect_.size.height, s = currentScale_;
+    verticalDisplayedDistance_ = H / s / 60;
+    lowerLeftCoordinate_.latitude = static_cast<float>(currentPanLatitude_ - verticalDisplayedDistance_ / 2);
+    topLeftCoordinate_.latitude = static_cast<float>(lowerLeftCoordinate_.latitude + verticalDisplayedDistance_);
+    lowerDisplayedDistance_ = (W / s) / (std::cos(lowerLeftCoordinate_.latitude * kRadiansPerDegree) * 60);
+    lowerLeftCoordinate_.longitude = static_cast<float>(currentPanLongitude_ - lowerDisplayedDistance_ / 2);
+    upperDisplayedDistance_ = (W / s) / (std::cos(topLeftCoordinate_.latitude * kRadiansPerDegree) * 60);
+    topLeftCoordinate_.longitude = static_cast<float>(currentPanLongitude_ - upperDisplayedDistance_ / 2);
+}
+
+void GPSView::updateDisplay(NSNotification* notification)
+{
+    if (!sensors_)
+        return;
+    bool isAirspeed = false;
+    const double speed = sensors_->getSpeed(isAirspeed);
+    double pressureAltitude = 0;
+    const bool hasPressure = sensors_->getAirpressure(pressureAltitude);
+    double latitude = 0, longitude = 0, timestamp = 0, horizontal = -1, vertical = -1;
+    const bool validFix = sensors_->getLatitude(latitude, longitude, timestamp, horizontal, vertical) &&
+                          sensors_->accuracyValidForNav();
+    const double elevation =
+        validFix ? ElevationManager::sharedManager()->getElevationAtLon(longitude, latitude) : -99999;
+
+    if (!editMode_)
+        checkForNextLeg();
+    AbstractInstrumentView::updateDisplay(notification);
+    if (validFix) {
+        latestValidLongitude_ = longitude;
+        latestValidLatitude_ = latitude;
+        storeLatitude(latitude, longitude, timestamp);
+    }
+    if (!panned_) {
+        currentPanLongitude_ = latestValidLongitude_;
+        currentPanLatitude_ = latestValidLatitude_;
+    }
+    recomputeDisplayedArea();
+    mySetNeedsDisplay();
+
+    if (dataBar_) {
+        setLabel(dataBar_->speedLabel(), "GS");
+        if (validFix) {
+            setLabel(dataBar_->speed(), sensors_->formattedSpeed(speed));
+            setLabel(dataBar_->course(), SensorsGeodesy::formattedCourse(trackAngle_));
+            setLabel(dataBar_->accuracy(), sensors_->formattedDistance(horizontal));
+            dataBar_->accuracy()->setTextColor(UIColor::colorWithRed(0, 1, 0, 1));
+            if (directToString_.empty()) {
+                for (UILabel* label : {dataBar_->etaLabel(), dataBar_->eetLabel(), dataBar_->bearingLabel(),
+                                       dataBar_->distanceLabel(), dataBar_->toWpField()})
+                    setLabel(label, "-");
+                dataBar_->legTypeImage()->setImage(nullptr);
+            }
+            const bool speedAndCourse = sensors_->accuracyValidForSpeedAndCourse();
+            dataBar_->setBackgroundColor(speedAndCourse ? UIColor::colorWithRed(0, 0.05, 0, 0.75)
+                                                        : UIColor::colorWithRed(0.18, 0.1, 0, 0.75));
+            const double altitude = sensors_->altitude();
+            const bool altitudeKnown = vertical >= 0 && vertical < 100 && horizontal < 50;
+            setLabel(dataBar_->altField(), altitudeKnown ? sensors_->formattedAltitude(altitude) : "?");
+            if (!altitudeKnown)
+                setLabel(dataBar_->altGNDField(), "?");
+            else if (elevation < -9999)
+                setLabel(dataBar_->altGNDField(), "!");
+            else
+                setLabel(dataBar_->altGNDField(), sensors_->formattedAltitude(altitude - elevation));
+        } else {
+            for (UILabel* label : {dataBar_->altField(), dataBar_->altGNDField(), dataBar_->speed(), dataBar_->course()})
+                setLabel(label, "?");
+            dataBar_->accuracy()->setText(localizedNSString(key("kWeakSignal").get()));
+            dataBar_->accuracy()->setTextColor(UIColor::whiteColor());
+            dataBar_->setBackgroundColor(UIColor::colorWithRed(0.35, 0, 0, 0.75));
+        }
+        if (isAirspeed) {
+            setLabel(dataBar_->speedLabel(), "IAS");
+            setLabel(dataBar_->speed(), sensors_->formattedSpeed(speed));
+        }
+        if (hasPressure) {
+            setLabel(dataBar_->altField(), sensors_->formattedAltitude(pressureAltitude));
+            setLabel(dataBar_->altGNDField(), elevation < -9999
+                                                  ? std::string("!")
+                                                  : sensors_->formattedAltitude(pressureAltitude - elevation));
+        }
+        dataBar_->accuracySymbol()->setImage(sensors_->accuracySymbol());
+    }
+    double altitude = 0;
+    if (hasPressure)
+        altitude = pressureAltitude;
+    else if (validFix)
+        altitude = sensors_->altitude();
+    // The obstacle cache filters obstacles by the aircraft's altitude in feet.
+    static BaseString altitudeKey("aircraftAltKey"_lit);
+    BaseUserDefaults::standardUserDefaults(1)->setDoubleForKey(altitude * 3.2808399, &altitudeKey);
+}
+
+void GPSView::checkForNextLeg()
+{
+    if (directToString_.empty())
+        return;
+    const double distance = sensors_->distanceToLat(referenceLat_, referenceLon_) / 1852;
+    if (!zooming_ && !panned_) {
+        for (const ApproachStep& step : kApproachSteps) {
+            if (distance < step.distance && autozoomNotified_ > step.distance) {
+                autozoomNotified_ = step.distance;
+                currentScale_ = std::max(currentScale_, step.scale);
+                break;
+            }
+        }
+    }
+    if (!(displayOptionsMask_ & 8))
+        cachedExtendedRunwayImage_ = nullptr;
+}
+
+void GPSView::storeLatitude(double latitude, double longitude, double timestamp)
+{
+    if (timestamp < flightPathTimestamp_ + kFlightPathInterval)
+        return;
+    addFlightPathPoint({latitude, longitude});
+    flightPathTimestamp_ = timestamp;
+}
+
+void GPSView::setInnerRotation(double degrees)
+{
+    CATransaction::begin();
+    CATransaction::setDisableActions(true);
+    for (const Ref<PLDLayer>& inner : {navplanLayer_, overlayLayer_, terrainLayer_})
+        if (!AbstractLayer::setLayerRotation(inner.get(), degrees * kRadiansPerDegree))
+            Diagnostics::report(Diagnostics::Level::warning, "app.map", "A map layer could not be turned");
+    CATransaction::commit();
+}
+
+void GPSView::setDrawnScale(double factor)
+{
+    for (const Ref<PLDLayer>& drawn : {overlayLayer_, navplanLayer_}) {
+        const CGAffineTransform t = drawn->affineTransform();
+        const double angle = std::atan2(t.b, t.a);
+        drawn->setAffineTransform(
+            CGAffineTransformScale(CGAffineTransformMakeRotation(angle), factor, factor));
+    }
+}
+
+void GPSView::updateCourse(NSNotification* notification)
+{
+    AbstractInstrumentView::updateCourse(notification);
+    if (panned_)
+        return;
+    currentPanAngle_ = rotable_ ? visualTrackAngle_ : 0;
+    setInnerRotation(360 - currentPanAngle_);
+}
+
+void GPSView::mySetNeedsDisplay()
+{
+    if (disableEvents_)
+        return;
+    updateTerrain();
+    if (rotable_) {
+        if (panned_ || zooming_) {
+            setInnerRotation(360 - currentPanAngle_);
+            CATransaction::begin();
+            CATransaction::setDisableActions(true);
+            if (zooming_) {
+                setDrawnScale(currentScaleFactor_);
+            } else {
+                overlayLayer_->setNeedsDisplay();
+                navplanLayer_->setNeedsDisplay();
+            }
+        } else {
+            CATransaction::begin();
+            overlayLayer_->setNeedsDisplay();
+            navplanLayer_->setNeedsDisplay();
+        }
+        scaleAndInfoLayer_->setNeedsDisplay();
+        CATransaction::commit();
+    } else {
+        CATransaction::begin();
+        CATransaction::setDisableActions(true);
+        if (zooming_) {
+            setDrawnScale(currentScaleFactor_);
+        } else {
+            setInnerRotation(0);
+            navplanLayer_->setNeedsDisplay();
+            overlayLayer_->setNeedsDisplay();
+        }
+        CATransaction::commit();
+        scaleAndInfoLayer_->setNeedsDisplay();
+    }
+}
+
+void GPSView::updateTerrain()
+{
+    if (!mapManager_ && usesSharedMapManager_) {
+        MapTileLoader::install();
+        mapManager_ = MapManager::sharedManager();
+    }
+    if (!mapManager_)
+        return;
+    CATransaction::begin();
+    mapManager_->drawMapInCurrentContext(this, currentPanLongitude_, currentPanLatitude_, currentScale_,
+                                         sensors_ ? sensors_->altitude() : 0,
+                                         static_cast<float>(currentPanAngle_));
+    CATransaction::commit();
+}
+
+Ref<CGPath> GPSView::pathForVisibleRegionInOverlay()
+{
+    // The view's corners about the overlay's centre, turned as the map is.
+    const CGRect b = bounds();
+    const double cx = contextRect_.size.width / 2, cy = contextRect_.size.height / 2;
+    const double angle = (360 - currentPanAngle_) * kRadiansPerDegree;
+    const double c = std::cos(-angle), s = std::sin(-angle);
+    const double hw = b.size.width / 2, hh = b.size.height / 2;
+    CGMutablePathRef made = CGPathCreateMutable();
+    Ref<CGPath> path(made);
+    CGPathRelease(made);
+    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i) {
+        const double x = cx + corners[i][0] * c - corners[i][1] * s, y = cy + corners[i][0] * s + corners[i][1] * c;
+        (i ? CGPathAddLineToPoint : CGPathMoveToPoint)(made, nullptr, x, y);
+    }
+    CGPathCloseSubpath(made);
+    return path;
 }
 
 void GPSView::setReplayToolbar(Ref<UIView> toolbar)
@@ -39,21 +553,21 @@ void GPSView::updatePlayerButton(bool restart)
 {
     playerButton_->setHidden(!replayToolbar_);
     if (restart)
-        ++flightPathTimeStamp_;
+        flightPathTimestamp_ = 0;
 }
 
 void GPSView::addFlightPathPoint(PathPoint point)
 {
     flightPath_.push_back(point);
+    if (flightPath_.size() > kFlightPathLength)
+        flightPath_.erase(flightPath_.begin());
 }
 
-void GPSView::clearFlightPath()
-{
-    flightPath_.clear();
-}
+void GPSView::clearFlightPath() { flightPath_.clear(); }
 
 void GPSView::updatePlaneWidget()
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
-    setNeedsDisplay();
+    // The symbol is drawn with the route.
+    navplanLayer_->setNeedsDisplay();
 }

@@ -1,52 +1,196 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "app/instruments/AbstractInstrumentView.h"
+#include "app/instruments/PLDLayer.h"
 #include "app/map/BitmapSet.h"
+#include "app/map/GPSDataBar.h"
+#include "app/map/MapManagerView.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIButton.h"
-#include "platform/ui/UIView.h"
 
-// The shared moving-map view, as far as the recorded-flight replay and the
-// aircraft profiles use it: the replay toolbar it hosts, its player button,
-// the flight path it draws behind the aircraft and the aircraft's symbol.
-// Main thread only.
-class GPSView : public UIView {
+class GPSView;
+class MapManager;
+
+// Forwards the drawing of the map's drawn layers to the view, which it holds
+// unretained; the view owns it.
+class GPSViewLayerDelegate : public NSObject, public CALayerDelegate {
+public:
+    explicit GPSViewLayerDelegate(GPSView* view) : theView(view) {}
+    void drawLayerInContext(CALayer* layer, CGContextRef context) override;
+    GPSView* theView;
+};
+
+// The shared moving map: the layer tree over which the map background, the
+// aeronautical overlay, the route and the scale bar are drawn, its persisted
+// settings, and what a position or course update does to it. Scales are
+// points per nautical mile; positions and angles in degrees. Main thread only.
+class GPSView : public AbstractInstrumentView, public MapManagerView {
 public:
     struct PathPoint {
         double latitude, longitude;
     };
+    struct Coordinate {
+        float longitude = 0, latitude = 0;
+    };
 
+    static constexpr float kMinScale = 1.3846154f;
+    static constexpr double kMaxScale = 1125;
+    static constexpr float kDefaultScale = 17.4f;
+    static constexpr uint32_t kDefaultFilteredMask = 0x1ffffffe;
+    static constexpr std::size_t kFlightPathLength = 20;
+    static constexpr double kFlightPathInterval = 12;
+
+    // The one map, on the process's sensor hub and map manager.
     static GPSView* sharedView();
+    // A map of its own on the given sensors manager; its background comes
+    // from the given map manager (none without one).
+    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr);
+    ~GPSView() override;
 
-    // Shows the replay toolbar's view on the map; the player button follows
-    // (updatePlayerButton).
+    // The scale the settings keep: within kMinScale … kMaxScale.
+    static double clampedScale(double scale);
+
+    // Layers and layout.
+    void initSettings();
+    void layoutSubviews() override;
+    void positionLayers();
+    std::string instrumentSetupNib() const override { return "GPSSetupView"; }
+    InstrumentSetupBar* setupView() override { return nullptr; }
+    CALayer* rotationLayer() const noexcept { return rotationLayer_.get(); }
+    CALayer* terrainLayer() override { return terrainLayer_.get(); }
+    CALayer* overlayLayer() const noexcept { return overlayLayer_.get(); }
+    CALayer* navplanLayer() const noexcept { return navplanLayer_.get(); }
+    CALayer* scaleAndInfoLayer() const noexcept { return scaleAndInfoLayer_.get(); }
+    GPSViewLayerDelegate* layerDelegate() const noexcept { return ld_.get(); }
+    CGRect contextRect() const override { return contextRect_; }
+    bool manualMode() const override { return AbstractInstrumentView::manualMode(); }
+    // The view's rectangle in the overlay layer's points, turned with the map.
+    Ref<CGPath> pathForVisibleRegionInOverlay() override;
+    // What each drawn layer shows; drawn by the overlay drawing, not here.
+    void myDrawLayer(CALayer* layer, CGContextRef context);
+
+    // Settings.
+    Ref<NSMutableDictionary> settings() const override;
+    void setSettings(NSDictionary* settings) override;
+    void updateUnits() override;
+    bool useMagneticNorth() const override { return useMC_; }
+
+    // Display update.
+    void updateDisplay(NSNotification* notification) override;
+    void updateCourse(NSNotification* notification) override;
+    void mySetNeedsDisplay() override;
+    void updateTerrain();
+    void checkForNextLeg();
+    void storeLatitude(double latitude, double longitude, double timestamp);
+
+    // The target: taken, its leg named, the approach zoom armed again.
+    void setWaypoint(Ref<NSDictionary> waypoint) override;
+
+    // The data bar whose labels the map fills (connected by the bar's maker).
+    void setDataBar(GPSDataBar* bar) noexcept { dataBar_ = bar; }
+    GPSDataBar* dataBar() const noexcept { return dataBar_; }
+    // The buttons over the map (mode, player, settings); the map-interaction
+    // commands lay them out.
+    void buildControlButtons();
+
+    double currentScale() const noexcept { return currentScale_; }
+    void setCurrentScale(double scale) noexcept { currentScale_ = scale; }
+    double currentPanLongitude() const noexcept { return currentPanLongitude_; }
+    double currentPanLatitude() const noexcept { return currentPanLatitude_; }
+    void setCurrentPan(double longitude, double latitude) noexcept
+    {
+        currentPanLongitude_ = longitude;
+        currentPanLatitude_ = latitude;
+    }
+    double currentPanAngle() const noexcept { return currentPanAngle_; }
+    double latestValidLongitude() const noexcept { return latestValidLongitude_; }
+    double latestValidLatitude() const noexcept { return latestValidLatitude_; }
+    Coordinate lowerLeftCoordinate() const noexcept { return lowerLeftCoordinate_; }
+    Coordinate topLeftCoordinate() const noexcept { return topLeftCoordinate_; }
+    double lowerDisplayedDistance() const noexcept { return lowerDisplayedDistance_; }
+    double upperDisplayedDistance() const noexcept { return upperDisplayedDistance_; }
+    double verticalDisplayedDistance() const noexcept { return verticalDisplayedDistance_; }
+    bool panned() const noexcept { return panned_; }
+    void setPanned(bool panned) noexcept { panned_ = panned; }
+    bool rotable() const noexcept { return rotable_; }
+    void setRotable(bool rotable) noexcept { rotable_ = rotable; }
+    bool zooming() const noexcept { return zooming_; }
+    void setZooming(bool zooming) noexcept { zooming_ = zooming; }
+    float currentScaleFactor() const noexcept { return currentScaleFactor_; }
+    void setCurrentScaleFactor(float factor) noexcept { currentScaleFactor_ = factor; }
+    bool disableEvents() const noexcept { return disableEvents_; }
+    void setDisableEvents(bool disable) noexcept { disableEvents_ = disable; }
+    bool editMode() const noexcept { return editMode_; }
+    void setEditMode(bool edit) noexcept { editMode_ = edit; }
+    int displayOptionsMask() const noexcept { return displayOptionsMask_; }
+    void setWidgetMask(int mask) noexcept { displayOptionsMask_ = mask; }
+    uint32_t filteredMask() const noexcept { return filteredMask_; }
+    bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
+    bool allowManualRotate() const noexcept { return allowManualRotate_; }
+    const std::string& directToString() const noexcept { return directToString_; }
+    double autozoomNotified() const noexcept { return autozoomNotified_; }
+    const std::string& flightPlanPath() const noexcept { return flightPlanPath_; }
+    // Whether a delayed display update is waiting (layout schedules one).
+    bool displayUpdatePending() const noexcept { return delayedUpdate_ && delayedUpdate_->isValid(); }
+
+    // The recorded-flight replay's bar over the map, and its player button.
     void setReplayToolbar(Ref<UIView> toolbar);
     UIView* replayToolbar() const noexcept { return replayToolbar_.get(); }
-    // Removes the replay toolbar's view and hides the player button.
     void hideReplayToolbar();
-    // Shows the player button while the replay toolbar is active; with
-    // `restart` the flight path's time stamp starts again.
+    // Shows the player button while the replay bar is up; with `restart` the
+    // track starts again (its time stamp goes back to 0).
     void updatePlayerButton(bool restart = false);
     UIButton* playerButton() const noexcept { return playerButton_.get(); }
 
+    // The flown track: at most kFlightPathLength points, oldest first.
     const std::vector<PathPoint>& flightPath() const noexcept { return flightPath_; }
     void addFlightPathPoint(PathPoint point);
-    // Empties the drawn flight path.
     void clearFlightPath();
-    // Restarts with each replay; counts the restarts.
-    int flightPathTimeStamp() const noexcept { return flightPathTimeStamp_; }
+    double flightPathTimestamp() const noexcept { return flightPathTimestamp_; }
 
     // Takes the aircraft symbol of the shared symbol set again and redraws.
     void updatePlaneWidget();
     BitmapSet* planeSymbolSet() const noexcept { return planeSymbolSet_.get(); }
 
 private:
-    GPSView();
+    void makeLayers();
+    void recomputeDisplayedArea();
+    void fillDataBar(bool validFix, double groundElevation);
+    void setInnerRotation(double degrees);
+    void setDrawnScale(double factor);
+    void scheduleDisplayUpdate();
+
+    MapManager* mapManager_;
+    // The shared view takes the shared map manager when it first draws (it
+    // is made with the view's first background, not with the view).
+    bool usesSharedMapManager_ = false;
+    Ref<GPSViewLayerDelegate> ld_;
+    Ref<PLDLayer> rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_;
+    CGRect contextRect_ = CGRectMake(0, 0, 520, 520);
+    mutable double currentScale_ = kDefaultScale;
+    float currentScaleFactor_ = 1;
+    double currentPanLongitude_ = 0, currentPanLatitude_ = 0, currentPanAngle_ = 0;
+    double latestValidLongitude_ = 0, latestValidLatitude_ = 0;
+    Coordinate lowerLeftCoordinate_, topLeftCoordinate_;
+    double lowerDisplayedDistance_ = 0, upperDisplayedDistance_ = 0, verticalDisplayedDistance_ = 0;
+    bool panned_ = false, rotable_ = false, zooming_ = false, editMode_ = false, disableEvents_ = false;
+    bool useMC_ = false, allowManualRotate_ = false, showWeatherOnMap_ = false;
+    int displayOptionsMask_ = 0;
+    uint32_t filteredMask_ = kDefaultFilteredMask;
+    std::string directToString_;
+    std::string flightPlanPath_;
+    double autozoomNotified_ = 50;
+    Ref<UIImage> cachedExtendedRunwayImage_;
+    std::vector<PathPoint> flightPath_;
+    double flightPathTimestamp_ = 0;
+    GPSDataBar* dataBar_ = nullptr;
+    Ref<NSTimer> delayedUpdate_;
 
     Ref<UIView> replayToolbar_;
     Ref<UIButton> playerButton_;
-    std::vector<PathPoint> flightPath_;
-    int flightPathTimeStamp_ = 0;
     Ref<BitmapSet> planeSymbolSet_;
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/map/PLDLayer.h"
+#include "app/instruments/PLDLayer.h"
 #include "pelindor/maprender/GeoGridManager.h"
 #include "pelindor/maprender/GeoGridSources.h"
 #include "platform/foundation/NSRunLoop.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/map/PLDLayer.h"
+#include "app/instruments/PLDLayer.h"
 #include "pelindor/maprender/ToponymImage.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"

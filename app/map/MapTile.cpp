@@ -1,6 +1,10 @@
 #include "app/map/MapTile.h"
 
+#include "app/map/MapSourceList.h"
 #include "app/map/TileCanvas.h"
+#include "platform/foundation/NSBlockOperation.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/ui/CATransaction.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
@@ -89,4 +93,122 @@ Ref<UIColor> MapTile::placeHolderColor()
 {
     static const Ref<UIColor> shared = makePlaceHolderColor();
     return shared;
+}
+
+NSOperationQueue* MapTile::tilesOperationQueue()
+{
+    // One queue for the life of the application.
+    static NSOperationQueue* const shared = [] {
+        auto* queue = new NSOperationQueue();
+        queue->retain();
+        queue->setMaxConcurrentOperationCount(2);
+        return queue;
+    }();
+    return shared;
+}
+
+Ref<MapTile> MapTile::tileForKey(const std::string& key, double latitude, double longitude, double span)
+{
+    return Ref<MapTile>(new MapTile(key, latitude, longitude, span));
+}
+
+MapTile::MapTile(std::string key, double latitude, double longitude, double span)
+    : tileKey_(std::move(key)), latitude_(latitude), longitude_(longitude), spanW_(span), spanH_(span),
+      layer_(PLDLayer::layer())
+{
+    layer_->setActions(Ref<NSDictionary>(PLDLayer::nullActions()));
+    layer_->setAnchorPoint(CGPointMake(0, 0));
+    layer_->setBounds(CGRectMake(0, 0, 512, 512));
+    layer_->setPosition(CGPointMake(0, 0));
+}
+
+Ref<UIImage> MapTile::layerImage() const
+{
+    std::lock_guard<std::mutex> hold(stateLock_);
+    return layerImage_;
+}
+
+bool MapTile::hasPendingImageOperation() const
+{
+    std::lock_guard<std::mutex> hold(stateLock_);
+    return currentImageOperation_ != nullptr;
+}
+
+CALayer* MapTile::loadTileContentInLayer(CALayer* parent, CGRect rect, bool inBackground, app::MapSourceList* sources)
+{
+    setFrame(rect);
+    foreground_ = !inBackground;
+    loadFromManager(sources);
+    if (inBackground)
+        parent->insertSublayer(Ref<CALayer>(layer()), 0);
+    else
+        parent->addSublayer(Ref<CALayer>(layer()));
+    return layer();
+}
+
+void MapTile::loadFromManager(app::MapSourceList* sources)
+{
+    std::lock_guard<std::mutex> hold(stateLock_);
+    if (layerImage_)
+        return;
+    // The job holds the tile: the tile outlives it, and nothing waits for it.
+    Ref<MapTile> self(this);
+    const unsigned generation = ++operationGeneration_;
+    Ref<NSBlockOperation> operation = NSBlockOperation::blockOperationWithBlock(
+        [self, sources, generation] { self->produceImage(sources, generation); });
+    if (currentImageOperation_)
+        currentImageOperation_->cancel();
+    currentImageOperation_ = operation;
+    tilesOperationQueue()->addOperation(operation);
+}
+
+void MapTile::produceImage(app::MapSourceList* sources, unsigned generation)
+{
+    std::lock_guard<std::mutex> render(renderLock_);
+    if (!discarded_.load()) {
+        Ref<UIImage> image = foreground_ ? UIImage::imageWithContentsOfFile(tileKey_)
+                                         : (sources ? sources->loadImageFromSource(tileKey_) : nullptr);
+        {
+            std::lock_guard<std::mutex> hold(stateLock_);
+            layerImage_ = std::move(image);
+        }
+        renderLayerContent();
+    }
+    std::lock_guard<std::mutex> hold(stateLock_);
+    // A job started after this one is still to come.
+    if (generation == operationGeneration_)
+        currentImageOperation_ = nullptr;
+}
+
+void MapTile::renderLayerContent()
+{
+    Ref<UIImage> image = layerImage();
+    if (!image)
+        return;
+    Ref<MapTile> self(this);
+    NSRunLoop::mainRunLoop()->performBlock([self, image] {
+        if (!self->discarded())
+            self->layer()->setContents(image);
+    });
+}
+
+void MapTile::setPosition(CGPoint position) { layer()->setPosition(position); }
+
+void MapTile::setFrame(CGRect frame)
+{
+    PLDLayer* tileLayer = layer();
+    tileLayer->setBounds(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    tileLayer->setPosition(frame.origin);
+}
+
+void MapTile::discard()
+{
+    discarded_.store(true);
+    {
+        std::lock_guard<std::mutex> hold(stateLock_);
+        if (currentImageOperation_)
+            currentImageOperation_->cancel();
+        currentImageOperation_ = nullptr;
+    }
+    layer_->removeFromSuperlayer();
 }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/map/GPSView.h"
-#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -106,8 +106,9 @@ void ReplayToolbar::closePlayer()
 {
     stopRefreshTimer();
     player_->stopReplay();
-    GPSView::sharedView()->hideReplayToolbar();
-    GPSView::sharedView()->clearFlightPath();
+    // The map, above this layer, takes the bar and the drawn path off itself.
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(kReplayDidCloseNotification), nullptr, nullptr);
 }
 
 bool ReplayToolbar::isActive() const

@@ -16,6 +16,8 @@
 class ReplayToolbar : public UIViewController {
 public:
     static constexpr double kRefreshInterval = 0.1;
+    // Posted on the platform centre when the replay ends through the bar.
+    static constexpr char kReplayDidCloseNotification[] = "ReplayDidClose";
 
     // The one toolbar of the application, over the shared replay.
     static ReplayToolbar* sharedToolbar();
@@ -32,7 +34,8 @@ public:
     void tooglePlay();
     // Seeks to the slider's value.
     void seekToPosition(UISlider* slider);
-    // Ends the replay and takes the bar and the drawn flight path off the map.
+    // Ends the replay and posts kReplayDidCloseNotification, on which the map
+    // takes the bar and the drawn flight path off.
     void closePlayer();
     // The time label, the slider and the play button from the replay.
     void refresh();

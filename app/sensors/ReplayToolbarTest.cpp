@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "app/map/GPSView.h"
 #include "app/sensors/ReplayTestSupport.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIViewSnapshot.h"
@@ -131,22 +131,21 @@ TEST_F(ReplayToolbarTest, PlayPausesAndResumesAndTheSliderSeeks)
     EXPECT_TRUE(toolbar->isRefreshing());
 }
 
-TEST_F(ReplayToolbarTest, ClosingEndsTheReplayAndTakesTheBarAndPathOffTheMap)
+TEST_F(ReplayToolbarTest, ClosingEndsTheReplayAndTellsTheMap)
 {
-    GPSView* map = GPSView::sharedView();
-    map->setReplayToolbar(Ref<UIView>(toolbar->view()));
-    map->updatePlayerButton(true);
-    map->addFlightPathPoint({46, 7});
+    int closings = 0;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &closings, [&closings](NSNotification*) { ++closings; },
+        NSString::stringWithUTF8String(ReplayToolbar::kReplayDidCloseNotification).get(), nullptr);
     ASSERT_TRUE(replay->startReplayWithFlight(flight(5), NSString::stringWithUTF8String("f")));
-    ASSERT_FALSE(map->playerButton()->isHidden());
+    ASSERT_TRUE(toolbar->isActive());
 
     toolbar->closePlayer();
+    NSNotificationCenter::defaultCenter()->removeObserver(&closings);
+    EXPECT_EQ(closings, 1);
     EXPECT_EQ(replay->status(), InputAdapterAbstract::kStatusStopped);
     EXPECT_FALSE(toolbar->isActive());
     EXPECT_FALSE(toolbar->isRefreshing());
-    EXPECT_FALSE(map->replayToolbar());
-    EXPECT_TRUE(map->playerButton()->isHidden());
-    EXPECT_TRUE(map->flightPath().empty());
     EXPECT_FALSE(manager->isReplay());
 }
 

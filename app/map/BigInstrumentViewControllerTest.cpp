@@ -1,0 +1,95 @@
+// The big instrument screen hosting the map with its data bar; writes its
+// picture into the build folder's "snapshots" for a person to look at.
+#include "app/map/BigInstrumentViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/map/MapViewTestSupport.h"
+#include "app/sensors/SensorsGeodesy.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/UIViewSnapshot.h"
+
+namespace {
+
+class BigInstrumentViewControllerTest : public MapViewTest {
+protected:
+    BigInstrumentViewControllerTest()
+    {
+        map->setDataBar(nullptr);
+        screen->setInstrument(map);
+        screen->setIdentifier("Map");
+    }
+    Ref<BigInstrumentViewController> screen = BigInstrumentViewController::tempController();
+};
+
+TEST_F(BigInstrumentViewControllerTest, TheMapFillsTheScreenUnderItsTabletDataBar)
+{
+    EXPECT_EQ(screen->view()->bounds().size.width, 768);
+    EXPECT_EQ(screen->view()->bounds().size.height, 1024);
+    EXPECT_EQ(screen->mainInstrumentView()->frame().size.height, 1024);
+    EXPECT_EQ(map->superview(), screen->mainInstrumentView());
+    ASSERT_NE(screen->dataBar(), nullptr);
+    EXPECT_EQ(screen->dataBar()->layout(), GPSDataBar::kTabletLayout);
+    EXPECT_EQ(map->dataBar(), screen->dataBar()) << "the bar's labels are the map's";
+    EXPECT_EQ(screen->dataBar()->frame().size.width, 768);
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
+}
+
+TEST_F(BigInstrumentViewControllerTest, APhoneGetsItsOwnBarAndStaysUpright)
+{
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    Ref<BigInstrumentViewController> phone = BigInstrumentViewController::tempController();
+    auto phoneMap = makeRef<GPSView>(CGRectMake(0, 0, 320, 480), manager());
+    phone->setInstrument(phoneMap);
+    EXPECT_EQ(phone->dataBar()->layout(), GPSDataBar::kPhoneLayout);
+    EXPECT_EQ(phone->view()->bounds().size.width, 320);
+    EXPECT_TRUE(phone->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait));
+    EXPECT_FALSE(phone->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
+}
+
+TEST_F(BigInstrumentViewControllerTest, AViewBelowTakesTheBottomAndGoingBackGivesTheMapTheWholeScreen)
+{
+    auto profile = makeRef<UIView>(CGRectMake(0, 0, 500, 200));
+    screen->displayViewBelow(profile.get());
+    EXPECT_EQ(profile->superview(), screen->view());
+    EXPECT_EQ(profile->frame(), CGRectMake(0, 824, 768, 200));
+    EXPECT_EQ(screen->mainInstrumentView()->frame().size.height, 1024 - 200 - 1);
+    EXPECT_EQ(screen->mainInstrumentView()->frame().size.width, 768);
+
+    screen->displayViewBelow(nullptr);
+    EXPECT_EQ(screen->mainInstrumentView()->frame(), CGRectMake(0, 0, 768, 1024));
+    EXPECT_EQ(profile->superview(), nullptr);
+}
+
+TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPictured)
+{
+    screen->viewWillAppear(false);
+    screen->viewDidAppear(false);
+    fly({.latitude = 43.66, .longitude = 7.2, .horizontalAccuracy = 5, .verticalAccuracy = 7, .course = 90,
+         .speed = 55, .altitude = 900});
+    map->updateDisplay(nullptr);
+    GPSDataBar* bar = screen->dataBar();
+    EXPECT_EQ(text(bar->speedLabel()), "GS");
+    EXPECT_EQ(text(bar->course()), SensorsGeodesy::formattedCourse(90));
+    EXPECT_NE(text(bar->altField()), "?");
+    EXPECT_NEAR(bar->backgroundColor()->green(), 0.05, 1e-6);
+
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/map-big-instrument.png";
+    ASSERT_TRUE(UIViewSnapshot::writePNG(screen->view(), path, 1));
+    auto picture = TestBitmap::readPNG(path);
+    ASSERT_TRUE(picture);
+    // The bar's dark green along the top; white text somewhere in it.
+    const PixelProbe pixels = picture->pixels();
+    bool text = false;
+    for (int x = 0; x < 768 && !text; ++x)
+        for (int y = 0; y < 55 && !text; ++y)
+            text = pixels.at(x, y).r > 200 && pixels.at(x, y).g > 200 && pixels.at(x, y).b > 200;
+    EXPECT_TRUE(text);
+    screen->viewWillDisappear(false);
+    screen->viewDidDisappear(false);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "app/map/GPSDataBar.h"
+
+#include <algorithm>
+
+#include "platform/ui/UIFont.h"
+
+Ref<GPSDataBar> GPSDataBar::barForLayout(const std::string& layout)
+{
+    if (layout == kPhoneLayout)
+        return Ref<GPSDataBar>(new GPSDataBar(layout, CGRectMake(0, 0, 320, 48)));
+    if (layout == kTabletLayout)
+        return Ref<GPSDataBar>(new GPSDataBar(layout, CGRectMake(0, 0, 768, 55)));
+    return nullptr;
+}
+
+GPSDataBar::GPSDataBar(const std::string& layout, CGRect frame) : UIView(frame), layout_(layout)
+{
+    setBackgroundColor(UIColor::colorWithRed(0.35, 0, 0, 0.75));
+    const bool tablet = layout == kTabletLayout;
+    speedLabel_ = makeLabel(11, false);
+    speed_ = makeLabel(tablet ? 22 : 17, true);
+    trackModeLabel_ = makeLabel(11, false);
+    course_ = makeLabel(tablet ? 22 : 17, true);
+    accuracy_ = makeLabel(11, false);
+    altField_ = makeLabel(tablet ? 20 : 13, true);
+    altGNDField_ = makeLabel(tablet ? 14 : 11, false);
+    distanceLabel_ = makeLabel(tablet ? 20 : 13, true);
+    bearingLabel_ = makeLabel(tablet ? 20 : 13, true);
+    eetLabel_ = makeLabel(tablet ? 14 : 11, false);
+    etaLabel_ = makeLabel(tablet ? 14 : 11, false);
+    toWpField_ = makeLabel(tablet ? 14 : 11, false);
+    accuracySymbol_ = makeRef<UIImageView>(CGRectMake(0, 0, 24, 24));
+    legTypeImage_ = makeRef<UIImageView>(CGRectMake(0, 0, 24, 24));
+    addSubview(accuracySymbol_);
+    addSubview(legTypeImage_);
+}
+
+Ref<UILabel> GPSDataBar::makeLabel(double size, bool bold)
+{
+    auto label = makeRef<UILabel>();
+    label->setFont(bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size));
+    label->setTextColor(UIColor::whiteColor());
+    label->setBackgroundColor(UIColor::clearColor());
+    addSubview(label);
+    return label;
+}
+
+void GPSDataBar::layoutSubviews()
+{
+    const double W = bounds().size.width, H = bounds().size.height, half = H / 2;
+    // Speed, course and accuracy on the left; the altitudes in the middle;
+    // the target leg on the right.
+    const double column = layout_ == kTabletLayout ? 120 : 64;
+    speedLabel_->setFrame(CGRectMake(4, 0, column - 8, half * 0.6));
+    speed_->setFrame(CGRectMake(4, half * 0.6, column - 8, H - half * 0.6));
+    trackModeLabel_->setFrame(CGRectMake(column, 0, column - 8, half * 0.6));
+    course_->setFrame(CGRectMake(column, half * 0.6, column - 8, H - half * 0.6));
+    accuracySymbol_->setFrame(CGRectMake(2 * column, 2, 24, 24));
+    accuracy_->setFrame(CGRectMake(2 * column, half + 4, column - 4, half - 4));
+    altField_->setFrame(CGRectMake(3 * column, 0, column, half));
+    altGNDField_->setFrame(CGRectMake(3 * column, half, column, half));
+    const double leg = 4 * column, legWidth = W - leg;
+    const double part = std::max(0.0, legWidth) / 3;
+    legTypeImage_->setFrame(CGRectMake(leg, 2, 24, 24));
+    toWpField_->setFrame(CGRectMake(leg + 26, 0, part * 2 - 26, half));
+    distanceLabel_->setFrame(CGRectMake(leg, half, part, half));
+    bearingLabel_->setFrame(CGRectMake(leg + part, half, part, half));
+    eetLabel_->setFrame(CGRectMake(leg + 2 * part, 0, part, half));
+    etaLabel_->setFrame(CGRectMake(leg + 2 * part, half, part, half));
+}

@@ -1,0 +1,44 @@
+// What the map view tests share (header only, not part of the library): a
+// tablet with its own device home and clock, a sensors manager of the test's
+// own, and a map view on it laid out to the tablet's screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/instruments/InstrumentTestSupport.h"
+#include "app/map/GPSView.h"
+
+class MapViewTest : public InstrumentTest {
+protected:
+    MapViewTest()
+    {
+        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
+        map = makeRef<GPSView>(CGRectMake(0, 0, 768, 1024), manager());
+        map->layoutSubviews();
+        dataBar = GPSDataBar::barForLayout(GPSDataBar::kTabletLayout);
+        map->setDataBar(dataBar.get());
+        map->updateUnits();
+    }
+    ~MapViewTest() override { map->setDataBar(nullptr); }
+
+    // A fix at a time stamp (seconds since 1970), with the state as a source
+    // hands it over.
+    void flyAt(const ScriptedFix& f, double timestamp)
+    {
+        fly(f);
+        manager()->updateState([&](SensorsState& s) { s.GPSTimestamp = timestamp; });
+    }
+    // A target as the waypoint lists hand it over.
+    static Ref<NSDictionary> waypoint(const char* identifier, double latitude, double longitude)
+    {
+        Ref<NSMutableDictionary> w = NSMutableDictionary::dictionaryWithCapacity(3);
+        w->setObject(NSString::stringWithUTF8String(identifier), NSString::stringWithUTF8String("waypoint_id"));
+        w->setObject(NSNumber::numberWithDouble(latitude), NSString::stringWithUTF8String("waypoint_latitude"));
+        w->setObject(NSNumber::numberWithDouble(longitude), NSString::stringWithUTF8String("waypoint_longitude"));
+        return w;
+    }
+    Ref<GPSView> map;
+    Ref<GPSDataBar> dataBar;
+};
