@@ -2,11 +2,20 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <strings.h>
 
+#include "pelindor/aerodata/AirspaceDatabaseSchema.h"
+#include "pelindor/aerodata/AirspaceLimits.h"
+#include "pelindor/aerodata/AirspaceOutline.h"
+#include "pelindor/aerodata/ZoneDrawingRecords.h"
 #include "platform/foundation/Diagnostics.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -50,6 +59,58 @@ bool isNumber(std::string_view text, bool fractionAllowed)
     return digit;
 }
 
+// The file name without folder and extension.
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The stored box keeps four decimals, rounded outward so that it never cuts
+// off an edge of the outline.
+double roundedDown(double degrees)
+{
+    return std::floor(degrees * 1e4) / 1e4;
+}
+
+double roundedUp(double degrees)
+{
+    return std::ceil(degrees * 1e4) / 1e4;
+}
+
+ZoneRow zoneRow(const AirspaceItem& item, const std::string& country, const std::string& userTag)
+{
+    ZoneRow row;
+    row.name = *item.name;
+    row.zoneClass = item.airspaceClass.value_or(0);
+    const AirspaceLimits limits(item.lower, item.upper);
+    row.lower = limits.lower;
+    row.upper = limits.upper;
+    row.minAltitude = limits.minAlt;
+    row.maxAltitude = limits.maxAlt;
+    if (item.labelLat && item.labelLon) {
+        row.labelLatitude = item.labelLat;
+        row.labelLongitude = item.labelLon;
+    }
+    const std::vector<ZoneDrawingRecord> records = AirspaceOutline::coalescePolygon(item.polygon);
+    row.polygon = ZoneDrawingRecords::outlineText(records, arc4random())->cString();
+    const AirspaceOutline::Box box = AirspaceOutline::findBoundingBox(records);
+    row.minLongitude = roundedDown(box.minLon);
+    row.minLatitude = roundedDown(box.minLat);
+    row.maxLongitude = roundedUp(box.maxLon);
+    row.maxLatitude = roundedUp(box.maxLat);
+    row.country = country;
+    row.custom = 1;
+    row.userTag = userTag;
+    return row;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
 OpenAirParser::OpenAirParser()
@@ -75,6 +136,46 @@ bool OpenAirParser::parseLine(std::string_view line)
 void OpenAirParser::finishFile()
 {
     appendCurrentItem();
+}
+
+bool OpenAirParser::parseFile(const std::string& path, SQLWrapper* database, const std::string& userTag)
+{
+    failureReason_.clear();
+    const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || !database)
+        return false;
+    currentFile_ = path;
+    currentLine_ = 0;
+    allItems_.clear();
+    currentItem_.reset();
+    // A longer line arrives in pieces, each counted as a line.
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, file.get())) {
+        ++currentLine_;
+        if (!parseLine(buffer))
+            return false;
+    }
+    if (std::ferror(file.get()))
+        return false;
+    finishFile();
+
+    // Every zone of the file or none.
+    if (!database->exec("BEGIN", nullptr))
+        return false;
+    const std::string country = baseName(path);
+    for (const AirspaceItem& item : allItems_) {
+        if (!item.name || (!item.upper && !item.lower))
+            continue;
+        BaseAutoreleasePool pool;
+        if (!AirspaceDatabaseSchema::insertZone(database, zoneRow(item, country, userTag))) {
+            static_cast<void>(database->exec("ROLLBACK", nullptr));
+            return false;
+        }
+    }
+    if (database->exec("COMMIT", nullptr))
+        return true;
+    static_cast<void>(database->exec("ROLLBACK", nullptr));
+    return false;
 }
 
 AirspaceItem& OpenAirParser::startItem()

@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "pelindor/aerodata/AirspaceGrammarTestSupport.h"
+#include "pelindor/aerodata/AirspaceDatabaseSchema.h"
+#include "pelindor/aerodata/ZoneDrawingRecords.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -205,6 +216,145 @@ TEST(OpenAirParserTest, CommentsAndShortLinesAreSkipped)
     EXPECT_EQ(*parsed.items[0].name, "SHOWN");
     EXPECT_EQ(*parsed.items[0].airspaceClass, 3);
     EXPECT_EQ(parsed.items[0].polygon.size(), 1u);
+}
+
+class OpenAirImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        database = adoptRef(new SQLWrapper(BaseString::stringWithCString(folder.file("user.sql").c_str()),
+                                           0x6 | SQLWrapper::kOpenAtConstruction,
+                                           AirspaceDatabaseSchema::airspaceDatabaseScript()));
+    }
+
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const std::string path = folder.file(name);
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    // Every zone row, in the order written.
+    std::vector<BaseDictionary*> rows()
+    {
+        BaseArray* all = nullptr;
+        EXPECT_TRUE(database->exec("SELECT * FROM zones ORDER BY id", &all));
+        std::vector<BaseDictionary*> result;
+        for (BaseArray::ConstIterator it(all); it; it.next())
+            result.push_back(static_cast<BaseDictionary*>(it.object()));
+        return result;
+    }
+
+    static std::string text(BaseDictionary* row, const char* column)
+    {
+        BaseString* value = row->stringForCStringKey(column, nullptr);
+        return value ? std::string(value->view()) : "(null)";
+    }
+
+    static double number(BaseDictionary* row, const char* column) { return std::stod(text(row, column)); }
+
+    TemporaryFolder folder {"pelindor-openair-import"};
+    BaseAutoreleasePool pool;
+    BaseRef<SQLWrapper> database;
+};
+
+TEST_F(OpenAirImportTest, WritesEveryZoneWithANameAndALimit)
+{
+    const std::string path = write("Alps.txt",
+                                   "* a circle of 5 NM\r\n"
+                                   "AC CTR\r\nAN D'ALPHA\r\nAL SFC\r\nAH UNL\r\nAT 47:01:00 N 008:01:00 E\r\n"
+                                   "V X=47:00:00 N 008:00:00 E\r\nDC 5\r\n"
+                                   "AC R\r\nAN BRAVO\r\nAL 1500 m MSL\r\nAH FL 95\r\n"
+                                   "DP 49:30:00 N 006:00:00 E\r\nV X=49:30:00 N 006:10:00 E\r\nV D=-\r\n"
+                                   "DA 5,180,270\r\nDP 49:20:00 N 006:00:00 E\r\n"
+                                   "AC D\r\nAN NO LIMITS\r\nDP 49:30:00 N 006:00:00 E\r\n"
+                                   "AC D\r\nAH 2500\r\n");
+    OpenAirParser parser;
+    ASSERT_TRUE(parser.parseFile(path, database.get(), "Alps 'x'"));
+    EXPECT_EQ(parser.failureReason(), "");
+    const std::vector<BaseDictionary*> zones = rows();
+    ASSERT_EQ(zones.size(), 2u) << "a zone with no limit and one with no name are left out";
+
+    BaseDictionary* alpha = zones[0];
+    EXPECT_EQ(text(alpha, "zone_name"), "D'ALPHA");
+    EXPECT_EQ(text(alpha, "zone_class"), "20");
+    EXPECT_EQ(text(alpha, "zone_lower"), "SFC");
+    EXPECT_EQ(text(alpha, "zone_upper"), "60000 ft");
+    EXPECT_EQ(text(alpha, "zone_min_alt"), "0");
+    EXPECT_EQ(text(alpha, "zone_max_alt"), "60000");
+    // The 5 NM circle at 47° N 8° E reaches 7.87777 to 8.12223 E and
+    // 46.91663 to 47.08337 N; the box keeps four decimals rounded outward.
+    EXPECT_NEAR(number(alpha, "zone_min_lon"), 7.8777, 1e-9);
+    EXPECT_NEAR(number(alpha, "zone_min_lat"), 46.9166, 1e-9);
+    EXPECT_NEAR(number(alpha, "zone_max_lon"), 8.1223, 1e-9);
+    EXPECT_NEAR(number(alpha, "zone_max_lat"), 47.0834, 1e-9);
+    EXPECT_EQ(text(alpha, "geoindextl"), "486");
+    EXPECT_NEAR(number(alpha, "label_lat"), 47 + 1 / 60.0, 1e-9);
+    EXPECT_NEAR(number(alpha, "label_lon"), 8 + 1 / 60.0, 1e-9);
+    EXPECT_EQ(text(alpha, "zone_country"), "Alps");
+    EXPECT_EQ(text(alpha, "custom"), "1");
+    EXPECT_EQ(text(alpha, "user_tag"), "Alps 'x'");
+    const auto circle = ZoneDrawingRecords::fromOutlineText(alpha->stringForCStringKey("zone_polygon", nullptr));
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(*circle, std::vector<ZoneDrawingRecord> {ZoneDrawingRecord::circle(8, 47, 9260)});
+
+    BaseDictionary* bravo = zones[1];
+    EXPECT_EQ(text(bravo, "zone_class"), "17");
+    EXPECT_EQ(text(bravo, "zone_lower"), "4900 ft");
+    EXPECT_EQ(text(bravo, "zone_min_alt"), "4900");
+    EXPECT_EQ(text(bravo, "zone_upper"), "FL 95");
+    EXPECT_EQ(text(bravo, "zone_max_alt"), "9500");
+    EXPECT_EQ(text(bravo, "label_lat"), "(null)");
+    const auto outline = ZoneDrawingRecords::fromOutlineText(bravo->stringForCStringKey("zone_polygon", nullptr));
+    ASSERT_TRUE(outline);
+    const std::vector<ZoneDrawingRecord> expected {
+        ZoneDrawingRecord::moveTo(6, 49.5),
+        ZoneDrawingRecord::arc(6 + 1 / 6.0, 49.5, 180, 270, 9260, false),
+        ZoneDrawingRecord::lineTo(6, 49 + 1 / 3.0),
+    };
+    EXPECT_EQ(*outline, expected);
+    // The counter-clockwise arc from south to west sweeps through east and
+    // north: its box reaches 5 NM north and east of the centre.
+    EXPECT_GT(number(bravo, "zone_max_lat"), 49.5 + 0.083);
+    EXPECT_GT(number(bravo, "zone_max_lon"), 6 + 1 / 6.0 + 0.128);
+}
+
+TEST_F(OpenAirImportTest, FailuresWriteNothing)
+{
+    ASSERT_TRUE(database->exec("INSERT INTO zones (zone_name) VALUES ('kept')", nullptr));
+    // The database refuses the second zone of a file.
+    ASSERT_TRUE(database->exec("CREATE TRIGGER refuse BEFORE INSERT ON zones WHEN NEW.zone_name='REFUSED' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr));
+    const std::string zone = "AC D\nAN %s\nAL SFC\nAH 2500\nDP 49:30:00 N 006:00:00 E\n";
+    auto zoneNamed = [&](const char* name) {
+        std::string text = zone;
+        return text.replace(text.find("%s"), 2, name);
+    };
+    const struct {
+        std::string file;
+        bool exists;
+        const char* reason;
+    } cases[] = {
+        {zoneNamed("A") + zoneNamed("B") + "AC C\nAN C\nV X=49:30:00 N 006:10:00 E\nDA 5,90\n", true,
+         "Parse error at line 14"},
+        {zoneNamed("A") + "AC C\nAN C\nDP 49:30:00 N\n", true, "Parse error at line 8"},
+        {zoneNamed("A") + zoneNamed("REFUSED") + zoneNamed("C"), true, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.exists ? write("bad.txt", c.file) : folder.file("missing.txt");
+        OpenAirParser parser;
+        EXPECT_FALSE(parser.parseFile(path, database.get(), "bad"));
+        EXPECT_EQ(parser.failureReason(), c.reason);
+        const std::vector<BaseDictionary*> zones = rows();
+        ASSERT_EQ(zones.size(), 1u) << "nothing of the file stays: " << c.reason;
+        EXPECT_EQ(text(zones[0], "zone_name"), "kept");
+    }
+    // The database takes files again after a refusal.
+    OpenAirParser parser;
+    EXPECT_TRUE(parser.parseFile(write("good.txt", zoneNamed("GOOD")), database.get(), "good"));
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 }  // namespace
