@@ -49,6 +49,14 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kLimits {{
     {"2500", "1500 M"}, {"3000 ft ALT", "FL 65"}, {"300M AGL", "4500ft MSL"}, {"0", "1000ft AGL"},
 }};
 
+// The limit forms OpenAir readers share (ground, unlimited, flight levels,
+// feet or metres above sea level or ground): the sized files, which other
+// readers are measured against, keep to them.
+constexpr std::array<std::pair<const char*, const char*>, 6> kSharedLimits {{
+    {"GND", "FL 95"}, {"GND", "UNL"}, {"1500 m AMSL", "FL95"}, {"1500m AMSL", "FL 75"}, {"1000ft AGL", "3500 ft AMSL"},
+    {"300M AGL", "4500ft AMSL"},
+}};
+
 constexpr double kWest = 5.40, kEast = 6.90, kSouth = 49.20, kNorth = 50.30;
 constexpr int kColumns = 8, kRows = 6;
 
@@ -143,12 +151,13 @@ private:
     Notation notation_;
 };
 
+// Outlines end where they start, as OpenAir readers that check geometry want.
 void writeOutline(ZoneWriter& zone, int shape, Position c)
 {
     const double nm = 1852;
     switch (shape) {
     case 0:  // a polygon
-        for (double bearing : {30.0, 100.0, 170.0, 240.0, 310.0})
+        for (double bearing : {30.0, 100.0, 170.0, 240.0, 310.0, 30.0})
             zone.point(moved(c, 3 * nm, bearing));
         break;
     case 1: {  // points and an arc by angles, counter-clockwise across north
@@ -159,23 +168,29 @@ void writeOutline(ZoneWriter& zone, int shape, Position c)
         zone.centre(c);
         zone.direction(false);
         zone.openAirText() += "DA 3,20,300\n";
-        zone.direction(true);
         zone.tnpArc(c, 3, end, false);
         zone.point(moved(c, 3 * nm, 250));
+        zone.point(moved(c, 3 * nm, 160));
         break;
     }
-    case 2: {  // two arcs by end points, the direction set once for both
-        const Position first = moved(c, 3 * nm, 200), second = moved(c, 3 * nm, 160), third = moved(c, 3 * nm, 100);
+    case 2: {  // arcs by end points: the direction set once holds for two (past a
+               // repeated centre), then turns
+        const std::array<Position, 4> ends {moved(c, 3 * nm, 200), moved(c, 3 * nm, 160), moved(c, 3 * nm, 100),
+                                            moved(c, 3 * nm, 130)};
         zone.point(moved(c, 5 * nm, 240));
-        zone.point(first);
+        zone.point(ends[0]);
         zone.centre(c);
         zone.direction(false);
-        zone.openAirText() += "DB " + zone.openAirPosition(first) + ", " + zone.openAirPosition(second) + "\n";
-        zone.tnpArc(c, 3, second, false);
-        zone.openAirText() += "DB " + zone.openAirPosition(second) + ", " + zone.openAirPosition(third) + "\n";
-        zone.tnpArc(c, 3, third, false);
-        zone.direction(true);
+        for (std::size_t i = 1; i < ends.size(); ++i) {
+            if (i > 1)
+                zone.centre(c);
+            if (i == 3)
+                zone.direction(true);
+            zone.openAirText() += "DB " + zone.openAirPosition(ends[i - 1]) + ", " + zone.openAirPosition(ends[i]) + "\n";
+            zone.tnpArc(c, 3, ends[i], i == 3);
+        }
         zone.point(moved(c, 5 * nm, 60));
+        zone.point(moved(c, 5 * nm, 240));
         break;
     }
     default:  // a circle
@@ -196,7 +211,7 @@ SyntheticAirspaces::Files SyntheticAirspaces::make(int size)
         // The circular FIR closes the set; a large set repeats the set over the region.
         const ClassForm& form = kClassForms[i % kClassForms.size()];
         const bool fir = form.openAirClass == 28;
-        const auto [lower, upper] = kLimits[i % kLimits.size()];
+        const auto [lower, upper] = size > 0 ? kSharedLimits[i % kSharedLimits.size()] : kLimits[i % kLimits.size()];
         char name[96];
         std::snprintf(name, sizeof name, "%s %d (synthetic, not for navigation)", form.token, i + 1);
         files.zones.push_back({name, form.openAirClass, form.tnpClass});

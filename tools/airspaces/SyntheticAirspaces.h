@@ -27,7 +27,8 @@ public:
     };
 
     // Every line form once at least: 0 writes the set that covers them, N
-    // writes N zones cycling through it across the region (for load tests).
+    // writes N zones cycling through it across the region (for load tests),
+    // with only the limit forms other OpenAir readers share.
     static Files make(int size);
 
     // Imports the OpenAir file into a new airspace database at
