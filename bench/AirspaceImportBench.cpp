@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,20 +54,29 @@ ZonesFile& zonesFile()
     return file;
 }
 
+// The mean of a few imports, each into a new database: the reference's one
+// run pairs with one measured iteration.
 void AirspaceImport_Project(benchmark::State& state)
 {
+    constexpr int kImports = 5;
     const ZonesFile& file = zonesFile();
     for (auto _ : state) {
-        state.PauseTiming();
-        BaseAutoreleasePool pool;
-        ::unlink(file.database().c_str());
-        BaseRef<SQLWrapper> database = adoptRef(new SQLWrapper(BaseString::stringWithCString(file.database().c_str()),
-                                                               0x6 | SQLWrapper::kOpenAtConstruction,
-                                                               AirspaceDatabaseSchema::airspaceDatabaseScript()));
-        state.ResumeTiming();
-        OpenAirParser parser;
-        if (!parser.parseFile(file.path(), database.get(), "bench"))
-            state.SkipWithError(("the import failed: " + parser.failureReason()).c_str());
+        std::chrono::steady_clock::duration total {};
+        for (int import = 0; import < kImports; ++import) {
+            BaseAutoreleasePool pool;
+            ::unlink(file.database().c_str());
+            BaseRef<SQLWrapper> database = adoptRef(new SQLWrapper(
+                BaseString::stringWithCString(file.database().c_str()), 0x6 | SQLWrapper::kOpenAtConstruction,
+                AirspaceDatabaseSchema::airspaceDatabaseScript()));
+            const auto start = std::chrono::steady_clock::now();
+            OpenAirParser parser;
+            if (!parser.parseFile(file.path(), database.get(), "bench")) {
+                state.SkipWithError(("the import failed: " + parser.failureReason()).c_str());
+                return;
+            }
+            total += std::chrono::steady_clock::now() - start;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(total).count() / kImports);
     }
     state.SetItemsProcessed(state.iterations() * kZones);
 }
@@ -97,8 +107,8 @@ void AirspaceImport_Reference(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kZones);
 }
 
-BENCHMARK(AirspaceImport_Project)->Unit(benchmark::kMillisecond)->Iterations(5);
-// The reference takes minutes for this file: one run.
+// The reference takes minutes for this file: one run each.
+BENCHMARK(AirspaceImport_Project)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(AirspaceImport_Reference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
