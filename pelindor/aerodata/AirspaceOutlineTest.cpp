@@ -194,7 +194,7 @@ TEST(AirspaceOutlineTest, ArcAndCircleBoxesMatchDenselySampledOutlines)
     const std::vector<std::string> reference =
         runReferenceTool("/usr/bin/python3 testdata/arc_box_reference.py", lines);
     ASSERT_EQ(reference.size(), shapes.size());
-    // Within 1e-6° (about 0.1 m): the reference samples every 0.01° of bearing.
+    // Within 1e-6° (about 0.1 m): the reference samples every 0.05° of bearing.
     constexpr double kTolerance = 1e-6;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const std::vector<std::string> words = wordsOf(reference[i]);

@@ -5,7 +5,7 @@ Each input line: centre_lon centre_lat radius_m start_bearing sweep_deg
 (sweep positive clockwise, negative counter-clockwise, 360 for a circle).
 Each output line: min_lon min_lat max_lon max_lat.
 
-The outline is sampled every 0.01 degree of bearing in the local tangent
+The outline is sampled every 0.05 degree of bearing in the local tangent
 plane of the centre (east and north metres), each sample taken to longitude
 and latitude on the sphere the system's destination points use (the
 meridian radius of curvature at the centre, on the system's Earth radius);
@@ -40,7 +40,7 @@ for line in sys.stdin:
         continue
     lon0, lat0, r, start, sweep = map(float, line.split())
     sphere = meridian_radius(lat0)
-    steps = max(2, int(abs(sweep) / 0.01))
+    steps = max(2, int(abs(sweep) / 0.05))
     points = []
     for i in range(steps + 1):
         b = math.radians(start + sweep * i / steps)
