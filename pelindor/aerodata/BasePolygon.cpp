@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pelindor/aerodata/MaskedBlob.h"
+#include "pelindor/aerodata/ZoneDrawingRecords.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
@@ -55,39 +56,11 @@ ClipperLib::Paths clip(const BasePolygon* a, const BasePolygon* b, ClipperLib::C
     return solution;
 }
 
-// Drawing records of an airspace outline: type byte, then its fields.
-constexpr uint8_t kRecordLineTo = 0;
-constexpr uint8_t kRecordMoveTo = 1;
-constexpr uint8_t kRecordArc = 2;
-constexpr uint8_t kRecordCircle = 3;
-constexpr uint32_t kPointRecordSize = 17;
-constexpr uint32_t kArcRecordSize = 30;
-constexpr uint32_t kCircleRecordSize = 21;
-
-double littleEndianDouble(const uint8_t* bytes)
-{
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | bytes[i];
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 void addRecordPoints(BasePolygon* polygon, const BaseBuffer* records)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(records->bytes());
-    const uint32_t length = records->length();
-    uint32_t offset = 0;
-    while (offset < length) {
-        const uint8_t type = bytes[offset];
-        const uint32_t size =
-            type == kRecordArc ? kArcRecordSize : type == kRecordCircle ? kCircleRecordSize : kPointRecordSize;
-        if (size > length - offset)
-            break; // a truncated last record carries nothing usable
-        if (type == kRecordLineTo || type == kRecordMoveTo)
-            polygon->addPoint(littleEndianDouble(bytes + offset + 1), littleEndianDouble(bytes + offset + 9));
-        offset += size;
+    for (const ZoneDrawingRecord& record : ZoneDrawingRecords::decode(records->bytes(), records->length())) {
+        if (record.type == ZoneDrawingRecord::LineTo || record.type == ZoneDrawingRecord::MoveTo)
+            polygon->addPoint(record.longitude, record.latitude);
     }
 }
 

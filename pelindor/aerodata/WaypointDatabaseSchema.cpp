@@ -1,5 +1,7 @@
 #include "pelindor/aerodata/WaypointDatabaseSchema.h"
 
+#include "pelindor/aerodata/AirspaceDatabaseSchema.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <set>
@@ -67,13 +69,7 @@ const char* WaypointDatabaseSchema::waypointTablesSQL()
 
 const char* WaypointDatabaseSchema::bakeTableSQL() { return "CREATE TABLE IF NOT EXISTS bake (timestamp INTEGER);"; }
 
-const char* WaypointDatabaseSchema::zonesTableSQL()
-{
-    return "CREATE TABLE IF NOT EXISTS zones (id INTEGER PRIMARY KEY, zone_identifier TEXT, zone_name TEXT, zone_class INTEGER, "
-           "zone_lower TEXT, zone_upper TEXT, zone_min_alt INTEGER, zone_max_alt INTEGER, zone_polygon TEXT, "
-           "zone_min_lon REAL, zone_min_lat REAL, zone_max_lon REAL, zone_max_lat REAL, label_lat REAL, "
-           "label_lon REAL, geoindextl INTEGER, zone_country TEXT, custom INTEGER, user_tag TEXT);";
-}
+const char* WaypointDatabaseSchema::zonesTableSQL() { return AirspaceDatabaseSchema::zonesTableSQL(); }
 
 const char* WaypointDatabaseSchema::userDatabaseScript()
 {

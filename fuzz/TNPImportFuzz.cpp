@@ -1,0 +1,8 @@
+// The TNP grammar and the import over arbitrary files (AirspaceImportCheck.h).
+#include "fuzz/AirspaceImportCheck.h"
+#include "pelindor/aerodata/TNPParser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return importAirspaceFile<TNPParser>(data, size);
+}
