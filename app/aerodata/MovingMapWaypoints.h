@@ -1,7 +1,8 @@
-// MovingMapWaypoints: what the waypoint side asks of the moving map's view
-// and manager: the list of waypoints near the aircraft that the map last
-// took from its waypoint cache, the calls that hand it a new one, and the
-// label rasters of each area cache. The map installs its own; until then a
+// MovingMapWaypoints: what the aeronautical data side asks of the moving
+// map's view and manager: the list of waypoints near the aircraft that the
+// map last took from its waypoint cache, the calls that hand it a new one,
+// the refresh of its airspaces, the redraw of its cells, and the label
+// rasters of each area cache. The map installs its own; until then a
 // stand-in keeps an empty list and no label rasters.
 #pragma once
 
@@ -20,6 +21,9 @@ public:
     virtual void notifyOnUpdates() = 0;
     // The map looks again for the waypoints near the aircraft.
     virtual void findNearbyWaypoints() {}
+    // The map refreshes its airspace list around its pan centre (unless a
+    // refresh runs already) and redraws.
+    virtual void findNearbyZones() {}
     // The map manager's redraw of its waypoint cells.
     virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
     // The map manager drops the map tiles it holds in memory.

@@ -98,19 +98,31 @@ bool AirspaceDatabaseSchema::insertZone(SQLWrapper* database, const ZoneRow& row
 std::string AirspaceDatabaseSchema::boxOverlapCondition(double west, double south, double east, double north,
                                                         BaseArray* parameters)
 {
-    std::string condition = "(zone_min_lat<? AND ?<zone_max_lat AND (";
-    addNumber(parameters, std::min(north, 90.0));
-    addNumber(parameters, std::max(south, -90.0));
+    std::vector<double> values;
+    const std::string condition = boxOverlapCondition(west, south, east, north, values);
+    for (double value : values)
+        addNumber(parameters, value);
+    return condition;
+}
+
+std::string AirspaceDatabaseSchema::boxOverlapCondition(double west, double south, double east, double north,
+                                                        std::vector<double>& values, const char* placeholder)
+{
+    const std::string p = placeholder;
+    std::string condition = "(zone_min_lat<" + p + " AND " + p + "<zone_max_lat AND (";
+    values.push_back(std::min(north, 90.0));
+    values.push_back(std::max(south, -90.0));
     const std::vector<LongitudeSpan> spans = GeoIndexCells::longitudeSpans(west, east);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         // An ordinary zone box overlaps the span; a split one overlaps it with
         // its part east of the meridian or its part west of it.
         condition += i ? " OR " : "";
-        condition += "(zone_min_lon<=zone_max_lon AND zone_min_lon<? AND ?<zone_max_lon) OR "
-                     "(zone_min_lon>zone_max_lon AND (zone_min_lon<? OR ?<zone_max_lon))";
+        condition += "(zone_min_lon<=zone_max_lon AND zone_min_lon<" + p + " AND " + p +
+                     "<zone_max_lon) OR (zone_min_lon>zone_max_lon AND (zone_min_lon<" + p + " OR " + p +
+                     "<zone_max_lon))";
         for (int repeat = 0; repeat < 2; ++repeat) {
-            addNumber(parameters, spans[i].east);
-            addNumber(parameters, spans[i].west);
+            values.push_back(spans[i].east);
+            values.push_back(spans[i].west);
         }
     }
     return condition + "))";

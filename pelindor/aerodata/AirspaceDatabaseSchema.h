@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class BaseArray;
 class BaseString;
@@ -67,4 +68,9 @@ public:
     // other side; split zone boxes are matched on both sides.
     static std::string boxOverlapCondition(double west, double south, double east, double north,
                                            BaseArray* parameters);
+    // The same with the values appended to `values`, each placeholder
+    // written as `placeholder` (such as "CAST(? AS REAL)" for a connection
+    // that binds every value as text).
+    static std::string boxOverlapCondition(double west, double south, double east, double north,
+                                           std::vector<double>& values, const char* placeholder = "?");
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pelindor/aerodata/LoaderQueueTestSupport.h"
 #include "pelindor/aerodata/ObstacleDatabaseTestSupport.h"
 #include "pelindor/aerodata/ObstaclesLoader.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -15,7 +16,6 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
-#include "qlx/operation/BaseOperation.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/BaseStringText.h"
@@ -23,37 +23,6 @@
 namespace {
 
 constexpr double kLatitude = 46.5, kLongitude = 7.5;
-
-// Runs on the shared loader thread after every load queued before it.
-class Barrier : public BaseOperation {
-public:
-    void wait()
-    {
-        std::unique_lock<std::mutex> guard(mutex_);
-        ASSERT_TRUE(changed_.wait_for(guard, std::chrono::seconds(10), [this] { return done_; }));
-    }
-
-protected:
-    void main() override
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        done_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
-};
-
-// Waits until the loads queued so far have run.
-void drainLoaderQueue()
-{
-    BaseRef<Barrier> barrier = adoptRef(new Barrier());
-    AreaCache::enqueueLoad(barrier.get());
-    barrier->wait();
-}
 
 // A cache that counts its finished loads.
 class CountingCache : public ObstaclesCache {

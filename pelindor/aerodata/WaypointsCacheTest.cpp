@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "pelindor/aerodata/LoaderQueueTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseArray.h"
@@ -18,38 +16,10 @@
 #include "qlx/device/BaseDeviceIdentifier.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/BaseEventLoop.h"
-#include "qlx/operation/BaseOperation.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/BaseStringText.h"
 
 namespace {
-
-// An operation target that reports when the loader queue reaches it: the
-// queue runs one operation at a time, so every load queued before is done.
-class QueueMarker : public BaseObject {
-public:
-    BaseObject* handleMessage(BaseObject*, BaseObject*) override
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        reached_ = true;
-        condition_.notify_all();
-        return nullptr;
-    }
-    static void drainLoaderQueue()
-    {
-        BaseRef<QueueMarker> marker = adoptRef(new QueueMarker());
-        BaseRef<BaseOperation> operation = adoptRef(new BaseOperation());
-        operation->setTarget(marker.get(), nullptr);
-        AreaCache::enqueueLoad(operation.get());
-        std::unique_lock<std::mutex> guard(marker->mutex_);
-        ASSERT_TRUE(marker->condition_.wait_for(guard, std::chrono::seconds(20), [&] { return marker->reached_; }));
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    bool reached_ = false;
-};
 
 class WaypointsCacheTest : public ::testing::Test {
 protected:
@@ -74,7 +44,7 @@ protected:
 
     std::vector<std::string> loadedIdentifiers(WaypointsCache& cache)
     {
-        QueueMarker::drainLoaderQueue();
+        drainLoaderQueue();
         std::vector<std::string> list;
         BaseArray* items = cache.copyItems();
         for (BaseArray::ConstIterator it(items); it; it.next())
