@@ -117,17 +117,20 @@ BaseRef<Job> job(const char* name, RunLog& log, std::function<void()> work = {})
 // so what the test adds next stays pending.
 class GatedQueueTest : public ::testing::Test {
 protected:
-    // The gate's work must end before the gate goes.
+    // The worker still uses the gate and the log until the gate's operation
+    // has finished, so the fixture waits for that before they go.
     ~GatedQueueTest() override
     {
         gate.open.raise();
-        if (queue)
-            queue->waitUntilEmpty();
+        if (gateJob) {
+            EXPECT_TRUE(eventually([&] { return gateJob->isFinished(); }));
+        }
     }
     void hold(uint32_t maxPending)
     {
         queue = adoptRef(new BaseOperationQueue(maxPending));
-        queue->addOperation(job("gate", log, gate.work()).get(), 0);
+        gateJob = job("gate", log, gate.work());
+        queue->addOperation(gateJob.get(), 0);
         ASSERT_TRUE(gate.entered.wait());
     }
 
@@ -135,6 +138,7 @@ protected:
     RunLog log;
     Gate gate;
     BaseRef<BaseOperationQueue> queue;
+    BaseRef<Job> gateJob;
 };
 
 TEST(BaseOperationQueue, OperationsOfConcurrentProducersRunOneAtATimeInTheirOrderOnOneThread)
