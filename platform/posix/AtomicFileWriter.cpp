@@ -202,7 +202,7 @@ bool AtomicFileWriter::write(const void* bytes, std::size_t count)
     return true;
 }
 
-bool AtomicFileWriter::commit()
+bool AtomicFileWriter::commit(Flush flush)
 {
     if (!file_.isValid()) {
         failClosed();
@@ -211,7 +211,7 @@ bool AtomicFileWriter::commit()
     // A second descriptor keeps the lock from the close to the rename, so no
     // clean-up takes the closed staging file for an abandoned one.
     FileDescriptor lock(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
-    bool ok = lock.isValid() && ::fsync(file_.get()) == 0;
+    bool ok = lock.isValid() && (flush == Flush::none || ::fsync(file_.get()) == 0);
     int code = errno;
     if (!file_.close() && ok) {
         ok = false;
@@ -227,8 +227,27 @@ bool AtomicFileWriter::commit()
         return false;
     }
     stagingPath_.clear();
-    (void)DirectoryHandle::open(folderOf(target_)).sync();
+    if (flush == Flush::fileAndFolder)
+        (void)syncFolder(folderOf(target_));
     return true;
+}
+
+bool AtomicFileWriter::syncFileSystem()
+{
+    if (!file_.isValid()) {
+        failClosed();
+        return false;
+    }
+    if (::syncfs(file_.get()) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::syncFolder(const std::string& path)
+{
+    return DirectoryHandle::open(path).sync();
 }
 
 void AtomicFileWriter::rollback()

@@ -4,7 +4,11 @@
 // write leaves the old target whole.
 //
 // commit: fsync the staging file, close it (a failed close is a failure),
-// rename it onto the target, fsync the folder. rollback, or destruction
+// rename it onto the target, fsync the folder. A caller that commits many
+// files at once may flush the whole file system once instead (`syncFileSystem`
+// after the last write of every one, then `commit(Flush::none)` each, then
+// `syncFolder` once per folder): one flush of the disk instead of two per
+// file, and still no rename before the bytes are on disk. rollback, or destruction
 // before a commit: close and remove the staging file. A resumable staging
 // file instead keeps its content when opened and stays on disk after a
 // rollback or a failed commit, for a later attempt to continue.
@@ -41,6 +45,13 @@ public:
         static constexpr Permissions exactly(mode_t mode) { return {mode, true}; }
     };
 
+    // What commit flushes itself.
+    enum class Flush {
+        fileAndFolder,  // the staging file before the rename, the folder after
+        none,           // nothing: the caller has synced the file system since
+                        // the last write, and syncs the folder afterwards
+    };
+
     enum class Staging {
         fresh,      // created empty; removed unless committed
         resumable,  // existing content kept; kept on disk unless committed
@@ -75,7 +86,13 @@ public:
     // target is then untouched and the staging file removed (kept when
     // resumable). Once the rename is done the write has happened: a failure
     // to flush the folder afterwards is not reported.
-    [[nodiscard]] bool commit();
+    [[nodiscard]] bool commit(Flush flush = Flush::fileAndFolder);
+    // Writes out everything written on the staging file's file system (this
+    // writer's bytes and any other's); false when none is open or it fails.
+    [[nodiscard]] bool syncFileSystem();
+    // Flushes the entries of a folder (renames into it) to disk; false when
+    // it cannot be opened or flushed.
+    [[nodiscard]] static bool syncFolder(const std::string& path);
     // Closes and removes the staging file (a resumable one stays).
     void rollback();
 

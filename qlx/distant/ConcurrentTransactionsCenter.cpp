@@ -1,7 +1,6 @@
 #include "qlx/distant/ConcurrentTransactionsCenter.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -12,11 +11,12 @@
 #include "qlx/distant/DistantObjectsCenter.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/io/IOPacketSignal.h"
 #include "qlx/notification/NotificationCenter.h"
 
 ConcurrentTransactionsCenter::ConcurrentTransactionsCenter(DistantObjectsCenter* center,
                                                            ConcurrentTransactionsCenterDelegate* delegate)
-    : BaseThread(true), center_(retain(center)), delegate_(delegate)
+    : BaseThread(true), center_(retain(center)), delegate_(delegate), signal_(std::make_shared<IOPacketSignal>())
 {
     center_->setDelegate(this);
 }
@@ -63,7 +63,10 @@ void ConcurrentTransactionsCenter::addTransaction(DistantObjectTransaction* tran
     if (!isStarted() && !stopped_.load())
         BaseThread::start();
     transaction->setDelegate(this);
+    transaction->setOutgoingSignal(signal_);
     transactions_.push_back(retain(transaction));
+    // Packets it queued before it was added are sent now.
+    signal_->notify();
     if (start)
         transaction->BaseThread::start();
 }
@@ -88,10 +91,15 @@ uint32_t ConcurrentTransactionsCenter::transactionCount()
 
 void ConcurrentTransactionsCenter::run()
 {
+    // Removal deadlines pass, and an owner lets the multiplexer go, with
+    // nothing to notify: an idle sender looks again this often.
+    constexpr std::chrono::milliseconds idleLook(50);
     while (isRunning()) {
         BaseAutoreleasePool pool;
+        // Read before the pass: a packet queued during it wakes the wait.
+        const uint64_t seen = signal_->generation();
         if (!sendPass())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            signal_->waitPast(seen, idleLook);
     }
     if (BaseObject* loop = NotificationCenter::defaultCenter()->eventLoop()) {
         static_cast<BaseEventLoop*>(loop)->postMessageAfterDelay(
@@ -109,6 +117,11 @@ bool ConcurrentTransactionsCenter::stop()
     return BaseThread::stop();
 }
 
+void ConcurrentTransactionsCenter::willStop()
+{
+    signal_->notify();
+}
+
 bool ConcurrentTransactionsCenter::sendPass()
 {
     // The envelopes of the pass, in list order, and the transactions it
@@ -117,12 +130,19 @@ bool ConcurrentTransactionsCenter::sendPass()
     std::vector<DistantObjectTransaction*> removed;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        for (DistantObjectTransaction* transaction : transactions_) {
-            BaseAutoreleasePool pool;
-            if (BaseBuffer* packet = transaction->nextOutgoingPacket()) {
-                envelopes.push_back(retain(DistantEnvelope::newEnvelope(
-                    transaction->transactionId(), transaction->type(), packet, transaction->isResponder())));
+        // Rounds rather than one packet per pass: a busy transaction keeps the
+        // socket full, and every transaction still gets its turn each round.
+        for (uint32_t round = 0; round < kRoundsPerPass; ++round) {
+            const size_t before = envelopes.size();
+            for (DistantObjectTransaction* transaction : transactions_) {
+                BaseAutoreleasePool pool;
+                if (BaseBuffer* packet = transaction->nextOutgoingPacket()) {
+                    envelopes.push_back(retain(DistantEnvelope::newEnvelope(
+                        transaction->transactionId(), transaction->type(), packet, transaction->isResponder())));
+                }
             }
+            if (envelopes.size() == before)
+                break;
         }
         auto kept = transactions_.begin();
         for (DistantObjectTransaction* transaction : transactions_) {

@@ -1,7 +1,9 @@
 // ConcurrentTransactionsCenter, the multiplexer of the transactions of one
 // distant-object connection. Its sender thread walks the live transactions in
-// turn and sends at most one packet of each per pass, as the envelope {"i",
-// "t", "d"}, so a large file does not hold up a small listing; the
+// rounds, taking at most one packet of each per round and a few rounds per
+// pass, and sends them as envelopes {"i", "t", "d"} in that order, so a large
+// file does not hold up a small listing; it sleeps while no transaction has
+// a packet queued and wakes as soon as one has, or on a stop. The
 // connection's receive thread routes each envelope to its transaction,
 // asking the delegate for the answering twin of a request not seen yet.
 //
@@ -29,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +40,7 @@
 #include "qlx/thread/BaseThread.h"
 
 class ConcurrentTransactionsCenterDelegate;
+class IOPacketSignal;
 
 class ConcurrentTransactionsCenter : public DistantObjectDelegate, public BaseThread {
 public:
@@ -67,13 +71,17 @@ public:
     // Stops the sender thread (BaseThread::stop), which from then on is not
     // started again, even when it had not started yet.
     bool stop();
-    // One pass of the sender thread: the next packet of each live
-    // transaction, in list order; true when it sent something. Also callable
-    // on a stopped multiplexer, to drive the order pass by pass.
+    // One pass of the sender thread: up to kRoundsPerPass rounds, each the
+    // next packet of every live transaction in list order, until a round
+    // finds none; true when it sent something. Also callable on a stopped
+    // multiplexer, to drive the order pass by pass.
     [[nodiscard]] bool sendPass();
+    static constexpr uint32_t kRoundsPerPass = 8;
 
 protected:
     void run() override;
+    // Wakes the sender thread so that it sees the stop.
+    void willStop() override;
 
 private:
     // Removal deadline of an ended transaction.
@@ -83,4 +91,7 @@ private:
     DistantObjectsCenter* center_;
     DelegateSlot<ConcurrentTransactionsCenterDelegate> delegate_;
     std::atomic<bool> stopped_ {false};
+    // Notified by the transactions' outgoing streams, and by the ends that
+    // the sender thread must see.
+    std::shared_ptr<IOPacketSignal> signal_;
 };

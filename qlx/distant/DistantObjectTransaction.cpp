@@ -2,10 +2,9 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <ctime>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -202,8 +201,7 @@ BaseString* DistantObjectTransaction::absolutePath(const BaseString* relative) c
 
 void DistantObjectTransaction::waitUntilSent()
 {
-    while (outgoingProducer_->packetsTaken() < outgoingProducer_->packetsPushed() && state() != Cancelled)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    outgoingProducer_->waitUntilTaken();
 }
 
 void DistantObjectTransaction::setDeadlineIn(int32_t seconds)
@@ -222,6 +220,11 @@ bool DistantObjectTransaction::canBeRemoved() const
 BaseBuffer* DistantObjectTransaction::nextOutgoingPacket()
 {
     return outgoingProducer_->nextPacket();
+}
+
+void DistantObjectTransaction::setOutgoingSignal(std::shared_ptr<IOPacketSignal> signal)
+{
+    outgoingProducer_->setSignal(std::move(signal));
 }
 
 bool DistantObjectTransaction::feedIncomingPacket(BaseBuffer* packet)

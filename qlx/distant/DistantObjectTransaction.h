@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "qlx/core/BaseDictionary.h"
@@ -34,6 +35,7 @@ class BaseString;
 class DistantObjectDelegate;
 class IOGzipFilter;
 class IOPacketProducer;
+class IOPacketSignal;
 
 class DistantObjectTransaction : public BaseDictionary, public BaseSerializerDelegate, public BaseThread {
 public:
@@ -94,14 +96,17 @@ public:
     // the relative path has a ".." component or the entry it names (or its
     // nearest existing folder) lies outside the root through a link.
     BaseString* absolutePath(const BaseString* relative) const;
-    // Waits (10 ms at a time) until every outgoing packet has been taken, or
-    // the transaction is cancelled.
+    // Waits until every outgoing packet has been taken, or the streams are
+    // closed (as a cancel does).
     void waitUntilSent();
     // The removal deadline becomes now + seconds; the transaction has ended.
     void setDeadlineIn(int32_t seconds);
     bool canBeRemoved() const;
     // The next outgoing packet (pool-owned), or null.
     BaseBuffer* nextOutgoingPacket();
+    // Notified whenever an outgoing packet is queued and when the outgoing
+    // stream closes; the multiplexer sleeps on it.
+    void setOutgoingSignal(std::shared_ptr<IOPacketSignal> signal);
     // Queues a packet of the peer's stream, waiting while 10 are queued.
     [[nodiscard]] bool feedIncomingPacket(BaseBuffer* packet);
     // Closes both streams and waits for the reading thread to end (except on

@@ -758,11 +758,31 @@ bool BaseFile::beginStagedWrite(bool resumable)
 
 bool BaseFile::commitStagedWrite()
 {
+    return commitStaging(true);
+}
+
+bool BaseFile::syncStagedFileSystem()
+{
+    return staging_ && staging_->syncFileSystem();
+}
+
+bool BaseFile::commitSyncedStagedWrite()
+{
+    return commitStaging(false);
+}
+
+bool BaseFile::commitStaging(bool flush)
+{
     if (!staging_)
         return false;
-    bool ok = staging_->commit();
+    bool ok = staging_->commit(flush ? AtomicFileWriter::Flush::fileAndFolder : AtomicFileWriter::Flush::none);
     endStagedWrite();
     return ok;
+}
+
+bool BaseFile::syncFolder(const BaseString* path)
+{
+    return path && AtomicFileWriter::syncFolder(path->cString());
 }
 
 bool BaseFile::discardStagedWrite()

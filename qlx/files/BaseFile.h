@@ -213,6 +213,15 @@ public:
     // Closes the staging file and removes it unless it is a ".partial" file.
     // False when no staged write was open.
     [[nodiscard]] bool discardStagedWrite();
+    // For many staged writes committed together (StagedWriteBatch): writes
+    // out everything written on the file system of the open staged write,
+    // so that no file of the batch needs a flush of its own. False when no
+    // staged write is open or the flush fails.
+    [[nodiscard]] bool syncStagedFileSystem();
+    // commitStagedWrite for a staging file already on disk (the file system
+    // synced since its last write): renamed onto the target without a flush;
+    // the caller then flushes the target's folder (`syncFolder`).
+    [[nodiscard]] bool commitSyncedStagedWrite();
 
     // ---- class operations ----------------------------------------------------------
     // A new pool-owned file, or null when it is not valid.
@@ -222,6 +231,8 @@ public:
     // when a folder is at the path afterwards.
     [[nodiscard]] static bool createDirectoryAtPath(const BaseString* path, bool withIntermediates);
     [[nodiscard]] static bool removeItemAtPath(const BaseString* path, int flags);
+    // Flushes the entries of the folder (renames into it) to disk.
+    [[nodiscard]] static bool syncFolder(const BaseString* path);
     // A rename, both paths tilde-expanded.
     [[nodiscard]] static bool moveItem(const BaseString* from, const BaseString* to);
     // `copyTo`.
@@ -289,6 +300,9 @@ private:
     [[nodiscard]] bool closeStream();
     // Opens the staging file; `resumable` keeps an existing ".partial".
     [[nodiscard]] bool openStaging(bool resumable);
+    // Commits the open staged write, with its own flushes of the file and
+    // the folder or (flushed by the caller) without; false when none is open.
+    [[nodiscard]] bool commitStaging(bool flush);
     // Drops the ended staged write and reads the target's status again.
     void endStagedWrite();
     // A new digest of the stream's next bytes, up to `limit`, in reads of

@@ -1,22 +1,13 @@
 #include "qlx/io/IOPacketProducer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <utility>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseQueue.h"
 #include "qlx/io/BaseBuffer.h"
-
-namespace {
-
-void waitOneMillisecond()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
+#include "qlx/io/IOPacketSignal.h"
 
 IOPacketProducer::IOPacketProducer(uint32_t packetSize, uint32_t maximumCount)
     : IOAbstract(),
@@ -58,8 +49,7 @@ bool IOPacketProducer::flush()
     if (packetLength_ == 0)
         return true;
     auto* packet = new BaseBuffer(packet_.get(), packetLength_);
-    if (offer(packet))
-        ++packetsPushed_;
+    (void)offer(packet, packetsPushed_);
     release(packet);
     packetLength_ = 0;
     return true;
@@ -67,12 +57,27 @@ bool IOPacketProducer::flush()
 
 BaseBuffer* IOPacketProducer::nextPacket()
 {
+    std::unique_lock<std::mutex> lock(lock_);
     if (!open_)
         return nullptr;
     auto* packet = static_cast<BaseBuffer*>(queue_->pop());
-    if (packet)
+    if (packet) {
         ++packetsTaken_;
+        notifyChange(lock, false);
+    }
     return packet;
+}
+
+void IOPacketProducer::waitUntilTaken()
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [this] { return !open_ || packetsTaken_ >= packetsPushed_; });
+}
+
+void IOPacketProducer::setSignal(std::shared_ptr<IOPacketSignal> signal)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    signal_ = std::move(signal);
 }
 
 // ---- inbound ----------------------------------------------------------------------
@@ -80,10 +85,7 @@ BaseBuffer* IOPacketProducer::nextPacket()
 bool IOPacketProducer::pushPacket(BaseBuffer* packet)
 {
     // The reader copies a packet into its own block of the packet size.
-    if (!packet || packet->length() > packetSize_ || !offer(packet))
-        return false;
-    ++packetsReceived_;
-    return true;
+    return packet && packet->length() <= packetSize_ && offer(packet, packetsReceived_);
 }
 
 bool IOPacketProducer::read(void* destination, uint32_t& count)
@@ -92,20 +94,21 @@ bool IOPacketProducer::read(void* destination, uint32_t& count)
         return true;
     // An empty packet leaves the current one used up: take the next.
     while (readOffset_ == packetLength_) {
-        // Read before looking at the queue: packets queued before a close
-        // are then still served.
-        bool wasOpen = open_;
         BaseAutoreleasePool pool;
-        if (auto* packet = static_cast<BaseBuffer*>(queue_->pop())) {
-            std::memcpy(packet_.get(), packet->bytes(), packet->length());
-            packetLength_ = packet->length();
-            readOffset_ = 0;
-        } else if (!wasOpen) {
-            count = 0;
-            return false;
-        } else {
-            waitOneMillisecond();
+        BaseBuffer* packet = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(lock_);
+            // Packets queued before a close are still served.
+            changed_.wait(lock, [&] { return (packet = static_cast<BaseBuffer*>(queue_->pop())) || !open_; });
+            if (!packet) {
+                count = 0;
+                return false;
+            }
+            notifyChange(lock, false);
         }
+        std::memcpy(packet_.get(), packet->bytes(), packet->length());
+        packetLength_ = packet->length();
+        readOffset_ = 0;
     }
     count = std::min(count, packetLength_ - readOffset_);
     std::memcpy(destination, packet_.get() + readOffset_, count);
@@ -117,16 +120,28 @@ bool IOPacketProducer::read(void* destination, uint32_t& count)
 
 bool IOPacketProducer::close()
 {
+    std::unique_lock<std::mutex> lock(lock_);
     open_ = false;
+    notifyChange(lock, true);
     return true;
 }
 
-bool IOPacketProducer::offer(BaseBuffer* packet)
+bool IOPacketProducer::offer(BaseBuffer* packet, std::atomic<uint32_t>& counter)
 {
-    while (!queue_->push(packet)) {
-        if (!open_)
-            return false;
-        waitOneMillisecond();
-    }
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [&] { return !open_ || queue_->push(packet); });
+    if (!open_)
+        return false;
+    ++counter;
+    notifyChange(lock, true);
     return true;
+}
+
+void IOPacketProducer::notifyChange(std::unique_lock<std::mutex>& lock, bool tellSignal)
+{
+    std::shared_ptr<IOPacketSignal> signal = tellSignal ? signal_ : nullptr;
+    lock.unlock();
+    changed_.notify_all();
+    if (signal)
+        signal->notify();
 }

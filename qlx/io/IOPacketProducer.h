@@ -6,18 +6,22 @@
 //     each flush, go into the queue; another thread takes them with nextPacket;
 //   - inbound: one thread queues received packets with pushPacket; another
 //     reads the bytes in order.
-// Waiting (a full queue, an empty one) polls every millisecond and gives up
-// once the producer is closed. tell, seek and size are the stream defaults.
+// A thread waiting on a full or empty queue sleeps until a packet is queued
+// or taken, or the producer closes. tell, seek and size are the stream
+// defaults.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "qlx/io/IOAbstract.h"
 
 class BaseBuffer;
 class BaseQueue;
+class IOPacketSignal;
 
 class IOPacketProducer : public IOAbstract {
 public:
@@ -40,8 +44,8 @@ public:
     // a producer closed while waiting drops the packet. True.
     [[nodiscard]] bool flush() override;
     // Closes the producer: writes fail from now on, nextPacket answers null,
-    // readers fail once the queue is empty, and waiting threads give up
-    // within a millisecond. True.
+    // readers fail once the queue is empty, and waiting threads give up at
+    // once. True.
     [[nodiscard]] bool close() override;
 
     // The oldest queued packet, owned by the current pool, without waiting;
@@ -51,14 +55,24 @@ public:
     // producer open. False, with nothing queued, for null, for a packet longer
     // than the packet size, or when the producer was closed while waiting.
     [[nodiscard]] bool pushPacket(BaseBuffer* packet);
+    // Waits until every packet queued has been taken, or the producer closes.
+    void waitUntilTaken();
+    // Notified, outbound, whenever a packet is queued and when the producer
+    // closes, so that a consumer of several producers can sleep until one
+    // has something for it. Null for none.
+    void setSignal(std::shared_ptr<IOPacketSignal> signal);
 
     uint32_t packetsPushed() const { return packetsPushed_; }
     uint32_t packetsTaken() const { return packetsTaken_; }
     uint32_t packetsReceived() const { return packetsReceived_; }
 
 private:
-    // Offers the packet until the queue takes it or the producer is closed.
-    bool offer(BaseBuffer* packet);
+    // Offers the packet until the queue takes it or the producer is closed;
+    // counts it as pushed (outbound) or received (inbound) when taken.
+    bool offer(BaseBuffer* packet, std::atomic<uint32_t>& counter);
+    // Releases the lock and wakes the threads waiting on this producer, and
+    // with `tellSignal` (a packet queued, the close) its signal too.
+    void notifyChange(std::unique_lock<std::mutex>& lock, bool tellSignal);
 
     uint32_t packetSize_;
     BaseQueue* queue_;
@@ -70,4 +84,9 @@ private:
     std::atomic<uint32_t> packetsTaken_{0};
     std::atomic<uint32_t> packetsReceived_{0};
     std::atomic<bool> open_{true};
+    // Guards the queue's changes, the counters' and the close, so that a
+    // waiter never misses the change it waits for.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::shared_ptr<IOPacketSignal> signal_;
 };

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "qlx/io/IOFilterTestSupport.h"
 #include "qlx/io/IOGzipFilter.h"
 #include "qlx/io/IOPacketProducer.h"
+#include "qlx/io/IOPacketSignal.h"
 
 namespace {
 
@@ -178,6 +181,102 @@ TEST_F(IOPacketProducerTest, AReaderWaitsForAPacketAndAnEmptyClosedQueueFailsAtO
     char byte;
     uint32_t count = 1;
     EXPECT_FALSE(producer->read(&byte, count));
+}
+
+// ---- waking -----------------------------------------------------------------------
+
+// Every kind of waiter on an open producer gives up when it closes: nothing
+// else would ever wake it.
+TEST_F(IOPacketProducerTest, TheCloseWakesEveryWaiter)
+{
+    struct Case {
+        const char* name;
+        uint32_t maximumCount;
+        std::function<void(IOPacketProducer*)> prepare;
+        std::function<bool(IOPacketProducer*)> wait;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a reader on an empty queue", 0, [](IOPacketProducer*) {},
+         [](IOPacketProducer* producer) {
+             char byte;
+             uint32_t count = 1;
+             return producer->read(&byte, count);
+         },
+         false},
+        {"a pusher on a full queue", 1, [](IOPacketProducer* producer) { ASSERT_TRUE(producer->pushPacket(bufferOf("a").get())); },
+         [](IOPacketProducer* producer) { return producer->pushPacket(bufferOf("b").get()); }, false},
+        {"a writer on a full queue", 1, [](IOPacketProducer* producer) { ASSERT_TRUE(producer->write("a", 1)); },
+         [](IOPacketProducer* producer) { return producer->write("c", 1); }, false},
+        {"a wait for packets to be taken", 0, [](IOPacketProducer* producer) { ASSERT_TRUE(producer->write("a", 1)); },
+         [](IOPacketProducer* producer) {
+             producer->waitUntilTaken();
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto producer = adoptRef(new IOPacketProducer(1, c.maximumCount));
+        c.prepare(producer.get());
+        std::future<bool> waiter = std::async(std::launch::async, [&] {
+            BaseAutoreleasePool threadPool;
+            return c.wait(producer.get());
+        });
+        Closer closer({producer.get()});
+        EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
+        producer->close();
+        ASSERT_EQ(waiter.wait_for(patience), std::future_status::ready);
+        EXPECT_EQ(waiter.get(), c.expected);
+    }
+}
+
+TEST_F(IOPacketProducerTest, AWaitForPacketsToBeTakenEndsWithTheLastTake)
+{
+    auto producer = adoptRef(new IOPacketProducer(1, 0));
+    ASSERT_TRUE(producer->write("ab", 2));
+    std::future<void> waiter = std::async(std::launch::async, [&] { producer->waitUntilTaken(); });
+    Closer closer({producer.get()});
+    EXPECT_EQ(packetText(producer->nextPacket()), "a");
+    EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
+    EXPECT_EQ(packetText(producer->nextPacket()), "b");
+    EXPECT_EQ(waiter.wait_for(patience), std::future_status::ready);
+}
+
+// A consumer of several producers sleeps on one signal: each packet queued
+// and each close wakes it; its own takes do not.
+TEST_F(IOPacketProducerTest, TheSignalTellsOfQueuedPacketsAndTheClose)
+{
+    auto signal = std::make_shared<IOPacketSignal>();
+    auto first = adoptRef(new IOPacketProducer(4, 0));
+    auto second = adoptRef(new IOPacketProducer(4, 0));
+    first->setSignal(signal);
+    second->setSignal(signal);
+
+    uint64_t seen = signal->generation();
+    ASSERT_TRUE(first->write("abc", 3));
+    EXPECT_EQ(signal->generation(), seen);
+    ASSERT_TRUE(first->flush());
+    EXPECT_NE(signal->generation(), seen);
+
+    seen = signal->generation();
+    EXPECT_EQ(packetText(first->nextPacket()), "abc");
+    EXPECT_EQ(signal->generation(), seen);
+
+    // A sleeping consumer is woken by a packet of either producer, and by a close.
+    for (IOPacketProducer* producer : {second.get(), first.get()}) {
+        seen = signal->generation();
+        std::jthread writer([&] {
+            BaseAutoreleasePool threadPool;
+            EXPECT_TRUE(producer->write("wxyz", 4));
+        });
+        signal->waitPast(seen, patience);
+        EXPECT_NE(signal->generation(), seen);
+    }
+    seen = signal->generation();
+    std::jthread closer([&] { second->close(); });
+    signal->waitPast(seen, patience);
+    EXPECT_NE(signal->generation(), seen);
 }
 
 // ---- between threads --------------------------------------------------------------

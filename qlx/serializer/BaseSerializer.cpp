@@ -514,6 +514,11 @@ BaseObject* BaseSerializer::readObject()
     } catch (IOException* exception) {
         release(exception);
     }
+    // An object whose files could not be put in place is not delivered.
+    if (outermost && !receivedFiles_.commit() && object) {
+        release(object);
+        object = nullptr;
+    }
     return autorelease(object);
 }
 

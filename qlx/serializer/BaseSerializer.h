@@ -51,6 +51,7 @@
 
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/files/StagedWriteBatch.h"
 #include "qlx/serializer/ClassItemTypes.h"
 #include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
@@ -241,6 +242,11 @@ private:
     // The keys of the read in progress (the outermost readObject empties it).
     SharedKeys sharedKeys_;
     uint32_t readDepth_ = 0;
+    // Files received whole but not yet in place: the outermost readObject
+    // puts them in place, with one flush of the disk, before it returns
+    // (also when it fails, so that a cut stream keeps the files it brought
+    // whole), and so does a batch that fills up.
+    StagedWriteBatch receivedFiles_;
     // Made by the first writeObject; used while one runs.
     std::unique_ptr<uint8_t[]> writeBlock_;
     uint32_t writeLength_ = 0;

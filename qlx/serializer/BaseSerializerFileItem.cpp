@@ -145,9 +145,17 @@ BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size
         missing -= count;
         addProgress(0, count);
     }
-    if (!file->closeFile())
-        fail();
-    (void)file->setDates(attributes);  // the content arrived whole; its dates are a nicety
+    if (resumable) {
+        // One file of its own: its ".partial" name admits one writer at a
+        // time, and a large file's flush is a small part of its transfer.
+        if (!file->closeFile())
+            fail();
+        (void)file->setDates(attributes);  // the content arrived whole; its dates are a nicety
+    } else {
+        receivedFiles_.add(file, attributes);
+        if (receivedFiles_.isFull() && !receivedFiles_.commit())
+            fail();
+    }
     addProgress(1, 0);
     return file;
 }

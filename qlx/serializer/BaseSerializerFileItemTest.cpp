@@ -17,6 +17,7 @@
 #include "qlx/crypto/BaseMD5.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/FilesTestSupport.h"
+#include "qlx/files/StagedWriteBatch.h"
 #include "qlx/formats/FormatsTestSupport.h"
 #include "qlx/serializer/BaseSerializer.h"
 #include "qlx/serializer/SerializerTestSupport.h"
@@ -279,6 +280,47 @@ TEST_F(BaseSerializerFileItemTest, AResumeOffsetMustMatchTheBytesAlreadyReceived
         }
         (void)BaseFile::removeItemAtPath(baseString(at("receive/.chart.bin.partial")), 0);  // not every case leaves one
     }
+}
+
+// The files of one object go in place together, with one flush of the disk:
+// more than one batch's worth, all there when the object is delivered, and a
+// stream cut inside a file keeps the files before it whole and nothing of it.
+TEST_F(BaseSerializerFileItemTest, EveryFileOfAnObjectIsInPlaceWhenItIsDelivered)
+{
+    const std::size_t count = StagedWriteBatch::kMaximumFiles * 2 + 3;
+    auto* files = new (0) BaseArray();
+    for (std::size_t index = 0; index < count; ++index)
+        files->addObject(sendable("file" + std::to_string(index), varied(3000 + index, uint32_t(index))));
+    const std::string bytes = encoded(files);
+
+    auto* received = dynamic_cast<BaseArray*>(receiver(bytes, nullptr)->readObject());
+    ASSERT_NE(received, nullptr);
+    ASSERT_EQ(received->count(), uint32_t(count));
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string name = "receive/file" + std::to_string(index);
+        ASSERT_TRUE(readFile(at(name)) == varied(3000 + index, uint32_t(index))) << name;
+        EXPECT_EQ(static_cast<BaseFile*>(received->objectAtIndex(uint32_t(index)))->modificationDate()->seconds(),
+                  1400000000.0);
+        EXPECT_TRUE(stagingFilesOf(at(name)).empty()) << name;
+    }
+}
+
+TEST_F(BaseSerializerFileItemTest, AStreamCutInsideAFileKeepsTheWholeFilesBeforeIt)
+{
+    writeFile(at("receive/c.nav"), "old");
+    auto* files = new (0) BaseArray();
+    files->addObject(sendable("a.nav", varied(5000, 1)));
+    files->addObject(sendable("b.nav", varied(6000, 2)));
+    files->addObject(sendable("c.nav", varied(7000, 3)));
+    const std::string bytes = encoded(files);
+
+    ScriptedStream connection(bytes.substr(0, bytes.size() - 1000), 4096);
+    EXPECT_EQ(receiver("", nullptr, &connection)->readObject(), nullptr);
+    EXPECT_TRUE(readFile(at("receive/a.nav")) == varied(5000, 1));
+    EXPECT_TRUE(readFile(at("receive/b.nav")) == varied(6000, 2));
+    EXPECT_EQ(readFile(at("receive/c.nav")), "old");
+    for (const char* name : {"receive/a.nav", "receive/b.nav", "receive/c.nav"})
+        EXPECT_TRUE(stagingFilesOf(at(name)).empty()) << name;
 }
 
 TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
