@@ -321,9 +321,11 @@ bool DistantSynchronizationTransaction::confirmDeletions(const SynchroDataBase::
     if (BaseObject* category = message->objectForCStringKey("cat"))
         details->setObjectForCStringKey(category, "cat");
     addConfirmationDetails(details);
+    // The time allowed counts from the request: the user may answer (or the
+    // clock move) before this thread looks at the clock again.
+    const int32_t deadline = now() + confirmationTimeout();
     BaseEventLoop::mainLoop()->postMessage(BaseString::stringWithCString(kConfirmDeletionsRequest), details, this, 0);
 
-    const int32_t deadline = now() + confirmationTimeout();
     {
         std::unique_lock<std::mutex> guard(lock_);
         // The transactions' clock may be a test's: look at it every 100 ms.
