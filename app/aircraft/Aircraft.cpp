@@ -91,7 +91,9 @@ void Aircraft::setDefaultAircraft(const NSString* name)
     state().defaultAircraft.reset();
     BitmapSet::setDefaultSymbolSource(defaultSymbol);
     BitmapSet::clearSharedSet();
-    GPSView::sharedView()->updatePlaneWidget();
+    // The map shows the new symbol if it is up; choosing an aircraft does not bring it up.
+    if (GPSView* map = GPSView::sharedViewIfMade())
+        map->updatePlaneWidget();
 }
 
 Ref<Aircraft> Aircraft::getDefaultAircraft()

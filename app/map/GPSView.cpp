@@ -1,5 +1,6 @@
 #include "app/map/GPSView.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "app/instruments/AbstractLayer.h"
@@ -64,6 +65,10 @@ void GPSViewLayerDelegate::drawLayerInContext(CALayer* layer, CGContextRef conte
         theView->myDrawLayer(layer, context);
 }
 
+namespace {
+std::atomic<GPSView*> madeSharedView {nullptr};
+}  // namespace
+
 GPSView* GPSView::sharedView()
 {
     // One view for the life of the application.
@@ -71,9 +76,15 @@ GPSView* GPSView::sharedView()
         auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager());
         view->usesSharedMapManager_ = true;
         view->retain();
+        madeSharedView = view;
         return view;
     }();
     return shared;
+}
+
+GPSView* GPSView::sharedViewIfMade()
+{
+    return madeSharedView.load();
 }
 
 GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)

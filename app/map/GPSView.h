@@ -46,6 +46,9 @@ public:
 
     // The one map, on the process's sensor hub and map manager.
     static GPSView* sharedView();
+    // The shared view once something has made it, else null: for callers that
+    // only bring it up to date (making it starts the sensors hub).
+    static GPSView* sharedViewIfMade();
     // A map of its own on the given sensors manager; its background comes
     // from the given map manager (none without one).
     GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr);

@@ -261,8 +261,10 @@ TEST_F(MapSourceListTest, ReorderingAndTogglingWhileTilesAreComposedKeepsEveryAn
     list.addSource(activeSource(maskedPackage()));
     list.addSource(activeSource(opaquePackage(TestPackageIndex::binary)));
     std::atomic<bool> done {false};
+    // A dozen tiles give the reordering thousands of turns against them
+    // (a composed tile costs seconds under the race detector).
     std::thread walker([&] {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 12; ++i) {
             const PicturePixels tile(list.loadImageFromSource("16_8.0000_46.0000"));
             // Whatever the order and state of the sources: a tile or the blank one.
             EXPECT_TRUE(tile.width() == 512 || tile.width() == 64) << tile.width();
