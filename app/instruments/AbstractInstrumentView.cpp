@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/instruments/POISelectorPaneController.h"
+#include "app/instruments/InstrumentWaypointSelector.h"
 #include "app/shell/SettingsController.h"
 #include "kit/ui/UIScreenCompatibility.h"
 #include "platform/foundation/NSBundle.h"
@@ -104,7 +104,7 @@ void AbstractInstrumentView::touchesCancelled(const UITouchSet&) { setManualMode
 
 void AbstractInstrumentView::selectPOI()
 {
-    if (POISelectorPaneController* selector = POISelectorPaneController::installed()) {
+    if (InstrumentWaypointSelector* selector = InstrumentWaypointSelector::installed()) {
         selector->setOwner(this);
         selector->presentPOISelectorPane();
     }

@@ -5,13 +5,13 @@ class AbstractInstrumentView;
 // The waypoint selector as the instruments see it: the selector's screen
 // installs itself here; it shows its pane and hands the chosen waypoint back
 // to its owner through setWaypoint.
-class POISelectorPaneController {
+class InstrumentWaypointSelector {
 public:
-    virtual ~POISelectorPaneController() = default;
+    virtual ~InstrumentWaypointSelector() = default;
     virtual void setOwner(AbstractInstrumentView* owner) = 0;
     virtual void presentPOISelectorPane() = 0;
 
     // Null until the selector installs one.
-    static POISelectorPaneController* installed() noexcept;
-    static void install(POISelectorPaneController* selector) noexcept;
+    static InstrumentWaypointSelector* installed() noexcept;
+    static void install(InstrumentWaypointSelector* selector) noexcept;
 };
