@@ -8,6 +8,7 @@
 
 #include "app/map/MapManagerView.h"
 #include "kit/ui/UIScreenCompatibility.h"
+#include "pelindor/maprender/GeoGridCell.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSArray.h"
@@ -123,13 +124,8 @@ std::string MapManager::mapPackagesPath()
 
 int MapManager::minWeightForScale(double scale)
 {
-    if (scale < 2)
-        return 3;
-    if (scale < 4)
-        return 2;
-    if (scale < 8.5)
-        return 1;
-    return 0;
+    // One thinning rule for the map and the cells that draw the symbols.
+    return GeoGridCell::minimumWaypointWeight(scale);
 }
 
 bool MapManager::rectIntersectsPath(CGRect rect, const CGPath* path)
