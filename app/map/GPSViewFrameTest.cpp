@@ -24,6 +24,18 @@ namespace {
 constexpr Rgba kNorthWest {200, 30, 30, 255}, kNorthEast {30, 160, 40, 255}, kSouthWest {30, 60, 200, 255},
     kSouthEast {230, 200, 20, 255};
 
+// The middle of each quadrant of the test tile (8 to 8.25 E, 46 to 46.25 N) and its colour.
+struct QuadrantSample {
+    double longitude, latitude;
+    Rgba colour;
+};
+constexpr QuadrantSample kQuadrantSamples[] = {
+    {8.0625, 46.1875, kNorthWest},
+    {8.1875, 46.1875, kNorthEast},
+    {8.0625, 46.0625, kSouthWest},
+    {8.1875, 46.0625, kSouthEast},
+};
+
 Rgba quadrant(int x, int y)
 {
     if (y < 256)
@@ -104,16 +116,7 @@ TEST_F(GPSViewFrameTest, ATileShowsItsQuadrantsWhereItLiesAndThePlaceholderElsew
     ASSERT_TRUE(picture);
     ASSERT_EQ(maps.zoomMode(), 4);
     const PixelProbe pixels = picture->pixels();
-    const struct {
-        double longitude, latitude;
-        Rgba colour;
-    } samples[] = {
-        {8.0625, 46.1875, kNorthWest},
-        {8.1875, 46.1875, kNorthEast},
-        {8.0625, 46.0625, kSouthWest},
-        {8.1875, 46.0625, kSouthEast},
-    };
-    for (const auto& s : samples) {
+    for (const QuadrantSample& s : kQuadrantSamples) {
         const CGPoint p = pointOf(s.longitude, s.latitude, 8.25, 46.25, scale);
         EXPECT_EQ(pixels.at(int(p.x), int(p.y)), s.colour) << s.longitude << " " << s.latitude;
     }
@@ -142,16 +145,7 @@ TEST_F(GPSViewFrameTest, TrackUpTurnsTheTilesAboutTheCentre)
         const double east = perDegree * cosLatitude * (longitude - 8.25), north = perDegree * (latitude - 46.25);
         return CGPointMake(384 - north, 512 - east);
     };
-    const struct {
-        double longitude, latitude;
-        Rgba colour;
-    } samples[] = {
-        {8.0625, 46.1875, kNorthWest},
-        {8.1875, 46.1875, kNorthEast},
-        {8.0625, 46.0625, kSouthWest},
-        {8.1875, 46.0625, kSouthEast},
-    };
-    for (const auto& s : samples) {
+    for (const QuadrantSample& s : kQuadrantSamples) {
         const CGPoint p = turned(s.longitude, s.latitude);
         EXPECT_EQ(pixels.at(int(p.x), int(p.y)), s.colour) << s.longitude << " " << s.latitude;
     }
