@@ -107,6 +107,11 @@ BUILT_IN = {
          "info": "{\"name\": \"Alps%20north%20v2.hpk\", \"size\": \"42\"}"},
         {"key": "ch.quorvik.osm.braceless.a", "name": "a.hpk", "timestamp": 1365292800, "info": "words"},
     ],
+    "raw": {
+        "/getBundleForKey/ch.quorvik.osm.broken": "{\"key\": ",
+        "/getSetContent/ch.quorvik.set.object": "{\"key\": \"ch.quorvik.osm.alps\"}",
+        "/getSetContent/ch.quorvik.set.empty": "",
+    },
 }
 
 
