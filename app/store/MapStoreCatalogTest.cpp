@@ -105,16 +105,21 @@ TEST(MapStoreCatalogTextTest, DateTagsGoToTheUtcDayAndBackToItsLastMinute)
     EXPECT_EQ(MapStoreCatalog::dateForDateTag(nullptr), nullptr);
 }
 
-class MapStoreCatalogTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { store_ = new FakeStore(); }
-    static void TearDownTestSuite()
-    {
-        delete store_;
-        store_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(store_->ok()) << "the fake store did not start"; }
+TEST(MapStoreCatalogFolderTest, TheRecordsMoveOutOfTheCachesIntoThePrivateFolderOnce)
+{
+    TemporaryDevice device;
+    // A record left in the caches by an earlier version comes along.
+    TemporaryDevice::writeFile(device.home() + "/Library/Caches/Installed resources/ch.quorvik.osm.alps.plist",
+                               "<plist><dict/></plist>");
+    const std::string folder = MapStoreCatalog::installedResourcesPath()->text();
+    EXPECT_EQ(folder, device.home() + "/Library/Private Documents/Installed resources");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/ch.quorvik.osm.alps.plist"));
+    EXPECT_FALSE(std::filesystem::exists(device.home() + "/Library/Caches/Installed resources"));
+    EXPECT_EQ(MapStoreCatalog::sharedController()->recordsFolder()->text(), folder);
+}
 
+class MapStoreCatalogTest : public FakeStoreTest {
+protected:
     MapStoreCatalog* catalog()
     {
         if (!catalog_) {
@@ -132,7 +137,6 @@ protected:
                     : nullptr;
     }
 
-    static FakeStore* store_;
     TemporaryDevice device;
     const std::string records = [this] {
         std::filesystem::create_directories(device.root() + "/Installed resources");
@@ -140,8 +144,6 @@ protected:
     }();
     Ref<MapStoreCatalog> catalog_;
 };
-
-FakeStore* MapStoreCatalogTest::store_ = nullptr;
 
 TEST_F(MapStoreCatalogTest, AResourceBelongsToTheFirstBundleOfTheAnswerThatBeginsItsKey)
 {

@@ -49,16 +49,8 @@ BaseDate* utc(int year, int month, int day, int hour, int minute)
     return date;
 }
 
-class BaseStoreCatalogTest : public ::testing::Test {
+class BaseStoreCatalogTest : public FakeStoreTest {
 protected:
-    static void SetUpTestSuite() { store_ = new FakeStore(); }
-    static void TearDownTestSuite()
-    {
-        delete store_;
-        store_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(store_->ok()) << "the fake store did not start"; }
-
     // The last request the fake received, without its Range part.
     static std::string lastPath()
     {
@@ -66,12 +58,9 @@ protected:
         return requests.empty() ? "" : requests.back().substr(0, requests.back().rfind(' '));
     }
 
-    static FakeStore* store_;
     BaseAutoreleasePool pool;
     BaseRef<BaseStoreCatalog> catalog = adoptRef(new BaseStoreCatalog(baseString(store_->catalogBaseURL())));
 };
-
-FakeStore* BaseStoreCatalogTest::store_ = nullptr;
 
 TEST_F(BaseStoreCatalogTest, EachCallAsksForItsPathWithTheUtcDayAndTheTestSuffixWhereItTakesOne)
 {

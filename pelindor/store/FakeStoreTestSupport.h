@@ -5,6 +5,8 @@
 // read back here.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -75,4 +77,18 @@ private:
     std::unique_ptr<ServerProcess> server_;
     std::string httpsBase_;
     std::string httpBase_;
+};
+
+// A suite of tests sharing one fake store, started once (it takes seconds).
+class FakeStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { store_ = new FakeStore(); }
+    static void TearDownTestSuite()
+    {
+        delete store_;
+        store_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(store_->ok()) << "the fake store did not start"; }
+
+    inline static FakeStore* store_ = nullptr;
 };

@@ -64,6 +64,9 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fake_services"))
+from fake_services import serve  # noqa: E402  (the folder above is put on the path first)
+
 BASE_PATH = "/quorvik/index.php/pelindor_services"
 MODES = ("range", "norange", "missing", "cut", "slow", "corrupt")
 SAMPLE = bytes((i * 7 + i // 251) % 256 for i in range(100000))
@@ -331,21 +334,7 @@ def main():
     servers.append((plain, store.http_base))
     for server, _ in servers:
         server.store = store
-    if options.until_stdin_closes:
-        def watch_parent():
-            sys.stdin.buffer.read()
-            os._exit(0)
-        threading.Thread(target=watch_parent, daemon=True).start()
-    for _, line in servers:
-        print(line, flush=True)
-    for server, _ in servers[1:]:
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-    try:
-        servers[0][0].serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
-
+    return serve(servers, options.until_stdin_closes)
 
 if __name__ == "__main__":
     sys.exit(main())
