@@ -14,6 +14,7 @@
 
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/ClientTestSupport.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/testing/ServerProcess.h"
 
@@ -39,6 +40,7 @@ public:
             return;
         httpsBase_ = lines[0];
         httpBase_ = lines[1];
+        BaseAutoreleasePool pool;
         BaseCurlHttpRequest::setCertificateFile(BaseString::stringWithCString(certificates_.caFile().c_str()));
     }
     ~FakeStore() { BaseCurlHttpRequest::setCertificateFile(nullptr); }
