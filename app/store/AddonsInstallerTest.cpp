@@ -34,18 +34,18 @@ void writeDatabase(const std::string& path, long long bake, const char* origin)
 
 // The origin marker of the installed waypoint database ("" when none).
 std::string originOf(const std::string& path)
-    {
-        sqlite3* database = nullptr;
-        std::string origin;
-        if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW)
-                origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(database);
-        return origin;
+{
+    sqlite3* database = nullptr;
+    std::string origin;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return origin;
 }
 
 // Each "mdb_loaded_*" notification with the database's origin at that moment.

@@ -101,7 +101,8 @@ BaseString* BaseInstalledAddon::recordPathForKey(BaseString* key)
 
 BaseInstalledAddon* BaseInstalledAddon::addonForKey(BaseString* key)
 {
-    if (!key || key->length() == 0)
+    // The key names the record's file in the storage folder.
+    if (!BaseAddonsManager::isSafeCatalogueName(key))
         return nullptr;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     auto found = registry.find(std::string(key->view()));
@@ -275,10 +276,11 @@ bool BaseInstalledAddon::loadProductDetails()
             if (BaseString* resourceKey = stringMember(resource, "key"))
                 catalog_->setObjectForKey(resource, resourceKey);
         }
-        refreshSizes(false);
-        refreshUpdateState();
-        return productDetails_ != nullptr;
     }
+    refreshSizes(false);
+    refreshUpdateState();
+    BaseCollectionLocker locker(this);
+    return productDetails_ != nullptr;
 }
 
 void BaseInstalledAddon::resetProductDetails()

@@ -31,7 +31,8 @@ public:
     // The storage folder, "/", the key and ".bir"; pool-owned.
     static BaseString* recordPathForKey(BaseString* key);
     // The shared record of the key, created and loaded on the first request;
-    // it lives until the process ends. Null for a null or empty key.
+    // it lives until the process ends. Null for a key that is not one plain
+    // file name (letters, digits, "." and "_").
     static BaseInstalledAddon* addonForKey(BaseString* key);
     // Turns every ".plist" record of the folder into a ".bir" record and
     // deletes the ".plist". Always true.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pelindor/store/StoreTestSupport.h"
@@ -89,6 +90,9 @@ TEST_F(BaseInstalledAddonTest, LoadingDropsPathsThatAreGoneAndSavesTheRecordAgai
     BaseInstalledAddon* record = BaseInstalledAddon::addonForKey(baseString(key));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(BaseInstalledAddon::addonForKey(baseString(key)), record);
+    // A key names its record's file: one that would name another is refused.
+    for (const char* unsafe : {"", "..", "../maps/x", "a/b", "(null)"})
+        EXPECT_EQ(BaseInstalledAddon::addonForKey(baseString(unsafe)), nullptr) << unsafe;
     EXPECT_EQ(record->installedCount(), 2u);
     EXPECT_EQ(record->totalSize(), 1500u + 500u);
 
@@ -325,6 +329,39 @@ TEST_F(BaseInstalledAddonTest, MissingResourcesAreQueuedUnderTheAddonsName)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> {"Alps North part.hpk | " + key, "Alps south.hpk | " + key}));
     EXPECT_EQ(record->downloadsInProgress()->count(), 2u);
+}
+
+TEST_F(BaseInstalledAddonTest, AScreenThreadReadsTheRecordWhileResourcesAreInstalled)
+{
+    const std::string key = StoreFolders::uniqueKey("ch.quorvik.osm.");
+    BaseInstalledAddon* record = BaseInstalledAddon::addonForKey(baseString(key));
+    store.catalog.bundles[key] = {{"key", key}, {"name", "Alps"}};
+    for (int i = 0; i < 20; ++i)
+        store.catalog.files[key].push_back(resource(key + "." + std::to_string(i), std::to_string(i), "aa"));
+    std::vector<std::string> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(sizedFile(key + std::to_string(i), 100));
+
+    std::thread screen([record] {
+        for (int round = 0; round < 20; ++round) {
+            BaseAutoreleasePool pool;
+            record->resetProductDetails();
+            (void)record->loadProductDetails();
+            (void)record->statusText();
+            (void)record->resourceList();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        BaseAutoreleasePool pool;
+        EXPECT_TRUE(record->updateResource(baseString(key + "." + std::to_string(i)), baseString("R"),
+                                           paths({files[i]}), baseString("AA"), 1));
+    }
+    screen.join();
+    ASSERT_TRUE(record->loadProductDetails());
+    EXPECT_EQ(record->installedCount(), 20u);
+    EXPECT_EQ(record->missingCount(), 0u);
+    EXPECT_EQ(record->updateCount(), 0u);
+    EXPECT_EQ(textOf(record->statusText()), "installed files 20/20, 2.0 KB");
 }
 
 } // namespace
