@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -30,7 +28,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
-#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/files/BaseFile.h"
@@ -326,8 +324,8 @@ BaseDictionary* AddonsInstaller::readPackageMeta(BaseString* path)
         meta->setObjectForCStringKey(checksum, "checksum");
     if (!file->seek(0))
         return meta;
-    BaseSerializer serializer(file, nullptr);
-    auto* header = dynamic_cast<BaseDictionary*>(serializer.readObject());
+    BaseRef<BaseSerializer> serializer = adoptRef(new BaseSerializer(file, nullptr));
+    auto* header = dynamic_cast<BaseDictionary*>(serializer->readObject());
     (void)file->closeFile();
     if (!header)
         return meta;
