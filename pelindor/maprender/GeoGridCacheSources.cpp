@@ -1,5 +1,6 @@
 #include "pelindor/maprender/GeoGridCacheSources.h"
 
+#include "pelindor/aerodata/AirspacesCache.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
 #include "pelindor/aerodata/WaypointsCache.h"
 #include "pelindor/weather/WeatherStationsCache.h"
@@ -24,17 +25,20 @@ BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return WeatherStatio
 
 BaseArray* GeoGridCacheSources::copyObstacleItems() { return ObstaclesCache::sharedCache()->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return autorelease(new BaseArray()); }
+BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return AirspacesCache::sharedCache()->copyFilteredItems(); }
 
-bool GeoGridCacheSources::airspaceLabelsEnabled() { return false; }
+bool GeoGridCacheSources::airspaceLabelsEnabled() { return AirspacesCache::sharedCache()->labelsEnabled(); }
 
-void GeoGridCacheSources::flushAirspacePolygons() {}
+void GeoGridCacheSources::flushAirspacePolygons() { AirspacesCache::sharedCache()->flushPolygonCache(); }
 
 bool GeoGridCacheSources::weatherOnMap() { return setting("weatherOnMap"); }
 
 bool GeoGridCacheSources::obstaclesOnMap() { return setting("obstaclesOnMap"); }
 
-void GeoGridCacheSources::updateAirspaces(double, double, double) {}
+void GeoGridCacheSources::updateAirspaces(double latitude, double longitude, double radiusNM)
+{
+    AirspacesCache::sharedCache()->updateWithCenter(latitude, longitude, radiusNM);
+}
 
 void GeoGridCacheSources::updateWeatherStations(double latitude, double longitude, double radiusNM)
 {

@@ -1,9 +1,6 @@
 // GeoGridCacheSources: the application's sources of the geo-grid renderer:
-// the shared waypoint, weather-station and obstacle caches and the shared
-// settings store.
-//
-// The airspace cache is not part of this build yet: no airspaces, no
-// labels, nothing to refresh or flush.
+// the shared waypoint, airspace, weather-station and obstacle caches and the
+// shared settings store.
 #pragma once
 
 #include "pelindor/maprender/GeoGridSources.h"
