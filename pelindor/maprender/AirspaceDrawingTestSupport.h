@@ -11,10 +11,12 @@
 #include "qlx/draw/DrawTestSupport.h"
 #include "qlx/notification/NotificationCenter.h"
 
-// Counts the posts of one notification name on the base library's centre.
+// Counts the posts of one notification name on the base library's centre,
+// from one sender when one is given.
 class PostCounter : public BaseObject {
 public:
-    explicit PostCounter(const char* name) : name_(BaseString::stringWithCString(name))
+    explicit PostCounter(const char* name, const BaseObject* sender = nullptr)
+        : name_(BaseString::stringWithCString(name)), sender_(sender)
     {
         retain(name_);
         NotificationCenter::defaultCenter()->addObserver(this, name_);
@@ -24,8 +26,10 @@ public:
         NotificationCenter::defaultCenter()->removeObserverFromAllNames(this);
         release(name_);
     }
-    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject*) override
+    BaseObject* handleRequest(BaseString*, BaseObject*, BaseObject* sender) override
     {
+        if (sender_ && sender != sender_)
+            return nullptr;
         ++posts;
         return nullptr;
     }
@@ -33,6 +37,7 @@ public:
 
 private:
     BaseString* name_;
+    const BaseObject* sender_;
 };
 
 // A pixel of a drawing image in its own bottom-up coordinates.

@@ -113,7 +113,7 @@ void AirspacesLabelsRasterFactory::didChangeValueForKey(BaseString* key, BaseObj
     if (!enabled)
         flushRastersNotInArray(nullptr);
     if (labelsFlag_.exchange(enabled) != enabled)
-        NotificationCenter::defaultCenter()->postNotification(&kStyleDidUpdate, nullptr, nullptr, nullptr);
+        NotificationCenter::defaultCenter()->postNotification(&kStyleDidUpdate, nullptr, this, nullptr);
 }
 
 BaseImage* AirspacesLabelsRasterFactory::renderRaster(BaseString* key, BaseObject* item, BaseDictionary* style)

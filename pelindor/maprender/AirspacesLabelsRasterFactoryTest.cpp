@@ -62,14 +62,19 @@ bool white(Rgba p) { return p.a > 200 && p.r > 200 && p.g > 200 && p.b > 200; }
 
 class AirspacesLabelsRasterFactoryTest : public ::testing::Test {
 protected:
-    AirspacesLabelsRasterFactoryTest() { setMask(AirspaceClassFilter::kDefaultMask | AirspaceClassFilter::kLabelsBit); }
+    AirspacesLabelsRasterFactoryTest()
+    {
+        setMask(AirspaceClassFilter::kDefaultMask | AirspaceClassFilter::kLabelsBit);
+        factory = adoptRef(new AirspacesLabelsRasterFactory(1.0));
+        styles = std::make_unique<PostCounter>("AIRSPACES_STYLE_DID_UPDATE_NOTIFICATION", factory.get());
+    }
     ~AirspacesLabelsRasterFactoryTest() override { factory->stopObservingSettings(); }
 
     TemporaryDevice device;
     BaseAutoreleasePool pool;
-    BaseRef<AirspacesLabelsRasterFactory> factory = adoptRef(new AirspacesLabelsRasterFactory(1.0));
+    BaseRef<AirspacesLabelsRasterFactory> factory;
     PostCounter made {"LABELS_CACHE_DID_UPDATE_NOTIFICATION"};
-    PostCounter styles {"AIRSPACES_STYLE_DID_UPDATE_NOTIFICATION"};
+    std::unique_ptr<PostCounter> styles;
 };
 
 TEST_F(AirspacesLabelsRasterFactoryTest, CardsShowTheClassInItsBoxAndTheTexts)
@@ -143,16 +148,16 @@ TEST_F(AirspacesLabelsRasterFactoryTest, RenderedOncePostedOnceAndFlushedWithThe
 
     // Another bit while labels stay on: nothing here.
     setMask(AirspaceClassFilter::kDefaultMask | AirspaceClassFilter::kLabelsBit | 1u << 17);
-    EXPECT_EQ(styles.posts, 0);
+    EXPECT_EQ(styles->posts, 0);
     EXPECT_EQ(factory->rasterCount(), 1u);
     setMask(AirspaceClassFilter::kDefaultMask);
     EXPECT_FALSE(factory->labelsEnabled());
-    EXPECT_EQ(styles.posts, 1);
+    EXPECT_EQ(styles->posts, 1);
     EXPECT_EQ(factory->rasterCount(), 0u);
     EXPECT_EQ(factory->cachedRaster(baseString("7")), nullptr);
     setMask(AirspaceClassFilter::kDefaultMask | AirspaceClassFilter::kLabelsBit);
     EXPECT_TRUE(factory->labelsEnabled());
-    EXPECT_EQ(styles.posts, 2);
+    EXPECT_EQ(styles->posts, 2);
 }
 
 TEST(MapToponymsRasterFactoryTest, TextRastersFromAStyleOrADrawString)

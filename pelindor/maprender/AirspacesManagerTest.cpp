@@ -265,7 +265,7 @@ TEST_F(AirspacesDrawingTest, ClassesWithoutStyleAreSkippedAndTheSharedBandIsLeft
 
 TEST_F(AirspacesDrawingTest, LabelsAreAskedForWhileOnAndMadeOnce)
 {
-    PostCounter requests("MAKE_AIRSPACE_LABEL");
+    PostCounter requests("MAKE_AIRSPACE_LABEL", drawer.get());
     PostCounter made("LABELS_CACHE_DID_UPDATE_NOTIFICATION");
     BaseArray* items = arrayOf({square("d", 4, 20, 20, 200, 200), square("r", 17, 30, 30, 100, 100)});
     DrawingImage off(kCellPixels, kCellPixels);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "pelindor/maprender/AirspaceDrawingTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -24,12 +26,13 @@ protected:
     AirspacesStyle* made()
     {
         style = adoptRef(new AirspacesStyle());
+        updates = std::make_unique<PostCounter>("AIRSPACES_STYLE_DID_UPDATE_NOTIFICATION", style.get());
         return style.get();
     }
 
     TemporaryDevice device;
     BaseAutoreleasePool pool;
-    PostCounter updates {"AIRSPACES_STYLE_DID_UPDATE_NOTIFICATION"};
+    std::unique_ptr<PostCounter> updates;
     BaseRef<AirspacesStyle> style;
 };
 
@@ -140,26 +143,26 @@ TEST_F(AirspacesStyleTest, OnlyARealChangeIsAnnounced)
     made();
     EXPECT_EQ(style->design(), 2);
     EXPECT_FALSE(style->shadingEnabled());
-    const int atStart = updates.posts;
+    const int atStart = updates->posts;
 
     // An unknown design draws design 0 but keeps the value.
     set("airspaces", 5);
     EXPECT_EQ(style->design(), 5);
-    EXPECT_EQ(updates.posts, atStart + 1);
+    EXPECT_EQ(updates->posts, atStart + 1);
     expectColour(style->borderStyleFor(3, 0), {0, 0, 1, 1}, "design 0 C");
     set("airspaces", 0);
-    EXPECT_EQ(updates.posts, atStart + 2);
+    EXPECT_EQ(updates->posts, atStart + 2);
     set("airspaces", 0);
-    EXPECT_EQ(updates.posts, atStart + 2);
+    EXPECT_EQ(updates->posts, atStart + 2);
 
     set("airspaceShading", 0);
-    EXPECT_EQ(updates.posts, atStart + 2);
+    EXPECT_EQ(updates->posts, atStart + 2);
     set("airspaceShading", 1);
     EXPECT_TRUE(style->shadingEnabled());
-    EXPECT_EQ(updates.posts, atStart + 3);
+    EXPECT_EQ(updates->posts, atStart + 3);
     // Other keys are not its business.
     set("zonesAlt", 3000);
-    EXPECT_EQ(updates.posts, atStart + 3);
+    EXPECT_EQ(updates->posts, atStart + 3);
 }
 
 }  // namespace
