@@ -37,8 +37,14 @@ std::recursive_mutex& AirspacesManager::drawingLock()
 AirspacesManager::AirspacesManager(AirspacesCache* cache)
     : style_(new AirspacesStyle()),
       labels_(new AirspacesLabelsRasterFactory(1.0)),
-      cache_(retain(cache ? cache : AirspacesCache::sharedCache()))
+      cache_(retain(cache))
 {
+}
+
+AirspacesCache* AirspacesManager::airspaceCache()
+{
+    // The shared cache lives for the process: it is not retained.
+    return cache_ ? cache_ : AirspacesCache::sharedCache();
 }
 
 AirspacesManager::~AirspacesManager()
@@ -173,9 +179,9 @@ void AirspacesManager::drawAirspace(const BaseBuffer* polygon, int zoneClass, in
 BaseArray* AirspacesManager::labelRasters()
 {
     auto* rasters = autorelease(new BaseArray());
-    if (!cache_->labelsEnabled())
+    if (!labels_->labelsEnabled() || !airspaceCache()->labelsEnabled())
         return rasters;
-    BaseArray* items = cache_->copyFilteredItems();
+    BaseArray* items = airspaceCache()->copyFilteredItems();
     for (BaseArray::ConstIterator it(items); it; it.next()) {
         auto* item = dynamic_cast<BaseDictionary*>(it.object());
         if (BaseImage* raster = labels_->cachedRaster(BaseDictionary::stringForCStringKey(item, "id", nullptr)))

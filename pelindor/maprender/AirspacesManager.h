@@ -36,12 +36,12 @@ public:
 
     static std::recursive_mutex& drawingLock();
 
-    // Null takes the shared airspace cache.
+    // Null takes the shared airspace cache, when the drawer first needs it.
     explicit AirspacesManager(AirspacesCache* cache);
     ~AirspacesManager() override;
     AirspacesManager(const AirspacesManager&) = delete;
 
-    AirspacesCache* airspaceCache() const { return cache_; }
+    AirspacesCache* airspaceCache();
     AirspacesStyle* style() const { return style_; }
     AirspacesLabelsRasterFactory* labelRasterCache() const { return labels_; }
     // Lets the settings store go of the styles and the card cache.
@@ -64,7 +64,8 @@ public:
     // a path that misses the clip rectangle.
     void drawAirspace(const BaseBuffer* polygon, int zoneClass, int lowerLimit, CGContextRef context);
     // A new pool-owned array of the label cards that exist for the cache's
-    // filtered airspaces; empty while labels are off.
+    // filtered airspaces; empty while labels are off (without asking the
+    // cache).
     BaseArray* labelRasters();
 
     // The path of packed drawing records: points projected by `project`,
@@ -85,7 +86,8 @@ private:
     double scale_ = 1;
     AirspacesStyle* style_;
     AirspacesLabelsRasterFactory* labels_;
-    AirspacesCache* cache_;
+    // Retained; null for the shared cache.
+    AirspacesCache* const cache_;
     // Shared shading style (retained, so its address is not reused) and
     // its drawing copy; used under the drawing lock.
     std::vector<std::pair<BaseStyle*, BaseStyle*>> shadingCopies_;

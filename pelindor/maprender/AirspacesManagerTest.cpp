@@ -320,9 +320,6 @@ TEST_F(AirspacesDrawingTest, DemoRegionSnapshots)
         region->setAirspaces(items);
         BaseImage* picture = BaseObject::autorelease(new BaseImage());
         ASSERT_TRUE(picture->createContext(size, size));
-        // North at the top of the written picture, as the map shows it.
-        CGContextTranslateCTM(picture->context(), 0, size);
-        CGContextScaleCTM(picture->context(), 1, -1);
         CGContextSetRGBFillColor(picture->context(), 0.93, 0.91, 0.84, 1);
         CGContextFillRect(picture->context(), CGRectMake(0, 0, size, size));
         drawer->drawInCell(region, picture->context(), nullptr);

@@ -1,6 +1,5 @@
 #include "pelindor/maprender/GeoGridCacheSources.h"
 
-#include "pelindor/aerodata/AirspacesCache.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
 #include "pelindor/aerodata/WaypointsCache.h"
 #include "pelindor/weather/WeatherStationsCache.h"
@@ -25,20 +24,17 @@ BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return WeatherStatio
 
 BaseArray* GeoGridCacheSources::copyObstacleItems() { return ObstaclesCache::sharedCache()->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return AirspacesCache::sharedCache()->copyFilteredItems(); }
+BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return autorelease(new BaseArray()); }
 
-bool GeoGridCacheSources::airspaceLabelsEnabled() { return AirspacesCache::sharedCache()->labelsEnabled(); }
+bool GeoGridCacheSources::airspaceLabelsEnabled() { return false; }
 
-void GeoGridCacheSources::flushAirspacePolygons() { AirspacesCache::sharedCache()->flushPolygonCache(); }
+void GeoGridCacheSources::flushAirspacePolygons() {}
 
 bool GeoGridCacheSources::weatherOnMap() { return setting("weatherOnMap"); }
 
 bool GeoGridCacheSources::obstaclesOnMap() { return setting("obstaclesOnMap"); }
 
-void GeoGridCacheSources::updateAirspaces(double latitude, double longitude, double radiusNM)
-{
-    AirspacesCache::sharedCache()->updateWithCenter(latitude, longitude, radiusNM);
-}
+void GeoGridCacheSources::updateAirspaces(double, double, double) {}
 
 void GeoGridCacheSources::updateWeatherStations(double latitude, double longitude, double radiusNM)
 {

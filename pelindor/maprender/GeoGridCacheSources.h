@@ -1,6 +1,9 @@
 // GeoGridCacheSources: the application's sources of the geo-grid renderer:
-// the shared waypoint, airspace, weather-station and obstacle caches and the
-// shared settings store.
+// the shared waypoint, weather-station and obstacle caches and the shared
+// settings store.
+//
+// The airspace cache is not part of this build yet: no airspaces, no
+// labels, nothing to refresh or flush.
 #pragma once
 
 #include "pelindor/maprender/GeoGridSources.h"
