@@ -66,7 +66,7 @@ public:
     // A new pool-owned array of the label cards that exist for the cache's
     // filtered airspaces; empty while labels are off (without asking the
     // cache).
-    BaseArray* labelRasters();
+    virtual BaseArray* labelRasters();
 
     // The path of packed drawing records: points projected by `project`,
     // radii in metres times `pointsPerMetre`. An arc or circle whose numbers

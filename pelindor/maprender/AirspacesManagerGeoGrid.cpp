@@ -111,8 +111,6 @@ void AirspacesManagerGeoGrid::drawAirspaces(BaseOperation* operation)
     }
 }
 
-BaseArray* AirspacesManagerGeoGrid::labelRasters() { return AirspacesManager::labelRasters(); }
-
 BaseObject* AirspacesManagerGeoGrid::handleRequest(BaseString* name, BaseObject* data, BaseObject* sender)
 {
     // Each drawer makes the cards of its own requests.

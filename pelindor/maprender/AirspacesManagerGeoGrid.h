@@ -28,9 +28,6 @@ public:
     // The outline of one airspace item in the cell's pixel space, pool-owned;
     // null when it has none.
     virtual BaseDrawPath* pathForAirspace(BaseDictionary* airspace, GeoGridCell* cell, CGContextRef context);
-    // A new pool-owned array of the ToponymImage label cards that exist.
-    virtual BaseArray* labelRasters();
-
     BasePoint projectPoint(double latitude, double longitude) override;
     // "MAKE_AIRSPACE_LABEL": the card of the request's airspace.
     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;

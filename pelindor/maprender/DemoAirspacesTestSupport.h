@@ -55,7 +55,8 @@ inline BaseArray* demoRegionAirspaces()
         const std::vector<ZoneDrawingRecord> records = AirspaceOutline::coalescePolygon(zone.polygon);
         if (records.empty() || zone.airspaceClass.value_or(0) < 1)
             continue;
-        items->addObject(airspaceItem(std::to_string(++index), *zone.airspaceClass, records,
+        ++index;
+        items->addObject(airspaceItem(std::to_string(index), *zone.airspaceClass, records,
                                       *zone.airspaceClass == 5 ? 700 * (index % 3) : 0, zone.name.value_or("")));
     }
     return items;
