@@ -46,9 +46,8 @@ BaseArray* coalesceRunways(BaseArray* runways)
 {
     if (!runways || runways->count() < 2)
         return runways;
-    BaseAutoreleasePool pool;
-    auto* groups = autorelease(new BaseDictionary());
-    auto* order = autorelease(new BaseArray());
+    auto* groups = BaseObject::autorelease(new BaseDictionary());
+    auto* order = BaseObject::autorelease(new BaseArray());
     for (BaseArray::ConstIterator it(runways); it; it.next()) {
         auto* runway = dynamic_cast<BaseDictionary*>(it.object());
         RunwayNumbers numbers;
@@ -57,7 +56,7 @@ BaseArray* coalesceRunways(BaseArray* runways)
         BaseString* key = BaseString::stringWithFormat("%02i/%02i", numbers.low, numbers.high);
         auto* group = dynamic_cast<BaseArray*>(groups->objectForKey(key));
         if (!group) {
-            group = autorelease(new BaseArray());
+            group = BaseObject::autorelease(new BaseArray());
             groups->setObjectForKey(group, key);
             order->addObject(key);
         }
@@ -72,7 +71,7 @@ BaseArray* coalesceRunways(BaseArray* runways)
                 smallest = member.object();
         result->addObject(smallest);
     }
-    return autorelease(result);
+    return BaseObject::autorelease(result);
 }
 
 RunwayIdentifierLabel* RunwayIdentifierLabel::labelForWaypoint(BaseDictionary* waypoint)
