@@ -125,9 +125,10 @@ void NotamsDrawHelper::drawInContext(GeoGridCell* cell, CGContextRef context)
     const BaseRect box = cell->geoRect();
     BaseArray* locations = notamAreasInRect(box.x, box.y, box.width, box.height);
     // One path for the pass, stroked after each ellipse is added, so earlier
-    // ellipses are stroked again (and darken where strokes overlap). Kept:
-    // a cell holds a handful of NOTAMs, and the drawing is measured cheap
-    // enough at a hundred (see the helper's tests).
+    // ellipses are stroked again (and darken where strokes overlap). Kept on
+    // purpose: a cell holds a handful of NOTAM areas, so the strokes growing
+    // with the square of their count cost nothing one can see; stroke each
+    // once should a cell of many areas ever draw slowly.
     BaseDrawPath* path = autorelease(new BaseDrawPath());
     for (BaseArray::ConstIterator it(locations); it; it.next()) {
         auto* location = dynamic_cast<BaseDictionary*>(it.object());
