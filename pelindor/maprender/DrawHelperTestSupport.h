@@ -10,6 +10,7 @@
 
 #include "pelindor/maprender/GeoGridCell.h"
 #include "pelindor/maprender/GeoGridTestSupport.h"
+#include "pelindor/maprender/MapRenderTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/testing/TemporaryFolder.h"
@@ -26,21 +27,6 @@
 // A temporary images folder while it lives; the folder set before comes back.
 class TestPictures {
 public:
-    TestPictures()
-    {
-        BaseAutoreleasePool pool;
-        previous_ = BaseObject::retain(StoragePaths::imagesPath());
-        StoragePaths::setImagesPath(BaseString::stringWithCString(folder_.path().c_str()));
-    }
-    ~TestPictures()
-    {
-        BaseAutoreleasePool pool;
-        StoragePaths::setImagesPath(previous_);
-        BaseObject::release(previous_);
-    }
-    TestPictures(const TestPictures&) = delete;
-    TestPictures& operator=(const TestPictures&) = delete;
-
     // A picture of one opaque colour.
     void write(const std::string& name, Rgba colour, int width = 32, int height = 32)
     {
@@ -52,7 +38,7 @@ public:
 
 private:
     TemporaryFolder folder_;
-    BaseString* previous_ = nullptr;
+    BundledImages images_ {folder_.path().c_str()};
 };
 
 // Counts the notifications of one name in the base library's centre.
