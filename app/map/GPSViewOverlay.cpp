@@ -512,7 +512,7 @@ void GPSViewOverlay::makeOffsetForPointsOfType(int type)
     }
 }
 
-void GPSViewOverlay::drawTopos(NSArray* waypoints, UIColor* color)
+void GPSViewOverlay::drawTopos(const NSArray* waypoints, UIColor* color)
 {
     MapLabelRasters* rasters = view_.labelRasters();
     if (!waypoints || !rasters)

@@ -34,7 +34,7 @@ public:
     void drawScale();
     void drawNearbyWaypointsOptimized();
     void drawWeatherStations();
-    void drawTopos(NSArray* waypoints, UIColor* color);
+    void drawTopos(const NSArray* waypoints, UIColor* color);
     void makeOffsetForPointsOfType(int type);
     void drawWaypointsInArray(NSArray* waypoints);
     // Strokes the great circle in ten straight pieces with the current paint.
