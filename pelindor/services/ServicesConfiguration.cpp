@@ -27,6 +27,15 @@ bool isHttpURL(const BaseString* text)
            rest.find_first_of(" ?#@\\", slash) == std::string::npos;
 }
 
+// An authority, or "http://" and an authority with nothing after it.
+bool isCatalogHost(const BaseString* text)
+{
+    if (!text || !text->hasPrefix("http://"))
+        return ServicesConfiguration::isAuthority(text);
+    BaseAutoreleasePool pool;
+    return ServicesConfiguration::isAuthority(BaseString::stringWithCString(text->cString() + 7));
+}
+
 }  // namespace
 
 bool ServicesConfiguration::isAuthority(const BaseString* text)
@@ -80,4 +89,14 @@ BaseString* ServicesConfiguration::servicesURL(const BaseString* host)
 BaseString* ServicesConfiguration::weatherBaseURL(BaseUserDefaults* store)
 {
     return configured(store, kWeatherBaseURLKey, &isHttpURL);
+}
+
+BaseString* ServicesConfiguration::storeCatalogBaseURL(BaseUserDefaults* store)
+{
+    BaseString* host = configured(store, kStoreCatalogHostKey, &isCatalogHost);
+    if (!host)
+        return nullptr;
+    const char* path = "/quorvik/index.php/pelindor_services";
+    return host->hasPrefix("http://") ? BaseString::stringWithFormat("%s%s", host->cString(), path)
+                                      : BaseString::stringWithFormat("https://%s%s", host->cString(), path);
 }

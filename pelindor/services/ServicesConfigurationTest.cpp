@@ -78,4 +78,32 @@ TEST_F(ServicesConfigurationSettingsTest, AnUnusableSettingIsReportedAndTheBundl
     EXPECT_EQ(ServicesConfiguration::weatherBaseURL(store.get()), nullptr);
 }
 
+TEST_F(ServicesConfigurationSettingsTest, TheStoreCatalogueHasNoHostUntilOneIsSetAndIsHttpsUnlessSaidOtherwise)
+{
+    // The bundle names no catalogue host: nothing to call.
+    EXPECT_EQ(ServicesConfiguration::storeCatalogBaseURL(store.get()), nullptr);
+    const struct {
+        const char* setting;
+        const char* base;  // null: not usable
+    } cases[] = {
+        {"store.example", "https://store.example/quorvik/index.php/pelindor_services"},
+        {"localhost:4433", "https://localhost:4433/quorvik/index.php/pelindor_services"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/quorvik/index.php/pelindor_services"},
+        {"https://store.example", nullptr},
+        {"http://store.example/other", nullptr},
+        {"http://user@store.example", nullptr},
+        {"store.example/x?y=", nullptr},
+        {"", nullptr},
+    };
+    CapturingDiagnostics diagnostics;
+    for (const auto& c : cases) {
+        set(ServicesConfiguration::kStoreCatalogHostKey, c.setting);
+        BaseString* base = ServicesConfiguration::storeCatalogBaseURL(store.get());
+        if (c.base)
+            EXPECT_EQ(textOf(base), c.base) << c.setting;
+        else
+            EXPECT_EQ(base, nullptr) << c.setting;
+    }
+}
+
 }  // namespace

@@ -416,7 +416,14 @@ def main():
             return 1
         servers.append((weather_server, "Fake weather service (not for navigation) on http://127.0.0.1:%d/weather"
                         % weather_server.server_address[1]))
-    if options.until_stdin_closes:
+    return serve(servers, options.until_stdin_closes)
+
+
+def serve(servers, until_stdin_closes):
+    """Prints each server's line once all listen, then serves them all (the
+    first on this thread) until interrupted or, when asked, until the standard
+    input reaches its end."""
+    if until_stdin_closes:
         def watch_parent():
             sys.stdin.buffer.read()
             os._exit(0)
