@@ -5,14 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pelindor/store/PackageTestSupport.h"
+
 #include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/NSNotification.h"
-#include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/notification/NotificationCenter.h"
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
@@ -31,6 +32,44 @@ void writeDatabase(const std::string& path, long long bake, const char* origin)
     sqlite3_close(database);
 }
 
+// The origin marker of the installed waypoint database ("" when none).
+std::string originOf(const std::string& path)
+{
+    sqlite3* database = nullptr;
+    std::string origin;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return origin;
+}
+
+// Each "mdb_loaded_*" notification with the database's origin at that moment.
+class DatabaseWatcher : public BaseObject {
+public:
+    explicit DatabaseWatcher(std::string path) : path_(std::move(path))
+    {
+        NotificationCenter::defaultCenter()->addObserver(
+            this, BaseString::stringWithCString(AddonsInstaller::kUnloadAllSourcesNotification));
+        NotificationCenter::defaultCenter()->addObserver(
+            this, BaseString::stringWithCString(AddonsInstaller::kReloadAllSourcesNotification));
+    }
+    ~DatabaseWatcher() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
+    BaseObject* handleRequest(BaseString* name, BaseObject*, BaseObject*) override
+    {
+        seen.push_back(std::string(name->view()) + ":" + originOf(path_));
+        return nullptr;
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::string path_;
+};
+
 class AddonsInstallerTest : public ::testing::Test {
 protected:
     AddonsInstallerTest()
@@ -38,41 +77,20 @@ protected:
         resources_ = device_.useOwnResources();
         StoragePaths::setWaypointsPath(BaseString::stringWithCString((device_.root() + "/waypoints").c_str()));
         StoragePaths::setAirspacesPath(BaseString::stringWithCString((device_.root() + "/airspaces").c_str()));
-        NSNotificationCenter::defaultCenter()->addObserver(
-            this, [this](NSNotification* n) { seen_.push_back(n->name()->text() + ":" + installedOrigin()); },
-            NSString::stringWithUTF8String(AddonsInstaller::kUnloadAllSourcesNotification).get(), nullptr);
-        NSNotificationCenter::defaultCenter()->addObserver(
-            this, [this](NSNotification* n) { seen_.push_back(n->name()->text() + ":" + installedOrigin()); },
-            NSString::stringWithUTF8String(AddonsInstaller::kReloadAllSourcesNotification).get(), nullptr);
     }
     ~AddonsInstallerTest() override
     {
-        NSNotificationCenter::defaultCenter()->removeObserver(this);
         StoragePaths::setWaypointsPath(nullptr);
         StoragePaths::setAirspacesPath(nullptr);
     }
     std::string installed() const { return device_.root() + "/waypoints/waypoints.db"; }
-    // The origin marker of the installed waypoint database, as the sqlite3
-    // tool reads it ("" when none).
-    std::string installedOrigin() const
-    {
-        sqlite3* database = nullptr;
-        std::string origin;
-        if (sqlite3_open_v2(installed().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW)
-                origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(database);
-        return origin;
-    }
+    std::string installedOrigin() const { return originOf(installed()); }
 
     BaseAutoreleasePool pool_;
     TemporaryDevice device_;
     std::string resources_;
-    std::vector<std::string> seen_;
+    DatabaseWatcher watcher_ {installed()};
+    std::vector<std::string>& seen_ = watcher_.seen;
 };
 
 TEST_F(AddonsInstallerTest, ANewerBakeReplacesTheInstalledCopyBetweenTheNotifications)
@@ -84,6 +102,8 @@ TEST_F(AddonsInstallerTest, ANewerBakeReplacesTheInstalledCopyBetweenTheNotifica
     EXPECT_EQ(seen_, (std::vector<std::string> {"mdb_loaded_unload_all_sources:",
                                                  "mdb_loaded_reload_all_sources:shipped"}));
     EXPECT_EQ(AddonsInstaller::bakeTimestamp(installed()), 200);
+    // The copy is a database that the sqlite3 tool reads.
+    EXPECT_EQ(commandOutput("sqlite3 '" + installed() + "' 'SELECT timestamp FROM bake'"), "200\n");
 
     struct Case {
         long long shipped, installed;

@@ -9,6 +9,7 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
+#include "qlx/files/StagedWriteBatch.h"
 #include "qlx/serializer/BaseSerializer.h"
 
 namespace {
@@ -66,7 +67,12 @@ void PackageUnpacker::install(BaseString* packagePath)
 
     source_ = BaseFile::openFile(packagePath, BaseFileModeRead);
     writeFailed_ = false;
+    StagedWriteBatch batch;
+    batch_ = &batch;
     BaseObject* files = source_ ? serializer->readObject() : nullptr;
+    // What was read whole goes in place, even from a package cut short.
+    commitBatch();
+    batch_ = nullptr;
     source_ = nullptr;
     endUnpacking();
 
@@ -117,8 +123,31 @@ BaseString* PackageUnpacker::folderForIncomingFile(BaseDictionary* attributes)
                                   path->cString());
         return skipped;
     }
-    didInstallFile(relative, path);
+    pending_.emplace_back(retain(relative), retain(path));
+    if (batch_->isFull())
+        commitBatch();
     return path;
+}
+
+void PackageUnpacker::commitBatch()
+{
+    if (batch_->isEmpty())
+        return;
+    const bool committed = batch_->commit();
+    for (const auto& entry : pending_) {
+        // After a failed batch, a file whose rename failed is not a regular
+        // file at its path (nothing is renamed when the flush failed).
+        if (committed || BaseRef<BaseFile>::adopt(new BaseFile(entry.second, BaseFileModeAny))->isRegularFile()) {
+            didInstallFile(entry.first, entry.second);
+        } else {
+            writeFailed_ = true;
+            Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "Package file %s cannot be put in place",
+                                      entry.second->cString());
+        }
+        release(entry.first);
+        release(entry.second);
+    }
+    pending_.clear();
 }
 
 bool PackageUnpacker::copyItem(int64_t offset, int64_t size, BaseString* path)
@@ -138,7 +167,8 @@ bool PackageUnpacker::copyItem(int64_t offset, int64_t size, BaseString* path)
         }
         left -= count;
     }
-    return target->commitStagedWrite();
+    batch_->add(target.get(), nullptr);
+    return true;
 }
 
 void PackageUnpacker::serializerProgress(int64_t, int64_t, int64_t) {}

@@ -7,12 +7,16 @@
 // delegate, which copies the bytes itself. So an item whose "fa_ctx" or
 // "fa_name" would lead out of the folder is skipped, and reported, while the
 // rest of the package installs. Each file is written through a staged write,
-// so a broken copy leaves whatever lay at its path before.
+// so a broken copy leaves whatever lay at its path before; the staged files
+// are put in place in batches, one flush of the disk per batch rather than
+// two per file, and a file counts as installed once its batch is in place.
 //
 // One object serves one operation on one thread.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "qlx/core/BaseObject.h"
 #include "qlx/serializer/BaseSerializerDelegate.h"
@@ -20,6 +24,7 @@
 class BaseDictionary;
 class BaseFile;
 class BaseString;
+class StagedWriteBatch;
 
 class PackageUnpacker : public BaseObject, public BaseSerializerDelegate {
 public:
@@ -66,9 +71,12 @@ protected:
     static constexpr const char* kArea = "pelindor.store";
 
 private:
-    // The item's bytes copied from the package to the path; false, the path
-    // as it was, on a failure.
+    // The item's bytes copied from the package into a staged write of the
+    // path, added to the batch; false, the path as it was, on a failure.
     [[nodiscard]] bool copyItem(int64_t offset, int64_t size, BaseString* path);
+    // Puts the batch's files in place, then tells didInstallFile of each one
+    // that is; one that is not counts as a file that could not be written.
+    void commitBatch();
 
     BaseString* mainPackage_ = nullptr;
     BaseString* subPackage_ = nullptr;
@@ -78,4 +86,8 @@ private:
     BaseFile* source_ = nullptr;
     // A file of the package that may be written on another attempt was not.
     bool writeFailed_ = false;
+    // While install runs: the staged files not yet in place, and their
+    // relative and full paths (retained).
+    StagedWriteBatch* batch_ = nullptr;
+    std::vector<std::pair<BaseString*, BaseString*>> pending_;
 };

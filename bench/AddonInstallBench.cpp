@@ -1,0 +1,145 @@
+// Installing a 50 MB elevation package from "DOWNLOAD_COMPLETE" to its saved
+// add-on record (the package's MD5, its 50 files unpacked, the record
+// written) against cp of the same 50 MB on the same disk, the disk's floor.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/store/AddonsInstaller.h"
+#include "pelindor/store/BaseInstalledAddon.h"
+#include "pelindor/store/PackageTestSupport.h"
+#include "qlx/client/BaseCurlDownloadQueue.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/notification/NotificationCenter.h"
+#include "qlx/storage/StoragePaths.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 50;
+constexpr std::size_t kFileSize = std::size_t(1) << 20;
+const char kAddon[] = "ch.quorvik.dem_free.bench";
+
+// The device's folders and the package, made once, beside the working folder.
+struct Device {
+    Device()
+    {
+        fs::remove_all(root);
+        for (const char* folder : {"tmp", "elevation", "3d", "Installed resources", "copies"})
+            fs::create_directories(root / folder);
+        BaseAutoreleasePool pool;
+        StoragePaths::setHomePath(baseString(root.string()));
+        StoragePaths::setTempPath(baseString((root / "tmp").string()));
+        StoragePaths::setElevationPath(baseString((root / "elevation").string()));
+        StoragePaths::setPackages3DPath(baseString((root / "3d").string()));
+        StoragePaths::setInstalledResourcesPath(baseString((root / "Installed resources").string()));
+        BaseInstalledAddon::setStorageFolder(baseString((root / "Installed resources").string()));
+        std::ofstream(root / "Installed resources" / (std::string(kAddon) + ".bir")) << "{}";
+
+        auto* header = new (0) BaseDictionary();
+        header->setObjectForCStringKey(baseString("EU"), "main_package");
+        header->setObjectForCStringKey(baseString("N46"), "sub_package");
+        header->setObjectForCStringKey(baseString(std::string(kAddon) + ".n46"), "package_unique_id");
+        std::vector<std::string> items;
+        uint32_t state = 0x12345678;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string bytes(kFileSize, '\0');
+            for (char& byte : bytes) {
+                state = state * 1664525u + 1013904223u;
+                byte = static_cast<char>(state >> 24);
+            }
+            items.push_back(PackageWriter::fileItem("N46/E" + std::to_string(i), "tile.zr3", bytes));
+        }
+        auto* buffer = new (0) BaseBuffer();
+        if (!BaseSerializer::writeObjectToStream(header, buffer))
+            return;
+        std::ofstream(package, std::ios::binary) << textOf(buffer) << PackageWriter::array(items);
+        BaseCurlDownloadQueue::sharedQueue()->setPaused(true);
+        (void)AddonsInstaller::sharedInstaller();
+    }
+    ~Device() { fs::remove_all(root); }
+
+    fs::path root = fs::current_path() / "addon-install-bench";
+    fs::path package = root / "package.epk";
+    fs::path download = root / "tmp" / (std::string(kAddon) + ".n46.epk");
+};
+
+Device& device()
+{
+    static Device& shared = *new Device();
+    return shared;
+}
+
+bool copyWithCp(const fs::path& from, const fs::path& to)
+{
+    const std::string source = from.string();
+    const std::string target = to.string();
+    char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(source.c_str()), const_cast<char*>(target.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    return ::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) == 0 && ::waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void EpkInstall_Project(benchmark::State& state)
+{
+    Device& here = device();
+    BaseCurlDownloadQueue* queue = BaseCurlDownloadQueue::sharedQueue();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(here.root / "elevation");
+        fs::create_directories(here.root / "elevation");
+        fs::copy_file(here.package, here.download, fs::copy_options::overwrite_existing);
+        BaseAutoreleasePool pool;
+        // Queued without information: the installer reads the package's
+        // header and digests it.
+        queue->enqueue(baseString("http://127.0.0.1:9/n46.epk"), baseString(here.download.string()),
+                       baseString("00"), nullptr, true);
+        auto* data = new (0) BaseDictionary();
+        data->setObjectForKey(new (0) BaseNumber(0), &kQueueIndexKey);
+        state.ResumeTiming();
+        NotificationCenter::defaultCenter()->postNotification(&kDownloadCompleteNotification, data, queue, nullptr);
+        state.PauseTiming();
+        if (queue->count() != 0 || fs::exists(here.download)) {
+            state.SkipWithError("the package was not installed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
+}
+
+void EpkInstall_Reference(benchmark::State& state)
+{
+    Device& here = device();
+    const fs::path copy = here.root / "copies" / "package.epk";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(copy);
+        state.ResumeTiming();
+        if (!copyWithCp(here.package, copy)) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
+}
+
+} // namespace
+
+BENCHMARK(EpkInstall_Project)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(EpkInstall_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+BENCHMARK_MAIN();
