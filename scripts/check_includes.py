@@ -118,6 +118,7 @@ TEST_ARROWS = [
     ("terrain_engine/*", "tools/terrain_package/*", "engine tests write their packages with the package writer"),
     ("terrain_engine/*", "platform/testing/*", "engine tests make their temporary folders with the platform's"),
     ("pelindor/maprender/*", "tools/map_package/*", "map package tests write their packages with the package writer"),
+    ("pelindor/maprender/*", "tools/airspaces/*", "airspace drawing tests draw the demo region's invented airspaces"),
     ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),

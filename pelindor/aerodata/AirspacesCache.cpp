@@ -60,7 +60,7 @@ AirspacesCache::AirspacesCache(bool synchronous, bool privateMode, double minimu
         settings_->synchronize();
     }
     classMask_ = maskWithoutGliderProhibited(static_cast<uint32_t>(settings_->integerForKey(&kMaskKey)));
-    runFilter(true);
+    runFilter(true, false);
     startObservingSettings();
     if (minimumRadiusNM > 0)
         setMinimumRadius(minimumRadiusNM);
@@ -162,7 +162,7 @@ bool AirspacesCache::loadItems(double latitude, double longitude, double radiusN
 
 void AirspacesCache::didUpdate() {}
 
-void AirspacesCache::runFilter(bool takeCacheLock)
+void AirspacesCache::runFilter(bool takeCacheLock, bool announce)
 {
     {
         std::unique_lock<std::recursive_mutex> cache(cacheLock(), std::defer_lock);
@@ -183,7 +183,7 @@ void AirspacesCache::runFilter(bool takeCacheLock)
         release(filteredItems_);
         filteredItems_ = passing;
     }
-    if (!privateMode_)
+    if (announce && !privateMode_)
         postUpdateNotification(&kDidUpdateNotification);
 }
 

@@ -82,8 +82,10 @@ protected:
     void didUpdate() override;
 
 private:
-    // With takeCacheLock false the caller holds the cache lock.
-    void runFilter(bool takeCacheLock);
+    // With takeCacheLock false the caller holds the cache lock. A new cache
+    // filters without announcing: the shared one is made under the
+    // singleton lock, where no observer may be called.
+    void runFilter(bool takeCacheLock, bool announce = true);
     // Hands a refilter to the loader queue.
     void scheduleFilter();
 

@@ -1,34 +1,42 @@
-// AirspacesManagerGeoGrid: draws the airspaces of a grid cell, builds an
-// airspace's outline in a cell's pixel space and hands out the label rasters
-// of the airspaces. The renderer calls it as below; the outlines, fills and
-// labels come with the airspace drawing itself, until then it draws nothing,
-// builds no outline and has no labels.
+// AirspacesManagerGeoGrid: the airspace drawer the geo grid owns. It projects
+// into the cell being drawn, draws a cell's airspaces with a clip margin of
+// 10 points around the cell image, asks for a label card for every airspace
+// it draws while labels are on ("MAKE_AIRSPACE_LABEL" through the event
+// loop, handled on the main thread) and builds an airspace's outline in a
+// cell's pixel space for the hit test.
 //
-// Everything here runs under drawingLock(), one process-wide recursive
-// mutex, because the drawer keeps the current cell and context in its own
-// fields.
+// The current cell and context live in the drawer: everything here runs
+// under drawingLock() (the cell's drawing and hit test take it as well).
 #pragma once
 
-#include <mutex>
+#include "pelindor/maprender/AirspacesManager.h"
 
-#include "platform/graphics/CGContext.h"
-#include "qlx/core/BaseObject.h"
-
-class BaseArray;
 class BaseDictionary;
-class BaseDrawPath;
 class BaseOperation;
 class GeoGridCell;
 
-class AirspacesManagerGeoGrid : public BaseObject {
+class AirspacesManagerGeoGrid : public AirspacesManager {
 public:
-    static std::recursive_mutex& drawingLock();
+    // Null takes the shared airspace cache.
+    explicit AirspacesManagerGeoGrid(AirspacesCache* cache = nullptr);
+    ~AirspacesManagerGeoGrid() override;
 
     // Draws the cell's airspaces into its image context (worker thread).
     virtual void drawInCell(GeoGridCell* cell, CGContextRef context, BaseOperation* operation);
+    // A new pool-owned path of the polygon in the cell's pixel space.
+    BaseDrawPath* pathInCell(GeoGridCell* cell, const BaseBuffer* polygon);
     // The outline of one airspace item in the cell's pixel space, pool-owned;
     // null when it has none.
     virtual BaseDrawPath* pathForAirspace(BaseDictionary* airspace, GeoGridCell* cell, CGContextRef context);
-    // A new pool-owned array of the ToponymImage label rasters that exist.
-    virtual BaseArray* labelRasters();
+    BasePoint projectPoint(double latitude, double longitude) override;
+    // "MAKE_AIRSPACE_LABEL": the card of the request's airspace.
+    BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
+
+protected:
+    // With the current cell.
+    virtual void drawAirspaces(BaseOperation* operation);
+
+private:
+    GeoGridCell* cell_ = nullptr;
+    CGContextRef context_ = nullptr;
 };

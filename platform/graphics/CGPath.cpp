@@ -71,6 +71,10 @@ void CGPath::close()
 void CGPath::arc(CGPoint centre, CGFloat radius, CGFloat start, CGFloat end, bool clockwise,
                  const CGAffineTransform& t)
 {
+    // An arc whose numbers are not finite adds nothing: its piece count would
+    // come from a sweep that is no number.
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(radius))
+        return;
     // The sweep follows the direction; a full turn at most, as the platform does.
     const CGFloat turn = 2 * std::numbers::pi;
     CGFloat sweep = end - start;

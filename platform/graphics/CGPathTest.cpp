@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -61,6 +62,22 @@ TEST(CGPathTest, ArcJoinsTheOpenSubpathWithALine)
     EXPECT_EQ(path->elements()[1].kind, CGPath::Kind::line);
     EXPECT_NEAR(CGPathGetCurrentPoint(path).x, -5, 1e-9);
     CGPathRelease(path);
+}
+
+TEST(CGPathTest, ArcsWhoseNumbersAreNotFiniteAddNothing)
+{
+    const CGFloat nan = std::nan(""), infinity = INFINITY;
+    const struct {
+        CGFloat radius, start, end;
+    } cases[] = {{10, nan, 1}, {10, 0, infinity}, {nan, 0, 1}, {infinity, 0, 1}};
+    for (const auto& c : cases) {
+        CGMutablePathRef path = CGPathCreateMutable();
+        CGPathMoveToPoint(path, nullptr, 1, 2);
+        CGPathAddArc(path, nullptr, 0, 0, c.radius, c.start, c.end, false);
+        EXPECT_EQ(path->elements().size(), 1u);
+        EXPECT_NEAR(CGPathGetCurrentPoint(path).x, 1, 1e-9);
+        CGPathRelease(path);
+    }
 }
 
 } // namespace

@@ -100,3 +100,18 @@ void BaseStyle::applyToContext(CGContextRef context, bool forFill) const
 }
 
 const char* BaseStyle::className() const { return "BaseStyle"; }
+
+BaseObject* BaseStyle::copy(int) const
+{
+    auto* style = new BaseStyle();
+    style->replacePaint(color_, patternImage_);
+    style->setGradient(gradient_);
+    style->lineJoin_ = lineJoin_;
+    style->lineWidth_ = lineWidth_;
+    std::copy(std::begin(dashes_), std::end(dashes_), style->dashes_);
+    style->dashCount_ = dashCount_;
+    style->clipInside_ = clipInside_;
+    style->filled_ = filled_;
+    style->noAntialias_ = noAntialias_;
+    return style;
+}

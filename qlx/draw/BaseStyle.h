@@ -45,6 +45,8 @@ public:
     void applyToContext(CGContextRef context, bool forFill) const;
 
     const char* className() const override;
+    // Every setting alike; colour, gradient and pattern image shared.
+    BaseObject* copy(int depth) const override;
 
 private:
     // Drops the colour and the pattern image, then keeps the one given.
