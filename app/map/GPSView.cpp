@@ -1,8 +1,11 @@
 #include "app/map/GPSView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "app/aerodata/OpenAirManager.h"
+#include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/instruments/AbstractLayer.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
@@ -13,6 +16,7 @@
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIScreen.h"
@@ -77,6 +81,7 @@ GPSView* GPSView::sharedView()
         view->usesSharedMapManager_ = true;
         view->retain();
         madeSharedView = view;
+        MovingMapWaypoints::setShared(view);
         return view;
     }();
     return shared;
@@ -581,4 +586,44 @@ void GPSView::updatePlaneWidget()
     planeSymbolSet_ = BitmapSet::sharedSet();
     // The symbol is drawn with the route.
     navplanLayer_->setNeedsDisplay();
+}
+
+void GPSView::findNearbyWaypoints()
+{
+    PlatformWaypointsCache* cache = PlatformWaypointsCache::sharedCache();
+    const double s = currentScale_;
+    const float radius = static_cast<float>(std::max(contextRect_.size.width / s, contextRect_.size.height / s) / 2);
+    cache->flushCache();
+    cache->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, radius);
+}
+
+void GPSView::reloadWaypoints(Ref<NSArray>)
+{
+    if (mapManager_)
+        mapManager_->reloadWaypoints();
+}
+
+void GPSView::notifyOnUpdates()
+{
+    if (!zooming_ && overlayLayer_)
+        overlayLayer_->setNeedsDisplay();
+    if (!panned_)
+        NSNotificationCenter::defaultCenter()->postNotificationName(
+            NSString::stringWithUTF8String("cachedWaypointsDBDidChange"), Ref<NSObject>(this), Ref<NSDictionary>());
+}
+
+void GPSView::mapCentre(double& longitude, double& latitude)
+{
+    longitude = currentPanLongitude_;
+    latitude = currentPanLatitude_;
+}
+
+void GPSView::updateZonesCacheForLon(double longitude, double latitude)
+{
+    OpenAirManager::sharedManager()->updateZonesCacheForLon(longitude, latitude);
+}
+
+void GPSView::performOnMainThread(std::function<void()> task, bool wait)
+{
+    NSRunLoop::performOnMainThread(std::move(task), wait);
 }

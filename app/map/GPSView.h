@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "app/aerodata/MovingMapWaypoints.h"
 #include "app/instruments/AbstractInstrumentView.h"
 #include "app/instruments/PLDLayer.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
 #include "app/map/MapManagerView.h"
+#include "app/map/NearbyZonesSearch.h"
+#include "app/map/VisibleWaypoints.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIButton.h"
@@ -28,7 +31,10 @@ public:
 // aeronautical overlay, the route and the scale bar are drawn, its persisted
 // settings, and what a position or course update does to it. Scales are
 // points per nautical mile; positions and angles in degrees. Main thread only.
-class GPSView : public AbstractInstrumentView, public MapManagerView {
+class GPSView : public AbstractInstrumentView,
+                public MapManagerView,
+                public MovingMapWaypoints,
+                private NearbyZonesSearch::Host {
 public:
     struct PathPoint {
         double latitude, longitude;
@@ -155,6 +161,18 @@ public:
     void clearFlightPath();
     double flightPathTimestamp() const noexcept { return flightPathTimestamp_; }
 
+    // Nearby waypoints and zones: the waypoint cache reloaded around the
+    // centre, its lists handed over by type, the zones searched on a thread.
+    void findNearbyWaypoints() override;
+    Ref<NSArray> cachedNearbyWaypoints() override { return cachedNearbyWaypoints_; }
+    void setCachedNearbyWaypoints(Ref<NSArray> waypoints) override { cachedNearbyWaypoints_ = std::move(waypoints); }
+    void sortVisibleWaypoints() override { visibleWaypoints_.sortVisibleWaypoints(cachedNearbyWaypoints_.get()); }
+    void reloadWaypoints(Ref<NSArray> waypoints) override;
+    void notifyOnUpdates() override;
+    void findNearbyZones() override { zoneSearch_.findNearbyZones(); }
+    const VisibleWaypoints& visibleWaypoints() const noexcept { return visibleWaypoints_; }
+    NearbyZonesSearch& zoneSearch() noexcept { return zoneSearch_; }
+
     // Takes the aircraft symbol of the shared symbol set again and redraws.
     void updatePlaneWidget();
     BitmapSet* planeSymbolSet() const noexcept { return planeSymbolSet_.get(); }
@@ -166,6 +184,9 @@ private:
     void setInnerRotation(double degrees);
     void setDrawnScale(double factor);
     void scheduleDisplayUpdate();
+    void mapCentre(double& longitude, double& latitude) override;
+    void updateZonesCacheForLon(double longitude, double latitude) override;
+    void performOnMainThread(std::function<void()> task, bool wait) override;
 
     MapManager* mapManager_;
     // The shared view takes the shared map manager when it first draws (it
@@ -196,4 +217,8 @@ private:
     Ref<UIView> replayToolbar_;
     Ref<UIButton> playerButton_;
     Ref<BitmapSet> planeSymbolSet_;
+    Ref<NSArray> cachedNearbyWaypoints_;
+    VisibleWaypoints visibleWaypoints_;
+    // Last: its threads are joined before the rest of the view goes.
+    NearbyZonesSearch zoneSearch_ {this};
 };

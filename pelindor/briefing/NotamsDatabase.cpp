@@ -210,6 +210,7 @@ NotamsDatabase* NotamsDatabase::sharedInstance()
         auto* store = new NotamsDatabase();
         if (!store->open(nullptr))
             Diagnostics::report(Diagnostics::Level::error, kArea, "The NOTAM store cannot be opened");
+        NotamLocationsSource::setShared(store);
         return store;
     }();
     return shared;

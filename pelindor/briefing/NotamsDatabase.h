@@ -19,7 +19,7 @@
 #include <cfloat>
 #include <string_view>
 
-#include "qlx/core/BaseObject.h"
+#include "pelindor/maprender/NotamLocationsSource.h"
 
 class BaseArray;
 class BaseDate;
@@ -27,7 +27,7 @@ class BaseDictionary;
 class BaseString;
 class SQLWrapper;
 
-class NotamsDatabase : public BaseObject {
+class NotamsDatabase : public NotamLocationsSource {
 public:
     static constexpr const char* kFileName = "Notams.sql";
     static constexpr const char* kChangeNotification = "AIRSPACES_STYLE_DID_UPDATE_NOTIFICATION";
@@ -55,7 +55,8 @@ public:
     };
 
     // The shared store, created and opened in the briefings folder on the
-    // first call, which must come before any other thread uses it.
+    // first call, which must come before any other thread uses it; the map's
+    // NOTAM drawing takes it from then on.
     static NotamsDatabase* sharedInstance();
 
     // Closed until `open`.
@@ -92,7 +93,7 @@ public:
     // "MAX(radius)", "location_unique_id" and the box of the NOTAM with that
     // radius; the time flag as above. Pool-owned.
     BaseArray* getNotamLocationsInBox(double minLongitude, double minLatitude, double maxLongitude,
-                                      double maxLatitude, bool timeFlag);
+                                      double maxLatitude, bool timeFlag) override;
 
     // ---- the texts of a message ----------------------------------------------------------
     // Degrees, a separator (":" or any character beyond ASCII, such as a

@@ -6,16 +6,16 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePaths.h"
 
-// Makes the project's resources folder the images folder while it lives,
-// so that pictures load from the committed files; the folder set before
-// comes back with its owner.
+// Makes the project's resources folder (or the folder given) the images
+// folder while it lives, so that pictures load from the committed files; the
+// folder set before comes back with its owner.
 class BundledImages {
 public:
-    BundledImages()
+    explicit BundledImages(const char* folder = PELINDOR_RESOURCES_DIR)
     {
         BaseAutoreleasePool pool;
         previous_ = BaseObject::retain(StoragePaths::imagesPath());
-        StoragePaths::setImagesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        StoragePaths::setImagesPath(BaseString::stringWithCString(folder));
     }
     ~BundledImages()
     {
