@@ -170,7 +170,8 @@ public:
     void reloadWaypoints(Ref<NSArray> waypoints) override;
     void notifyOnUpdates() override;
     void findNearbyZones() override { zoneSearch_.findNearbyZones(); }
-    const VisibleWaypoints& visibleWaypoints() const noexcept { return visibleWaypoints_; }
+    // The nearby waypoints of a type, heaviest first (empty outside 0 to 31).
+    const NSArray* visibleWaypoints(int type) const { return visibleWaypoints_.listForType(type); }
     NearbyZonesSearch& zoneSearch() noexcept { return zoneSearch_; }
 
     // Takes the aircraft symbol of the shared symbol set again and redraws.

@@ -78,7 +78,7 @@ RunwayIdentifierLabel* RunwayIdentifierLabel::labelForWaypoint(BaseDictionary* w
 {
     if (!waypoint)
         return nullptr;
-    BaseAutoreleasePool pool;
+    // The label goes to the caller's pool: no pool of its own here.
     auto* now = autorelease(new BaseDate());
     const double declination = MagneticDeclinationManager::sharedManager()->declinationAt(
         waypoint->doubleForCStringKey("waypoint_longitude", 0), waypoint->doubleForCStringKey("waypoint_latitude", 0), now);
