@@ -12,6 +12,7 @@
 #include "pelindor/store/AddonCatalog.h"
 #include "pelindor/store/BaseAddonsManager.h"
 #include "pelindor/store/BaseInstalledAddon.h"
+#include "pelindor/store/BaseStoreCatalog.h"
 #include "pelindor/store/ChartPackage.h"
 #include "pelindor/store/MapPackage.h"
 #include "pelindor/store/StorageFolders.h"
@@ -190,7 +191,7 @@ BaseString* AddonsInstaller::addonKeyForResource(BaseString* resourceKey, BaseDi
     if (!resourceKey)
         return nullptr;
     BaseString* queued = stringMember(information, BaseAddonsManager::kAddonKey);
-    if (beginsWithKey(resourceKey, queued) && BaseAddonsManager::isSafeCatalogueName(queued))
+    if (beginsWithKey(resourceKey, queued) && BaseStoreCatalog::isSafeFileComponent(queued))
         return queued;
     if (BaseString* recorded = BaseInstalledAddon::addonKeyForResource(resourceKey))
         return recorded;
@@ -199,7 +200,7 @@ BaseString* AddonsInstaller::addonKeyForResource(BaseString* resourceKey, BaseDi
     for (uint32_t i = 0; bundles && i < bundles->count(); ++i) {
         BaseString* key = stringMember(dynamic_cast<BaseDictionary*>(bundles->objectAtIndex(i)), "key");
         if (beginsWithKey(resourceKey, key))
-            return BaseAddonsManager::isSafeCatalogueName(key) ? key : nullptr;
+            return BaseStoreCatalog::isSafeFileComponent(key) ? key : nullptr;
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "pelindor/services/AccountCredentials.h"
 #include "pelindor/services/OnlineServicesDiscovery.h"
 #include "pelindor/store/AddonServices.h"
+#include "pelindor/store/BaseStoreCatalog.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -67,16 +68,6 @@ AddonServices* BaseAddonsManager::services()
     return services_ ? services_ : discovery;
 }
 
-bool BaseAddonsManager::isSafeCatalogueName(const BaseString* text)
-{
-    if (!text || text->length() == 0 || text->view() == "." || text->view() == "..")
-        return false;
-    for (const char c : text->view())
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_'))
-            return false;
-    return true;
-}
-
 BaseInstance* BaseAddonsManager::addonsService(BaseString** error)
 {
     AddonServices* client = services();
@@ -116,7 +107,7 @@ void BaseAddonsManager::enqueueResourceDownload(BaseDictionary* resource, BaseSt
         return;
     BaseString* extension = url->pathExtension();
     // The key and the extension name a file of the temporary folder.
-    if (!isSafeCatalogueName(key) || !isSafeCatalogueName(extension))
+    if (!BaseStoreCatalog::isSafeFileComponent(key) || !BaseStoreCatalog::isSafeFileComponent(extension))
         return;
     BaseString* local = BaseString::stringWithFormat("%S/%S.%S", StoragePaths::tempPath(), key, extension);
     auto* information = new (0) BaseDictionary();

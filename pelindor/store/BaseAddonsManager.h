@@ -41,10 +41,6 @@ public:
     // How the login wait naps; by default the calling thread sleeps.
     void setNap(std::function<void(double seconds)> nap);
 
-    // A key or extension the catalogue gives is letters, digits, "." and
-    // "_", and not "." or "..".
-    static bool isSafeCatalogueName(const BaseString* text);
-
 private:
     BaseAddonsManager();
     AddonServices* services();

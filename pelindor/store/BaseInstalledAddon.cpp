@@ -10,6 +10,7 @@
 
 #include "pelindor/store/AddonCatalog.h"
 #include "pelindor/store/BaseAddonsManager.h"
+#include "pelindor/store/BaseStoreCatalog.h"
 #include "pelindor/store/StorageFolders.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/client/RequestedItem.h"
@@ -102,7 +103,7 @@ BaseString* BaseInstalledAddon::recordPathForKey(BaseString* key)
 BaseInstalledAddon* BaseInstalledAddon::addonForKey(BaseString* key)
 {
     // The key names the record's file in the storage folder.
-    if (!BaseAddonsManager::isSafeCatalogueName(key))
+    if (!BaseStoreCatalog::isSafeFileComponent(key))
         return nullptr;
     std::lock_guard<std::recursive_mutex> guard(registryLock);
     auto found = registry.find(std::string(key->view()));

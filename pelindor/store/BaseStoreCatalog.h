@@ -11,6 +11,7 @@
 
 #include <mutex>
 
+#include "pelindor/store/AddonCatalog.h"
 #include "qlx/core/BaseObject.h"
 
 class BaseArray;
@@ -19,7 +20,9 @@ class BaseDictionary;
 class BaseString;
 class BaseUserDefaults;
 
-class BaseStoreCatalog : public BaseObject {
+// It is also what the add-on code asks of the catalogue (AddonCatalog): the
+// start-up installs the shared catalogue there.
+class BaseStoreCatalog : public BaseObject, public AddonCatalog {
 public:
     // The one catalogue of the application, made on first use with the
     // configured base and never destroyed.
@@ -72,6 +75,11 @@ public:
     // letters, digits, "." and "_", and neither empty, "." nor "..". A
     // resource whose key or file extension fails is never downloaded.
     static bool isSafeFileComponent(const BaseString* text);
+
+    // AddonCatalog: the calls above with the newest files.
+    BaseDictionary* bundleForKey(BaseString* key) override { return getBundleForKey(key); }
+    BaseArray* filesForBundle(BaseString* key) override { return getFilesForBundle(key, nullptr); }
+    BaseArray* bundlesForResource(BaseString* resourceKey) override { return getBundlesForResource(resourceKey); }
 
     const char* className() const override { return "BaseStoreCatalog"; }
 

@@ -165,6 +165,20 @@ TEST_F(BaseStoreCatalogTest, AnswersComeNormalisedWithInfoMergedIntoTheirItems)
     EXPECT_NE(itemWithKey(holders, "ch.quorvik.osm.alps.north"), nullptr);
 }
 
+// The add-on code reaches the same answers through its catalogue interface.
+TEST_F(BaseStoreCatalogTest, AsTheAddonCatalogueItAnswersTheNewestFilesAndTheHoldingBundles)
+{
+    AddonCatalog* addons = catalog.get();
+    EXPECT_EQ(field(addons->bundleForKey(baseString("ch.quorvik.osm.alps")), "name"), "Alps (synthetic)");
+    EXPECT_EQ(field(itemWithKey(addons->filesForBundle(baseString("ch.quorvik.osm.alps")), "ch.quorvik.osm.alps.sheet1"),
+                    "hash"),
+              "00112233445566778899aabbccddeeff");
+    BaseArray* holders = addons->bundlesForResource(baseString("ch.quorvik.osm.alps.north.sheet2"));
+    ASSERT_NE(holders, nullptr);
+    EXPECT_NE(itemWithKey(holders, "ch.quorvik.osm.alps.north"), nullptr);
+    EXPECT_EQ(addons->bundleForKey(baseString("ch.quorvik.osm.nowhere")), nullptr);
+}
+
 TEST_F(BaseStoreCatalogTest, FailedCallsGiveNullAndGetSetsAnEmptyArray)
 {
     // An error page, a cut JSON text, an empty body, an object where a list belongs.
