@@ -33,13 +33,18 @@ BaseImage* RasterCacheFactory::rasterForKey(BaseString* key, BaseObject* item, B
 {
     if (!key)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(cacheLock_);
-    if (auto* raster = static_cast<BaseImage*>(rasters_->objectForKey(key)))
-        return raster;
-    BaseImage* raster = renderRaster(key, item, style);
-    if (!raster)
-        return nullptr;
-    rasters_->setObjectForKey(raster, key);
+    BaseImage* raster;
+    {
+        std::lock_guard<std::recursive_mutex> guard(cacheLock_);
+        if (auto* stored = static_cast<BaseImage*>(rasters_->objectForKey(key)))
+            return stored;
+        raster = renderRaster(key, item, style);
+        if (!raster)
+            return nullptr;
+        rasters_->setObjectForKey(raster, key);
+    }
+    // Observers are called outside the cache lock: their own locks come first
+    // elsewhere.
     NotificationCenter::defaultCenter()->postNotification(&kLabelsDidUpdate, nullptr, nullptr, nullptr);
     return raster;
 }

@@ -2,8 +2,8 @@
 // what they label. A raster is rendered once, by the subclass's
 // renderRaster, and kept until a flush.
 //
-// Every access to the rasters takes the cache lock; rasterForKey renders and
-// posts "LABELS_CACHE_DID_UPDATE_NOTIFICATION" while it holds it.
+// Every access to the rasters takes the cache lock; rasterForKey renders
+// under it and posts "LABELS_CACHE_DID_UPDATE_NOTIFICATION" once it is let go.
 #pragma once
 
 #include <mutex>
