@@ -13,6 +13,7 @@
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
@@ -112,8 +113,9 @@ PelindorEnvironment::PelindorEnvironment(int start)
 
     updateDesktopSync();
     // The environment lives for the process: the observer is never removed.
+    // Settings may change on any thread; the server starts and stops on the main one.
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { updateDesktopSync(); },
+        this, [this](NSNotification*) { NSRunLoop::performOnMainThread([this] { updateDesktopSync(); }, false); },
         NSString::stringWithUTF8String(NSUserDefaultsDidChangeNotification).get(), nullptr);
 }
 

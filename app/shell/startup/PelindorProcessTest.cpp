@@ -1,15 +1,19 @@
 // The `pelindor` program run as a user would: interrupted in the middle of a
 // flight, it saves the flight through the normal termination, and the next
 // start carries on with it.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +32,11 @@ namespace {
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
 
-// Starts the program, reads its output until it says it runs, sends it the
-// signal and gives its exit status (-1 when it did not run or end normally).
-int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output)
+// Starts the program, reads its output until it says it runs, calls
+// `whileRunning`, sends it the signal and gives its exit status (-1 when it
+// did not run or end normally).
+int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output,
+                      const std::function<void()>& whileRunning = {})
 {
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
@@ -59,6 +65,8 @@ int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std
         }
         if (!running && line == "pelindor: running") {
             running = true;
+            if (whileRunning)
+                whileRunning();
             ::kill(child, signal);
         }
         line.clear();
@@ -119,6 +127,56 @@ TEST(PelindorProcessTest, AnInterruptedFlightIsSavedAndTheNextStartCarriesOn)
             const std::string xml = commandOutput("plistutil -i '" + state + "' -f xml 2>&1");
             EXPECT_NE(xml.find("<key>flightID</key>"), std::string::npos) << xml;
         }
+    }
+}
+
+// A port nothing listens on now.
+int freePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(client);
+    return connected;
+}
+
+TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
+{
+    TemporaryDevice device;
+    const int port = freePort();
+    const struct {
+        const char* name;
+        std::vector<std::string> more;
+        bool listens;
+    } cases[] = {
+        {"sync off by default", {}, false},
+        {"on loopback by option", {"--sync-loopback"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
+                                              "--device", "phone", "--sync-port", std::to_string(port)};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        std::string output;
+        bool listened = !c.listens;
+        ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output, [&] { listened = accepts(port); }), 0) << output;
+        EXPECT_EQ(listened, c.listens);
     }
 }
 
