@@ -153,10 +153,7 @@ void GraphicalAdvertController::viewDidLoad()
     UIViewController::viewDidLoad();
     if (respondsToEdgesForExtendedLayout())
         setEdgesForExtendedLayout(0);
-    if (isTablet())
-        toolbar_->setHidden(true);
-    else
-        toolbar_->setItems({flexItem_, doneButton_});
+    showToolbarForDevice();
     images_.clear();
     infoUrls_.clear();
     for (const Product& product : kProducts) {
@@ -165,9 +162,18 @@ void GraphicalAdvertController::viewDidLoad()
     }
 }
 
+void GraphicalAdvertController::showToolbarForDevice()
+{
+    // A popover is closed from outside; a modal screen needs its done button.
+    toolbar_->setHidden(isTablet());
+    toolbar_->setItems(isTablet() ? std::vector<Ref<UIBarButtonItem>>{}
+                                  : std::vector<Ref<UIBarButtonItem>>{flexItem_, doneButton_});
+}
+
 void GraphicalAdvertController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
+    showToolbarForDevice();
     showAgainSwitch_->setOn(isOn());
     tabSwitched(tabs_.get());
     UIApplication::sharedApplication()->setStatusBarHidden(prefersStatusBarHidden());

@@ -54,6 +54,9 @@ public:
     GraphicalAdvertController() = default;
 
 private:
+    // Hidden on a tablet, else holding the done button.
+    void showToolbarForDevice();
+
     Ref<UISwitch> showAgainSwitch_;
     Ref<UISegmentedControl> tabs_;
     Ref<UIImageView> imageView_;

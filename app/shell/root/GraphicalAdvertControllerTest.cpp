@@ -98,6 +98,8 @@ TEST_F(GraphicalAdvertControllerTest, AShortPhoneShowsItBareAndATallOneUnderABla
     EXPECT_EQ(navigation->navigationBar()->barStyle(), UIBarStyleBlack);
     EXPECT_FALSE(navigation->navigationBar()->isTranslucent());
     EXPECT_FALSE(screen->prefersStatusBarHidden());
+    EXPECT_FALSE(screen->toolbar()->isHidden());
+    EXPECT_EQ(CGRectGetMaxY(screen->toolbar()->frame()), screen->view()->bounds().size.height);
     EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-other-products-tall-phone.png")));
     screen->doneButton()->tap();
     EXPECT_EQ(root->presentedViewController(), nullptr);

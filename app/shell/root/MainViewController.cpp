@@ -10,6 +10,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIDevice.h"
@@ -78,8 +79,6 @@ void MainViewController::makeButtons()
 void MainViewController::viewDidLoad()
 {
     UIViewController::viewDidLoad();
-    if (respondsToEdgesForExtendedLayout())
-        yExtraSpace_ = 20;
     view()->setFrame(UIScreen::mainScreen()->applicationFrame());
     view()->setBackgroundColor(UIColor::blackColor());
 }
@@ -118,6 +117,12 @@ void MainViewController::toggle3DView(NSObject* sender)
 
 void MainViewController::setLayoutForMode(int mode)
 {
+    // The toolbar goes under the status bar only where the view extends beneath it,
+    // that is where its top is the screen's top; a view placed below the bar needs no room.
+    yExtraSpace_ = respondsToEdgesForExtendedLayout() && view()->frame().origin.y == 0 &&
+                           !UIApplication::sharedApplication()->isStatusBarHidden()
+                       ? UIApplication::statusBarHeight
+                       : 0;
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
     defaults->setObject(NSNumber::numberWithBool(show3DView_), text(k3DActiveKey));
     defaults->synchronize();

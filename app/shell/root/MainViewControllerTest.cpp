@@ -163,7 +163,9 @@ protected:
 
 TEST_F(MainViewControllerTest, EachModePlacesTheMapAndTheInstrumentsAndLeavesTheRestToTheMenu)
 {
-    const double e = 20;  // the status bar's height, under which this system's views extend
+    const double e = 0;  // the window puts the screen below the status bar: no room to leave
+    showMode(0);
+    ASSERT_EQ(screen->yExtraSpace(), e);
     struct Case {
         long mode;
         UIInterfaceOrientation orientation;
@@ -354,6 +356,7 @@ TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToB
     EXPECT_TRUE(screen->advertPopOver()->isPopoverVisible());
     EXPECT_EQ(screen->advertPopOver()->contentViewController(), GraphicalAdvertController::sharedController());
     EXPECT_EQ(screen->advertPopOver()->popoverContentSize(), CGSizeMake(320, 480));
+    EXPECT_TRUE(GraphicalAdvertController::sharedController()->toolbar()->isHidden()) << "a popover needs no done button";
     EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-main-other-products-popover.png"), 1));
 }
 
@@ -365,7 +368,7 @@ TEST_F(MainViewControllerTest, TurningTheScreenClosesThePopoversAndLaysTheScreen
     EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
     UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
     screen->didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
-    EXPECT_EQ(mapScreenView()->frame(), CGRectMake(340, 64, 684, 704));
+    EXPECT_EQ(mapScreenView()->frame(), CGRectMake(340, 44, 684, 704));
 }
 
 TEST_F(MainViewControllerTest, AnyViewAddedToTheWindowLeavesTheDimmingOverlayOnTop)
