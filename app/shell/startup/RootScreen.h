@@ -1,6 +1,6 @@
-// RootScreen: the screen the application shows once loading is done. On a
-// tablet the moving map fills the window; on a phone the delegate's tab bar
-// controller shows the documents browser.
+// RootScreen: the screen the application shows once loading is done: on a
+// tablet the main screen, on a phone the delegate's tab bar controller with
+// the registry's modules.
 #pragma once
 
 #include "platform/foundation/Ref.h"

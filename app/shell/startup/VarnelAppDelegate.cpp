@@ -15,7 +15,7 @@
 #include "app/navplan/NavplansController.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
-#include "app/shell/ConfigurationController.h"
+#include "app/shell/root/ConfigurationController.h"
 #include "app/shell/IdleTimerRefCount.h"
 #include "app/shell/OpenedLink.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
