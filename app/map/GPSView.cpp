@@ -6,6 +6,7 @@
 
 #include "app/aerodata/OpenAirManager.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
+#include "app/aerodata/WaypointCell.h"
 #include "app/instruments/AbstractLayer.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
@@ -93,7 +94,8 @@ GPSView* GPSView::sharedViewIfMade()
 }
 
 GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
-    : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom))
+    : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
+      overlay_(std::make_unique<GPSViewOverlay>(*this))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);
@@ -138,6 +140,7 @@ void GPSView::initSettings()
 {
     currentScaleFactor_ = 1;
     displayOptionsMask_ = 0;
+    WaypointCell::cacheSymbols();
     contextRect_ = CGRectMake(0, 0, 520, 520);
     currentScale_ = kDefaultScale;
     setOpaque(true);
@@ -233,7 +236,7 @@ void GPSView::positionLayers()
     mySetNeedsDisplay();
 }
 
-void GPSView::myDrawLayer(CALayer*, CGContextRef) {}
+void GPSView::myDrawLayer(CALayer* layer, CGContextRef context) { overlay_->myDrawLayer(layer, context); }
 
 void GPSView::buildControlButtons() {}
 
@@ -321,6 +324,7 @@ void GPSView::setWaypoint(Ref<NSDictionary> waypoint)
     }
     autozoomNotified_ = 50;
     cachedExtendedRunwayImage_ = nullptr;
+    overlay_->resetDirectToPoints();
     AbstractInstrumentView::setWaypoint(std::move(waypoint));
 }
 
@@ -580,6 +584,23 @@ void GPSView::addFlightPathPoint(PathPoint point)
 }
 
 void GPSView::clearFlightPath() { flightPath_.clear(); }
+
+Ref<UIImage> GPSView::planeImage() const { return planeSymbolSet_ ? planeSymbolSet_->getTopViewImage() : nullptr; }
+
+Ref<NSDictionary> GPSView::makeTempWaypointAtLon(double longitude, double latitude) const
+{
+    Ref<NSMutableDictionary> waypoint = NSMutableDictionary::dictionaryWithCapacity(10);
+    waypoint->setObject(NSNumber::numberWithLongLong(3), key("waypoint_type"));
+    waypoint->setObject(NSNumber::numberWithDouble(longitude), key("waypoint_longitude"));
+    waypoint->setObject(NSNumber::numberWithDouble(latitude), key("waypoint_latitude"));
+    // Feet; no terrain data gives 0.
+    const float feet = static_cast<float>(ElevationManager::sharedManager()->getElevationAtLon(longitude, latitude) *
+                                          3.28084);
+    waypoint->setObject(NSNumber::numberWithDouble(feet < -1000 ? 0 : feet), key("waypoint_elevation"));
+    waypoint->setObject(NSNumber::numberWithBool(true), key("temporary"));
+    waypoint->setObject(localizedNSString(key("kUserWP").get()), key("waypoint_id"));
+    return waypoint;
+}
 
 void GPSView::updatePlaneWidget()
 {

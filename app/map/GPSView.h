@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "app/instruments/PLDLayer.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
+#include "app/map/GPSViewOverlay.h"
+#include "app/map/MapLabelRasters.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/NearbyZonesSearch.h"
 #include "app/map/VisibleWaypoints.h"
@@ -79,8 +83,9 @@ public:
     bool manualMode() const override { return AbstractInstrumentView::manualMode(); }
     // The view's rectangle in the overlay layer's points, turned with the map.
     Ref<CGPath> pathForVisibleRegionInOverlay() override;
-    // What each drawn layer shows; drawn by the overlay drawing, not here.
+    // Draws the route, overlay or scale layer into the context (GPSViewOverlay).
     void myDrawLayer(CALayer* layer, CGContextRef context);
+    GPSViewOverlay& overlay() noexcept { return *overlay_; }
 
     // Settings.
     Ref<NSMutableDictionary> settings() const override;
@@ -139,6 +144,7 @@ public:
     void setWidgetMask(int mask) noexcept { displayOptionsMask_ = mask; }
     uint32_t filteredMask() const noexcept { return filteredMask_; }
     bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
+    void setShowWeatherOnMap(bool show) noexcept { showWeatherOnMap_ = show; }
     bool allowManualRotate() const noexcept { return allowManualRotate_; }
     const std::string& directToString() const noexcept { return directToString_; }
     double autozoomNotified() const noexcept { return autozoomNotified_; }
@@ -177,8 +183,26 @@ public:
     // Takes the aircraft symbol of the shared symbol set again and redraws.
     void updatePlaneWidget();
     BitmapSet* planeSymbolSet() const noexcept { return planeSymbolSet_.get(); }
+    // The aircraft symbol: the top view of the symbol set.
+    Ref<UIImage> planeImage() const;
+
+    // The label of the target's runway centre lines (approach), or nil.
+    UIImage* cachedExtendedRunwayImage() const noexcept { return cachedExtendedRunwayImage_.get(); }
+    // A temporary user waypoint at a position, its elevation from the terrain.
+    Ref<NSDictionary> makeTempWaypointAtLon(double longitude, double latitude) const;
+
+    // Replaces the list of one type as it is (ordered heaviest first).
+    void setVisibleWaypoints(int type, const NSArray* waypoints) { visibleWaypoints_.setListForType(type, waypoints); }
+    static constexpr int kWaypointTypeCount = VisibleWaypoints::kTypeCount;
+
+    // The label pictures of the waypoint identifiers and the leg (none: no labels).
+    MapLabelRasters* labelRasters() const noexcept { return labelRasters_.get(); }
+    void setLabelRasters(Ref<MapLabelRasters> rasters) { labelRasters_ = std::move(rasters); }
 
 private:
+    // Reads the unit text and the layers' drawing state.
+    friend class GPSViewOverlay;
+
     void makeLayers();
     void recomputeDisplayedArea();
     void fillDataBar(bool validFix, double groundElevation);
@@ -220,6 +244,8 @@ private:
     Ref<BitmapSet> planeSymbolSet_;
     Ref<NSArray> cachedNearbyWaypoints_;
     VisibleWaypoints visibleWaypoints_;
+    Ref<MapLabelRasters> labelRasters_;
+    std::unique_ptr<GPSViewOverlay> overlay_;
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};
 };

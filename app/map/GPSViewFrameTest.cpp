@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
+#include "app/aerodata/WaypointCell.h"
 #include "app/map/MapManager.h"
+#include "app/map/MapOverlayTestSupport.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/MapViewTestSupport.h"
+#include "app/sensors/SensorsGeodesy.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIViewSnapshot.h"
+#include "tools/flight/FlightSimulator.h"
 
 namespace {
 
@@ -151,6 +156,143 @@ TEST_F(GPSViewFrameTest, TrackUpTurnsTheTilesAboutTheCentre)
     }
     const CGPoint beyond = turned(8.4, 46.4);
     EXPECT_TRUE(isPlaceholder(pixels.at(int(beyond.x), int(beyond.y))));
+}
+
+// The aircraft (an arrow in the default aircraft's red), its flown track,
+// a target leg, the track vector with its time marks and the scale bar, in
+// the composed frame, north-up and track-up.
+TEST_F(GPSViewFrameTest, AircraftTrackLegMarksAndScaleBarShowWherePlaced)
+{
+    ArrowAircraft aircraft("Blue");
+    framed->updatePlaneWidget();
+    const double scale = 25, lat = 46.1, lon = 8.1;
+    framed->setCurrentScale(scale);
+    framed->setWidgetMask(2);
+    framed->updateUnits();
+    // A leg north of the aircraft, clear of its symbol, its target more than
+    // ten miles away (nearer, the approach zoom would change the scale).
+    fly({.latitude = lat + 2.0 / 60, .longitude = lon - 3.0 / 60});
+    framed->setWaypoint(waypoint("TGT", lat + 12.0 / 60, lon + 2.0 / 60));
+    fly({.latitude = lat, .longitude = lon, .course = 90, .speed = 20});
+    framed->clearFlightPath();
+    for (int i = 3; i >= 1; --i)
+        framed->addFlightPathPoint({lat - 0.02 * i, lon});
+
+    // The aircraft's blue, unlike the tile's blue quadrant.
+    const auto blue = [](Rgba q) { return q.r < 15 && q.g > 40 && q.g < 90 && q.b > 100 && q.b < 160; };
+    const auto magenta = [](Rgba q) { return q.r > 200 && q.g < 60 && q.b > 200; };
+    const auto mark = [](Rgba q) { return nearly(q, Rgba {217, 102, 0, 255}, 12); };
+    const auto track = [](Rgba q) { return q.g < 40 && std::abs(q.r - q.b) < 25 && q.r > 60; };
+    const auto scaleTick = [](Rgba q) { return q.r > 200 && q.g > 200 && q.b > 200; };
+    // The vector's ten minutes: 12 km at 25 points a mile.
+    const double ten = 12000 / 1852.0 * scale;
+
+    struct View {
+        const char* name;
+        bool trackUp;
+    };
+    for (const View& v : {View {"overlay-north-up", false}, View {"overlay-track-up", true}}) {
+        SCOPED_TRACE(v.name);
+        framed->setRotable(v.trackUp);
+        auto picture = frame(v.name);
+        ASSERT_TRUE(picture);
+        const PixelProbe p = picture->pixels();
+        // A position on screen: north-up, or turned so that east (the track) is up.
+        const auto onScreen = [&](double longitude, double latitude) {
+            const CGPoint n = pointOf(longitude, latitude, lon, lat, scale);
+            return v.trackUp ? CGPointMake(384 + (n.y - 512), 512 - (n.x - 384)) : n;
+        };
+        // The arrow at the centre, nose along the track: the middle of its
+        // colour lies towards its base, behind the nose.
+        const CGPoint middle = centroidAround(p, 384, 512, 45, blue);
+        if (v.trackUp) {
+            EXPECT_GT(middle.y, 5);
+            EXPECT_NEAR(middle.x, 0, 2);
+        } else {
+            EXPECT_LT(middle.x, -5);
+            EXPECT_NEAR(middle.y, 0, 2);
+        }
+        // The flown track south of the aircraft.
+        for (int i = 1; i <= 3; ++i) {
+            const CGPoint t = onScreen(lon, lat - 0.02 * i);
+            EXPECT_TRUE(track(p.at(int(t.x), int(t.y)))) << i << " " << p.at(int(t.x), int(t.y));
+        }
+        // The leg: magenta half-way from its origin to the target.
+        const CGPoint leg = onScreen(lon - 0.5 / 60, lat + 7.0 / 60);
+        EXPECT_GT(p.count(int(leg.x) - 4, int(leg.y) - 4, int(leg.x) + 5, int(leg.y) + 5, magenta), 0);
+        // The marks ahead of the aircraft along the track, upright.
+        for (const double fraction : {1.0, 0.5, 0.2}) {
+            const double ahead = ten * fraction;
+            const CGPoint m = v.trackUp ? CGPointMake(384, 512 - ahead) : CGPointMake(384 + ahead, 512);
+            EXPECT_GT(p.count(int(m.x) - 2, int(m.y) - 9, int(m.x) + 3, int(m.y) - 5, mark), 0) << fraction;
+        }
+        // The scale bar at the top right, turned with neither mode.
+        EXPECT_GT(p.count(768 - 231 + 44, 6, 768 - 231 + 47, 10, scaleTick), 0);
+        EXPECT_GT(p.count(768 - 231 + 44 + 25, 6, 768 - 231 + 47 + 25, 10, scaleTick), 0);
+        EXPECT_EQ(p.count(768 - 231 + 55, 8, 768 - 231 + 60, 10, scaleTick), 0);
+    }
+}
+
+// The approach of the scripted loop flight, a few miles out with its target
+// leg, leg label, track vector and the names of the aerodromes around.
+TEST_F(GPSViewFrameTest, ApproachFrameShowsTheLegAndTheNamesAround)
+{
+    const FlightPlan plan = FlightPlan::demo();
+    const std::vector<FlightSample> samples = FlightSimulator::fly(plan, 1.7813e9, 1.0);
+    const auto milesOut = [&](const FlightSample& s) {
+        return SensorsGeodesy::calcDistanceInMetersFromLon(s.longitude, s.latitude, plan.aerodrome.longitude,
+                                                           plan.aerodrome.latitude) /
+               1852;
+    };
+    // The last time the aircraft is 12 and then 4 miles out, coming in.
+    std::size_t twelve = 0, four = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (milesOut(samples[i]) < 12 && milesOut(samples[i - 1]) >= 12)
+            twelve = i;
+        if (milesOut(samples[i]) < 4 && milesOut(samples[i - 1]) >= 4)
+            four = i;
+    }
+    ASSERT_GT(four, twelve);
+    ArrowAircraft aircraft("Blue");
+    framed->updatePlaneWidget();
+    framed->updateUnits();
+    auto rasters = makeRef<FontLabelRasters>();
+    framed->setLabelRasters(rasters);
+    framed->setWidgetMask(1 | 2 | 4);
+    framed->setCurrentScale(35);
+    const FlightSample& from = samples[twelve];
+    fly({.latitude = from.latitude, .longitude = from.longitude, .course = from.course, .speed = from.speed});
+    Ref<NSMutableDictionary> field = NSMutableDictionary::dictionaryWithDictionary(
+        waypoint(plan.aerodrome.identifier.c_str(), plan.aerodrome.latitude, plan.aerodrome.longitude).get());
+    field->setObject(NSNumber::numberWithLongLong(5), NSString::stringWithUTF8String("weight"));
+    framed->setWaypoint(field);
+    // Its name, and two invented navaids either side of the approach.
+    Ref<NSMutableArray> airfields = NSMutableArray::arrayWithCapacity(1), navaids = NSMutableArray::arrayWithCapacity(2);
+    airfields->addObject(field);
+    framed->setVisibleWaypoints(1, airfields);
+    for (const auto& [id, north, east] : {std::tuple {"NIZ", 0.03, 0.05}, std::tuple {"VAL", -0.04, 0.09}}) {
+        Ref<NSMutableDictionary> navaid = NSMutableDictionary::dictionaryWithDictionary(
+            waypoint(id, plan.aerodrome.latitude + north, plan.aerodrome.longitude + east).get());
+        navaid->setObject(NSNumber::numberWithLongLong(4), NSString::stringWithUTF8String("weight"));
+        navaids->addObject(navaid);
+    }
+    framed->setVisibleWaypoints(12, navaids);
+    const FlightSample& now = samples[four];
+    fly({.latitude = now.latitude, .longitude = now.longitude, .course = now.course, .speed = now.speed});
+    framed->setRotable(true);
+    auto picture = frame("approach-labels");
+    ASSERT_TRUE(picture);
+    const PixelProbe p = picture->pixels();
+    // Navaids (type 12) are drawn before aerodromes (type 1).
+    EXPECT_EQ(rasters->names, (std::vector<std::string> {"NIZ", "VAL", plan.aerodrome.identifier}));
+    ASSERT_EQ(rasters->legLabels.size(), 1u);
+    EXPECT_GT(p.count(0, 0, 768, 1024, [](Rgba q) { return nearly(q, FontLabelRasters::kCard, 8); }), 200);
+    // The aerodrome's name in the airfields' colour.
+    UIColor* colour = WaypointCell::colorsLUT()[1].get();
+    ASSERT_NE(colour, nullptr);
+    const Rgba ink {uint8_t(colour->red() * 255 + 0.5), uint8_t(colour->green() * 255 + 0.5),
+                    uint8_t(colour->blue() * 255 + 0.5), 255};
+    EXPECT_GT(p.count(0, 0, 768, 1024, [&](Rgba q) { return nearly(q, ink, 10); }), 20);
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ void VisibleWaypoints::sortVisibleWaypoints(const NSArray* waypoints)
         list->sortUsingComparator([&weight](const NSObject* a, const NSObject* b) { return weight(a) > weight(b); });
 }
 
+void VisibleWaypoints::setListForType(int type, const NSArray* waypoints)
+{
+    if (type < 0 || type >= kTypeCount)
+        return;
+    Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(0);
+    if (waypoints)
+        list->addObjectsFromArray(waypoints);
+    lists_[static_cast<std::size_t>(type)] = list;
+}
+
 const NSArray* VisibleWaypoints::listForType(int type) const
 {
     return type >= 0 && type < kTypeCount ? lists_[static_cast<std::size_t>(type)].get() : none_.get();

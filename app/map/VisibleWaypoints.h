@@ -18,6 +18,9 @@ public:
     // Empties the lists, then files every waypoint of `waypoints` under its
     // "waypoint_type"; a type outside 0 to 31 goes nowhere.
     void sortVisibleWaypoints(const NSArray* waypoints);
+    // Replaces the list of a type (0 to 31) with a copy of `waypoints`, in
+    // its order.
+    void setListForType(int type, const NSArray* waypoints);
     // The list of a type; an empty list outside 0 to 31.
     const NSArray* listForType(int type) const;
 

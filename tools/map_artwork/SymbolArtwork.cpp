@@ -2,6 +2,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "tools/map_artwork/ObstacleArtwork.h"
+#include "tools/map_artwork/OverlayArtwork.h"
 #include "tools/map_artwork/SymbolPen.h"
 
 #include <cmath>
@@ -407,6 +408,8 @@ std::vector<std::string> SymbolArtwork::fileNames()
     names.emplace_back(kPlaceholderFile);
     for (const std::string& name : ObstacleArtwork::fileNames())
         names.push_back(name);
+    for (const std::string& name : OverlayArtwork::fileNames())
+        names.push_back(name);
     return names;
 }
 
@@ -420,6 +423,8 @@ CGImageRef SymbolArtwork::render(const std::string& fileName)
         if (fileName == std::string(symbol.name) + ".png")
             return renderSymbol(symbol, 1);
     }
+    if (CGImageRef overlay = OverlayArtwork::render(fileName))
+        return overlay;
     return ObstacleArtwork::render(fileName);
 }
 

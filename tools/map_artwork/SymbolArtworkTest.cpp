@@ -1,4 +1,5 @@
 #include "tools/map_artwork/SymbolArtwork.h"
+#include "tools/map_artwork/OverlayArtwork.h"
 
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +22,14 @@ std::unique_ptr<TestBitmap> rendered(const std::string& name)
     auto bitmap = std::make_unique<TestBitmap>(image);
     CGImageRelease(image);
     return bitmap;
+}
+
+// The band patterns, the warning sign and the track marks have rules of
+// their own (OverlayArtworkTest).
+bool isOverlayPicture(const std::string& name)
+{
+    const std::vector<std::string> names = OverlayArtwork::fileNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool isWhite(Rgba p) { return p.a > 200 && p.r > 220 && p.g > 220 && p.b > 220; }
@@ -44,7 +54,7 @@ TEST(SymbolArtworkTest, TheCommittedPicturesAreWhatTheToolDrawsNow)
 TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
 {
     for (const std::string& name : SymbolArtwork::fileNames()) {
-        if (name == "placeholder_pattern.png")
+        if (name == "placeholder_pattern.png" || isOverlayPicture(name))
             continue;
         SCOPED_TRACE(name);
         auto bitmap = rendered(name);
@@ -69,7 +79,7 @@ TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
 TEST(SymbolArtworkTest, EachPictureHasBothScales)
 {
     for (const std::string& name : SymbolArtwork::fileNames()) {
-        if (name == "placeholder_pattern.png" || !name.ends_with("@2x.png"))
+        if (name == "placeholder_pattern.png" || isOverlayPicture(name) || !name.ends_with("@2x.png"))
             continue;
         SCOPED_TRACE(name);
         CGImageRef twice = SymbolArtwork::render(name);
