@@ -192,7 +192,10 @@ public:
     Ref<NSDictionary> makeTempWaypointAtLon(double longitude, double latitude) const;
 
     // Replaces the list of one type as it is (ordered heaviest first).
-    void setVisibleWaypoints(int type, const NSArray* waypoints) { visibleWaypoints_.setListForType(type, waypoints); }
+    void setVisibleWaypoints(int type, const Ref<NSArray>& waypoints)
+    {
+        visibleWaypoints_.setListForType(type, waypoints.get());
+    }
     static constexpr int kWaypointTypeCount = VisibleWaypoints::kTypeCount;
 
     // The label pictures of the waypoint identifiers and the leg (none: no labels).
