@@ -6,6 +6,8 @@
 #include "app/documents/SyncServer.h"
 #include "app/store/AddonsInstaller.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
+#include "pelindor/store/AddonCatalog.h"
+#include "pelindor/store/BaseStoreCatalog.h"
 #include "pelindor/audio/AudioToolbox.h"
 #include "pelindor/maprender/MapSettings.h"
 #include "pelindor/maprender/WaypointsSymbols.h"
@@ -100,6 +102,9 @@ PelindorEnvironment::PelindorEnvironment(int start)
     }
     AudioToolbox::sharedToolbox();
     AddonsInstaller::sharedInstaller();
+    // The add-on records ask the store catalogue, which calls nobody until
+    // its host is configured.
+    AddonCatalog::setShared(BaseStoreCatalog::sharedCatalog());
     BaseCurlDownloadQueue::sharedQueue()->setPath(StoragePaths::installedDownloadsQueuePath());
     BaseDeviceIdentifier::sharedIdentifier()->setAppId(BaseString::stringWithCString(kApplicationId));
     }
