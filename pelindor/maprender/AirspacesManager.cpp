@@ -102,7 +102,8 @@ void AirspacesManager::appendRecords(BaseDrawPath* path, const void* bytes, std:
             break;
         case ZoneDrawingRecord::Arc:
             if (drawable(record.startBearing) && drawable(record.endBearing) && drawable(radius))
-                path->addArc(point.x, point.y, record.startBearing, record.endBearing, radius, record.clockwise ? 0 : 1);
+                path->addArc(double(point.x), double(point.y), double(record.startBearing), double(record.endBearing),
+                             double(radius), record.clockwise ? 0 : 1);
             break;
         case ZoneDrawingRecord::Circle:
             if (drawable(radius))
