@@ -1,5 +1,6 @@
 #include "app/shell/root/ConfigurationController.h"
 
+#include "app/shell/root/PopoverMenu.h"
 #include <algorithm>
 
 #include "app/aerodata/ActiveCountriesController.h"
@@ -66,14 +67,6 @@ void storeList(const std::vector<std::string>& list, const char* key)
 bool contains(const std::vector<std::string>& list, const std::string& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-Ref<UINavigationController> blackNavigation(UIViewController* root)
-{
-    auto navigation = makeRef<UINavigationController>(Ref<UIViewController>(root));
-    navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
-    navigation->view();
-    return navigation;
 }
 
 }  // namespace

@@ -1,31 +1,13 @@
 #include "app/shell/root/InstrumentsController_iPad.h"
 
-#include "platform/foundation/NSString.h"
+#include "app/shell/root/PopoverMenu.h"
 #include "platform/ui/NSIndexPath.h"
-#include "platform/ui/UINavigationController.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 
-InstrumentsController_iPad* InstrumentsController_iPad::sharedController()
-{
-    // Never released, like every menu.
-    static InstrumentsController_iPad* const shared = [] {
-        auto* made = new InstrumentsController_iPad();
-        made->retain();  // kept for the process
-        made->setTitle(localizedNSString(NSString::stringWithUTF8String(kSection).get()));
-        return made;
-    }();
-    return shared;
-}
+InstrumentsController_iPad* InstrumentsController_iPad::sharedController() { return PopoverMenu<InstrumentsController_iPad>::shared(); }
 
 UINavigationController* InstrumentsController_iPad::sharedNavigationController()
 {
-    static UINavigationController* const shared = [] {
-        auto* made = new UINavigationController(Ref<UIViewController>(sharedController()));
-        made->retain();  // kept for the process
-        made->navigationBar()->setBarStyle(UIBarStyleBlack);
-        return made;
-    }();
-    return shared;
+    return PopoverMenu<InstrumentsController_iPad>::sharedNavigation();
 }
 
 const std::vector<std::string>& InstrumentsController_iPad::sections()

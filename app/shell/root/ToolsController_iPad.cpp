@@ -1,30 +1,12 @@
 #include "app/shell/root/ToolsController_iPad.h"
 
-#include "platform/foundation/NSString.h"
-#include "platform/ui/UINavigationController.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
+#include "app/shell/root/PopoverMenu.h"
 
-ToolsController_iPad* ToolsController_iPad::sharedController()
-{
-    // Never released, like every menu.
-    static ToolsController_iPad* const shared = [] {
-        auto* made = new ToolsController_iPad();
-        made->retain();  // kept for the process
-        made->setTitle(localizedNSString(NSString::stringWithUTF8String(kToolsSection).get()));
-        return made;
-    }();
-    return shared;
-}
+ToolsController_iPad* ToolsController_iPad::sharedController() { return PopoverMenu<ToolsController_iPad>::shared(); }
 
 UINavigationController* ToolsController_iPad::sharedNavigationController()
 {
-    static UINavigationController* const shared = [] {
-        auto* made = new UINavigationController(Ref<UIViewController>(sharedController()));
-        made->retain();  // kept for the process
-        made->navigationBar()->setBarStyle(UIBarStyleBlack);
-        return made;
-    }();
-    return shared;
+    return PopoverMenu<ToolsController_iPad>::sharedNavigation();
 }
 
 const std::vector<std::string>& ToolsController_iPad::sections()

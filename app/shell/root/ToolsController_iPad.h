@@ -6,6 +6,8 @@
 
 class ToolsController_iPad : public ConfigurationController {
 public:
+    static constexpr const char* kSection = kToolsSection;
+
     static ToolsController_iPad* sharedController();
     // Its navigation controller, with a black bar.
     static UINavigationController* sharedNavigationController();
