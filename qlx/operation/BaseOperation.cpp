@@ -6,7 +6,9 @@
 
 namespace {
 
-BaseString kOperationKey("__base_operation_object__"_lit);
+// Operations run on worker threads that may outlive static destruction at
+// exit: the key lives for the process.
+BaseString& kOperationKey = *new BaseString("__base_operation_object__"_lit);
 
 thread_local BaseOperation* runningOperation = nullptr;
 

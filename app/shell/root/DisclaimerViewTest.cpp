@@ -83,7 +83,8 @@ TEST_F(DisclaimerViewTest, StartUpShowsTheFormUnlessSwitchedOffThenTheOtherProdu
                                               : makeRef<UIViewController>();
         install(root);
         DisclaimerView::displayWhatIsNeededForController(root.get());
-        auto* form = dynamic_cast<DisclaimerView*>(root->presentedViewController());
+        // Held: accepting dismisses the form, which lets go of it.
+        Ref<DisclaimerView> form(dynamic_cast<DisclaimerView*>(root->presentedViewController()));
         EXPECT_EQ(form != nullptr, shown);
         if (form) {
             EXPECT_NE(form, DisclaimerView::sharedController());
