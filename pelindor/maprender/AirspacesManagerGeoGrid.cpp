@@ -64,10 +64,19 @@ void AirspacesManagerGeoGrid::drawInCell(GeoGridCell* cell, CGContextRef context
 {
     if (!cell || !context)
         return;
-    std::lock_guard<std::recursive_mutex> guard(drawingLock());
-    CurrentCell current(cell_, context_, cell, context);
-    setProjection(0, 0, 0, 0, cell->scale());
-    drawAirspaces(operation);
+    BaseAutoreleasePool pool;
+    auto* labelRequests = BaseArray::autorelease(new BaseArray());
+    {
+        std::lock_guard<std::recursive_mutex> guard(drawingLock());
+        CurrentCell current(cell_, context_, cell, context);
+        setProjection(0, 0, 0, 0, cell->scale());
+        drawAirspaces(operation, labelRequests);
+    }
+    // Posted once the drawing lock is let go: on the main thread the post is
+    // delivered at once, and the card it makes announces itself to the grid,
+    // whose observers must never wait behind this lock.
+    for (BaseArray::ConstIterator it(labelRequests); it; it.next())
+        BaseEventLoop::mainLoop()->postMessage(&kMakeLabel, static_cast<BaseDictionary*>(it.object()), this, 0);
 }
 
 BaseDrawPath* AirspacesManagerGeoGrid::pathInCell(GeoGridCell* cell, const BaseBuffer* polygon)
@@ -84,7 +93,7 @@ BaseDrawPath* AirspacesManagerGeoGrid::pathForAirspace(BaseDictionary* airspace,
     return polygon && cell ? pathInCell(cell, polygon) : nullptr;
 }
 
-void AirspacesManagerGeoGrid::drawAirspaces(BaseOperation* operation)
+void AirspacesManagerGeoGrid::drawAirspaces(BaseOperation* operation, BaseArray* labelRequests)
 {
     const BaseRect pixel = cell_->pixelRect();
     setClipRect({-kClipMargin, -kClipMargin, pixel.width + 2 * kClipMargin, pixel.height + 2 * kClipMargin});
@@ -106,7 +115,7 @@ void AirspacesManagerGeoGrid::drawAirspaces(BaseOperation* operation)
             request->setObjectForCStringKey(border->color(), "airspaceColor");
             request->setObjectForCStringKey(airspace->objectForCStringKey("id"), "airspaceID");
             request->setObjectForCStringKey(airspace, "anAirspace");
-            BaseEventLoop::mainLoop()->postMessage(&kMakeLabel, request, this, 0);
+            labelRequests->addObject(request);
         }
     }
 }

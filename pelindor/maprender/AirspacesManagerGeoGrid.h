@@ -11,6 +11,7 @@
 
 #include "pelindor/maprender/AirspacesManager.h"
 
+class BaseArray;
 class BaseDictionary;
 class BaseOperation;
 class GeoGridCell;
@@ -33,8 +34,9 @@ public:
     BaseObject* handleRequest(BaseString* name, BaseObject* data, BaseObject* sender) override;
 
 protected:
-    // With the current cell.
-    virtual void drawAirspaces(BaseOperation* operation);
+    // With the current cell; collects a label request per airspace drawn
+    // while labels are on, for drawInCell to post.
+    virtual void drawAirspaces(BaseOperation* operation, BaseArray* labelRequests);
 
 private:
     GeoGridCell* cell_ = nullptr;

@@ -272,10 +272,8 @@ void GeoGridCell::drawItems(CGContextRef context, BaseOperation* operation)
     WeatherStationsDrawHelper::sharedHelper()->drawInContext(this, context, operation);
     if (grid_->sources()->obstaclesOnMap())
         ObstaclesDrawHelper::sharedHelper()->drawInContext(this, context, operation);
-    if (static_cast<float>(scale_ / 1852.0) > GeoGridManager::kAirspacesMinimumScale && !operationCancelled(operation)) {
-        std::lock_guard<std::recursive_mutex> guard(AirspacesManagerGeoGrid::drawingLock());
+    if (static_cast<float>(scale_ / 1852.0) > GeoGridManager::kAirspacesMinimumScale && !operationCancelled(operation))
         grid_->airspaceDrawer()->drawInCell(this, context, operation);
-    }
 }
 
 BaseArray* GeoGridCell::airspacesAtPoint(double latitude, double longitude)

@@ -98,8 +98,9 @@ TEST_F(ObstaclesDrawHelperTest, LinesAreThickerAbove18AndNothingIsDrawnUpTo6)
                 : 0;
         }();
         EXPECT_EQ(rows > 0, c.drawn) << c.scale;
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_EQ(rows > 6, c.wide) << c.scale << ": " << rows << " rows";
+        }
     }
 }
 
