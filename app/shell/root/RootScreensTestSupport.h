@@ -33,6 +33,7 @@ class RootScreensEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        BaseAutoreleasePool pool;
         device_ = std::make_unique<TemporaryDevice>();
         // The folders start-up names: the documents browser keeps its index in the private one.
         std::filesystem::create_directories(device_->home() + "/Private");
