@@ -13,8 +13,12 @@ OpenedLink OpenedLink::classify(const NSURL* url)
         return link;
     }
     if (url->isFileURL() || url->scheme().starts_with("pelinpro")) {
+        // A path whose escapes do not decode to text names no file.
+        const NSString* path = url->path();
+        if (!path)
+            return link;
         link.kind = Kind::document;
-        link.path = url->path()->text();
+        link.path = path->text();
         const std::size_t slash = link.path.rfind('/');
         link.name = slash == std::string::npos ? link.path : link.path.substr(slash + 1);
         const std::size_t dot = link.name.rfind('.');

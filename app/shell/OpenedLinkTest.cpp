@@ -38,6 +38,8 @@ TEST(OpenedLinkTest, EachURLAsksForWhatItsSchemeAndHostSay)
     } cases[] = {
         {"file:///docs/Chart%20LSGG.PDF", Kind::document, "Chart LSGG.PDF", "PDF", ""},
         {"file:///docs/notes", Kind::document, "notes", "", ""},
+        {"file:///docs/a%87b.pld", Kind::ignored, "", "", ""},
+        {"pelinpro://example.org/a%87b.pld", Kind::ignored, "", "", ""},
         {"pelinpro://example.org/plans/route.gpx", Kind::document, "route.gpx", "gpx",
          "https://example.org/plans/route.gpx"},
         {"pelinprox://example.org:81/a.pld?x=pelinpro", Kind::document, "a.pld", "pld",
