@@ -307,9 +307,10 @@ TEST_F(MapLabelsTest, TheMapDrawsItsNamesWithItsOwnFactory)
     // The map's factory is the one its waypoint cache takes and flushes.
     ASSERT_NE(map->labelRasters(), nullptr);
     EXPECT_EQ(map->makeTopoRasterFactory().get(), map->labelRasters());
+    MovingMapWaypoints* installed = MovingMapWaypoints::shared();
     MovingMapWaypoints::setShared(map.get());
     auto cache = makeRef<PlatformWaypointsCache>();
-    MovingMapWaypoints::setShared(nullptr);
+    MovingMapWaypoints::setShared(installed);
     EXPECT_EQ(cache->toponymsFactory(), map->labelRasters());
 
     WaypointCell::cacheSymbols();
