@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSObject.h"
 
@@ -26,8 +27,18 @@ public:
     // table is missing.
     static long long bakeTimestamp(const std::string& path);
 
+    // A database shipped among the resources and installed in its folder.
+    struct BuiltInDatabase {
+        std::string name;             // "waypoints.db"
+        std::string what;             // "waypoints"
+        std::string resourcePath;     // the shipped copy
+        std::string installedFolder;  // empty when the storage paths have none
+    };
+    // The waypoint database, then the airspace database.
+    static std::vector<BuiltInDatabase> builtInDatabases();
+
 private:
     AddonsInstaller() = default;
     // False when a needed copy failed.
-    bool updateBuiltInDatabase(const char* name, const std::string& installedFolder, const char* what);
+    bool updateBuiltInDatabase(const BuiltInDatabase& database);
 };
