@@ -111,7 +111,6 @@ TEST_F(MultivaluesSettingControllerTest, TheRunwayFilterStoresBothSettingsAndTel
     EXPECT_EQ(notifications.count(SettingsController::kUnitsChangedNotification, filter.get()), 2);
     EXPECT_EQ(notifications.count(SettingsController::kUnitsChangedGPSNotification, filter.get()), 1);
     EXPECT_EQ(searches, 1);
-    RunwayFilterController::setFilterChanged({});
 }
 
 }  // namespace

@@ -588,8 +588,13 @@ void SettingsController::openPicker(const std::string& row)
 void SettingsController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
 {
     const std::vector<std::string> names = sections();
-    const std::vector<std::string> rows = rowsOfSection(names[static_cast<std::size_t>(indexPath->section())]);
-    const std::string& row = rows[static_cast<std::size_t>(indexPath->row())];
+    const long section = indexPath->section();
+    std::vector<std::string> rows;
+    if (section >= 0 && section < static_cast<long>(names.size()))
+        rows = rowsOfSection(names[static_cast<std::size_t>(section)]);
+    const long index = indexPath->row();
+    const bool known = index >= 0 && index < static_cast<long>(rows.size());
+    const std::string row = known ? rows[static_cast<std::size_t>(index)] : std::string();
     if (choiceRow(row)) {
         openPicker(row);
     } else if (row == kAudioRow) {

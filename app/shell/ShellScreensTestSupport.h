@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSBundle.h"
@@ -69,11 +70,13 @@ class ShellScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The project's texts, through the base library's dictionary.
-        BaseAutoreleasePool pool;
-        StoragePaths::setResourcesPath(
-            BaseString::stringWithCString(NSBundle::mainBundle()->resourcePath()->UTF8String()));
-        BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
+        {
+            // The project's texts, through the base library's dictionary.
+            BaseAutoreleasePool pool;
+            StoragePaths::setResourcesPath(
+                BaseString::stringWithCString(NSBundle::mainBundle()->resourcePath()->UTF8String()));
+            BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
+        }
         useDevice(UIDeviceProfile::tallPhone());
     }
 
@@ -83,6 +86,7 @@ protected:
         navigation_.reset();
         AlertPresenter::sharedPresenter()->reset();
         SettingsController::setServices({});
+        RunwayFilterController::setFilterChanged({});
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         StoragePaths::setResourcesPath(nullptr);
         BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
@@ -95,7 +99,10 @@ protected:
         UIApplication::sharedApplication()->reset();
         // The shared store imported the defaults of whichever device came
         // before: it follows this one's.
-        BaseUserDefaults::standardUserDefaults(1)->reloadFromSystem();
+        {
+            BaseAutoreleasePool pool;
+            BaseUserDefaults::standardUserDefaults(1)->reloadFromSystem();
+        }
         root_ = makeRef<UIViewController>();
         navigation_ = makeRef<UINavigationController>(root_);
         window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
