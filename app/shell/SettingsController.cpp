@@ -182,13 +182,14 @@ SettingsController::SettingsController(BaseUserDefaults* store)
 {
     setTitle(text("Settings"));
     tabBarItem()->setImage(UIImage::imageNamed("thesettings.png"));
-    // The base library's store follows every change of the platform defaults.
+    // The base library's store follows every change of the platform defaults,
+    // keeping what it holds that is not synchronised yet.
     BaseUserDefaults* followed = store_;
     NSNotificationCenter::defaultCenter()->addObserver(
         this,
         [followed](NSNotification*) {
             BaseAutoreleasePool pool;
-            followed->reloadFromSystem();
+            followed->mergeFromSystem();
         },
         text(NSUserDefaultsDidChangeNotification).get(), nullptr);
     // The issue report's memory figures are the shell's.

@@ -15,7 +15,10 @@
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITextField.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/document/BaseUserDefaults.h"
 
 namespace {
 
@@ -100,6 +103,24 @@ TEST(SettingsControllerUnitsTest, ANewDeviceHomeCountsAtOnce)
     EXPECT_EQ(settings->distanceUnit(), "nm");
     EXPECT_EQ(settings->speedFactor(), 1.9438445);
     EXPECT_TRUE(settings->showDisclaimer());
+}
+
+TEST(SettingsControllerStoreTest, AChangeOfThePlatformDefaultsKeepsWhatTheStoreHasNotSynchronised)
+{
+    TemporaryDevice device;
+    BaseAutoreleasePool pool;
+    BaseRef<BaseUserDefaults> store = adoptRef(new BaseUserDefaults(1));
+    Ref<SettingsController> settings = makeRef<SettingsController>(store.get());
+    store->setObjectForKey(BaseString::stringWithCString("on"), BaseString::stringWithCString("nightMode"));
+    // The platform defaults change and tell their observers.
+    storeUnits(2);
+
+    auto* kept = dynamic_cast<BaseString*>(store->objectForKey(BaseString::stringWithCString("nightMode")));
+    ASSERT_NE(kept, nullptr) << "a value set but not synchronised yet is lost";
+    EXPECT_EQ(std::string(kept->view()), "on");
+    EXPECT_EQ(store->integerForKey(BaseString::stringWithCString(SettingsController::kUnitsKey)), 2);
+    store->synchronize();
+    EXPECT_NE(NSUserDefaults::standardUserDefaults()->objectForKey(nsString("nightMode").get()), nullptr);
 }
 
 class SettingsControllerTest : public ShellScreenTest {
