@@ -142,6 +142,9 @@ protected:
     }
 
     TemporaryDevice device_;
+    // What the screens hand back for the moment (texts, titles) has a pool
+    // for the whole test: outside one it would never be released.
+    BaseAutoreleasePool pool_;
     Ref<UIViewController> root_;
     Ref<UINavigationController> navigation_;
     Ref<UIWindow> window_;

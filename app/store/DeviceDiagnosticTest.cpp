@@ -36,6 +36,8 @@ protected:
     }
 
     TemporaryDevice device_;
+    // The storage paths' texts are pool-owned until the paths keep them.
+    BaseAutoreleasePool pool_;
     std::string resources_;
 };
 
