@@ -15,6 +15,9 @@
 #include "app/map/BigInstrumentViewController.h"
 #include "app/map/GPSView.h"
 #include "app/navplan/TimeController.h"
+#include "app/shell/InstrumentsLayoutController.h"
+#include "app/shell/SettingsController.h"
+#include "app/shell/root/ConfigurationLayoutRegistry.h"
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/MainViewController.h"
@@ -81,6 +84,9 @@ ConfigurationController* ConfigurationController::sharedController()
         made->retain();  // kept for the process
         made->setIdentifier(kIdentifier);
         made->tabBarItem()->setImage(UIImage::imageNamed("thesettings.png"));
+        // The layout editor reads and tells the registry through this view of it.
+        static ConfigurationLayoutRegistry& layout = *new ConfigurationLayoutRegistry(made);
+        InstrumentsLayoutController::setRegistry(&layout);
         return made;
     }();
     return shared;
@@ -370,8 +376,10 @@ const std::vector<std::string>& ConfigurationController::sections()
 const std::vector<std::string>& ConfigurationController::configuration()
 {
     if (configuration_.empty()) {
+        registerModule(kInstrumentLayoutKey, InstrumentsLayoutController::sharedController());
         registerModule(kActiveCountriesKey, ActiveCountriesController::sharedController());
-        configuration_ = {kActiveCountriesKey};
+        registerModule(kSettingsKey, SettingsController::sharedController());
+        configuration_ = {kInstrumentLayoutKey, kActiveCountriesKey, kSettingsKey};
     }
     return configuration_;
 }

@@ -8,6 +8,9 @@
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/InstrumentViewController.h"
 #include "app/navplan/TimeController.h"
+#include "app/shell/InstrumentsLayoutController.h"
+#include "app/shell/SettingsController.h"
+#include "app/shell/root/InstrumentsController_iPad.h"
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/RootScreensTestSupport.h"
@@ -185,6 +188,54 @@ TEST_F(ConfigurationControllerTest, TheTargetInstrumentIsTheFirstNavigationInstr
     }
 }
 
+TEST_F(ConfigurationControllerTest, TheLayoutEditorReordersTheSharedRegistryWhichSavesTheOrder)
+{
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    ConfigurationController* shared = ConfigurationController::sharedController();
+    shared->sectionsContentForSectionName(ConfigurationController::kConfigurationSection);
+    InstrumentsLayoutController* editor = InstrumentsLayoutController::sharedController();
+    ASSERT_EQ(shared->screenForKey(ConfigurationController::kInstrumentLayoutKey), editor);
+    EXPECT_EQ(shared->screenForKey(ConfigurationController::kSettingsKey), SettingsController::sharedController());
+
+    auto navigation = makeRef<UINavigationController>(makeRef<UIViewController>());
+    auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->pushViewController(Ref<UIViewController>(editor), false);
+    // The registry's own menu never shows among the modules to order.
+    ASSERT_EQ(editor->instrumentsList(), kDefaultInstrumentOrder);
+    editor->tableView_moveRowAtIndexPath(editor->tableView(), NSIndexPath::indexPathForRow(4, 0).get(),
+                                         NSIndexPath::indexPathForRow(0, 0).get());
+    navigation->popViewControllerAnimated(false);
+
+    const Identifiers primary = {"Variometer", "HSI", "VOR", "ADF", "Configuration"}, secondary = {"Speed"};
+    EXPECT_EQ(shared->primaryInstruments(), primary);
+    EXPECT_EQ(shared->secondaryInstruments(), secondary);
+    Ref<ConfigurationController> next = freshRegistry();
+    EXPECT_EQ(next->getPrimaryInstruments(), primary) << "saved";
+    EXPECT_EQ(next->secondaryInstruments(), secondary);
+}
+
+TEST_F(ConfigurationControllerTest, OpeningTheLayoutEditorOnATabletTakesTheInstrumentsMenuBackToItsRoot)
+{
+    UIViewController* menu = InstrumentsController_iPad::sharedController();
+    UINavigationController* instruments = InstrumentsController_iPad::sharedNavigationController();
+    instruments->pushViewController(makeRef<UIViewController>(), false);
+    ASSERT_NE(instruments->topViewController(), menu);
+
+    ConfigurationController::sharedController();  // installs the registry the editor asks
+    auto navigation = makeRef<UINavigationController>(makeRef<UIViewController>());
+    auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->pushViewController(Ref<UIViewController>(InstrumentsLayoutController::sharedController()), false);
+    EXPECT_EQ(instruments->topViewController(), menu);
+    // The map and the time log have their own places on a tablet.
+    const Identifiers expected = {"HSI", "VOR", "ADF", "Speed", "Variometer"};
+    EXPECT_EQ(InstrumentsLayoutController::sharedController()->instrumentsList(), expected);
+    navigation->popViewControllerAnimated(false);
+}
+
 class ConfigurationMenuTest : public ConfigurationControllerTest {
 protected:
     void show(const UIDeviceProfile& profile)
@@ -217,7 +268,7 @@ TEST_F(ConfigurationMenuTest, APhoneListsTheScreensUnderSectionHeaders)
     ASSERT_EQ(table->numberOfSections(), 2);
     EXPECT_EQ(table->headerTitleForSection(0), "Configuration");
     EXPECT_EQ(table->headerTitleForSection(1), "Information");
-    EXPECT_EQ(rowTexts(0), (Identifiers{"Active countries"}));
+    EXPECT_EQ(rowTexts(0), (Identifiers{"Instruments layout", "Active countries", "Settings"}));
     EXPECT_EQ(rowTexts(1), (Identifiers{"Disclaimer", "Other products"}));
     UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1).get());
     EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);

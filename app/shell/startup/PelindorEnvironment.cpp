@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/documents/SyncServer.h"
+#include "app/shell/startup/ShellServices.h"
 #include "app/store/AddonsInstaller.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
 #include "pelindor/store/AddonCatalog.h"
@@ -117,6 +118,7 @@ PelindorEnvironment::PelindorEnvironment(int start)
     BaseDeviceIdentifier::sharedIdentifier();
 
     updateDesktopSync();
+    ShellServices::install([this](bool) { updateDesktopSync(); });
     // The environment lives for the process: the observer is never removed.
     // Settings may change on any thread; the server starts and stops on the main one.
     NSNotificationCenter::defaultCenter()->addObserver(
