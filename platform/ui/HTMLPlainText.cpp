@@ -77,8 +77,16 @@ public:
     }
     void characters(const std::string& s)
     {
-        flushBlank();
-        line_ += s;
+        for (char c : s) {
+            // A decoded line feed or tab ("&#10;") is white space like a
+            // written one; only a decoded blank is kept as it stands.
+            if (c != ' ' && std::isspace(static_cast<unsigned char>(c))) {
+                text(c);
+                continue;
+            }
+            flushBlank();
+            line_ += c;
+        }
     }
     // A "<br>": ends the line, even an empty one.
     void lineBreak()

@@ -25,6 +25,7 @@ TEST(HTMLPlainTextTest, ShowsTheVisibleTextLineByLine)
         {"<br/>x<BR>", "\nx"},
         {"cut <b", "cut"},
         {"a&nbsp;<br>b&#32;", "a\nb"},
+        {"a&#10;b&#x9;c &#010;", "a b c"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HTMLPlainText::fromHTML(c.html), c.text) << c.html;
