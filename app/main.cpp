@@ -36,12 +36,14 @@
 
 namespace {
 
-// Set by the signal handler, read by a main-thread timer.
-volatile sig_atomic_t interrupted = 0;
+// Set by the signal handler, on whichever thread takes the signal, and read
+// by a main-thread timer: a lock-free atomic is safe for both.
+std::atomic<bool> interrupted {false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int)
 {
-    interrupted = 1;
+    interrupted.store(true, std::memory_order_relaxed);
 }
 
 void catchSignals()
@@ -104,7 +106,7 @@ void scheduleRunTimers(const LaunchOptions& options)
             std::printf("pelindor: running\n");
             std::fflush(stdout);
         }
-        if (interrupted)
+        if (interrupted.load(std::memory_order_relaxed))
             application->terminate();
     }));
     if (options.runTime > 0)
