@@ -307,9 +307,17 @@ def undeclared(source, target, declared, by_name):
     return "%s does not declare %s (DEPENDS in %s/CMakeLists.txt)" % (name, other, origin)
 
 
-def folder_of(path, layer):
+def folder_of(path, layer, declared=()):
+    """The folder of the layer a path lies in: its area's folder below the layer
+    (an area may sit inside another one's folder, as app/shell/startup), else
+    the first folder under the layer."""
     parts = path.split("/")
-    return parts[1] if path.startswith(layer + "/") and len(parts) > 2 else None
+    if not path.startswith(layer + "/") or len(parts) <= 2:
+        return None
+    area = area_of(path, declared)
+    if area and area.startswith(layer + "/"):
+        return area[len(layer) + 1:]
+    return parts[1]
 
 
 def cycles(edges):
@@ -359,7 +367,7 @@ def check(root):
             if why:
                 problems.append('%s:%d: includes "%s": %s' % (path, number, target, why))
             for layer in ACYCLIC:
-                origin, destination = folder_of(path, layer), folder_of(target, layer)
+                origin, destination = folder_of(path, layer, declared), folder_of(target, layer, declared)
                 if origin and destination and origin != destination and not is_test(path):
                     edges[layer].setdefault((origin, destination), "%s:%d" % (path, number))
     for layer in ACYCLIC:

@@ -6,7 +6,7 @@
 // stand-in keeps an empty list and no label rasters.
 #pragma once
 
-#include "app/aerodata/TopoRasterFactory.h"
+#include "app/aerodata/ToponymsFactory.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/Ref.h"
 
@@ -30,7 +30,7 @@ public:
     virtual void _flushCachedTiles() {}
     // A new, empty label raster factory for one area cache; none where the
     // map draws no labels.
-    virtual Ref<TopoRasterFactory> makeTopoRasterFactory() { return Ref<TopoRasterFactory>(); }
+    virtual Ref<ToponymsFactory> makeTopoRasterFactory() { return Ref<ToponymsFactory>(); }
 
     // The installed map, or the stand-in with an empty list.
     static MovingMapWaypoints* shared();

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/aerodata/TopoRasterFactory.h"
+#include "app/aerodata/ToponymsFactory.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSLock.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -58,7 +58,7 @@ public:
     // The load queued or running, nil when none.
     [[nodiscard]] Ref<NSOperation> lastOperation() const;
     // nil when the moving map gave no label factory.
-    [[nodiscard]] TopoRasterFactory* toponymsFactory() const noexcept { return toponymsFactory_.get(); }
+    [[nodiscard]] ToponymsFactory* toponymsFactory() const noexcept { return toponymsFactory_.get(); }
 
 protected:
     // The load, on the queue with the lock held: fills the items for the
@@ -82,7 +82,7 @@ private:
     void updateCacheRectAndNotify();
 
     const Ref<NSLock> cacheLock_ = makeRef<NSLock>();
-    const Ref<TopoRasterFactory> toponymsFactory_;
+    const Ref<ToponymsFactory> toponymsFactory_;
     Ref<NSMutableArray> cachedItems_;
 
     // Guards what callers of any thread read while loads come and go.

@@ -215,7 +215,7 @@ TEST(PlatformAreaCacheTest, FlushDropsTheItemsTheAreaAndAQueuedLoad)
     EXPECT_FALSE(cache->lastOperation());
 }
 
-class LabelRecorder : public TopoRasterFactory {
+class LabelRecorder : public ToponymsFactory {
 public:
     void flushRastersNotInArray(const NSArray* names) override
     {
@@ -228,7 +228,7 @@ public:
 
 class LabelSeam : public MovingMapWaypoints {
 public:
-    Ref<TopoRasterFactory> makeTopoRasterFactory() override { return factory; }
+    Ref<ToponymsFactory> makeTopoRasterFactory() override { return factory; }
     Ref<NSArray> cachedNearbyWaypoints() override { return NSMutableArray::arrayWithCapacity(0); }
     void setCachedNearbyWaypoints(Ref<NSArray>) override {}
     void sortVisibleWaypoints() override {}

@@ -11,6 +11,7 @@
 #include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
+#include "app/map/TopoRasterFactory.h"
 #include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/terrain/ElevationManager.h"
@@ -95,7 +96,7 @@ GPSView* GPSView::sharedViewIfMade()
 
 GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
     : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
-      overlay_(std::make_unique<GPSViewOverlay>(*this))
+      labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);

@@ -176,6 +176,9 @@ public:
     void reloadWaypoints(Ref<NSArray> waypoints) override;
     void notifyOnUpdates() override;
     void findNearbyZones() override { zoneSearch_.findNearbyZones(); }
+    // The map's label factory: the waypoint cache that takes it drops the
+    // pictures of the names that left its area.
+    Ref<ToponymsFactory> makeTopoRasterFactory() override { return labelRasters_; }
     // The nearby waypoints of a type, heaviest first (empty outside 0 to 31).
     const NSArray* visibleWaypoints(int type) const { return visibleWaypoints_.listForType(type); }
     NearbyZonesSearch& zoneSearch() noexcept { return zoneSearch_; }
@@ -198,7 +201,8 @@ public:
     }
     static constexpr int kWaypointTypeCount = VisibleWaypoints::kTypeCount;
 
-    // The label pictures of the waypoint identifiers and the leg (none: no labels).
+    // The label pictures of the waypoint identifiers and the leg: the view's
+    // own label factory unless another is set (none: no labels).
     MapLabelRasters* labelRasters() const noexcept { return labelRasters_.get(); }
     void setLabelRasters(Ref<MapLabelRasters> rasters) { labelRasters_ = std::move(rasters); }
 

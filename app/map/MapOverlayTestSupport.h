@@ -71,6 +71,9 @@ public:
         return finish(c);
     }
 
+    // Draws afresh on every call, so there is nothing to flush.
+    void flushRastersNotInArray(const NSArray*) override {}
+
     std::vector<std::string> names;
     std::vector<LegLabel> legLabels;
 

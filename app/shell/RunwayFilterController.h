@@ -1,18 +1,44 @@
-// RunwayFilterController: the runway-filter setting's controller. So far it
-// answers the table of its choices: the minimum runway length, in feet, that
-// the setting "runwaysFilter" (an index) stands for.
+// RunwayFilterController: the runway filter of the map's aerodromes, a value
+// picker of minimum runway lengths (index stored under "runwaysFilter") with
+// a second section holding the paved-runways-only switch
+// ("pavedRunwayOnly").
 #pragma once
 
-#include "platform/foundation/NSObject.h"
+#include <functional>
+#include <string>
+#include <vector>
 
-class RunwayFilterController : public NSObject {
+#include "app/shell/MultivaluesSettingController.h"
+
+class UISwitch;
+
+class RunwayFilterController : public MultivaluesSettingController {
 public:
+    // Created on first use, titled "Runways filter"; lives for the process.
     static RunwayFilterController* sharedController();
+    // The ten choice texts, index 0 "Display all".
+    static const std::vector<std::string>& values();
+    // What the map does once the filter has changed (searching its nearby
+    // waypoints again), installed by the map at start-up.
+    static void setFilterChanged(std::function<void()> action);
 
     // 1 to 9 give 1000, 1500, 2000, 2500, 3000, 4000, 5000, 7000 and 10000;
-    // any other index 0.
+    // any other index 0, no filter.
     int getMinimumSizeForSetting(int index) const;
 
+    RunwayFilterController();
+    UISwitch* pavedOnlySwitch() const noexcept { return pavedOnlySwitch_.get(); }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    long numberOfSectionsInTableView(UITableView*) override { return 2; }
+    long tableView_numberOfRowsInSection(UITableView* tableView, long section) override;
+    Ref<NSString> tableView_titleForHeaderInSection(UITableView* tableView, long section) override;
+    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+
 private:
-    RunwayFilterController() = default;
+    Ref<UITableViewCell> pavedOnlyCell_;
+    Ref<UISwitch> pavedOnlySwitch_;
 };

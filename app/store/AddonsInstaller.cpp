@@ -420,13 +420,21 @@ long long AddonsInstaller::bakeTimestamp(const std::string& path)
     return timestamp ? std::atoll(timestamp->UTF8String()) : 0;
 }
 
-bool AddonsInstaller::updateBuiltInDatabase(const char* name, const std::string& installedFolder, const char* what)
+std::vector<AddonsInstaller::BuiltInDatabase> AddonsInstaller::builtInDatabases()
 {
-    const std::string resource = NSBundle::mainBundle()->resourcePath()->text() + "/" + name;
+    const std::string resources = NSBundle::mainBundle()->resourcePath()->text() + "/";
+    return {{"waypoints.db", "waypoints", resources + "waypoints.db", folderPath(StoragePaths::waypointsPath)},
+            {"airspaces.db", "airspaces", resources + "airspaces.db", folderPath(StoragePaths::airspacesPath)}};
+}
+
+bool AddonsInstaller::updateBuiltInDatabase(const BuiltInDatabase& database)
+{
+    const std::string& resource = database.resourcePath;
+    const std::string& installedFolder = database.installedFolder;
     const long long shipped = bakeTimestamp(resource);
     if (installedFolder.empty() || shipped <= 0)
         return true;
-    const std::string installed = installedFolder + "/" + name;
+    const std::string installed = installedFolder + "/" + database.name;
     if (shipped <= bakeTimestamp(installed))
         return true;
     BaseAutoreleasePool pool;
@@ -436,7 +444,7 @@ bool AddonsInstaller::updateBuiltInDatabase(const char* name, const std::string&
     const bool copied = replaceDatabase(resource, installed);
     post(kReloadAllSourcesNotification, nullptr, this);
     if (!copied)
-        NSLog("An error occured while installing/updating built-in %s database", what);
+        NSLog("An error occured while installing/updating built-in %s database", database.what.c_str());
     return copied;
 }
 
@@ -445,7 +453,8 @@ bool AddonsInstaller::updateBuiltInDatabases()
     // One update at a time: two would race on the same staging and target.
     static std::mutex& updating = *new std::mutex;
     std::lock_guard<std::mutex> guard(updating);
-    const bool waypoints = updateBuiltInDatabase("waypoints.db", folderPath(StoragePaths::waypointsPath), "waypoints");
-    const bool airspaces = updateBuiltInDatabase("airspaces.db", folderPath(StoragePaths::airspacesPath), "airspaces");
-    return waypoints && airspaces;
+    bool updated = true;
+    for (const BuiltInDatabase& database : builtInDatabases())
+        updated = updateBuiltInDatabase(database) && updated;
+    return updated;
 }

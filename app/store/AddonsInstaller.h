@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qlx/core/BaseObject.h"
 
@@ -63,10 +64,20 @@ public:
     // table is missing.
     static long long bakeTimestamp(const std::string& path);
 
+    // A database shipped among the resources and installed in its folder.
+    struct BuiltInDatabase {
+        std::string name;             // "waypoints.db"
+        std::string what;             // "waypoints"
+        std::string resourcePath;     // the shipped copy
+        std::string installedFolder;  // empty when the storage paths have none
+    };
+    // The waypoint database, then the airspace database.
+    static std::vector<BuiltInDatabase> builtInDatabases();
+
 private:
     AddonsInstaller();
     // False when a needed copy failed.
-    bool updateBuiltInDatabase(const char* name, const std::string& installedFolder, const char* what);
+    bool updateBuiltInDatabase(const BuiltInDatabase& database);
     // The installed files of one file by its extension; false for a failure.
     bool installByExtension(const std::string& extension, BaseString* path, BaseString* addonKey,
                             BaseArray* installed);

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/store/BuiltInDatabaseTestSupport.h"
 #include "pelindor/store/PackageTestSupport.h"
-
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -17,20 +17,6 @@
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
-
-// A database file holding only the "bake" table with one timestamp (none
-// for a negative one), and a marker table naming its origin.
-void writeDatabase(const std::string& path, long long bake, const char* origin)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    sqlite3* database = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
-    std::string sql = "CREATE TABLE origin (name TEXT); INSERT INTO origin VALUES ('" + std::string(origin) + "');";
-    if (bake >= 0)
-        sql += "CREATE TABLE bake (timestamp INTEGER); INSERT INTO bake VALUES (" + std::to_string(bake) + ");";
-    EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(database);
-}
 
 // The origin marker of the installed waypoint database ("" when none).
 std::string originOf(const std::string& path)

@@ -40,16 +40,6 @@ std::string validUtf8(std::string_view text)
     return out;
 }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
 // Greedy word wrap: a word that alone passes the width keeps a line of its own.
 std::vector<std::string> wrap(const std::string& line, CTFontRef font, CGFloat width)
 {
@@ -132,6 +122,16 @@ void paintLine(CGContextRef c, const std::string& line, CGFloat x, CGFloat basel
 }
 
 } // namespace
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
 
 CGSize textLineSize(std::string_view line, CTFontRef font)
 {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text laid out as the platform's string drawing does: lines advance towards
 // +y of user space with glyphs upright in y-down space, so a y-up context
@@ -19,6 +20,9 @@ enum TextLineBreakMode {
     kTextLineBreakMiddleTruncation = 5,
 };
 enum TextAlignment { kTextAlignmentLeft = 0, kTextAlignmentCenter = 1, kTextAlignmentRight = 2 };
+
+// The text's lines, split at "\n" (an empty text is one empty line).
+std::vector<std::string> splitLines(const std::string& text);
 
 // The size of one line (no "\n" is broken): its advance and the font's line
 // height, both rounded up to whole points.

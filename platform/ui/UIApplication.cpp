@@ -1,10 +1,14 @@
 #include "platform/ui/UIApplication.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/MainThreadCheck.h"
+#include "platform/ui/UIApplicationDelegate.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
@@ -61,14 +65,53 @@ bool UIApplication::openURL(Ref<NSURL> url)
 
 void UIApplication::terminate()
 {
+    if (terminating_)
+        return;
+    terminating_ = true;
+    if (delegate_)
+        delegate_->applicationWillTerminate(this);
     NSNotificationCenter::defaultCenter()->postNotificationName(
         NSString::stringWithUTF8String(UIApplicationWillTerminateNotification), Ref<NSObject>(this), nullptr);
     NSRunLoop::mainRunLoop()->stop();
+    terminating_ = false;
+}
+
+bool UIApplication::openURLFromSystem(Ref<NSURL> url)
+{
+    return delegate_ && url && delegate_->application_handleOpenURL(this, url.get());
+}
+
+void UIApplication::enterBackground()
+{
+    if (delegate_)
+        delegate_->applicationWillResignActive(this);
+    post(UIApplicationWillResignActiveNotification);
+    if (delegate_)
+        delegate_->applicationDidEnterBackground(this);
+}
+
+void UIApplication::becomeActive()
+{
+    if (delegate_)
+        delegate_->applicationDidBecomeActive(this);
+    post(UIApplicationDidBecomeActiveNotification);
+}
+
+void UIApplication::exitProcess(int status)
+{
+    if (exitHandler_) {
+        exitHandler_(status);
+        return;
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 void UIApplication::reset()
 {
     openedURLs_.clear();
+    delegate_ = nullptr;
+    exitHandler_ = nullptr;
     statusBarStyle_ = UIStatusBarStyleDefault;
     statusBarHidden_ = false;
     idleTimerDisabled_ = false;

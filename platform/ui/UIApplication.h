@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
@@ -8,6 +9,7 @@
 #include "platform/graphics/CGGeometry.h"
 
 class UIWindow;
+class UIApplicationDelegate;
 
 enum UIInterfaceOrientation : int {
     UIInterfaceOrientationPortrait = 1,
@@ -69,10 +71,30 @@ public:
     bool openURL(Ref<NSURL> url);
     const std::vector<Ref<NSURL>>& openedURLs() const noexcept { return openedURLs_; }
 
-    // Ends the application the normal way: UIApplicationWillTerminateNotification
-    // goes to its observers, then the main run loop stops. Never exits the
-    // process itself.
+    // Ends the application the normal way: the delegate's
+    // applicationWillTerminate, then UIApplicationWillTerminateNotification to
+    // its observers, then the main run loop stops. Never exits the process
+    // itself; a second call while ending does nothing.
     void terminate();
+
+    // The delegate the application runner set (not retained: the runner keeps it).
+    UIApplicationDelegate* delegate() const noexcept { return delegate_; }
+    void setDelegate(UIApplicationDelegate* delegate) noexcept { delegate_ = delegate; }
+
+    // What the system does to a running application: hands it a URL (to the
+    // delegate's application_handleOpenURL), sends it to the background
+    // (resign active, then enter background) and brings it back (become
+    // active). Each tells the delegate and posts its notification.
+    bool openURLFromSystem(Ref<NSURL> url);
+    void enterBackground();
+    void becomeActive();
+
+    // Ends the process at once with `status` (what an application does when it
+    // will not stay suspended). By default the standard streams are flushed
+    // and the process ends without running the destructors of statics, which
+    // worker threads may still use; tests put a handler of their own.
+    void exitProcess(int status);
+    void setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
 
     // Back to the state of a fresh launch, keeping the windows (tests).
     void reset();
@@ -90,6 +112,9 @@ private:
     UIWindow* keyWindow_ = nullptr;
     Ref<UIWindow> keyboardWindow_;
     std::vector<Ref<NSURL>> openedURLs_;
+    UIApplicationDelegate* delegate_ = nullptr;
+    std::function<void(int)> exitHandler_;
+    bool terminating_ = false;
     UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
     UIInterfaceOrientation orientation_ = UIInterfaceOrientationPortrait;
     bool statusBarHidden_ = false;

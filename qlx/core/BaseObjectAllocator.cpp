@@ -171,12 +171,12 @@ struct Depot {
         }
         std::size_t size = classBytes(index);
         if (kBlocksOfTheirOwn) {
-            for (uint32_t i = 0; i < kMagazineBlocks; ++i) {
-                magazine->blocks[i] = checkedResize(nullptr, size);
-                poison(magazine->blocks[i], size);
-            }
-            magazine->count = kMagazineBlocks;
-            chunkBytes.fetch_add(kMagazineBlocks * size, std::memory_order_relaxed);
+            // One block at a time, so that a leak report names the call that
+            // took the block rather than the one that filled the magazine.
+            magazine->blocks[0] = checkedResize(nullptr, size);
+            poison(magazine->blocks[0], size);
+            magazine->count = 1;
+            chunkBytes.fetch_add(size, std::memory_order_relaxed);
             return;
         }
         if (static_cast<std::size_t>(depot.carveEnd - depot.carve) < size) {

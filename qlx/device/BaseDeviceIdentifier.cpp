@@ -123,12 +123,17 @@ void BaseDeviceIdentifier::setAppId(BaseString* appId)
 
 BaseDictionary* BaseDeviceIdentifier::deviceInfo()
 {
-    // Built once; the identifier is read before the lock is taken for the
-    // dictionary, since uniqueId takes it too.
+    // Built once. The identifier is read before the lock is taken, since
+    // uniqueId takes it too; the device queries run outside it, since they
+    // make shared objects under the singletons' lock, which a settings store
+    // being made holds while it reads the identifier.
     BaseString* identifier = uniqueId();
-    std::lock_guard guard(lock_);
-    if (deviceInfo_)
-        return deviceInfo_;
+    BaseString* application = appId();
+    {
+        std::lock_guard guard(lock_);
+        if (deviceInfo_)
+            return deviceInfo_;
+    }
     auto* info = new BaseDictionary();
     info->setObjectForKey(getDevicePlatform(), &kDeviceInfoPlatform);
     info->setObjectForKey(getDeviceSoftwarePlatform(), &kDeviceInfoSoftwarePlatform);
@@ -137,9 +142,13 @@ BaseDictionary* BaseDeviceIdentifier::deviceInfo()
     info->setObjectForKey(getDeviceModel(), &kDeviceInfoModel);
     info->setObjectForKey(identifier, &kDeviceInfoUniqueId);
     info->setObjectForKey(getDeviceName(), &kDeviceInfoName);
-    info->setObjectForKey(appId_, &kDeviceInfoAppId);
+    info->setObjectForKey(application, &kDeviceInfoAppId);
     info->setObjectForKey(getDeviceAppVersion(), &kDeviceInfoAppVersion);
-    deviceInfo_ = info;
+    std::lock_guard guard(lock_);
+    if (deviceInfo_)
+        release(info);  // another thread built it first
+    else
+        deviceInfo_ = info;
     return deviceInfo_;
 }
 

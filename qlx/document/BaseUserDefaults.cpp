@@ -53,7 +53,7 @@ BaseUserDefaults* BaseUserDefaults::standardUserDefaults(int importFlag)
     return createSingleton(shared, [importFlag] { return new BaseUserDefaults(importFlag); });
 }
 
-BaseUserDefaults::BaseUserDefaults(int importFlag) : removedKeys_(new BaseDictionary())
+BaseUserDefaults::BaseUserDefaults(int importFlag) : removedKeys_(new BaseDictionary()), changedKeys_(new BaseDictionary())
 {
     BaseAutoreleasePool pool;
     if (BaseString* identifier = BaseDeviceIdentifier::sharedIdentifier()->uniqueId())
@@ -66,6 +66,7 @@ BaseUserDefaults::~BaseUserDefaults()
 {
     release(cipher_);
     release(removedKeys_);
+    release(changedKeys_);
 }
 
 const char* BaseUserDefaults::className() const
@@ -84,8 +85,10 @@ int BaseUserDefaults::storeValue(BaseObject* value, BaseString* key)
 {
     BaseCollectionLocker locker(this);
     int result = BaseDocument::setValueForKey(value, key);
-    if (result != -1)
+    if (result != -1) {
         removedKeys_->removeObjectForKey(key);
+        changedKeys_->setObjectForKey(key, key);
+    }
     return result;
 }
 
@@ -140,6 +143,7 @@ void BaseUserDefaults::removeObjectForKey(BaseString* key)
         // Recorded even when the store lacks the key: the platform defaults
         // may still hold it (a password that could not be deciphered).
         removedKeys_->setObjectForKey(key, key);
+        changedKeys_->removeObjectForKey(key);
         setDirty(true);
     }
     notifyDidChange(key, nullptr, result, this);
@@ -227,6 +231,16 @@ BaseString* BaseUserDefaults::decryptPassword(BaseObject* value)
 
 void BaseUserDefaults::reloadFromSystem()
 {
+    importFromSystem(false);
+}
+
+void BaseUserDefaults::mergeFromSystem()
+{
+    importFromSystem(true);
+}
+
+void BaseUserDefaults::importFromSystem(bool keepPending)
+{
     if (writingBack_.load() > 0)
         return;
     BaseAutoreleasePool pool;
@@ -234,9 +248,23 @@ void BaseUserDefaults::reloadFromSystem()
     auto* migrations = new (0) BaseDictionary();
     {
         BaseCollectionLocker locker(this);
+        auto* pending = new (0) BaseDictionary();
+        if (keepPending)
+            for (BaseDictionary::ConstIterator it(changedKeys_); it; it.next())
+                if (BaseObject* value = content()->objectForKey(it.key()))
+                    pending->setObjectForKey(value, it.key());
         replaceContent(system, migrations);
-        setDirty(false);
-        removedKeys_->removeAllObjects();
+        if (keepPending) {
+            for (BaseDictionary::ConstIterator it(pending); it; it.next())
+                content()->setObjectForKey(it.object(), it.key());
+            for (BaseDictionary::ConstIterator it(removedKeys_); it; it.next())
+                content()->removeObjectForKey(it.key());
+            setDirty(pending->count() > 0 || removedKeys_->count() > 0);
+        } else {
+            setDirty(false);
+            removedKeys_->removeAllObjects();
+            changedKeys_->removeAllObjects();
+        }
     }
     migrate(migrations);
 }
@@ -307,6 +335,7 @@ void BaseUserDefaults::synchronize()
     BaseAutoreleasePool pool;
     WritingBack writing(writingBack_);
     auto* removed = new (0) BaseDictionary();
+    auto* changed = new (0) BaseDictionary();
     BaseDictionary* exported;
     {
         // Clean from here on: a change made while the platform defaults are
@@ -315,6 +344,8 @@ void BaseUserDefaults::synchronize()
         setDirty(false);
         removed->addEntriesFromDictionary(removedKeys_);
         removedKeys_->removeAllObjects();
+        changed->addEntriesFromDictionary(changedKeys_);
+        changedKeys_->removeAllObjects();
         exported = exportDictionary(0);
     }
     for (BaseDictionary::ConstIterator it(removed); it; it.next())
@@ -326,6 +357,9 @@ void BaseUserDefaults::synchronize()
     for (BaseDictionary::ConstIterator it(removed); it; it.next())
         if (!content()->objectForKey(it.key()))
             removedKeys_->setObjectForKey(it.key(), it.key());
+    for (BaseDictionary::ConstIterator it(changed); it; it.next())
+        if (content()->objectForKey(it.key()))
+            changedKeys_->setObjectForKey(it.key(), it.key());
 }
 
 // ---- the platform defaults ----------------------------------------------------------------

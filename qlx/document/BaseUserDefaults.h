@@ -51,6 +51,10 @@ public:
     // their dictionary and clears dirty (changes not yet synchronised are
     // given up).
     void reloadFromSystem();
+    // The same import, except that the changes not yet synchronised (keys set
+    // or removed since the last synchronisation) are kept over the imported
+    // values and stay to be synchronised.
+    void mergeFromSystem();
     // When dirty: writes the export (passwords enciphered) into the platform
     // defaults, removes from them the keys removed from the store since the
     // last synchronisation, and asks them to synchronise. Dirty stays set when
@@ -112,6 +116,9 @@ private:
     // The document's set under the lock, and the key's pending removal undone.
     int storeValue(BaseObject* value, BaseString* key);
     void postChanged(int result);
+    // Imports the platform defaults; with `keepPending`, the changes not yet
+    // synchronised are set again over them.
+    void importFromSystem(bool keepPending);
     // Under the lock: replaces the content with the dictionary's entries and
     // fills `migrations` with the clear passwords to move to their
     // enciphered form (key -> cipher text).
@@ -124,7 +131,8 @@ private:
     BaseTEA* cipher_ = nullptr;
     // Above 0 while the store itself writes into the platform defaults.
     std::atomic<int> writingBack_ {0};
-    // Keys removed since the last successful synchronisation (the key text
-    // maps to itself).
+    // Keys removed, and keys set, since the last successful synchronisation
+    // (the key text maps to itself).
     BaseDictionary* removedKeys_;
+    BaseDictionary* changedKeys_;
 };

@@ -387,6 +387,48 @@ TEST_F(BaseUserDefaultsTest, ItsOwnWritesDoNotMakeItReimport)
     EXPECT_TRUE(fileHas("a") && fileHas("b") && fileHas("encrypted_veZEDPassword"));
 }
 
+TEST_F(BaseUserDefaultsTest, AMergeKeepsWhatIsNotSynchronisedAndTakesTheRestFromThePlatform)
+{
+    BaseRef<BaseUserDefaults> store = newStore();
+    store->setObjectForKey(baseString("old"), baseString("theirs"));
+    store->setObjectForKey(baseString("here"), baseString("gone"));
+    store->setObjectForKey(baseString("synced"), baseString("kept"));
+    store->synchronize();
+
+    store->setObjectForKey(baseString("mine"), baseString("local"));
+    store->setObjectForKey(baseString("pw"), baseString("veZEDPassword"));
+    store->removeObjectForKey(baseString("gone"));
+    setPlatform("theirs", nsString("new"));
+    setPlatform("local", nsString("platform"));  // the store's newer change wins
+    setPlatform("added", nsString("platform"));
+    store->mergeFromSystem();
+
+    EXPECT_EQ(stringText(store->objectForKey(baseString("local"))), "mine");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("veZEDPassword"))), "pw");
+    EXPECT_FALSE(store->hasValueForKey(baseString("gone")));
+    EXPECT_EQ(stringText(store->objectForKey(baseString("theirs"))), "new");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("added"))), "platform");
+    EXPECT_EQ(stringText(store->objectForKey(baseString("kept"))), "synced");
+    ASSERT_TRUE(store->isDirty()) << "the kept changes are still to be written";
+
+    store->synchronize();
+    EXPECT_FALSE(fileHas("gone"));
+    EXPECT_TRUE(fileHas("encrypted_veZEDPassword"));
+    BaseRef<BaseUserDefaults> next = newStore();
+    EXPECT_EQ(stringText(next->objectForKey(baseString("local"))), "mine");
+    EXPECT_EQ(stringText(next->objectForKey(baseString("theirs"))), "new");
+
+    // Once synchronised nothing is pending: the platform's next change counts whole.
+    setPlatform("local", nsString("later"));
+    store->mergeFromSystem();
+    EXPECT_EQ(stringText(store->objectForKey(baseString("local"))), "later");
+    EXPECT_FALSE(store->isDirty());
+    // A plain reload still gives the pending changes up.
+    store->setObjectForKey(baseString("lost"), baseString("local"));
+    store->reloadFromSystem();
+    EXPECT_EQ(stringText(store->objectForKey(baseString("local"))), "later");
+}
+
 TEST(BaseUserDefaultsSingletonTest, IsOneSharedInstance)
 {
     TemporaryDevice device;

@@ -1,6 +1,7 @@
 #include "tools/icons/InstrumentArtwork.h"
 
 #include "tools/icons/GaugeArtwork.h"
+#include "tools/icons/ShellIconArtwork.h"
 #include "tools/icons/TabIconArtwork.h"
 
 #include <cmath>
@@ -451,10 +452,10 @@ const Picture kPictures[] = {
     {"slipball", {kBall, kBall}, slipBall},
 };
 
-// The picture lists of the engine gauges and the tab bar.
+// The picture lists of the engine gauges, the tab bar and the shell.
 std::vector<const std::vector<GaugeArtwork::Picture>*> drawnElsewhere()
 {
-    return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures()};
+    return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures(), &ShellIconArtwork::pictures()};
 }
 
 }  // namespace

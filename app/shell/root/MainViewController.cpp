@@ -1,0 +1,320 @@
+#include "app/shell/root/MainViewController.h"
+
+#include "app/map/GPSView.h"
+#include "app/services/WeatherController.h"
+#include "app/shell/root/ConfigurationController.h"
+#include "app/shell/root/GraphicalAdvertController.h"
+#include "app/shell/root/InstrumentsController_iPad.h"
+#include "app/shell/root/ToolsController_iPad.h"
+#include "kit/ui/UIBarButtonItemCustomImage.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+
+namespace {
+
+Ref<NSString> text(const char* value) { return NSString::stringWithUTF8String(value); }
+
+bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
+
+// A 40 × 40 picture button of the toolbar; one without an action is shown disabled.
+Ref<UIBarButtonItem> pictureButton(const char* image, UIBarButtonItemStyle style, std::function<void()> action)
+{
+    const bool enabled = static_cast<bool>(action);
+    Ref<UIBarButtonItem> item =
+        UIBarButtonItemCustomImage::itemWithCustomImage(UIImage::imageNamed(image), style, std::move(action));
+    item->setEnabled(enabled);
+    if (auto* button = dynamic_cast<UIButton*>(item->customView()))
+        button->setEnabled(enabled);
+    return item;
+}
+
+Ref<UIBarButtonItem> flexibleSpace()
+{
+    return UIBarButtonItem::itemWithSystemItem(UIBarButtonSystemItemFlexibleSpace, nullptr);
+}
+
+}  // namespace
+
+MainViewController::MainViewController() { makeButtons(); }
+
+MainViewController* MainViewController::sharedMainViewController()
+{
+    // Never released: the tablet's root screen lives for the process.
+    static MainViewController* const shared = [] {
+        auto* made = new MainViewController();
+        made->retain();  // kept for the process
+        made->setWantsFullScreenLayout(false);
+        return made;
+    }();
+    return shared;
+}
+
+void MainViewController::makeButtons()
+{
+    BaseAutoreleasePool pool;
+    toggleViewButton_ = pictureButton("fullscreen_sq.png", UIBarButtonItemStyleDone, [this] { updateLayout(nullptr); });
+    // The map options, the waypoint selector and the map's clear and nearest
+    // commands have no screen in this system yet: their buttons stay disabled.
+    mapButton_ = pictureButton("map_settings_sq.png", UIBarButtonItemStyleDone, nullptr);
+    clearButton_ = pictureButton("delete.png", UIBarButtonItemStyleBordered, nullptr);
+    waypointsButton_ = pictureButton("waypoint_sq.png", UIBarButtonItemStyleBordered, nullptr);
+    nearbyButton_ = pictureButton("nearby_sq.png", UIBarButtonItemStyleBordered, nullptr);
+    instrumentsButton_ =
+        pictureButton("instruments_sq.png", UIBarButtonItemStyleBordered, [this] { displayInstruments(nullptr); });
+    timeButton_ = pictureButton("time_sq.png", UIBarButtonItemStyleBordered, [this] { displayTime(nullptr); });
+    weatherButton_ = pictureButton("weather_sq.png", UIBarButtonItemStyleBordered, [this] { displayWeather(nullptr); });
+    toolsButton_ = pictureButton("settings_sq.png", UIBarButtonItemStyleBordered, [this] { displayTools(nullptr); });
+    configurationButton_ =
+        pictureButton("activity_sq.png", UIBarButtonItemStyleBordered, [this] { displayConfiguration(nullptr); });
+}
+
+void MainViewController::viewDidLoad()
+{
+    UIViewController::viewDidLoad();
+    view()->setFrame(UIScreen::mainScreen()->applicationFrame());
+    view()->setBackgroundColor(UIColor::blackColor());
+}
+
+void MainViewController::viewDidAppear(bool animated)
+{
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
+    Ref<NSObject> mode = defaults->objectForKey(text(kDisplayModeKey).get());
+    auto* number = dynamic_cast<NSNumber*>(mode.get());
+    displayMode_ = number ? static_cast<int>(number->longLongValue()) : 0;
+    Ref<NSObject> active = defaults->objectForKey(text(k3DActiveKey).get());
+    auto* flag = dynamic_cast<NSNumber*>(active.get());
+    show3DView_ = flag && flag->boolValue();
+    ConfigurationController::map();
+    UIViewController::viewDidAppear(animated);
+    refreshLayout(nullptr);
+}
+
+void MainViewController::refreshLayout(NSObject*) { setLayoutForMode(displayMode_); }
+
+void MainViewController::updateLayout(NSObject* sender)
+{
+    InstrumentsController_iPad::sharedNavigationController()->popToRootViewControllerAnimated(false);
+    displayMode_ = displayMode_ == 1 ? 0 : 1;
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
+    defaults->setObject(NSNumber::numberWithLongLong(displayMode_), text(kDisplayModeKey));
+    defaults->synchronize();
+    refreshLayout(sender);
+}
+
+void MainViewController::toggle3DView(NSObject* sender)
+{
+    show3DView_ = !show3DView_;
+    refreshLayout(sender);
+}
+
+void MainViewController::setLayoutForMode(int mode)
+{
+    // The toolbar goes under the status bar only where the view extends beneath it,
+    // that is where its top is the screen's top; a view placed below the bar needs no room.
+    yExtraSpace_ = respondsToEdgesForExtendedLayout() && view()->frame().origin.y == 0 &&
+                           !UIApplication::sharedApplication()->isStatusBarHidden()
+                       ? UIApplication::statusBarHeight
+                       : 0;
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
+    defaults->setObject(NSNumber::numberWithBool(show3DView_), text(k3DActiveKey));
+    defaults->synchronize();
+    // This system has no 3D view: the map takes its place in every mode.
+    layoutWithoutThreeD(mode);
+    GPSView::sharedView()->setNeedsLayout();
+}
+
+void MainViewController::rebuildInstrumentsList()
+{
+    ConfigurationController* registry = ConfigurationController::sharedController();
+    registry->getPrimaryInstruments();
+    instrumentsList_.clear();
+    for (const auto* list : {&registry->primaryInstruments(), &registry->secondaryInstruments()})
+        for (const std::string& identifier : *list)
+            if (identifier != registry->identifier() && identifier != ConfigurationController::kMapIdentifier)
+                instrumentsList_.push_back(identifier);
+}
+
+void MainViewController::embed(UIViewController* module, CGRect frame, bool appeared)
+{
+    if (!module)
+        return;
+    embedded_.emplace_back(module);
+    UIView* moduleView = module->view();
+    moduleView->setFrame(frame);
+    view()->addSubview(Ref<UIView>(moduleView));
+    moduleView->setNeedsLayout();
+    moduleView->setNeedsDisplay();
+    module->viewWillAppear(false);
+    if (appeared)
+        module->viewDidAppear(false);
+}
+
+void MainViewController::layoutWithoutThreeD(int mode)
+{
+    const UIInterfaceOrientation orientation = interfaceOrientation();
+    const bool landscape =
+        orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    const double e = yExtraSpace_;
+    rebuildInstrumentsList();
+    while (!view()->subviews().empty())
+        view()->subviews().back()->removeFromSuperview();
+    embedded_.clear();
+
+    ConfigurationController* registry = ConfigurationController::sharedController();
+    auto instrument = [&](std::size_t position) {
+        return registry->getModuleWithOptionalNavigationByKey(instrumentsList_[position]);
+    };
+    std::size_t firstHidden = 0;
+    if (mode == 0) {
+        embed(ConfigurationController::map(),
+              landscape ? CGRectMake(0, 44 + e, 1024, 704) : CGRectMake(0, 44 + e, 768, 960), true);
+    } else if (mode == 1) {
+        firstHidden = 2;
+        if (instrumentsList_.size() >= 2) {
+            embed(instrument(0).get(),
+                  landscape ? CGRectMake(8, 44 + e, 320, 352) : CGRectMake(36, 645 + e, 320, 352), false);
+            embed(instrument(1).get(),
+                  landscape ? CGRectMake(8, 396 + e, 320, 352) : CGRectMake(410, 645 + e, 320, 352), false);
+            embed(ConfigurationController::map(),
+                  landscape ? CGRectMake(340, 44 + e, 684, 704) : CGRectMake(0, 44 + e, 768, 595), true);
+        }
+    } else if (mode == 2) {
+        firstHidden = 4;
+        if (instrumentsList_.size() >= 4) {
+            // Fixed places around a 384-point map, whatever the orientation and the status bar.
+            const CGRect places[] = {CGRectMake(0, 44, 320, 352), CGRectMake(0, 396, 320, 352),
+                                     CGRectMake(704, 44, 320, 352), CGRectMake(704, 396, 320, 352)};
+            std::vector<std::pair<Ref<UIViewController>, CGRect>> shown;
+            for (std::size_t i = 0; i < 4; ++i)
+                shown.emplace_back(instrument(i), places[i]);
+            shown.emplace_back(registry->getModuleWithOptionalNavigationByKey(ConfigurationController::kMapIdentifier),
+                               CGRectMake(320, 44, 384, 704));
+            for (const auto& entry : shown) {
+                if (!entry.first)
+                    continue;
+                embedded_.push_back(entry.first);
+                entry.first->view()->setFrame(entry.second);
+                view()->addSubview(Ref<UIView>(entry.first->view()));
+                entry.first->viewWillAppear(false);
+            }
+        }
+    }
+    std::vector<std::string> hidden;
+    if (firstHidden < instrumentsList_.size())
+        hidden.assign(instrumentsList_.begin() + static_cast<long>(firstHidden), instrumentsList_.end());
+    InstrumentsController_iPad::sharedController()->setInstruments(std::move(hidden));
+    GPSView::sharedView()->layoutSubviews();
+    setupToolbar();
+}
+
+void MainViewController::setupToolbar()
+{
+    if (mainToolbar_)
+        mainToolbar_->removeFromSuperview();
+    mainToolbar_ = makeRef<UIToolbar>(CGRectMake(0, yExtraSpace_, view()->bounds().size.width, UIToolbar::height));
+    mainToolbar_->setBarStyle(UIBarStyleBlack);
+    mainToolbar_->setItems({toggleViewButton_, mapButton_, flexibleSpace(), waypointsButton_, nearbyButton_,
+                            clearButton_, flexibleSpace(), timeButton_, instrumentsButton_, weatherButton_,
+                            flexibleSpace(), toolsButton_, configurationButton_},
+                           false);
+    view()->addSubview(mainToolbar_);
+}
+
+void MainViewController::showPopover(Ref<UIPopoverController>& field, Ref<UIViewController> content, const CGSize* size,
+                                     UIBarButtonItem* anchor)
+{
+    if (!field) {
+        if (!content)
+            return;
+        // Without a size of its own a navigation popover takes its root screen's request.
+        auto* navigation = dynamic_cast<UINavigationController*>(content.get());
+        UIViewController* top = navigation ? navigation->topViewController() : nullptr;
+        if (!size && top) {
+            top->view();
+            content->setContentSizeForViewInPopover(top->contentSizeForViewInPopover());
+        }
+        field = makeRef<UIPopoverController>(std::move(content));
+        if (size)
+            field->setPopoverContentSize(*size, false);
+    }
+    field->presentPopoverFromBarButtonItem(anchor, UIPopoverArrowDirectionAny, true);
+}
+
+void MainViewController::displayInstruments(NSObject*)
+{
+    dismissAllPopovers();
+    if (instrumentsPopOver_)
+        InstrumentsController_iPad::sharedController()->tableView()->reloadData();
+    showPopover(instrumentsPopOver_, Ref<UIViewController>(InstrumentsController_iPad::sharedNavigationController()),
+                nullptr, instrumentsButton_.get());
+}
+
+void MainViewController::displayTime(NSObject*)
+{
+    dismissAllPopovers();
+    showPopover(timePopOver_,
+                timePopOver_ ? nullptr
+                             : ConfigurationController::sharedController()->getModuleWithOptionalNavigationByKey(
+                                   ConfigurationController::kTimeIdentifier),
+                nullptr, timeButton_.get());
+}
+
+void MainViewController::displayTools(NSObject*)
+{
+    dismissAllPopovers();
+    const CGSize size = CGSizeMake(320, 480);
+    showPopover(toolPopOver_, Ref<UIViewController>(ToolsController_iPad::sharedNavigationController()), &size,
+                toolsButton_.get());
+}
+
+void MainViewController::displayWeather(NSObject*)
+{
+    dismissAllPopovers();
+    showPopover(weatherPopOver_, Ref<UIViewController>(WeatherController::sharedNavigationController()),
+                &WeatherController::kPopoverSize, weatherButton_.get());
+}
+
+void MainViewController::displayAdverts(NSObject*)
+{
+    if (!GraphicalAdvertController::isOn())
+        return;
+    dismissAllPopovers();
+    const CGSize size = CGSizeMake(320, 480);
+    showPopover(advertPopOver_, Ref<UIViewController>(GraphicalAdvertController::sharedController()), &size,
+                configurationButton_.get());
+}
+
+void MainViewController::displayConfiguration(NSObject*)
+{
+    dismissAllPopovers();
+    const CGSize size = CGSizeMake(320, 480);
+    showPopover(configurationPopOver_, Ref<UIViewController>(ConfigurationController::sharedNavigationController()),
+                &size, configurationButton_.get());
+}
+
+void MainViewController::dismissAllPopovers()
+{
+    for (UIPopoverController* popover : {instrumentsPopOver_.get(), timePopOver_.get(), toolPopOver_.get(),
+                                         weatherPopOver_.get(), configurationPopOver_.get(), advertPopOver_.get()})
+        if (popover)
+            popover->dismissPopoverAnimated(true);
+}
+
+bool MainViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const
+{
+    if (!isTablet() && orientation != UIInterfaceOrientationPortrait)
+        return false;
+    // Turning the screen closes the menus first.
+    const_cast<MainViewController*>(this)->dismissAllPopovers();
+    return true;
+}
+
+void MainViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation) { setLayoutForMode(displayMode_); }

@@ -1,0 +1,410 @@
+// The tablet's main screen over the shared map, its map from a map package
+// made for the test; the screens go to the build folder's "snapshots" for a
+// person to look at.
+#include "app/shell/root/MainViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/instruments/InstrumentViewController.h"
+#include "app/map/GPSView.h"
+#include "app/map/MapManager.h"
+#include "app/map/MapSourceTestSupport.h"
+#include "app/map/MapTileLoader.h"
+#include "app/navplan/TimeController.h"
+#include "app/sensors/SensorsManager.h"
+#include "app/services/WeatherController.h"
+#include "app/shell/root/GraphicalAdvertController.h"
+#include "app/shell/root/InstrumentsController_iPad.h"
+#include "app/shell/root/MainView.h"
+#include "app/shell/root/RootScreensTestSupport.h"
+#include "app/shell/root/ToolsController_iPad.h"
+#include "kit/ui/UINoEventView.h"
+#include "pelindor/maprender/MapPackageTestSupport.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewSnapshot.h"
+
+namespace {
+
+using Identifiers = std::vector<std::string>;
+
+// The map package's picture: fields in bands of green and ochre cut by
+// blue rivers, the same at any place whatever the tile.
+Rgba land(double longitude, double latitude)
+{
+    const double river = std::fabs(std::sin(longitude * 9 + std::sin(latitude * 14) * 1.5));
+    if (river < 0.06)
+        return {60, 110, 200, 255};
+    const double field = 0.5 + 0.5 * std::sin(latitude * 40) * std::cos(longitude * 30);
+    return {static_cast<uint8_t>(120 + 90 * field), static_cast<uint8_t>(170 + 40 * field),
+            static_cast<uint8_t>(90 - 30 * field), 255};
+}
+
+constexpr double kWest = 7.5, kSouth = 46, kTileSpan = 0.25;  // level 4 tiles: a quarter degree
+constexpr int kTiles = 8;
+
+class MainViewControllerTest : public RootScreenTest {
+protected:
+    MainViewControllerTest()
+    {
+        MapTileLoader::install();
+        setBackgroundSetting(2);  // no blank tiles: a gap would show the placeholder
+        Ref<NSMutableArray> enabled = NSMutableArray::arrayWithCapacity(1);
+        enabled->addObject(text("Fields"));
+        NSUserDefaults::standardUserDefaults()->setObject(enabled, text("maps_enabled"));
+        writePackage();
+        RootScreensEnvironment::drainTiles();
+        MapManager::sharedManager()->scanForAddonMaps();
+        RootScreensEnvironment::drainTiles();
+        // The aircraft over the middle of the package.
+        SensorsManager::sharedManager()->updateState([](SensorsState& s) {
+            s.latitude = 47;
+            s.longitude = 8.5;
+            s.horizontalAccuracy = 5;
+            s.verticalAccuracy = 8;
+            s.isLocationValid = true;
+            s.course = s.lastCourse = 40;
+            s.speed = s.lastSpeed = 50;
+            s.altitude = s.lastAltitude = 1200;
+        });
+        window = makeRef<MainView>(UIScreen::mainScreen()->bounds());
+        window->setRootViewController(Ref<UIViewController>(screen));
+        window->makeKeyAndVisible();
+    }
+    ~MainViewControllerTest() override
+    {
+        screen->dismissAllPopovers();
+        window->setRootViewController(nullptr);
+        UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+        MapManager::sharedManager()->_flushCachedTiles();
+        RootScreensEnvironment::drainTiles();
+    }
+    static void writePackage()
+    {
+        const std::string folder = MapManager::Folders::standard().packages;
+        std::filesystem::create_directories(folder);
+        if (std::filesystem::exists(folder + "/fields.hpk"))
+            return;
+        std::vector<TestStoredFile> tiles;
+        char key[96];
+        for (int i = 0; i < kTiles; ++i)
+            for (int j = 0; j < kTiles; ++j) {
+                const double west = kWest + i * kTileSpan, south = kSouth + j * kTileSpan;
+                std::snprintf(key, sizeof key, "/%d/%d/4_%.4f_%.4f.png", static_cast<int>(west),
+                              static_cast<int>(south), west, south);
+                tiles.push_back({key, pngOf(512, 512, [west, south](int x, int y) {
+                                     return land(west + kTileSpan * x / 512, south + kTileSpan * (511 - y) / 512);
+                                 })});
+            }
+        TestMapPackageWriter().write(folder + "/fields.hpk",
+                                     mapPackageHeader(kWest, kSouth, kWest + kTiles * kTileSpan,
+                                                      kSouth + kTiles * kTileSpan, {4}, "Fields"),
+                                     tiles, TestPackageIndex::binary);
+    }
+    // The screen shown in a mode, its map drawn, the tiles in place.
+    void showMode(long mode, UIInterfaceOrientation orientation = UIInterfaceOrientationPortrait)
+    {
+        UIApplication::sharedApplication()->setStatusBarOrientation(orientation);
+        if (mode >= 0)
+            NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(mode),
+                                                              text(MainViewController::kDisplayModeKey));
+        screen->viewDidAppear(false);
+        drawMap();
+    }
+    void drawMap()
+    {
+        GPSView* map = GPSView::sharedView();
+        map->setCurrentScale(30);
+        map->layoutIfNeeded();
+        map->updateDisplay(nullptr);
+        map->updateCourse(nullptr);
+        RootScreensEnvironment::drainTiles();
+    }
+    // The frames of the instrument modules on screen, in the order of the list.
+    std::vector<CGRect> instrumentFrames()
+    {
+        std::vector<CGRect> frames;
+        for (const std::string& identifier : screen->instrumentsList()) {
+            UIViewController* module = ConfigurationController::sharedController()->getModuleByKey(identifier);
+            if (module->isViewLoaded() && module->view()->superview() == screen->view())
+                frames.push_back(module->view()->frame());
+        }
+        return frames;
+    }
+    static UIView* mapScreenView() { return ConfigurationController::map()->view(); }
+    bool mapShown() const { return mapScreenView()->superview() == screen->view(); }
+    static bool isMapPixel(Rgba p) { return p.a == 255 && !(p.r == p.g && p.g == p.b) && (p.g > 150 || p.b > 180); }
+    // A share of probes over the rectangle (window points) that show the package's land.
+    double mapShare(const TestBitmap& picture, CGRect area)
+    {
+        const PixelProbe pixels = picture.pixels();
+        int hits = 0, probes = 0;
+        for (double x = area.origin.x + 10; x < CGRectGetMaxX(area) - 10; x += 37)
+            for (double y = area.origin.y + 40; y < CGRectGetMaxY(area) - 10; y += 41, ++probes)
+                hits += isMapPixel(pixels.at(static_cast<int>(x), static_cast<int>(y)));
+        return probes ? double(hits) / probes : 0;
+    }
+    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
+    {
+        const std::string path = snapshotPath(name);
+        EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path, 1));
+        return TestBitmap::readPNG(path);
+    }
+
+    MainViewController* screen = MainViewController::sharedMainViewController();
+    Ref<MainView> window;
+};
+
+TEST_F(MainViewControllerTest, EachModePlacesTheMapAndTheInstrumentsAndLeavesTheRestToTheMenu)
+{
+    const double e = 0;  // the window puts the screen below the status bar: no room to leave
+    showMode(0);
+    ASSERT_EQ(screen->yExtraSpace(), e);
+    struct Case {
+        long mode;
+        UIInterfaceOrientation orientation;
+        bool mapShown;
+        CGRect mapFrame;
+        std::vector<CGRect> instruments;
+        Identifiers menu;
+    };
+    const auto L = UIInterfaceOrientationLandscapeLeft, P = UIInterfaceOrientationPortrait;
+    const Case cases[] = {
+        {0, P, true, CGRectMake(0, 44 + e, 768, 960), {}, {"HSI", "VOR", "ADF", "Speed", "Variometer"}},
+        {0, L, true, CGRectMake(0, 44 + e, 1024, 704), {}, {"HSI", "VOR", "ADF", "Speed", "Variometer"}},
+        {1, P, true, CGRectMake(0, 44 + e, 768, 595),
+         {CGRectMake(36, 645 + e, 320, 352), CGRectMake(410, 645 + e, 320, 352)}, {"ADF", "Speed", "Variometer"}},
+        {1, UIInterfaceOrientationLandscapeRight, true, CGRectMake(340, 44 + e, 684, 704),
+         {CGRectMake(8, 44 + e, 320, 352), CGRectMake(8, 396 + e, 320, 352)}, {"ADF", "Speed", "Variometer"}},
+        {2, L, true, CGRectMake(320, 44, 384, 704),
+         {CGRectMake(0, 44, 320, 352), CGRectMake(0, 396, 320, 352), CGRectMake(704, 44, 320, 352),
+          CGRectMake(704, 396, 320, 352)},
+         {"Variometer"}},
+        {2, P, true, CGRectMake(320, 44, 384, 704),
+         {CGRectMake(0, 44, 320, 352), CGRectMake(0, 396, 320, 352), CGRectMake(704, 44, 320, 352),
+          CGRectMake(704, 396, 320, 352)},
+         {"Variometer"}},
+        {7, P, false, {}, {}, {"HSI", "VOR", "ADF", "Speed", "Variometer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.orientation == P ? " portrait" : " landscape"));
+        showMode(c.mode, c.orientation);
+        EXPECT_EQ(screen->displayMode(), c.mode);
+        EXPECT_EQ(screen->instrumentsList(), (Identifiers{"HSI", "VOR", "ADF", "Speed", "Variometer"}));
+        EXPECT_EQ(mapShown(), c.mapShown);
+        if (c.mapShown) {
+            EXPECT_EQ(mapScreenView()->frame(), c.mapFrame);
+        }
+        EXPECT_EQ(instrumentFrames(), c.instruments);
+        EXPECT_EQ(InstrumentsController_iPad::sharedController()->instruments(), c.menu);
+        ASSERT_NE(screen->mainToolbar(), nullptr);
+        EXPECT_EQ(screen->mainToolbar()->superview(), screen->view());
+        EXPECT_EQ(screen->mainToolbar()->frame().size.width, screen->view()->bounds().size.width);
+    }
+}
+
+TEST_F(MainViewControllerTest, TheLayoutToggleSwitchesBetweenTheMapAloneAndTheMapWithTwoInstruments)
+{
+    showMode(-1);  // a first start: nothing stored
+    EXPECT_EQ(screen->displayMode(), 0);
+    EXPECT_TRUE(mapShown());
+    EXPECT_TRUE(instrumentFrames().empty());
+    for (long expected : {1, 0, 1}) {
+        screen->toggleViewButton()->customView()->touchEnded(CGPointMake(20, 20));
+        Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(
+            text(MainViewController::kDisplayModeKey).get());
+        auto* number = dynamic_cast<NSNumber*>(stored.get());
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->longLongValue(), expected);
+        EXPECT_EQ(instrumentFrames().size(), expected ? 2u : 0u);
+    }
+    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(text(MainViewController::k3DActiveKey).get());
+    ASSERT_NE(dynamic_cast<NSNumber*>(active.get()), nullptr) << "each layout writes the 3D flag";
+    EXPECT_FALSE(static_cast<NSNumber*>(active.get())->boolValue());
+}
+
+TEST_F(MainViewControllerTest, TooShortAListShowsOnlyTheToolbarAndHidesTheFirstPlaces)
+{
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    ConfigurationController::sharedController()->reloadInstrumentLayout({"HSI"});
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
+    showMode(1);
+    EXPECT_EQ(screen->instrumentsList(), (Identifiers{"HSI"}));
+    EXPECT_FALSE(mapShown());
+    EXPECT_TRUE(instrumentFrames().empty());
+    EXPECT_TRUE(InstrumentsController_iPad::sharedController()->instruments().empty());
+    ASSERT_EQ(screen->view()->subviews().size(), 1u);
+    EXPECT_EQ(screen->view()->subviews()[0].get(), screen->mainToolbar());
+}
+
+TEST_F(MainViewControllerTest, TheToolbarHoldsTheButtonsInOrderOnABlackBar)
+{
+    showMode(0);
+    UIToolbar* toolbar = screen->mainToolbar();
+    EXPECT_EQ(toolbar->barStyle(), UIBarStyleBlack);
+    EXPECT_EQ(toolbar->frame(), CGRectMake(0, screen->yExtraSpace(), 768, 44));
+    const std::vector<UIBarButtonItem*> buttons = {
+        screen->toggleViewButton(), screen->mapButton(),         nullptr, screen->waypointsButton(),
+        screen->nearbyButton(),     screen->clearButton(),       nullptr, screen->timeButton(),
+        screen->instrumentsButton(), screen->weatherButton(),    nullptr, screen->toolsButton(),
+        screen->configurationButton()};
+    ASSERT_EQ(toolbar->items().size(), buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (!buttons[i]) {
+            EXPECT_TRUE(toolbar->items()[i]->isSpace()) << i;
+            continue;
+        }
+        EXPECT_EQ(toolbar->items()[i].get(), buttons[i]) << i;
+        auto* button = dynamic_cast<UIButton*>(buttons[i]->customView());
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->frame().size, CGSizeMake(40, 40)) << i;
+        EXPECT_NE(button->imageForState(UIControlStateNormal), nullptr) << i << " has its picture";
+    }
+}
+
+TEST_F(MainViewControllerTest, EachMenuOpensInItsOwnPopoverAtItsButton)
+{
+    showMode(1);
+    struct Case {
+        const char* what;
+        UIBarButtonItem* button;
+        UIPopoverController* (MainViewController::*field)() const;
+        CGSize size;
+    };
+    const Case cases[] = {
+        {"instruments", screen->instrumentsButton(), &MainViewController::instrumentsPopOver, {320, 352}},
+        {"time log", screen->timeButton(), &MainViewController::timePopOver,
+         TimeController::currentFlightSharedTimerController()->contentSizeForViewInPopover()},
+        {"tools", screen->toolsButton(), &MainViewController::toolPopOver, {320, 480}},
+        {"weather", screen->weatherButton(), &MainViewController::weatherPopOver, {320, 480}},
+        {"configuration", screen->configurationButton(), &MainViewController::configurationPopOver, {320, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIView* button = c.button->customView();
+        button->touchEnded(CGPointMake(20, 20));
+        UIPopoverController* popover = (screen->*c.field)();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_TRUE(popover->isPopoverVisible());
+        ASSERT_EQ(UIPopoverController::visiblePopovers().size(), 1u) << "the others are dismissed first";
+        EXPECT_EQ(popover->popoverContentSize().width, 320);
+        EXPECT_EQ(popover->popoverContentSize(), c.size);
+        // Anchored under its button.
+        UIToolbar* toolbar = screen->mainToolbar();
+        std::size_t index = 0;
+        while (index < toolbar->items().size() && toolbar->items()[index].get() != c.button)
+            ++index;
+        ASSERT_LT(index, toolbar->items().size());
+        const CGRect anchor = toolbar->convertRectToView(toolbar->itemFrames()[index], nullptr);
+        const CGRect frame = popover->popoverFrame();
+        EXPECT_GE(frame.origin.y, CGRectGetMaxY(anchor));
+        EXPECT_LE(frame.origin.x, CGRectGetMidX(anchor));
+        EXPECT_GE(CGRectGetMaxX(frame), CGRectGetMidX(anchor));
+        if (std::string(c.what) == "configuration" || std::string(c.what) == "instruments") {
+            EXPECT_TRUE(UIViewSnapshot::writePNG(
+                window.get(), snapshotPath(std::string("shell-main-") + c.what + "-popover.png"), 1));
+        }
+        // The same popover again the next time.
+        screen->dismissAllPopovers();
+        button->touchEnded(CGPointMake(20, 20));
+        EXPECT_EQ((screen->*c.field)(), popover);
+    }
+    auto* time = dynamic_cast<UINavigationController*>(screen->timePopOver()->contentViewController());
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->topViewController(), TimeController::currentFlightSharedTimerController());
+    EXPECT_EQ(screen->weatherPopOver()->contentViewController(), WeatherController::sharedNavigationController());
+    EXPECT_EQ(ToolsController_iPad::sharedController()->tableView()->numberOfRowsInSection(0), 0) << "no tools";
+}
+
+TEST_F(MainViewControllerTest, TheInstrumentsMenuOpensTheHiddenInstrumentsUntilTheLayoutChanges)
+{
+    showMode(1);
+    screen->instrumentsButton()->customView()->touchEnded(CGPointMake(20, 20));
+    InstrumentsController_iPad* menu = InstrumentsController_iPad::sharedController();
+    UINavigationController* navigation = InstrumentsController_iPad::sharedNavigationController();
+    UITableView* table = menu->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table->headerTitleForSection(0), "");
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0).get())->textLabel()->text()), "ADF");
+    table->userSelectRow(NSIndexPath::indexPathForRow(0, 0).get());
+    EXPECT_EQ(navigation->topViewController(), ConfigurationController::ADF());
+    // Underneath the pushed module the menu does nothing.
+    menu->tableView_didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 0).get());
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // The toggle brings the menu back to its root, now listing all five.
+    screen->toggleViewButton()->customView()->touchEnded(CGPointMake(20, 20));
+    EXPECT_EQ(navigation->topViewController(), menu);
+    screen->instrumentsButton()->customView()->touchEnded(CGPointMake(20, 20));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+}
+
+TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToBeShownAgain)
+{
+    showMode(0);
+    BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(false, BaseString::stringWithCString("showAdvertAgain"));
+    screen->displayAdverts(nullptr);
+    EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
+    BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(true, BaseString::stringWithCString("showAdvertAgain"));
+    screen->displayAdverts(nullptr);
+    ASSERT_NE(screen->advertPopOver(), nullptr);
+    EXPECT_TRUE(screen->advertPopOver()->isPopoverVisible());
+    EXPECT_EQ(screen->advertPopOver()->contentViewController(), GraphicalAdvertController::sharedController());
+    EXPECT_EQ(screen->advertPopOver()->popoverContentSize(), CGSizeMake(320, 480));
+    EXPECT_TRUE(GraphicalAdvertController::sharedController()->toolbar()->isHidden()) << "a popover needs no done button";
+    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-main-other-products-popover.png"), 1));
+}
+
+TEST_F(MainViewControllerTest, TurningTheScreenClosesThePopoversAndLaysTheScreenOutAgain)
+{
+    showMode(1);
+    screen->configurationButton()->customView()->touchEnded(CGPointMake(20, 20));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
+    EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
+    UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
+    screen->didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
+    EXPECT_EQ(mapScreenView()->frame(), CGRectMake(340, 44, 684, 704));
+}
+
+TEST_F(MainViewControllerTest, AnyViewAddedToTheWindowLeavesTheDimmingOverlayOnTop)
+{
+    UIDeviceProfile profile = UIDeviceProfile::tablet();
+    profile.brightnessControl = false;
+    UIDevice::currentDevice()->setProfile(profile);
+    UINoEventView* overlay = UINoEventView::sharedView();
+    overlay->setBrightness(0.5);
+    window->addSubview(makeRef<UIView>(CGRectMake(0, 0, 10, 10)));
+    EXPECT_EQ(window->subviews().back().get(), overlay);
+    overlay->setBrightness(1);
+    EXPECT_EQ(overlay->superview(), nullptr);
+}
+
+TEST_F(MainViewControllerTest, PicturesOfTheThreeModesShowTheMapTiles)
+{
+    struct Shot {
+        long mode;
+        UIInterfaceOrientation orientation;
+        const char* file;
+    };
+    const Shot shots[] = {
+        {0, UIInterfaceOrientationPortrait, "shell-main-mode0.png"},
+        {1, UIInterfaceOrientationPortrait, "shell-main-mode1.png"},
+        {1, UIInterfaceOrientationLandscapeLeft, "shell-main-mode1-landscape.png"},
+        {2, UIInterfaceOrientationLandscapeLeft, "shell-main-mode2-landscape.png"},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        showMode(shot.mode, shot.orientation);
+        std::unique_ptr<TestBitmap> picture = snapshot(shot.file);
+        ASSERT_TRUE(picture);
+        const CGRect map = mapScreenView()->convertRectToView(mapScreenView()->bounds(), nullptr);
+        EXPECT_GT(mapShare(*picture, map), 0.6) << "the package's tiles fill the map";
+    }
+}
+
+}  // namespace

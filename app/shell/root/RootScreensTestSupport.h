@@ -1,0 +1,124 @@
+// What the root screens' tests share (header only, not part of the library).
+// The screens stand on process-wide singletons (the sensor hub, the shared map
+// and its map manager, the registry), which keep the device home they were
+// made in: every test of the executable runs in one device home made for the
+// whole run and removed at its end, after the map's tile jobs. Each test
+// starts with empty settings, the English texts and a fresh application.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/map/MapTile.h"
+#include "app/shell/root/ConfigurationController.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIPopoverController.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePaths.h"
+
+class RootScreensEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        BaseAutoreleasePool pool;
+        device_ = std::make_unique<TemporaryDevice>();
+        // The folders start-up names: the documents browser keeps its index in the private one.
+        std::filesystem::create_directories(device_->home() + "/Private");
+        StoragePaths::setUserDocumentsPath(BaseString::stringWithCString((device_->home() + "/Documents").c_str()));
+        StoragePaths::setPrivatePath(BaseString::stringWithCString((device_->home() + "/Private").c_str()));
+        StoragePaths::setDocumentsPath(BaseString::stringWithCString((device_->home() + "/Documents").c_str()));
+        StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+    }
+    void TearDown() override
+    {
+        drainTiles();
+        StoragePaths::setUserDocumentsPath(nullptr);
+        StoragePaths::setPrivatePath(nullptr);
+        StoragePaths::setResourcesPath(nullptr);
+        StoragePaths::setDocumentsPath(nullptr);
+        device_.reset();
+    }
+    // Every tile job done and every finished picture handed to its layer.
+    static void drainTiles()
+    {
+        MapTile::tilesOperationQueue()->waitUntilAllOperationsAreFinished();
+        while (NSRunLoop::mainRunLoop()->runOnce()) {
+        }
+    }
+    static std::string home() { return DeviceHome::path(); }
+
+private:
+    std::unique_ptr<TemporaryDevice> device_;
+};
+
+inline ::testing::Environment* const rootScreensEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RootScreensEnvironment);
+
+// The instrument modules in the registry's first-start order.
+inline const std::vector<std::string> kDefaultInstrumentOrder = {"HSI", "VOR", "ADF", "Speed", "Variometer"};
+
+class RootScreenTest : public ::testing::Test {
+protected:
+    RootScreenTest()
+    {
+        clearSettings();
+        UIApplication::sharedApplication()->reset();
+        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
+        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);  // English, from the resources
+    }
+    ~RootScreenTest() override
+    {
+        for (UIPopoverController* popover : UIPopoverController::visiblePopovers())
+            popover->dismissPopoverAnimated(false);
+        // The shared registry back to the first-start layout, without refreshing any screen.
+        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+        ConfigurationController::sharedController()->reloadInstrumentLayout(kDefaultInstrumentOrder);
+        RootScreensEnvironment::drainTiles();
+        clearSettings();
+        UIApplication::sharedApplication()->reset();
+    }
+
+    static void clearSettings()
+    {
+        Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+        Ref<NSArray> keys = defaults->dictionaryRepresentation()->allKeys();
+        for (std::size_t i = 0; i < keys->count(); ++i)
+            defaults->removeObjectForKey(static_cast<NSString*>(keys->objectAtIndex(i).get()));
+        BaseAutoreleasePool pool;
+        BaseUserDefaults::standardUserDefaults(1)->removeObjectForKey(BaseString::stringWithCString("showAdvertAgain"));
+    }
+    static Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
+    static std::string textOf(const NSString* value) { return value ? value->text() : std::string("(nil)"); }
+    static std::string snapshotPath(const std::string& name)
+    {
+        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+        return std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
+    }
+    // Saves a layout as the settings keep it.
+    static void saveLayout(const std::vector<std::string>& primary, const std::vector<std::string>& secondary)
+    {
+        Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+        for (const auto& [list, key] : {std::pair{&primary, ConfigurationController::kPrimaryInstrumentsKey},
+                                        std::pair{&secondary, ConfigurationController::kSecondaryInstrumentsKey}}) {
+            Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(list->size());
+            for (const std::string& identifier : *list)
+                array->addObject(text(identifier));
+            defaults->setObject(array, text(key));
+        }
+    }
+
+    BaseAutoreleasePool pool_;
+};

@@ -1,0 +1,183 @@
+// The `pelindor` program run as a user would: interrupted in the middle of a
+// flight, it saves the flight through the normal termination, and the next
+// start carries on with it.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/navplan/FlightController.h"
+#include "app/navplan/GPSEventsTestSupport.h"
+#include "app/navplan/LogsController.h"
+#include "app/navplan/TimeController.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/testing/NSStringText.h"
+
+extern char** environ;
+
+namespace {
+
+// 2026-03-01 10:00:00 UTC.
+constexpr double kTen = 1772359200;
+
+// Starts the program, reads its output until it says it runs, calls
+// `whileRunning`, sends it the signal and gives its exit status (-1 when it
+// did not run or end normally).
+int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output,
+                      const std::function<void()>& whileRunning = {})
+{
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    pid_t child = -1;
+    const bool spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    bool running = false;
+    char c;
+    std::string line;
+    // The output stays read to its end, so the program never writes into a closed pipe.
+    while (spawned && ::read(pipe[0], &c, 1) == 1) {
+        output->push_back(c);
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        if (!running && line == "pelindor: running") {
+            running = true;
+            if (whileRunning)
+                whileRunning();
+            ::kill(child, signal);
+        }
+        line.clear();
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    if (!spawned || ::waitpid(child, &status, 0) != child || !running || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+TEST(PelindorProcessTest, AnInterruptedFlightIsSavedAndTheNextStartCarriesOn)
+{
+    TemporaryDevice device;
+    std::string flightID;
+    {
+        // The flight the device was in when the program last stopped.
+        Ref<LogsController> logbook = makeRef<LogsController>();
+        Ref<TimeController> timeLog = TimeController::createTimerController();
+        auto controller = makeRef<FlightController>(timeLog.get(),
+                                                    makeRef<GPSEventsController>(std::make_shared<FakeInputs>()),
+                                                    logbook.get());
+        timeLog->setBlockOffDate(NSDate::dateWithTimeIntervalSince1970(kTen - 900));
+        timeLog->setTakeOffDate(NSDate::dateWithTimeIntervalSince1970(kTen - 600));
+        ASSERT_TRUE(controller->flightInProgress());
+        ASSERT_TRUE(controller->writePersistentState());
+        flightID = textOf(controller->flightID().get());
+        timeLog->setFlightController(nullptr);
+    }
+    const std::string state = FlightController::persistentStatePath()->text();
+    const std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
+                                                "--device", "phone", "--network", "none"};
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        std::string output;
+        ASSERT_EQ(runUntilSignalled(arguments, signal, &output), 0) << output;
+        ASSERT_TRUE(std::filesystem::exists(state)) << output;
+        // Another program reads the state: the same flight, still without a landing.
+        const std::string read = commandOutput(
+            "python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
+            "t=d[\"timesstate\"]; print(d[\"flightID\"], sorted(t.keys()))' '" + state + "' 2>&1");
+        EXPECT_NE(read.find(flightID), std::string::npos) << read;
+        EXPECT_NE(read.find("takeOffDate"), std::string::npos) << read;
+        EXPECT_EQ(read.find("landingDate"), std::string::npos) << read;
+        if (std::system("command -v plistutil >/dev/null 2>&1") == 0) {
+            const std::string xml = commandOutput("plistutil -i '" + state + "' -f xml 2>&1");
+            EXPECT_NE(xml.find("<key>flightID</key>"), std::string::npos) << xml;
+        }
+    }
+}
+
+// A port nothing listens on now.
+int freePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(client);
+    return connected;
+}
+
+TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
+{
+    TemporaryDevice device;
+    const int port = freePort();
+    const struct {
+        const char* name;
+        std::vector<std::string> more;
+        bool listens;
+    } cases[] = {
+        {"sync off by default", {}, false},
+        {"on loopback by option", {"--sync-loopback"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
+                                              "--device", "phone", "--sync-port", std::to_string(port)};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        std::string output;
+        bool listened = !c.listens;
+        ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output, [&] { listened = accepts(port); }), 0) << output;
+        EXPECT_EQ(listened, c.listens);
+    }
+}
+
+}  // namespace

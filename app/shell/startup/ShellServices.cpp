@@ -1,0 +1,35 @@
+#include "app/shell/startup/ShellServices.h"
+
+#include <utility>
+
+#include "app/documents/DocumentsBrowser.h"
+#include "app/map/GPSView.h"
+#include "app/sensors/AccelerationManager.h"
+#include "app/sensors/AudioSettingsViewController.h"
+#include "app/sensors/SensorsManager.h"
+#include "app/shell/RunwayFilterController.h"
+#include "app/shell/SettingsController.h"
+#include "app/shell/root/ConfigurationController.h"
+#include "app/store/DeviceDiagnostic.h"
+#include "platform/ui/UIApplication.h"
+
+void ShellServices::install(std::function<void(bool enabled)> desktopSync)
+{
+    // The web-transfer rows have no server behind them in this system: they stay "Off".
+    SettingsController::Services services;
+    services.setDesktopSyncEnabled = std::move(desktopSync);
+    services.calibrateSlipball = [] { AccelerationManager::sharedManager()->calibrate(); };
+    services.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };
+    services.updateUnits = [] { SensorsManager::sharedManager()->updateUnits(); };
+    services.resetDocumentsDatabase = [] { ConfigurationController::documentsBrowser()->resetDatabase(); };
+    // Through the application, so that the run's own exit handling counts.
+    services.exitProcess = [](int status) { UIApplication::sharedApplication()->exitProcess(status); };
+    SettingsController::setServices(std::move(services));
+
+    // Only a map already made searches again; the filter alone never makes one.
+    RunwayFilterController::setFilterChanged([] {
+        if (GPSView* map = GPSView::sharedViewIfMade())
+            map->findNearbyWaypoints();
+    });
+    DeviceDiagnostic::setSensorsReport([] { return SensorsManager::sharedManager()->sensorsToJSON(); });
+}

@@ -1,0 +1,59 @@
+#include "app/shell/startup/ShellServices.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/sensors/AudioSettingsViewController.h"
+#include "app/shell/RunwayFilterController.h"
+#include "app/shell/SettingsController.h"
+#include "app/store/DeviceDiagnostic.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/ui/UIApplication.h"
+
+namespace {
+
+// The hooks are the process's: each test leaves none behind.
+class ShellServicesTest : public ::testing::Test {
+protected:
+    ~ShellServicesTest() override
+    {
+        SettingsController::setServices({});
+        RunwayFilterController::setFilterChanged(nullptr);
+        DeviceDiagnostic::setSensorsReport(nullptr);
+        UIApplication::sharedApplication()->reset();
+    }
+    TemporaryDevice device_;
+};
+
+TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
+{
+    std::vector<bool> desktopSync;
+    ShellServices::install([&desktopSync](bool on) { desktopSync.push_back(on); });
+    const SettingsController::Services& services = SettingsController::services();
+
+    ASSERT_TRUE(services.setDesktopSyncEnabled);
+    services.setDesktopSyncEnabled(true);
+    services.setDesktopSyncEnabled(false);
+    EXPECT_EQ(desktopSync, (std::vector<bool>{true, false}));
+
+    // A factory reset ends the run through the application, never the test process.
+    std::vector<int> exits;
+    UIApplication::sharedApplication()->setExitHandler([&exits](int status) { exits.push_back(status); });
+    ASSERT_TRUE(services.exitProcess);
+    services.exitProcess(3);
+    EXPECT_EQ(exits, std::vector<int>{3});
+
+    ASSERT_TRUE(services.audioSettingsController);
+    Ref<UIViewController> audio = services.audioSettingsController();
+    EXPECT_NE(dynamic_cast<AudioSettingsViewController*>(audio.get()), nullptr);
+    EXPECT_NE(services.audioSettingsController().get(), audio.get()) << "a new screen each time";
+
+    for (const auto* action : {&services.calibrateSlipball, &services.updateUnits, &services.resetDocumentsDatabase})
+        EXPECT_TRUE(*action);
+    // No web-transfer server in this system: its rows stay "Off".
+    EXPECT_FALSE(services.startWebServer);
+    EXPECT_FALSE(services.serverAddress);
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "app/shell/startup/VarnelAppDelegate.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aircraft/Aircraft.h"
+#include "app/documents/MailBackup.h"
+#include "app/documents/WebViewController.h"
+#include "app/map/ApproachChartsManager.h"
+#include "app/map/GPSView.h"
+#include "app/map/MapManager.h"
+#include "app/navplan/NavplansController.h"
+#include "app/navplan/TimeController.h"
+#include "app/sensors/SensorsManager.h"
+#include "app/shell/root/ConfigurationController.h"
+#include "app/shell/IdleTimerRefCount.h"
+#include "app/shell/OpenedLink.h"
+#include "app/shell/startup/RemoteDocumentFetch.h"
+#include "app/shell/startup/RootScreen.h"
+#include "kit/communication/QueuedRequestsManager.h"
+#include "kit/ui/UINoEventView.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UITabBarController.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePathsObjc.h"
+
+namespace {
+
+Ref<NSString> ns(const std::string& text)
+{
+    return NSString::stringWithUTF8String(text.c_str());
+}
+
+std::string localized(const char* key)
+{
+    return localizedNSString(ns(key).get())->text();
+}
+
+// The localised text of `key` with each "%@" replaced by the next value.
+std::string localizedFormat(const char* key, std::initializer_list<std::string> values)
+{
+    std::string text = localized(key);
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%@", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+void showAlert(const std::string& title, const std::string& message)
+{
+    auto alert = makeRef<UIAlertView>(ns(title), ns(message), nullptr, ns(localized("ok")),
+                                      std::vector<Ref<NSString>>{});
+    alert->show();
+}
+
+bool isTablet()
+{
+    return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+}
+
+bool settingIsOn(const char* key)
+{
+    Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(ns(key).get());
+    const auto* number = dynamic_cast<const NSNumber*>(value.get());
+    return number && number->boolValue();
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+Ref<NSData> contentsOfFile(const std::string& path)
+{
+    Ref<NSError> error;
+    return NSData::dataWithContentsOfFile(path, &error);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Runs `block` on the main thread and waits (the services are main-thread objects).
+void onMainThread(const std::function<void()>& block)
+{
+    NSRunLoop::performOnMainThread(block, true);
+}
+
+}  // namespace
+
+VarnelAppDelegate::Services VarnelAppDelegate::standardServices()
+{
+    Services services;
+    services.chart = [](const std::string& path, std::string* failure) {
+        return ApproachChartsManager::sharedManager()->importItem(path, failure);
+    };
+    // Routes come in through the navigation-plan list, which reads no GPX yet.
+    services.route = [](const NSData*, const std::string&, std::string*) { return false; };
+    services.aircraft = [](const NSData* data, const std::string&, std::string*) {
+        return static_cast<bool>(Aircraft::importFromData(data));
+    };
+    services.loadDatabase = [] { POISelectorPaneController::sharedPOIDatabase()->loadDatabase(); };
+    services.sensors = [] { return SensorsManager::sharedManager(); };
+    services.makeFlightController = [] { return FlightController::createFlightController(); };
+    return services;
+}
+
+VarnelAppDelegate::VarnelAppDelegate(Services services) : services_(std::move(services)) {}
+
+VarnelAppDelegate::~VarnelAppDelegate()
+{
+    // A question still on screen must not call back a delegate that is gone.
+    for (UIAlertView* question : {navPlanQuestion_.get(), flightStateQuestion_.get()})
+        if (question)
+            AlertPresenter::sharedPresenter()->dismiss(question);
+    if (splashviewController_)
+        splashviewController_->waitUntilLoaded();
+}
+
+bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, NSDictionary* options)
+{
+    Ref<NSObject> launchURL =
+        options ? options->objectForKey(ns(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
+    StoragePathsObjc::cleanupOldFiles();
+    ApproachChartsManager::sharedManager();
+    backupUrl_ = Ref<NSURL>(dynamic_cast<NSURL*>(launchURL.get()));
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(ns("nightMode").get());
+    defaults->synchronize();
+    application->setStatusBarStyle(UIStatusBarStyleBlackOpaque);
+    IdleTimerRefCount::setAllowSleep(false);
+    TimeController::currentFlightSharedTimerController();
+    services_.sensors();
+    QueuedRequestsManager::sharedManager();
+
+    SplashViewController::Loading loading;
+    loading.loadDatabase = services_.loadDatabase;
+    const Services services = services_;
+    loading.importItems = [services] { importItemsFromItunesFolder(services); };
+    loading.loadControllers = [this] { loadControllers(); };
+    splashviewController_ = SplashViewController::createController(std::move(loading));
+    window()->setRootViewController(splashviewController_);
+    window()->makeKeyAndVisible();
+
+    flightController_ = services_.makeFlightController();
+    lifecycle_ = std::make_unique<FlightStateLifecycle>(flightController_.get());
+    lifecycle_->handle(FlightStateLifecycle::Moment::launch);
+    return true;
+}
+
+void VarnelAppDelegate::loadControllers()
+{
+    ConfigurationController::documentsBrowser();
+    root_ = services_.rootScreen ? services_.rootScreen(this) : RootScreen::make(this);
+    if (splashviewController_) {
+        splashviewController_->view()->removeFromSuperview();
+        splashviewController_ = nullptr;
+    }
+    window()->setRootViewController(root_);
+    UINoEventView::applyBrightness();
+    window()->makeKeyAndVisible();
+    handleURL();
+    checkForPersistentState();
+    inited_ = true;
+}
+
+void VarnelAppDelegate::checkForPersistentState()
+{
+    lifecycle_->handle(FlightStateLifecycle::Moment::screensLoaded);
+}
+
+bool VarnelAppDelegate::application_handleOpenURL(UIApplication*, NSURL* url)
+{
+    backupUrl_ = Ref<NSURL>(url);
+    if (inited_) {
+        Ref<VarnelAppDelegate> keep(this);
+        NSRunLoop::mainRunLoop()->performAfterDelay([keep] { keep->handleURL(); }, 2.0);
+    }
+    return true;
+}
+
+void VarnelAppDelegate::handleURL()
+{
+    if (!backupUrl_)
+        return;
+    Ref<NSURL> url = backupUrl_;
+    const OpenedLink link = OpenedLink::classify(url.get());
+    if (link.kind == OpenedLink::Kind::navigationPlan) {
+        if (navPlanQuestion_)
+            return;  // already asked; the answer takes the newest link
+        navPlanQuestion_ = makeRef<UIAlertView>(ns(localized("kRestoreNavPlan")), ns(localized("kRestoreNavPlanQuery")),
+                                                this, ns(localized("cancel")),
+                                                std::vector<Ref<NSString>>{ns(localized("ok"))});
+        navPlanQuestion_->show();
+        return;
+    }
+    backupUrl_ = nullptr;
+    if (link.kind == OpenedLink::Kind::document) {
+        if (link.source.empty())
+            importDocument(link.path, link.name, link.extension, nullptr);
+        else
+            fetchAndImport(link);
+    } else if (link.kind == OpenedLink::Kind::flightState) {
+        offerFlightState(url.get());
+    }
+}
+
+void VarnelAppDelegate::fetchAndImport(const OpenedLink& link)
+{
+    // Read in the background; the answer comes back on the main run loop.
+    Ref<VarnelAppDelegate> keep(this);
+    const std::string name = link.name, extension = link.extension;
+    RemoteDocumentFetch::fetch(link.source, [keep, name, extension](Ref<NSData> data, const std::string& failure) {
+        if (!data) {
+            keep->reportImport(false, name, failure);
+            return;
+        }
+        keep->importDocument({}, name, extension, data);
+    });
+}
+
+void VarnelAppDelegate::importDocument(const std::string& path, const std::string& name,
+                                       const std::string& extension, Ref<NSData> data)
+{
+    std::string failure;
+    bool success = false;
+    if (extension == "pdf" || extension == "PDF") {
+        std::string chartPath = path;
+        if (data) {
+            // A fetched chart is filed from a file of its own name.
+            Ref<NSString> folder = StoragePathsObjc::temporaryFilesPath();
+            chartPath = folder->text() + "/" + name;
+            Ref<NSError> error;
+            if (!data->writeToFile(chartPath, 0600, &error))
+                chartPath.clear();
+        }
+        success = !chartPath.empty() && services_.chart(chartPath, &failure);
+    } else if (extension == "gpx" || extension == "GPX" || lowered(extension) == "pld") {
+        if (!data)
+            data = contentsOfFile(path);
+        auto& importer = lowered(extension) == "pld" ? services_.aircraft : services_.route;
+        success = data && importer(data.get(), name, &failure);
+    }
+    reportImport(success, name, failure);
+}
+
+void VarnelAppDelegate::reportImport(bool success, const std::string& name, const std::string& failure)
+{
+    if (success) {
+        showAlert(localized("kDocumentSaved"), localizedFormat("kDocumentImported", {name}));
+        return;
+    }
+    showAlert(localized("error"),
+              localizedFormat("kImportError", {name, failure.empty() ? localized("kUnsupportedFile") : failure}));
+}
+
+void VarnelAppDelegate::offerFlightState(NSURL* url)
+{
+    Ref<NSDictionary> state = OpenedLink::dictionaryOfLink(url);
+    if (!state) {
+        showRestorationFailed();
+        return;
+    }
+    offeredFlightState_ = state;
+    flightStateQuestion_ =
+        makeRef<UIAlertView>(ns(localized("kRestoreFlightState")), ns(localized("kRestoreFlightStateQuery")), this,
+                             ns(localized("cancel")), std::vector<Ref<NSString>>{ns(localized("ok"))});
+    flightStateQuestion_->show();
+}
+
+void VarnelAppDelegate::showRestorationFailed()
+{
+    auto alert = makeRef<UIAlertView>(ns(localized("kRestorationFailed")), ns(localized("kResporationFailure")), nullptr,
+                                      ns(localized("cancel")), std::vector<Ref<NSString>>{});
+    alert->show();
+}
+
+void VarnelAppDelegate::alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex)
+{
+    if (alertView == navPlanQuestion_.get()) {
+        navPlanQuestion_ = nullptr;
+        if (buttonIndex == 1)
+            restoreNavigationPlan();
+        backupUrl_ = nullptr;
+    } else if (alertView == flightStateQuestion_.get()) {
+        flightStateQuestion_ = nullptr;
+        Ref<NSDictionary> state = std::move(offeredFlightState_);
+        if (buttonIndex == 1 && state)
+            flightController_->setPersistentState(state.get());
+    }
+}
+
+void VarnelAppDelegate::restoreNavigationPlan()
+{
+    Ref<NSDictionary> link = OpenedLink::dictionaryOfLink(backupUrl_.get());
+    Ref<NSObject> entry = link ? link->objectForKey(ns("navigationPlan").get()) : nullptr;
+    const auto* plan = dynamic_cast<const NSDictionary*>(entry.get());
+    if (!plan) {
+        showRestorationFailed();
+        return;
+    }
+    Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(plan);
+    Ref<NSString> saveName = NavplansController::freshSaveName();
+    copy->setObject(saveName, ns("saveName"));
+    const std::string file = NavplansController::savePath()->text() + "/" + saveName->text() + ".nav";
+    if (!NavplansController::writePlan(copy.get(), ns(file).get()))
+        NSLog("The restored navigation plan could not be written");
+}
+
+void VarnelAppDelegate::saveWorkingData()
+{
+    if (GPSView* map = GPSView::sharedViewIfMade()) {
+        map->setDisableEvents(true);
+        MapManager::sharedManager()->_flushCachedTiles();
+    }
+}
+
+void VarnelAppDelegate::applicationWillResignActive(UIApplication*)
+{
+    if (resigned_ || !inited_)
+        return;
+    saveWorkingData();
+    lifecycle_->handle(FlightStateLifecycle::Moment::resignActive);
+    NSUserDefaults::standardUserDefaults()->synchronize();
+}
+
+void VarnelAppDelegate::applicationDidEnterBackground(UIApplication* application)
+{
+    resigned_ = true;
+    saveWorkingData();
+    lifecycle_->handle(FlightStateLifecycle::Moment::enterBackground);
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    if (!settingIsOn("runInBackground")) {
+        application->exitProcess(0);
+        return;
+    }
+    services_.sensors()->setBackground();
+}
+
+void VarnelAppDelegate::applicationDidBecomeActive(UIApplication*)
+{
+    if (splashviewController_ || !lifecycle_)
+        return;
+    resigned_ = false;
+    IdleTimerRefCount::setAllowSleep(false);
+    if (GPSView* map = GPSView::sharedViewIfMade()) {
+        map->setDisableEvents(false);
+        map->updateDisplay(nullptr);
+    }
+    services_.sensors()->setActive();
+    lifecycle_->handle(FlightStateLifecycle::Moment::becomeActive);
+}
+
+void VarnelAppDelegate::applicationWillTerminate(UIApplication* application)
+{
+    // Ending before the screens are up leaves the saved flight state as it
+    // is: the flight it holds was never handed to the controller.
+    if (!lifecycle_ || !inited_)
+        return;
+    handOverURL_.clear();
+    if (!resigned_ && flightController_->clps()) {
+        Ref<NSMutableDictionary> state = flightController_->persistentState();
+        Ref<NSError> error;
+        Ref<NSData> archive = NSKeyedArchiver::archivedDataWithRootObject(state.get(), &error);
+        if (archive)
+            handOverURL_ =
+                MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
+    }
+    lifecycle_->handle(FlightStateLifecycle::Moment::termination);
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    if (!handOverURL_.empty())
+        application->openURL(NSURL::URLWithString(ns(handOverURL_).get()));
+}
+
+void VarnelAppDelegate::displayDocumentAtPath(const std::string& path, std::vector<std::string> otherDocumentsPaths)
+{
+    if (GPSView* map = GPSView::sharedViewIfMade()) {
+        map->setDisableEvents(true);
+        MapManager::sharedManager()->_flushCachedTiles();
+    }
+    documentPresenter_ = isTablet() ? root_ : Ref<UIViewController>(tabBarController());
+    if (!documentPresenter_)
+        return;
+    WebViewController::displayDocumentAtPath(documentPresenter_.get(), path, std::move(otherDocumentsPaths));
+}
+
+void VarnelAppDelegate::dismissDocument()
+{
+    if (documentPresenter_)
+        documentPresenter_->dismissViewControllerAnimated(true);
+    documentPresenter_ = nullptr;
+    if (GPSView* map = GPSView::sharedViewIfMade()) {
+        map->setDisableEvents(false);
+        map->setNeedsLayout();
+    }
+}
+
+void VarnelAppDelegate::importItemsFromItunesFolder()
+{
+    importItemsFromItunesFolder(standardServices());
+}
+
+void VarnelAppDelegate::importItemsFromItunesFolder(const Services& services)
+{
+    Ref<NSString> folder = StoragePathsObjc::persistentFilesPath();
+    const auto each = [&folder](const char* extension, const std::function<void(const std::string&)>& handle) {
+        Ref<NSArray> files = StoragePathsObjc::filesAtPath(folder.get(), ns(extension).get());
+        for (std::size_t i = 0; files && i < files->count(); ++i) {
+            const auto* file = dynamic_cast<const NSString*>(files->objectAtIndex(i).get());
+            if (!file)
+                continue;
+            handle(file->text());
+            ::unlink(file->text().c_str());
+        }
+    };
+    // Terrain and 3D packages come in through the map store, which cannot install them yet.
+    for (const char* extension : {"3pk", "epk"})
+        each(extension, [](const std::string& path) { NSLog("Unable to import item %s", fileNameOf(path).c_str()); });
+    each("gpx", [&services](const std::string& path) {
+        std::string failure;
+        Ref<NSData> data = contentsOfFile(path);
+        bool done = false;
+        onMainThread([&] { done = data && services.route(data.get(), fileNameOf(path), &failure); });
+        if (!done)
+            NSLog("Unable to import item %s (%s)", fileNameOf(path).c_str(), failure.c_str());
+    });
+    each("pdf", [&services](const std::string& path) {
+        std::string failure;
+        bool done = false;
+        onMainThread([&] { done = services.chart(path, &failure); });
+        if (!done)
+            NSLog("Unable to import item %s (%s)", fileNameOf(path).c_str(), failure.c_str());
+    });
+}

@@ -1,0 +1,422 @@
+#include "app/shell/startup/VarnelAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/documents/MailBackup.h"
+#include "app/navplan/GPSEventsTestSupport.h"
+#include "app/navplan/LogsController.h"
+#include "app/navplan/NavplansController.h"
+#include "app/navplan/TimeController.h"
+#include "app/sensors/SensorsManager.h"
+#include "app/shell/startup/PelindorEnvironment.h"
+#include "app/shell/startup/RemoteDocumentFetch.h"
+#include "app/shell/startup/StartupTestSupport.h"
+#include "platform/foundation/CurlTrustFile.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSKeyedArchiver.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformClock.h"
+#include "platform/testing/NSStringText.h"
+#include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UIWindow.h"
+#include "qlx/client/ClientTestSupport.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+
+namespace {
+
+// 2026-03-01 10:00:00 UTC.
+constexpr double kTen = 1772359200;
+
+Ref<NSString> ns(const std::string& text)
+{
+    return NSString::stringWithUTF8String(text.c_str());
+}
+
+Ref<NSURL> url(const std::string& text)
+{
+    return NSURL::URLWithString(ns(text).get());
+}
+
+// A link of the mail backup's form carrying `value` as a keyed archive.
+std::string linkCarrying(const std::string& scheme, const std::string& host, const NSObject* value)
+{
+    Ref<NSError> error;
+    Ref<NSData> archive = NSKeyedArchiver::archivedDataWithRootObject(value, &error);
+    return MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme(scheme, host);
+}
+
+// The alerts on screen, oldest first.
+std::vector<Ref<UIAlertView>> alerts()
+{
+    std::vector<Ref<UIAlertView>> visible;
+    for (Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
+        if (alert->isVisible())
+            visible.push_back(alert);
+    return visible;
+}
+
+// What the importers were handed.
+struct Imported {
+    std::vector<std::string> calls;
+    bool succeeds = true;
+    std::string failure;
+};
+
+class VarnelAppDelegateTest : public ::testing::Test {
+protected:
+    VarnelAppDelegateTest()
+    {
+        PlatformClock::setCurrent(&clock);
+        // The device's folders and the bundle's English texts, as the environment sets them.
+        PelindorEnvironment::setupStorageLayout();
+        BaseAutoreleasePool pool;
+        BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
+        AlertPresenter::sharedPresenter()->reset();
+        UIApplication::sharedApplication()->setExitHandler([this](int status) { exitStatus = status; });
+        logbook->initializeDB();
+    }
+    ~VarnelAppDelegateTest() override
+    {
+        if (delegate) {
+            delegate->flightController()->resetTimeAndEvents();
+            delegate = nullptr;
+        }
+        AlertPresenter::sharedPresenter()->reset();
+        UIApplication::sharedApplication()->reset();
+        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+        PlatformClock::setCurrent(nullptr);
+    }
+
+    VarnelAppDelegate::Services services()
+    {
+        VarnelAppDelegate::Services services;
+        const auto record = [this](const std::string& kind, const std::string& what, std::string* failure) {
+            imported.calls.push_back(kind + " " + what);
+            if (!imported.succeeds)
+                *failure = imported.failure;
+            return imported.succeeds;
+        };
+        services.chart = [record](const std::string& path, std::string* failure) {
+            return record("chart", std::filesystem::path(path).filename().string(), failure);
+        };
+        services.route = [record](const NSData* data, const std::string& name, std::string* failure) {
+            return record("route", name + " " + std::to_string(data->length()), failure);
+        };
+        services.aircraft = [record](const NSData* data, const std::string& name, std::string* failure) {
+            return record("aircraft", name + " " + std::to_string(data->length()), failure);
+        };
+        services.loadDatabase = [] {};
+        services.rootScreen = [](VarnelAppDelegate*) { return makeRef<UIViewController>(); };
+        services.sensors = [this] { return hub.get(); };
+        services.makeFlightController = [this] {
+            return makeRef<FlightController>(TimeController::currentFlightSharedTimerController(),
+                                             makeRef<GPSEventsController>(inputs), logbook.get());
+        };
+        return services;
+    }
+
+    // Launches as the application runner does and waits until the root screen is up.
+    void launch(Ref<NSURL> launchURL = nullptr)
+    {
+        delegate = makeRef<VarnelAppDelegate>(services());
+        delegate->setWindow(makeRef<UIWindow>(CGRectMake(0, 0, 320, 480)));
+        delegate->setTabBarController(makeRef<UITabBarController>());
+        UIApplication* application = UIApplication::sharedApplication();
+        application->setDelegate(delegate.get());
+        Ref<NSMutableDictionary> options = NSMutableDictionary::dictionaryWithCapacity(1);
+        if (launchURL)
+            options->setObject(launchURL, ns(UIApplicationLaunchOptionsURLKey));
+        ASSERT_TRUE(delegate->application_didFinishLaunchingWithOptions(application, options.get()));
+        ASSERT_TRUE(runMainLoopUntil([this] { return delegate->inited(); }));
+    }
+
+    // A URL handed to the running application, handled after its delay.
+    void open(const std::string& text)
+    {
+        ASSERT_TRUE(delegate->application_handleOpenURL(UIApplication::sharedApplication(), url(text).get()));
+        clock.advance(2.0);
+        NSRunLoop::mainRunLoop()->runOnce();
+    }
+
+    std::string file(const std::string& name, const std::string& content = "document")
+    {
+        const std::string path = device.root() + "/in/" + name;
+        TemporaryDevice::writeFile(path, content);
+        return path;
+    }
+
+    void startFlight()
+    {
+        TimeController* timeLog = TimeController::currentFlightSharedTimerController();
+        timeLog->setBlockOffDate(NSDate::dateWithTimeIntervalSince1970(kTen - 600));
+        timeLog->setTakeOffDate(NSDate::dateWithTimeIntervalSince1970(kTen - 300));
+    }
+
+    std::string statePath() const { return FlightController::persistentStatePath()->text(); }
+
+    TemporaryDevice device;
+    ManualClock clock {kTen};
+    Ref<SensorsManager> hub = makeRef<SensorsManager>();
+    std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
+    Ref<LogsController> logbook = makeRef<LogsController>();
+    Imported imported;
+    Ref<VarnelAppDelegate> delegate;
+    int exitStatus = -1;
+};
+
+TEST_F(VarnelAppDelegateTest, DocumentURLsGoToTheImporterOfTheirExtension)
+{
+    launch();
+    struct Case {
+        const char* name;
+        bool succeeds;
+        const char* failure;
+        const char* call;  // empty: no importer
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"chart.pdf", true, "", "chart chart.pdf", "Document saved", "The document chart.pdf was imported"},
+        {"CHART.PDF", true, "", "chart CHART.PDF", "Document saved", "The document CHART.PDF was imported"},
+        {"Chart.Pdf", true, "", "", "Error",
+         "The document Chart.Pdf could not be imported: This kind of file is not supported"},
+        {"route.gpx", true, "", "route route.gpx 8", "Document saved", "The document route.gpx was imported"},
+        {"ROUTE.GPX", false, "", "route ROUTE.GPX 8", "Error",
+         "The document ROUTE.GPX could not be imported: This kind of file is not supported"},
+        {"plane.PLD", true, "", "aircraft plane.PLD 8", "Document saved", "The document plane.PLD was imported"},
+        {"plane.pld", false, "Not a profile", "aircraft plane.pld 8", "Error",
+         "The document plane.pld could not be imported: Not a profile"},
+        {"notes", true, "", "", "Error", "The document notes could not be imported: This kind of file is not supported"},
+        {"notes.txt", true, "", "", "Error",
+         "The document notes.txt could not be imported: This kind of file is not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        imported = {};
+        imported.succeeds = c.succeeds;
+        imported.failure = c.failure;
+        open("file://" + file(c.name));
+        EXPECT_EQ(imported.calls, std::string(c.call).empty() ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{c.call});
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_EQ(textOf(alerts()[0]->title()), c.title);
+        EXPECT_EQ(textOf(alerts()[0]->message()), c.message);
+        alerts()[0]->tapButtonAtIndex(0);
+        EXPECT_FALSE(delegate->backupUrl());
+    }
+}
+
+TEST_F(VarnelAppDelegateTest, AURLOpenedDuringLoadingIsHandledOnceTheScreensAreUp)
+{
+    launch(url("file://" + file("chart.pdf")));
+    EXPECT_EQ(imported.calls, std::vector<std::string>{"chart chart.pdf"});
+    ASSERT_EQ(alerts().size(), 1u);
+}
+
+TEST_F(VarnelAppDelegateTest, OfTwoURLsWithinTheDelayOnlyTheLaterIsHandledOnce)
+{
+    launch();
+    UIApplication* application = UIApplication::sharedApplication();
+    delegate->application_handleOpenURL(application, url("file://" + file("first.pdf")).get());
+    clock.advance(1.0);
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_TRUE(imported.calls.empty()) << "nothing before the delay";
+    delegate->application_handleOpenURL(application, url("file://" + file("second.pdf")).get());
+    clock.advance(2.0);
+    NSRunLoop::mainRunLoop()->runOnce();
+    clock.advance(1.0);
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_EQ(imported.calls, std::vector<std::string>{"chart second.pdf"});
+}
+
+TEST_F(VarnelAppDelegateTest, LinkedDocumentsAreFetchedOverHTTPSWithALimit)
+{
+    TestCertificates certificates;
+    if (!certificates.ok())
+        GTEST_SKIP() << "the openssl tool is not installed";
+    CurlTrustFile::setPath(certificates.caFile());
+    ScriptedHttpServer server(&certificates);
+    server.setResource("/docs/route.gpx", "<gpx></gpx>");
+    server.setResource("/docs/big.gpx", std::string(RemoteDocumentFetch::kMaximumSize + 1, 'x'));
+    launch();
+    const std::string base = "pelinpro" + server.url("").substr(std::string("https").size());
+    struct Case {
+        const char* path;
+        const char* call;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"/docs/route.gpx", "route route.gpx 11", "Document saved"},
+        {"/docs/big.gpx", "", "Error"},
+        {"/docs/missing.gpx", "", "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        imported = {};
+        open(base + c.path);
+        ASSERT_TRUE(runMainLoopUntil([] { return !alerts().empty(); }));
+        EXPECT_EQ(imported.calls, std::string(c.call).empty() ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{c.call});
+        EXPECT_EQ(textOf(alerts()[0]->title()), c.title);
+        alerts()[0]->tapButtonAtIndex(0);
+    }
+    CurlTrustFile::setPath("");
+}
+
+TEST_F(VarnelAppDelegateTest, ANavigationPlanLinkIsSavedOnlyAfterTheUserAgrees)
+{
+    launch();
+    Ref<NSMutableDictionary> plan = NSMutableDictionary::dictionaryWithCapacity(2);
+    plan->setObject(ns("Alps"), ns("title"));
+    plan->setObject(NSMutableArray::arrayWithCapacity(0), ns("Legs"));
+    Ref<NSMutableDictionary> carried = NSMutableDictionary::dictionaryWithCapacity(1);
+    carried->setObject(plan, ns("navigationPlan"));
+    const std::string link = linkCarrying("pelinpro", "importdata", carried.get());
+    const std::string folder = NavplansController::savePath()->text();
+    const auto plans = [&folder] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().extension() == ".nav";
+        return count;
+    };
+
+    open(link);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(textOf(alerts()[0]->title()), "Restore navigation plan");
+    alerts()[0]->tapButtonAtIndex(0);  // cancel
+    EXPECT_EQ(plans(), 0u);
+    EXPECT_FALSE(delegate->backupUrl());
+
+    open(link);
+    alerts()[0]->tapButtonAtIndex(1);
+    EXPECT_EQ(plans(), 1u);
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(VarnelAppDelegateTest, LinksThatDoNotDecodeToTheirValuesRestoreNothing)
+{
+    launch();
+    Ref<NSMutableDictionary> noPlan = NSMutableDictionary::dictionaryWithCapacity(1);
+    noPlan->setObject(ns("text"), ns("navigationPlan"));
+    Ref<NSMutableArray> notADictionary = NSMutableArray::arrayWithCapacity(1);
+    notADictionary->addObject(ns("x"));
+    const std::string plainBytes =
+        MailBackup::tempMailBackupFromData(NSData::dataWithBytes("not an archive", 14).get())
+            ->getURLEncodedDataWithURLScheme("pelinpro", "importdata");
+    const struct {
+        const char* name;
+        std::string link;
+    } cases[] = {
+        {"not base64url", "pelinpro://importdata?%%%***"},
+        {"no payload", "pelinpro://importdata"},
+        {"bytes that are no archive", plainBytes},
+        {"a plan that is no dictionary", linkCarrying("pelinpro", "importdata", noPlan.get())},
+        {"an archive of an array", linkCarrying("pelinpro", "importdata", notADictionary.get())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.link);
+        ASSERT_EQ(alerts().size(), 1u);
+        alerts()[0]->tapButtonAtIndex(1);  // ok
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_EQ(textOf(alerts()[0]->title()), "Restoration failed");
+        alerts()[0]->tapButtonAtIndex(0);
+    }
+    // A flight-state link that does not decode fails at once, without a question.
+    const std::string stateBytes = MailBackup::tempMailBackupFromData(NSData::dataWithBytes("not an archive", 14).get())
+                                       ->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
+    for (const std::string& link : {std::string("stavrelo://restoreState?!!"), stateBytes}) {
+        SCOPED_TRACE(link);
+        open(link);
+        ASSERT_EQ(alerts().size(), 1u);
+        EXPECT_EQ(textOf(alerts()[0]->title()), "Restoration failed");
+        alerts()[0]->tapButtonAtIndex(0);
+    }
+}
+
+TEST_F(VarnelAppDelegateTest, TheFlightStateHandedOverAtTerminationComesBackAfterTheUserAgrees)
+{
+    launch();
+    startFlight();
+    Ref<NSMutableDictionary> checklist = NSMutableDictionary::dictionaryWithCapacity(1);
+    checklist->setObject(NSNumber::numberWithLongLong(3), ns("step"));
+    delegate->flightController()->setClps(checklist);
+    const std::string flightID = textOf(delegate->flightController()->flightID().get());
+
+    UIApplication* application = UIApplication::sharedApplication();
+    delegate->applicationWillTerminate(application);
+    const std::string handOver = delegate->handOverURL();
+    ASSERT_EQ(handOver.rfind("stavrelo://restoreState?", 0), 0u) << handOver;
+    ASSERT_EQ(application->openedURLs().size(), 1u);
+    EXPECT_EQ(application->openedURLs()[0]->absoluteString()->text(), handOver);
+    EXPECT_TRUE(std::filesystem::exists(statePath())) << "a flight in progress is written at termination";
+
+    delegate->flightController()->resetTimeAndEvents();
+    EXPECT_FALSE(delegate->flightController()->flightInProgress());
+    open(handOver);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(textOf(alerts()[0]->title()), "Restore flight");
+    alerts()[0]->tapButtonAtIndex(0);  // keep the current flight
+    EXPECT_FALSE(delegate->flightController()->flightInProgress());
+
+    open(handOver);
+    alerts()[0]->tapButtonAtIndex(1);
+    EXPECT_TRUE(delegate->flightController()->flightInProgress());
+    EXPECT_EQ(textOf(delegate->flightController()->flightID().get()), flightID);
+    ASSERT_TRUE(delegate->flightController()->clps());
+}
+
+TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
+{
+    for (const bool runInBackground : {false, true}) {
+        SCOPED_TRACE(runInBackground ? "runs in the background" : "ends");
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(runInBackground),
+                                                           ns("runInBackground"));
+        launch();
+        startFlight();
+        exitStatus = -1;
+        std::filesystem::remove(statePath());
+        UIApplication::sharedApplication()->enterBackground();
+        EXPECT_TRUE(delegate->resigned());
+        EXPECT_EQ(exitStatus, runInBackground ? -1 : 0);
+        EXPECT_EQ(std::filesystem::exists(statePath()), !runInBackground);
+        UIApplication::sharedApplication()->becomeActive();
+        EXPECT_FALSE(delegate->resigned());
+        delegate->flightController()->resetTimeAndEvents();
+        AlertPresenter::sharedPresenter()->reset();
+    }
+}
+
+TEST_F(VarnelAppDelegateTest, AFlightInProgressAtTheLastLaunchIsRestoredAndQuestioned)
+{
+    launch();
+    startFlight();
+    ASSERT_TRUE(delegate->flightController()->writePersistentState());
+    // The process ends here: the next one finds the state file and an empty time log.
+    const std::string saved = TemporaryDevice::readFile(statePath());
+    delegate->flightController()->resetTimeAndEvents();
+    TemporaryDevice::writeFile(statePath(), saved);
+    EXPECT_FALSE(delegate->flightController()->flightInProgress());
+
+    delegate = nullptr;
+    AlertPresenter::sharedPresenter()->reset();
+    launch();
+    EXPECT_TRUE(delegate->flightController()->flightInProgress());
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(textOf(alerts()[0]->title()), "Flight time in progress");
+}
+
+}  // namespace
