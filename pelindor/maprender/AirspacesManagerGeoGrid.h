@@ -5,8 +5,9 @@
 // loop, handled on the main thread) and builds an airspace's outline in a
 // cell's pixel space for the hit test.
 //
-// The current cell and context live in the drawer: everything here runs
-// under drawingLock() (the cell's drawing and hit test take it as well).
+// The current cell and context live in the drawer: drawing and path building
+// run under drawingLock() (the cell's hit test takes it as well); the label
+// requests are posted only once it is let go.
 #pragma once
 
 #include "pelindor/maprender/AirspacesManager.h"
