@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "qlx/core/BaseDate.h"
@@ -430,6 +431,9 @@ WeatherToken* WeatherToken::parseVisibility(std::string_view group)
         number = leadingInt(group.substr(1));
     if (number == 9999)
         return withValue(makeToken(Visibility, group, "10km or more"), 9999);
+    // A distance in miles too large to hold in metres is no visibility.
+    if (statuteMiles && number > std::numeric_limits<int>::max() / 1609)
+        return nullptr;
     if (statuteMiles)
         return withValue(makeToken(Visibility, group,
                                    BaseString::stringWithFormat("%s%i statute miles", lowerBound ? "more than " : "",
