@@ -188,7 +188,10 @@ TEST_F(InputAdapterAHRS_G_MINITest, DatagramsCarryFramesAcrossBoundariesAndOneSe
     const std::string text = "$RPYL,10,-20,1800,5,0,10,0 and a long tail of text to fill it up\r\n";
     for (std::size_t sent = 0; sent <= MessageBuffer::kDefaultCapacity; sent += text.size())
         ASSERT_TRUE(sendDatagram(bound, text));
-    ASSERT_TRUE(awaitOnMain([&] { return adapter->droppedBytes() > 0; }));
+    // A last sentence of its own marks the end, so no datagram is still queued when time passes.
+    ASSERT_TRUE(sendDatagram(bound, "$RPYL,20,-20,1800,5,0,10,0\r\n"));
+    ASSERT_TRUE(awaitOnMain([&] { return adapter->readings().rollValue == 2.0; }));
+    EXPECT_GT(adapter->droppedBytes(), 0u);
 
     // Silence: lost, then the other port, then the first again.
     for (uint16_t expected : {other, bound}) {

@@ -172,6 +172,8 @@ void InputAdapterSocket::startTCP()
         }
         return;
     }
+    // Silence counts from before the socket is seen as adopted, so time passed after that is never missed.
+    const double opened = now();
     if (!adoptSocket(socket)) {
         (void)socket->close();
         return;
@@ -182,13 +184,13 @@ void InputAdapterSocket::startTCP()
         splitter_.reset();
     }
     setStatus(kStatusConnected);
-    readTCP(socket);
+    readTCP(socket, opened);
 }
 
-void InputAdapterSocket::readTCP(const BaseRef<IOSocketAbstract>& socket)
+void InputAdapterSocket::readTCP(const BaseRef<IOSocketAbstract>& socket, double opened)
 {
     char bytes[512];
-    double lastByte = now();
+    double lastByte = opened;
     while (holdsSocket(socket.get()) && socket->isConnected()) {
         BaseAutoreleasePool pool;
         uint32_t count = sizeof bytes;

@@ -79,7 +79,8 @@ protected:
     void launch();
 
 private:
-    void readTCP(const BaseRef<IOSocketAbstract>& socket);
+    // Reads until stopped, lost, or silent for kSilenceLimit counted from `opened`.
+    void readTCP(const BaseRef<IOSocketAbstract>& socket, double opened);
 
     mutable std::mutex ioMutex_;
     BaseRef<IOSocketAbstract> io_;

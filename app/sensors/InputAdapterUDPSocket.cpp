@@ -42,6 +42,8 @@ void InputAdapterUDPSocket::_start()
     const uint16_t port = useSecondPort.exchange(!useSecondPort) ? secondInputPort_.load() : inputPort();
     auto socket = adoptRef<IOSocketAbstract>(new IOSocketUDP());
     socket->setAddress(nullptr, port);
+    // Silence counts from before the socket is seen as adopted, so time passed after that is never missed.
+    const double opened = now();
     if (socket->localPort() == 0 || !adoptSocket(socket)) {
         (void)socket->close();
         if (status() > kStatusStopped) {
@@ -53,14 +55,14 @@ void InputAdapterUDPSocket::_start()
     }
     cancelReconnection();
     setStatus(kStatusConnecting);
-    readUDP(socket);
+    readUDP(socket, opened);
 }
 
-void InputAdapterUDPSocket::readUDP(const BaseRef<IOSocketAbstract>& held)
+void InputAdapterUDPSocket::readUDP(const BaseRef<IOSocketAbstract>& held, double opened)
 {
     auto* socket = static_cast<IOSocketUDP*>(held.get());
     char datagram[kDatagramLimit + 1];
-    double lastDatagram = now();
+    double lastDatagram = opened;
     while (holdsSocket(socket)) {
         BaseAutoreleasePool pool;
         std::memset(datagram, 0, sizeof datagram);

@@ -30,7 +30,7 @@ protected:
     void _start() override;
 
 private:
-    void readUDP(const BaseRef<IOSocketAbstract>& socket);
+    void readUDP(const BaseRef<IOSocketAbstract>& socket, double opened);
 
     std::atomic<bool> useUDP_ {false};
     std::atomic<uint16_t> secondInputPort_ {0};
