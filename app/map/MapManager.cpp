@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/map/MapManagerView.h"
+#include "app/store/MapStore.h"
 #include "kit/ui/UIScreenCompatibility.h"
 #include "pelindor/maprender/GeoGridCell.h"
 #include "platform/foundation/DeviceHome.h"
@@ -101,7 +102,7 @@ bool boxesOverlap(CGRect a, CGRect b)
 MapManager::Folders MapManager::Folders::standard()
 {
     const std::string caches = DeviceHome::cachesPath();
-    return {caches + "/map", caches + "/addon_maps", caches + "/MapPackages"};
+    return {caches + "/map", caches + "/addon_maps", MapStore::cachedMapsPackagesPath()};
 }
 
 MapManager* MapManager::sharedManager()

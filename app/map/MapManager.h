@@ -31,7 +31,7 @@ public:
         std::string builtinMaps; // a folder source
         std::string addOnMaps;   // one folder source per sub-folder
         std::string packages;    // the installed ".hpk" packages
-        // The caches folder's "map", "addon_maps" and "MapPackages".
+        // The caches folder's "map" and "addon_maps", and the map store's packages folder.
         static Folders standard();
     };
 

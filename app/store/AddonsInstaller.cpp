@@ -279,17 +279,8 @@ bool AddonsInstaller::installByExtension(const std::string& extension, BaseStrin
         post(kReloadAllSourcesNotification, nullptr, this);
         return true;
     }
-    if (extension == "epk" || extension == "3pk") {
-        const bool terrain3D = extension == "3pk";
-        BaseString* folder = terrain3D ? StoragePaths::packages3DPath() : StoragePaths::elevationPath();
-        if (!folder)
-            return false;
-        installed->addObjectsFromArray(unpackPackage(path, folder));
-        if (terrain3D)
-            post(kNew3DPackageNotification, nullptr, this);
-        reloadTerrain();
-        return true;
-    }
+    if (extension == "epk" || extension == "3pk")
+        return installTerrainPackage(path, extension == "3pk", installed);
     if (BaseString* folder = chartsFolder(extension)) {
         BaseString* main = stringMember(readPackageMeta(path), "main_package");
         if (!isPlainFolderName(main)) {
@@ -357,6 +348,19 @@ BaseArray* AddonsInstaller::unpackPackage(BaseString* path, BaseString* folder)
         release(package);
     }
     return files;
+}
+
+bool AddonsInstaller::installTerrainPackage(BaseString* path, bool terrain3D, BaseArray* installed)
+{
+    BaseString* folder = terrain3D ? StoragePaths::packages3DPath() : StoragePaths::elevationPath();
+    if (!folder)
+        return false;
+    BaseArray* files = unpackPackage(path, folder);
+    installed->addObjectsFromArray(files);
+    if (terrain3D)
+        post(kNew3DPackageNotification, nullptr, sharedInstaller());
+    reloadTerrain();
+    return files->count() > 0;
 }
 
 void AddonsInstaller::announceFile(BaseString* path)

@@ -46,6 +46,10 @@ public:
     // Unpacks an elevation or 3D package into the folder; the written files,
     // pool-owned. The package file stays where it is.
     static BaseArray* unpackPackage(BaseString* path, BaseString* folder);
+    // Unpacks an elevation or 3D package into its storage folder, adds the
+    // written files to `installed`, tells the 3D view of a 3D package and
+    // reloads the terrain; false when no file was written.
+    static bool installTerrainPackage(BaseString* path, bool terrain3D, BaseArray* installed);
     // Tells the others about a file received by synchronisation.
     void announceFile(BaseString* path);
     // The add-on that holds a resource: the one named in the download's

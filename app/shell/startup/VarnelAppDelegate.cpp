@@ -20,6 +20,8 @@
 #include "app/shell/OpenedLink.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/RootScreen.h"
+#include "app/store/InstallMaps.h"
+#include "app/store/MapStore.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/UINoEventView.h"
 #include "platform/foundation/NSArray.h"
@@ -35,6 +37,9 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UITabBarController.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePathsObjc.h"
 
@@ -436,9 +441,24 @@ void VarnelAppDelegate::importItemsFromItunesFolder(const Services& services)
             ::unlink(file->text().c_str());
         }
     };
-    // Terrain and 3D packages come in through the map store, which cannot install them yet.
-    for (const char* extension : {"3pk", "epk"})
-        each(extension, [](const std::string& path) { NSLog("Unable to import item %s", fileNameOf(path).c_str()); });
+    // A package goes in only when its header names it what its extension says.
+    const auto terrain = [](const std::string& path, const char* key, const char* expected, bool prefix,
+                            bool (*install)(BaseString*)) {
+        BaseAutoreleasePool pool;
+        BaseString* file = BaseString::stringWithCString(path.c_str());
+        const auto* value = dynamic_cast<const BaseString*>(
+            BaseDictionary::objectForCStringKey(InstallMaps::getMetaInformationForPackageAtPath(file), key));
+        const std::string_view text = value ? value->view() : std::string_view();
+        const bool named = prefix ? text.starts_with(expected) : text == expected;
+        if (!named || !install(file))
+            NSLog("Unable to import item %s", fileNameOf(path).c_str());
+    };
+    each("3pk", [&terrain](const std::string& path) {
+        terrain(path, "package_unique_id", "ch.quorvik.3d", true, InstallMaps::install3DAtPath);
+    });
+    each("epk", [&terrain](const std::string& path) {
+        terrain(path, "main_package", "Elevation", false, InstallMaps::installDEMAtPath);
+    });
     each("gpx", [&services](const std::string& path) {
         std::string failure;
         Ref<NSData> data = contentsOfFile(path);
@@ -454,4 +474,5 @@ void VarnelAppDelegate::importItemsFromItunesFolder(const Services& services)
         if (!done)
             NSLog("Unable to import item %s (%s)", fileNameOf(path).c_str(), failure.c_str());
     });
+    (void)MapStore::importMapsFromITunesFolder();
 }

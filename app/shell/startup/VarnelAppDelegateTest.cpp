@@ -15,6 +15,7 @@
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/StartupTestSupport.h"
+#include "app/store/MapStore.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -31,9 +32,12 @@
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
+#include "pelindor/store/PackageTestSupport.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePaths.h"
+#include "qlx/storage/StoragePathsObjc.h"
 
 namespace {
 
@@ -420,3 +424,38 @@ TEST_F(VarnelAppDelegateTest, AFlightInProgressAtTheLastLaunchIsRestoredAndQuest
 }
 
 }  // namespace
+
+// Packages the user put into the file-sharing folder: terrain packages go in
+// when their header says what their extension does, map packages move to the
+// map store's folder, and every package leaves the shared folder.
+TEST_F(VarnelAppDelegateTest, SharedFolderPackagesAreInstalledByWhatTheirHeadersSay)
+{
+    namespace fs = std::filesystem;
+    const std::string shared = StoragePathsObjc::persistentFilesPath()->text();
+    const auto package = [&shared](const std::string& name, const std::string& main, const std::string& id,
+                                   const std::string& item) {
+        TemporaryDevice::writeFile(shared + "/" + name,
+                                   PackageWriter::dictionary({{"main_package", main}, {"sub_package", "S"}, {"package_unique_id", id}})
+                                       + PackageWriter::array({PackageWriter::fileItem("", item, "bytes")}));
+    };
+    package("relief.3pk", "3D packages", "ch.quorvik.3d.demo", "relief.zr3");
+    package("heights.epk", "Elevation", "ch.quorvik.dem_free.demo", "heights.zr3");
+    package("stranger.epk", "Elsewhere", "ch.quorvik.dem_free.other", "stranger.zr3");
+    package("named-3d.3pk", "3D packages", "ch.quorvik.dem_free.not3d", "named.zr3");
+    TemporaryDevice::writeFile(shared + "/Demo.HPK", "map package");
+    TemporaryDevice::writeFile(shared + "/notes.txt", "kept");
+
+    VarnelAppDelegate::importItemsFromItunesFolder(services());
+
+    const std::string elevation = StoragePaths::elevationPath()->cString();
+    const std::string threeD = StoragePaths::packages3DPath()->cString();
+    EXPECT_TRUE(fs::exists(threeD + "/relief.zr3"));
+    EXPECT_TRUE(fs::exists(elevation + "/heights.zr3"));
+    EXPECT_FALSE(fs::exists(elevation + "/stranger.zr3")) << "an elevation package must say so";
+    EXPECT_FALSE(fs::exists(threeD + "/named.zr3")) << "a 3D package must say so";
+    for (const char* name : {"relief.3pk", "heights.epk", "stranger.epk", "named-3d.3pk", "Demo.HPK"})
+        EXPECT_FALSE(fs::exists(shared + "/" + name)) << name;
+    EXPECT_TRUE(fs::exists(shared + "/notes.txt"));
+    EXPECT_EQ(TemporaryDevice::readFile(MapStore::cachedMapsPackagesPath() + "/Demo.HPK"), "map package");
+    EXPECT_TRUE(imported.calls.empty());
+}
