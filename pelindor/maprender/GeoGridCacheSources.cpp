@@ -1,5 +1,6 @@
 #include "pelindor/maprender/GeoGridCacheSources.h"
 
+#include "pelindor/aerodata/AirspacesCache.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
 #include "pelindor/aerodata/WaypointsCache.h"
 #include "pelindor/weather/WeatherStationsCache.h"
@@ -16,6 +17,8 @@ bool setting(const char* key)
 
 }  // namespace
 
+GeoGridCacheSources::GeoGridCacheSources() : airspaces_(AirspacesCache::sharedCache()) {}
+
 const char* GeoGridCacheSources::className() const { return "GeoGridCacheSources"; }
 
 BaseArray* GeoGridCacheSources::copyWaypointItems() { return WaypointsCache::sharedCache()->copyItems(); }
@@ -24,17 +27,20 @@ BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return WeatherStatio
 
 BaseArray* GeoGridCacheSources::copyObstacleItems() { return ObstaclesCache::sharedCache()->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return autorelease(new BaseArray()); }
+BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return airspaces_->copyFilteredItems(); }
 
-bool GeoGridCacheSources::airspaceLabelsEnabled() { return false; }
+bool GeoGridCacheSources::airspaceLabelsEnabled() { return airspaces_->labelsEnabled(); }
 
-void GeoGridCacheSources::flushAirspacePolygons() {}
+void GeoGridCacheSources::flushAirspacePolygons() { airspaces_->flushPolygonCache(); }
 
 bool GeoGridCacheSources::weatherOnMap() { return setting("weatherOnMap"); }
 
 bool GeoGridCacheSources::obstaclesOnMap() { return setting("obstaclesOnMap"); }
 
-void GeoGridCacheSources::updateAirspaces(double, double, double) {}
+void GeoGridCacheSources::updateAirspaces(double latitude, double longitude, double radiusNM)
+{
+    airspaces_->updateWithCenter(latitude, longitude, radiusNM);
+}
 
 void GeoGridCacheSources::updateWeatherStations(double latitude, double longitude, double radiusNM)
 {

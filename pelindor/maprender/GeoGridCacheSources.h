@@ -1,15 +1,21 @@
 // GeoGridCacheSources: the application's sources of the geo-grid renderer:
-// the shared waypoint, weather-station and obstacle caches and the shared
-// settings store.
+// the shared airspace, waypoint, weather-station and obstacle caches and the
+// shared settings store.
 //
-// The airspace cache is not part of this build yet: no airspaces, no
-// labels, nothing to refresh or flush.
+// The shared airspace cache is taken when the sources are made, with the
+// grid, so that none of the calls below ever makes it: the grid flushes its
+// polygons from inside a notification delivery, where making the cache (and
+// so observing the settings store) must not happen.
 #pragma once
 
 #include "pelindor/maprender/GeoGridSources.h"
 
+class AirspacesCache;
+
 class GeoGridCacheSources : public GeoGridSources {
 public:
+    GeoGridCacheSources();
+
     const char* className() const override;
 
     BaseArray* copyWaypointItems() override;
@@ -23,4 +29,7 @@ public:
     void updateAirspaces(double latitude, double longitude, double radiusNM) override;
     void updateWeatherStations(double latitude, double longitude, double radiusNM) override;
     void updateObstacles(double latitude, double longitude, double radiusNM, double mapScale) override;
+
+private:
+    AirspacesCache* const airspaces_;  // the shared cache, which lives for the process
 };
