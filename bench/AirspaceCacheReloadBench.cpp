@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 constexpr int kZones = 5000;
 constexpr double kViewRadiusNM = 20;
 // The airspaces' region centre, where the loop's aerodrome is moved to.
-constexpr double kRegionLatitude = 49.75, kRegionLongitude = 6.15;
+constexpr double kRegionLatitude = (SyntheticAirspaces::kRegion.south + SyntheticAirspaces::kRegion.north) / 2,
+                 kRegionLongitude = (SyntheticAirspaces::kRegion.west + SyntheticAirspaces::kRegion.east) / 2;
 
 struct Centre {
     double latitude, longitude;

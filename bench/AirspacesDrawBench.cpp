@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kScale = 20;  // points per minute of arc
 constexpr int kCell = 512, kColumns = 3, kRows = 3;
-constexpr double kWest = 5.45, kSouth = 49.2;
+constexpr double kWest = SyntheticAirspaces::kRegion.west + 0.05, kSouth = SyntheticAirspaces::kRegion.south;
 
 double cellHeight() { return kCell / kScale / 60; }
 double cellWidth() { return cellHeight() / std::cos((kSouth + 1.5 * cellHeight()) * M_PI / 180); }

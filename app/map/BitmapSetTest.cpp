@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
 #include "app/map/GPSView.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/testing/TestBitmap.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIDevice.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 
@@ -153,6 +160,100 @@ TEST_F(BitmapSetTest, SizesAndSideViewsFollowTheScreen)
         EXPECT_EQ(PicturePixels(set->getSideViewImage()).width(), c.sideEdge);
     }
     EXPECT_FALSE(BitmapSet::makeImageFromMask(nullptr, nullptr, nullptr));
+}
+
+// The pictures the bundle ships, as the map and the aircraft editor show them.
+class BundleSymbolsTest : public ::testing::Test {
+protected:
+    ~BundleSymbolsTest() override { UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone()); }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+};
+
+// Premultiplied: white at any coverage has its three colours at the coverage.
+bool isWhite(Rgba q) { return q.a > 0 && q.r * 255 >= 225 * q.a && q.g * 255 >= 225 * q.a && q.b * 255 >= 225 * q.a; }
+
+TEST_F(BundleSymbolsTest, EverySetShowsItsColourInsideAWhiteRimOnBothScreens)
+{
+    struct Screen {
+        bool tablet;
+        double scale;
+        int edge;
+    };
+    for (const Screen screen : {Screen {false, 1, 60}, Screen {true, 2, 180}}) {
+        UIDeviceProfile profile = screen.tablet ? UIDeviceProfile::tablet() : UIDeviceProfile::phone();
+        profile.scale = screen.scale;
+        UIDevice::currentDevice()->setProfile(profile);
+        for (const std::string& set : BitmapSet::availableSets())
+            for (const std::string& colour : BitmapSet::availableColors()) {
+                SCOPED_TRACE(set + " " + colour + " " + std::to_string(screen.edge));
+                const PicturePixels top(BitmapSet::getTopViewImageForSet(set, colour));
+                ASSERT_EQ(top.width(), screen.edge);
+                ASSERT_EQ(top.height(), screen.edge);
+                Ref<UIColor> c = BitmapSet::colorNamed(colour);
+                const Rgba tint {uint8_t(std::lround(c->red() * 255)), uint8_t(std::lround(c->green() * 255)),
+                                 uint8_t(std::lround(c->blue() * 255)), 255};
+                const PixelProbe p = top.probe();
+                const int n = screen.edge;
+                EXPECT_GT(p.count(0, 0, n, n, [&](Rgba q) { return nearly(q, tint, 2); }), n * n / 30);
+                // The outer edge of the symbol: covered pixels beside clear ones, all white.
+                int edge = 0, tinted = 0;
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x) {
+                        if (p.at(x, y).a < 128)
+                            continue;
+                        bool outer = false;
+                        for (const auto& [dx, dy] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                            const int i = x + dx, j = y + dy;
+                            outer = outer || i < 0 || j < 0 || i >= n || j >= n || p.at(i, j).a < 128;
+                        }
+                        if (outer) {
+                            ++edge;
+                            tinted += isWhite(p.at(x, y)) ? 0 : 1;
+                        }
+                    }
+                EXPECT_GT(edge, n);
+                EXPECT_EQ(tinted, 0);
+                for (const auto& [x, y] : {std::pair {0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}})
+                    EXPECT_EQ(p.at(x, y).a, 0);
+            }
+    }
+}
+
+// Every set in every colour on a sea and a land ground, for a person to look at.
+TEST_F(BundleSymbolsTest, SheetOfTheSymbolsForAPersonToLookAt)
+{
+    UIDeviceProfile profile = UIDeviceProfile::tablet();
+    profile.scale = 1;
+    UIDevice::currentDevice()->setProfile(profile);
+    constexpr int cell = 100;
+    const std::vector<std::string>& sets = BitmapSet::availableSets();
+    const std::vector<std::string>& colours = BitmapSet::availableColors();
+    const int width = int(colours.size()) * cell, height = int(sets.size()) * 2 * cell;
+    TestBitmap sheet(width, height);
+    CGContextRef c = sheet.context();
+    for (std::size_t row = 0; row < 2 * sets.size(); ++row) {
+        if (row % 2)
+            CGContextSetRGBFillColor(c, 0.93, 0.91, 0.84, 1);
+        else
+            CGContextSetRGBFillColor(c, 0.55, 0.72, 0.85, 1);
+        CGContextFillRect(c, CGRectMake(0, height - (row + 1) * cell, width, cell));
+        for (std::size_t column = 0; column < colours.size(); ++column) {
+            Ref<UIImage> top = BitmapSet::getTopViewImageForSet(sets[row / 2], colours[column]);
+            ASSERT_TRUE(top);
+            const double edge = double(CGImageGetWidth(top->CGImage()));
+            CGContextDrawImage(c, CGRectMake(column * cell + (cell - edge) / 2, height - (row + 1) * cell + (cell - edge) / 2,
+                                             edge, edge),
+                               top->CGImage());
+        }
+    }
+    // The first symbol is drawn where it was placed: its colour in its cell.
+    EXPECT_TRUE(sheet.pixels().count(0, 0, cell, cell, [](Rgba q) { return nearly(q, kBlack, 2); }) > 0);
+    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
+    CGImageRef picture = CGBitmapContextCreateImage(c);
+    EXPECT_TRUE(CGImageWritePNG(picture, std::string(PELINDOR_SNAPSHOT_DIR) + "/aircraft-symbols.png"));
+    CGImageRelease(picture);
 }
 
 // A map of the test's own: the shared one would run the process's sensor hub.

@@ -9,6 +9,7 @@
 
 #include "app/aerodata/WaypointCell.h"
 #include "app/map/MapOverlayTestSupport.h"
+#include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -207,8 +208,9 @@ TEST_F(GPSViewOverlayTest, TargetLegIsMagentaInsideWhiteAlongItsGreatCircle)
     target(kLat + 10.0 / 60, kLon);
     auto drawn = route();
     const PixelProbe p = drawn->pixels();
-    // Away from the symbols at its ends.
-    for (double up : {30.0, 50.0, 70.0}) {
+    // Away from the symbols at its ends: the aircraft's reaches 45 points
+    // from the centre on a tablet.
+    for (double up : {50.0, 60.0, 70.0}) {
         EXPECT_TRUE(isMagenta(p.at(int(kMid), int(kMid - up)))) << up << " " << p.at(int(kMid), int(kMid - up));
         // Its edge: the white under it shows beside the magenta.
         const Rgba edge = p.at(int(kMid) + 2, int(kMid - up));
@@ -279,7 +281,7 @@ TEST_F(GPSViewOverlayTest, LegLabelNeedsSixtyFourPointsOfLeg)
 TEST_F(GPSViewOverlayTest, CourseLineOnlyWhenTheAircraftIsOffTheLegsCourse)
 {
     map->setWidgetMask(1);
-    map->setCurrentScale(10);
+    map->setCurrentScale(20);
     const auto courseLine = [](Rgba q) { return nearly(q, kCourseLine, 3); };
     // On a leg a little west of north, the bearing to the target a little
     // east of it: less than a degree apart across north.
@@ -301,8 +303,9 @@ TEST_F(GPSViewOverlayTest, CourseLineOnlyWhenTheAircraftIsOffTheLegsCourse)
     auto drawn = route();
     const PixelProbe p = drawn->pixels();
     EXPECT_GT(p.count(0, 0, int(kSide), int(kSide), courseLine), 100);
-    // Half-way from the aircraft (the centre) to the target, 70 up and 20 left.
-    EXPECT_TRUE(near(p, kMid - 10, kMid - 35, 4, courseLine));
+    // Half-way from the aircraft (the centre) to the target, 140 up and 40
+    // left, clear of the aircraft's symbol.
+    EXPECT_TRUE(near(p, kMid - 20, kMid - 70, 4, courseLine));
 }
 
 TEST_F(GPSViewOverlayTest, TrackVectorCarriesTheTimeMarksItsLengthAllows)
@@ -324,13 +327,15 @@ TEST_F(GPSViewOverlayTest, TrackVectorCarriesTheTimeMarksItsLengthAllows)
         EXPECT_EQ(marks.five, c.five);
         EXPECT_EQ(marks.two, c.two);
     }
-    // Drawn: flying east at 50 m/s, the marks sit on the vector at 10, 5 and 2 minutes.
+    // Drawn: flying east at 50 m/s, the marks sit on the vector at 10, 5 and
+    // 2 minutes, the nearest clear of the aircraft's symbol at this scale.
+    const double scale = 20;
     map->setWidgetMask(2);
-    map->setCurrentScale(10);
+    map->setCurrentScale(scale);
     at(kLat, kLon, 90, 50);
     auto drawn = route();
     const PixelProbe p = drawn->pixels();
-    const double tenMinutes = 30000 / 1852.0 * 10;
+    const double tenMinutes = 30000 / 1852.0 * scale;
     const auto mark = [](Rgba q) { return nearly(q, kMark, 6); };
     for (double fraction : {1.0, 0.5, 0.2})
         EXPECT_TRUE(near(p, kMid + tenMinutes * fraction, kMid - 7, 2, mark)) << fraction;
@@ -411,6 +416,52 @@ TEST_F(GPSViewOverlayTest, IdentifiersStopAtTheFirstTooLightAndStandUpright)
     EXPECT_GT(northUp.width, 2 * northUp.height);
     EXPECT_GT(trackUp.height, 2 * trackUp.width);
     EXPECT_NEAR(trackUp.height, northUp.width, 2);
+}
+
+// The bundle's aircraft symbol, centred on the aircraft and turned so that
+// its nose points along the track: each pixel of the picture lands where the
+// turn about the aircraft's point takes it.
+TEST_F(GPSViewOverlayTest, TheAircraftSymbolSitsOnTheAircraftNoseAlongTheTrack)
+{
+    struct SharedSetReset {
+        ~SharedSetReset()
+        {
+            BitmapSet::setDefaultSymbolSource(nullptr);
+            BitmapSet::clearSharedSet();
+        }
+    } reset;
+    BitmapSet::setDefaultSymbolSource([] { return BitmapSet::Symbol {"JET", "Red"}; });
+    BitmapSet::clearSharedSet();
+    map->updatePlaneWidget();
+    map->setWidgetMask(0);
+    Ref<UIImage> plane = map->planeImage();
+    ASSERT_TRUE(plane);
+    const PicturePixels picture(plane);
+    const int w = picture.width();
+    ASSERT_GT(w, 0);
+    for (const double course : {0.0, 90.0, 180.0, 270.0}) {
+        SCOPED_TRACE(course);
+        at(kLat, kLon, course, 40);
+        auto drawn = route();
+        const PixelProbe p = drawn->pixels();
+        const double turn = course * M_PI / 180, cosine = std::round(std::cos(turn)), sine = std::round(std::sin(turn));
+        int inked = 0, misplaced = 0;
+        for (int j = 0; j < w; ++j)
+            for (int i = 0; i < w; ++i) {
+                // Pixel centres about the picture's centre, turned clockwise on the y-down layer.
+                const double u = i + 0.5 - w / 2.0, v = j + 0.5 - w / 2.0;
+                const int x = int(std::floor(kMid + u * cosine - v * sine)), y = int(std::floor(kMid + u * sine + v * cosine));
+                const Rgba want = picture.at(i, j), got = p.at(x, y);
+                if (want.a == 255) {
+                    ++inked;
+                    misplaced += nearly(got, want, 4) ? 0 : 1;
+                } else if (want.a == 0) {
+                    misplaced += got.a == 0 ? 0 : 1;
+                }
+            }
+        EXPECT_GT(inked, w * w / 8);
+        EXPECT_EQ(misplaced, 0);
+    }
 }
 
 }  // namespace

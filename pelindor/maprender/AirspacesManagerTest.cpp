@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/testing/BaseStringText.h"
+#include "tools/airspaces/SyntheticAirspaces.h"
 
 namespace {
 
@@ -290,8 +292,10 @@ TEST_F(AirspacesDrawingTest, TheWorkerDrawsWhileStylesAndSettingsChange)
     BaseArray* items = demoRegionAirspaces();
     ASSERT_GT(items->count(), 10u);
     sources->setAirspaces(items);
+    const SyntheticAirspaces::Region r = SyntheticAirspaces::kRegion;
+    const double middleLon = (r.west + r.east) / 2, middleLat = (r.south + r.north) / 2;
     for (int round = 0; round < 12; ++round) {
-        grid->updateVisibleArea(6.1, 49.7, 30.0 + round % 2, 600, 400, false);
+        grid->updateVisibleArea(middleLon, middleLat, 30.0 + round % 2, 600, 400, false);
         setSetting("airspaces", round % 3);
         setSetting("airspaceShading", round % 2);
         setSetting("zonesFilteredMask", static_cast<int>(AirspaceClassFilter::kDefaultMask
@@ -309,13 +313,18 @@ TEST_F(AirspacesDrawingTest, DemoRegionSnapshots)
 {
     std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     BaseArray* items = demoRegionAirspaces();
-    const double west = 5.35, south = 49.15, span = 1.2;
+    // The region with a margin, in a square picture: a degree of longitude
+    // is narrower than one of latitude by the cosine of the latitude.
+    const SyntheticAirspaces::Region r = SyntheticAirspaces::kRegion;
+    const double margin = 0.05, west = r.west - margin, south = r.south - margin;
+    const double widening = 1 / std::cos((r.south + r.north) / 2 * M_PI / 180);
+    const double span = std::max(r.north - r.south, (r.east - r.west) / widening) + 2 * margin;
     const int size = 768;
     for (int design : {0, 1, 2}) {
         setSetting("airspaces", design);
         GeoGridCell* region = cell();
         region->setScale(size / (span * 60));
-        region->setGeoRect({west, south, span * 1.55, span});
+        region->setGeoRect({west, south, span * widening, span});
         region->setPixelRect(0, 0, size, size);
         region->setAirspaces(items);
         BaseImage* picture = BaseObject::autorelease(new BaseImage());

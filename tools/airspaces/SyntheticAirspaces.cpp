@@ -57,7 +57,8 @@ constexpr std::array<std::pair<const char*, const char*>, 6> kSharedLimits {{
     {"300M AGL", "4500ft AMSL"},
 }};
 
-constexpr double kWest = 5.40, kEast = 6.90, kSouth = 49.20, kNorth = 50.30;
+constexpr double kWest = SyntheticAirspaces::kRegion.west, kEast = SyntheticAirspaces::kRegion.east,
+                 kSouth = SyntheticAirspaces::kRegion.south, kNorth = SyntheticAirspaces::kRegion.north;
 constexpr int kColumns = 8, kRows = 6;
 
 // A position in whole seconds of arc, multiples of 6 (so decimal minutes

@@ -1,4 +1,4 @@
-// Invented airspaces over the demo region (5.40–6.90 E, 49.20–50.30 N),
+// Invented airspaces over the demo region (SyntheticAirspaces::kRegion),
 // written as one OpenAir file and its TNP twin that together use every line
 // form the two grammars know: every OpenAir class token, every limit form,
 // AT, DP, DA, DB, DC, V X= and V D= both ways, comments, decimal minutes and
@@ -25,6 +25,14 @@ public:
         std::string openAir, tnp;
         std::vector<Zone> zones;
     };
+
+    // Degrees east and north.
+    struct Region {
+        double west, east, south, north;
+    };
+    // Where every zone lies: around the demo map and the loop flown from
+    // Nice along the coast to Sanremo and back.
+    static constexpr Region kRegion {6.90, 8.10, 43.30, 44.20};
 
     // Every line form once at least: 0 writes the set that covers them, N
     // writes N zones cycling through it across the region (for load tests),

@@ -9,6 +9,7 @@
 #include "pelindor/aerodata/AirspaceDatabaseSchema.h"
 #include "pelindor/aerodata/TNPParser.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "tools/flight/FlightSimulator.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -86,16 +87,17 @@ TEST_F(SyntheticAirspacesTest, BothFilesImportToTheSameZones)
     ASSERT_EQ(fromOpenAir.size(), files.zones.size());
     std::set<int> classes;
     std::size_t inTwin = 0;
+    const SyntheticAirspaces::Region region = SyntheticAirspaces::kRegion;
     for (const SyntheticAirspaces::Zone& zone : files.zones) {
         EXPECT_NE(zone.name.find(" (synthetic, not for navigation)"), std::string::npos);
         const StoredZone& stored = fromOpenAir.at(zone.name);
         EXPECT_EQ(stored.zoneClass, zone.openAirClass) << zone.name;
         classes.insert(stored.zoneClass);
         // The demo region holds every zone, the circular FIR included.
-        EXPECT_GE(stored.minLon, 5.40) << zone.name;
-        EXPECT_LE(stored.maxLon, 6.90) << zone.name;
-        EXPECT_GE(stored.minLat, 49.20) << zone.name;
-        EXPECT_LE(stored.maxLat, 50.30) << zone.name;
+        EXPECT_GE(stored.minLon, region.west) << zone.name;
+        EXPECT_LE(stored.maxLon, region.east) << zone.name;
+        EXPECT_GE(stored.minLat, region.south) << zone.name;
+        EXPECT_LE(stored.maxLat, region.north) << zone.name;
         const auto twinZone = fromTNP.find(zone.name);
         if (zone.tnpClass < 0) {
             EXPECT_EQ(twinZone, fromTNP.end()) << zone.name << " has no TNP class and is dropped";
@@ -126,6 +128,32 @@ TEST_F(SyntheticAirspacesTest, SizedFilesHoldThatManyZones)
         << error;
     BaseRef<SQLWrapper> database = open("many.db");
     EXPECT_EQ(zonesOf(database.get()).size(), 150u) << "every name is its own";
+}
+
+// The demo flies the loop from Nice through the zones, not beside them.
+TEST_F(SyntheticAirspacesTest, TheDemoLoopFlightCrossesTheZones)
+{
+    const SyntheticAirspaces::Files files = SyntheticAirspaces::make(0);
+    std::string error;
+    ASSERT_TRUE(SyntheticAirspaces::writeDatabase(write("airspaces.txt", files.openAir), folder.file("airspaces.db"), 0,
+                                                  error))
+        << error;
+    BaseRef<SQLWrapper> database = open("airspaces.db");
+    const std::map<std::string, StoredZone> zones = zonesOf(database.get());
+    const SyntheticAirspaces::Region region = SyntheticAirspaces::kRegion;
+    std::set<std::string> crossed;
+    for (const FlightSample& s : FlightSimulator::fly(FlightPlan::demo(), 1.7e9, 10)) {
+        EXPECT_GT(s.longitude, region.west);
+        EXPECT_LT(s.longitude, region.east);
+        EXPECT_GT(s.latitude, region.south);
+        EXPECT_LT(s.latitude, region.north);
+        for (const auto& [name, zone] : zones)
+            if (s.longitude >= zone.minLon && s.longitude <= zone.maxLon && s.latitude >= zone.minLat
+                && s.latitude <= zone.maxLat && zone.zoneClass != 28)
+                crossed.insert(name);
+    }
+    // Beyond the FIR around them all: several zones of their own along the loop.
+    EXPECT_GE(crossed.size(), 4u);
 }
 
 }  // namespace

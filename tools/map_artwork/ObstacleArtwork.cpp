@@ -1,6 +1,7 @@
 #include "tools/map_artwork/ObstacleArtwork.h"
 
 #include "platform/graphics/CGContext.h"
+#include "tools/map_artwork/ArtworkBitmap.h"
 #include "tools/map_artwork/SymbolPen.h"
 
 #include <cmath>
@@ -208,9 +209,7 @@ const Picture kPictures[] = {
 CGImageRef renderPicture(const Picture& picture, int scale)
 {
     const int side = ObstacleArtwork::kSide * scale;
-    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGContextRef context = CGBitmapContextCreate(nullptr, side, side, 8, 0, space, kCGImageAlphaPremultipliedLast);
-    CGColorSpaceRelease(space);
+    CGContextRef context = newArtworkBitmap(side, side);
     if (!context)
         return nullptr;
     CGContextScaleCTM(context, side / kUnits, side / kUnits);
@@ -222,9 +221,7 @@ CGImageRef renderPicture(const Picture& picture, int scale)
         light.setHalo(halo);
         picture.draw(pen, &light);
     }
-    CGImageRef image = CGBitmapContextCreateImage(context);
-    CGContextRelease(context);
-    return image;
+    return finishArtworkBitmap(context);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "pelindor/aerodata/ObstaclesSymbols.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/testing/TestBitmap.h"
+#include "tools/map_artwork/ArtworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@
 
 namespace {
 
-std::unique_ptr<TestBitmap> rendered(const std::string& name)
-{
-    CGImageRef image = ObstacleArtwork::render(name);
-    if (!image)
-        return nullptr;
-    auto bitmap = std::make_unique<TestBitmap>(image);
-    CGImageRelease(image);
-    return bitmap;
-}
+std::unique_ptr<TestBitmap> rendered(const std::string& name) { return bitmapOf(ObstacleArtwork::render(name)); }
 
 bool isLight(Rgba p) { return p.a == 255 && p.r > 200 && p.g > 110 && p.g < 190 && p.b < 60; }
 bool isRed(Rgba p) { return p.a == 255 && p.r > 160 && p.g < 60 && p.b < 60; }

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/TextDrawing.h"
+#include "tools/map_artwork/ArtworkBitmap.h"
 
 #include <cstring>
 
@@ -25,27 +26,12 @@ constexpr int kWarningSide = 64;
 constexpr const char* kMarks[] = {"10", "5", "2"};
 constexpr int kMarkSide = 22;
 
-CGContextRef newBitmap(int width, int height)
-{
-    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGContextRef context = CGBitmapContextCreate(nullptr, width, height, 8, 0, space, kCGImageAlphaPremultipliedLast);
-    CGColorSpaceRelease(space);
-    return context;
-}
-
-CGImageRef finish(CGContextRef context)
-{
-    CGImageRef image = CGBitmapContextCreateImage(context);
-    CGContextRelease(context);
-    return image;
-}
-
 // Diagonal stripes on a clear cell. A stripe is the line x + y = c, and c
 // steps by the cell's side, so the cells join without a seam.
 CGImageRef renderStripes(const Stripes& stripes)
 {
     constexpr CGFloat side = OverlayArtwork::kPatternSide;
-    CGContextRef c = newBitmap(OverlayArtwork::kPatternSide, OverlayArtwork::kPatternSide);
+    CGContextRef c = newArtworkBitmap(OverlayArtwork::kPatternSide, OverlayArtwork::kPatternSide);
     if (!c)
         return nullptr;
     CGContextSetRGBStrokeColor(c, stripes.red, stripes.green, stripes.blue, 1);
@@ -55,13 +41,13 @@ CGImageRef renderStripes(const Stripes& stripes)
         CGContextAddLineToPoint(c, k * side - 2 * side, 2 * side);
     }
     CGContextStrokePath(c);
-    return finish(c);
+    return finishArtworkBitmap(c);
 }
 
 // A yellow triangle with a dark edge and a black exclamation mark, y up.
 CGImageRef renderWarning()
 {
-    CGContextRef c = newBitmap(kWarningSide, kWarningSide);
+    CGContextRef c = newArtworkBitmap(kWarningSide, kWarningSide);
     if (!c)
         return nullptr;
     CGContextSetLineJoin(c, kCGLineJoinRound);
@@ -81,14 +67,14 @@ CGImageRef renderWarning()
     CGContextClosePath(c);
     CGContextFillPath(c);
     CGContextFillEllipseInRect(c, CGRectMake(28.5, 13, 7, 7));
-    return finish(c);
+    return finishArtworkBitmap(c);
 }
 
 // A disc in the track vector's orange with a white rim, its minutes in white.
 CGImageRef renderMark(const char* minutes, int scale)
 {
     const int side = kMarkSide * scale;
-    CGContextRef c = newBitmap(side, side);
+    CGContextRef c = newArtworkBitmap(side, side);
     if (!c)
         return nullptr;
     CGContextScaleCTM(c, scale, scale);
@@ -109,7 +95,7 @@ CGImageRef renderMark(const char* minutes, int scale)
                        kTextAlignmentCenter);
         CTFontRelease(font);
     }
-    return finish(c);
+    return finishArtworkBitmap(c);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/map_artwork/OverlayArtwork.h"
 
 #include "platform/testing/TestBitmap.h"
+#include "tools/map_artwork/ArtworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 
 namespace {
 
-std::unique_ptr<TestBitmap> rendered(const std::string& name)
-{
-    CGImageRef image = OverlayArtwork::render(name);
-    if (!image)
-        return nullptr;
-    auto bitmap = std::make_unique<TestBitmap>(image);
-    CGImageRelease(image);
-    return bitmap;
-}
+std::unique_ptr<TestBitmap> rendered(const std::string& name) { return bitmapOf(OverlayArtwork::render(name)); }
 
 TEST(OverlayArtworkTest, BandPatternsAreSeamlessStripesOfTheirAreasColour)
 {

@@ -1,6 +1,8 @@
 #include "tools/map_artwork/SymbolArtwork.h"
 
 #include "platform/graphics/CGContext.h"
+#include "tools/map_artwork/AircraftSymbolArtwork.h"
+#include "tools/map_artwork/ArtworkBitmap.h"
 #include "tools/map_artwork/ObstacleArtwork.h"
 #include "tools/map_artwork/OverlayArtwork.h"
 #include "tools/map_artwork/SymbolPen.h"
@@ -353,17 +355,10 @@ const Symbol kSymbols[] = {
 
 constexpr const char* kPlaceholderFile = "placeholder_pattern.png";
 
-CGContextRef newBitmap(int side)
-{
-    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGContextRef context = CGBitmapContextCreate(nullptr, side, side, 8, 0, space, kCGImageAlphaPremultipliedLast);
-    CGColorSpaceRelease(space);
-    return context;
-}
-
 CGImageRef renderSymbol(const Symbol& symbol, int scale)
 {
-    CGContextRef context = newBitmap(kSymbolSide * scale / 2);
+    const int side = kSymbolSide * scale / 2;
+    CGContextRef context = newArtworkBitmap(side, side);
     if (!context)
         return nullptr;
     CGContextScaleCTM(context, scale / 2.0, scale / 2.0);
@@ -374,15 +369,13 @@ CGImageRef renderSymbol(const Symbol& symbol, int scale)
         pen.setHalo(halo);
         symbol.draw(pen);
     }
-    CGImageRef image = CGBitmapContextCreateImage(context);
-    CGContextRelease(context);
-    return image;
+    return finishArtworkBitmap(context);
 }
 
 // A quiet two-tone checker, opaque, four cells to the picture.
 CGImageRef renderPlaceholder()
 {
-    CGContextRef context = newBitmap(kPatternSide);
+    CGContextRef context = newArtworkBitmap(kPatternSide, kPatternSide);
     if (!context)
         return nullptr;
     constexpr CGFloat cell = kPatternSide / 2.0;
@@ -391,9 +384,7 @@ CGImageRef renderPlaceholder()
     CGContextSetRGBFillColor(context, 0.85, 0.85, 0.85, 1);
     CGContextFillRect(context, CGRectMake(0, 0, cell, cell));
     CGContextFillRect(context, CGRectMake(cell, cell, cell, cell));
-    CGImageRef image = CGBitmapContextCreateImage(context);
-    CGContextRelease(context);
-    return image;
+    return finishArtworkBitmap(context);
 }
 
 } // namespace
@@ -410,6 +401,8 @@ std::vector<std::string> SymbolArtwork::fileNames()
         names.push_back(name);
     for (const std::string& name : OverlayArtwork::fileNames())
         names.push_back(name);
+    for (const std::string& name : AircraftSymbolArtwork::fileNames())
+        names.push_back(name);
     return names;
 }
 
@@ -425,6 +418,8 @@ CGImageRef SymbolArtwork::render(const std::string& fileName)
     }
     if (CGImageRef overlay = OverlayArtwork::render(fileName))
         return overlay;
+    if (CGImageRef aircraft = AircraftSymbolArtwork::render(fileName))
+        return aircraft;
     return ObstacleArtwork::render(fileName);
 }
 

@@ -1,8 +1,9 @@
 // The pictures of the moving map's waypoint symbols (at the screen's two
 // scales, "name.png" and "name@2x.png"), its aerodrome and weather-station symbols, the logbook
 // symbol of the light list cells, the obstacle pictures (ObstacleArtwork), the
-// overlay's patterns, sign and marks (OverlayArtwork) and the placeholder
-// pattern of missing tiles, drawn with the platform's drawing
+// overlay's patterns, sign and marks (OverlayArtwork), the aircraft symbol
+// sets (AircraftSymbolArtwork) and the placeholder pattern of missing tiles,
+// drawn with the platform's drawing
 // calls so that the resources folder can be regenerated identically.
 #pragma once
 

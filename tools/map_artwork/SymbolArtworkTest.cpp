@@ -1,8 +1,10 @@
 #include "tools/map_artwork/SymbolArtwork.h"
+#include "tools/map_artwork/AircraftSymbolArtwork.h"
 #include "tools/map_artwork/OverlayArtwork.h"
 
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
+#include "tools/map_artwork/ArtworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +16,16 @@
 
 namespace {
 
-std::unique_ptr<TestBitmap> rendered(const std::string& name)
-{
-    CGImageRef image = SymbolArtwork::render(name);
-    if (!image)
-        return nullptr;
-    auto bitmap = std::make_unique<TestBitmap>(image);
-    CGImageRelease(image);
-    return bitmap;
-}
+std::unique_ptr<TestBitmap> rendered(const std::string& name) { return bitmapOf(SymbolArtwork::render(name)); }
 
-// The band patterns, the warning sign and the track marks have rules of
-// their own (OverlayArtworkTest).
-bool isOverlayPicture(const std::string& name)
+// The band patterns, the warning sign and the track marks, and the aircraft
+// symbol sets have rules of their own (OverlayArtworkTest,
+// AircraftSymbolArtworkTest).
+bool hasRulesOfItsOwn(const std::string& name)
 {
-    const std::vector<std::string> names = OverlayArtwork::fileNames();
+    std::vector<std::string> names = OverlayArtwork::fileNames();
+    for (const std::string& aircraft : AircraftSymbolArtwork::fileNames())
+        names.push_back(aircraft);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -54,7 +51,7 @@ TEST(SymbolArtworkTest, TheCommittedPicturesAreWhatTheToolDrawsNow)
 TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
 {
     for (const std::string& name : SymbolArtwork::fileNames()) {
-        if (name == "placeholder_pattern.png" || isOverlayPicture(name))
+        if (name == "placeholder_pattern.png" || hasRulesOfItsOwn(name))
             continue;
         SCOPED_TRACE(name);
         auto bitmap = rendered(name);
@@ -79,7 +76,7 @@ TEST(SymbolArtworkTest, SymbolsAreInkWithAWhiteEdgeOnATransparentSquare)
 TEST(SymbolArtworkTest, EachPictureHasBothScales)
 {
     for (const std::string& name : SymbolArtwork::fileNames()) {
-        if (name == "placeholder_pattern.png" || isOverlayPicture(name) || !name.ends_with("@2x.png"))
+        if (name == "placeholder_pattern.png" || hasRulesOfItsOwn(name) || !name.ends_with("@2x.png"))
             continue;
         SCOPED_TRACE(name);
         CGImageRef twice = SymbolArtwork::render(name);

@@ -1,7 +1,7 @@
 // map_artwork FOLDER: draws the waypoint, aerodrome and obstacle symbols of
 // the moving map, the placeholder pattern, the airspace band patterns, the
-// NOTAM warning sign and the track vector's time marks into FOLDER (the
-// project's resources/).
+// NOTAM warning sign, the track vector's time marks and the aircraft symbol
+// sets into FOLDER (the project's resources/).
 #include "tools/map_artwork/SymbolArtwork.h"
 
 #include <cstdio>
