@@ -1,30 +1,50 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 
+#include <atomic>
 #include <iterator>
 
 namespace {
-// The calling thread's pool stack. A C++ thread-local rather than a key of
-// the platform's thread-specific data: the leak checker reads a live
-// thread's thread-locals, so the stack of a thread still running at exit is
-// not taken for a leak.
-thread_local BaseArray* poolStack = nullptr;
+// Set once the key exists, so that threads that never opened a pool pay one
+// atomic load per allocation and construction.
+std::atomic<ThreadLocalStorage<BaseArray*>*> poolStackKeyPointer {nullptr};
+
+BaseArray* currentPoolStack()
+{
+    ThreadLocalStorage<BaseArray*>* key = poolStackKeyPointer.load(std::memory_order_acquire);
+    return key ? key->get() : nullptr;
+}
 }  // namespace
+
+ThreadLocalStorage<BaseArray*>* BaseAutoreleasePool::poolStackKey()
+{
+    // Created exactly once per process, even when several threads open their
+    // first pools at the same time; never destroyed (other threads may still
+    // be closing pools while the process exits).
+    static ThreadLocalStorage<BaseArray*>* key = [] {
+        auto* created = new ThreadLocalStorage<BaseArray*>(nullptr);
+        poolStackKeyPointer.store(created, std::memory_order_release);
+        return created;
+    }();
+    return key;
+}
 
 BaseAutoreleasePool::BaseAutoreleasePool() : BaseArray(1)
 {
     // The BaseArray part is constructed (its BaseObject part ran the pending
     // test against the previous top pool: a stack address is never pending).
-    BaseArray* stack = poolStack;
+    ThreadLocalStorage<BaseArray*>* key = poolStackKey();
+    BaseArray* stack = key->get();
     if (!stack) {
         stack = new BaseArray(1);
-        poolStack = stack;
+        key->set(stack);
     }
     stack->addObject(this);  // retained by the stack (count 2)
 }
 
 BaseAutoreleasePool::~BaseAutoreleasePool()
 {
-    BaseArray* stack = poolStack;
+    ThreadLocalStorage<BaseArray*>* key = poolStackKey();
+    BaseArray* stack = key->get();
     if (stack) {
         uint32_t count = stack->count();
         if (count && stack->objectAtIndex(count - 1) == this) {
@@ -43,7 +63,7 @@ BaseAutoreleasePool::~BaseAutoreleasePool()
             }
         }
         if (stack->count() == 0) {
-            poolStack = nullptr;
+            key->set(nullptr);
             BaseObject::release(stack);
         }
     }
@@ -56,7 +76,7 @@ BaseAutoreleasePool* BaseAutoreleasePool::poolAtDepth(int depth)
 {
     if (depth < 0)
         return nullptr;
-    BaseArray* stack = poolStack;
+    BaseArray* stack = currentPoolStack();
     if (!stack)
         return nullptr;
     uint32_t count = stack->count();

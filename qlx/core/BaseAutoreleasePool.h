@@ -3,7 +3,7 @@
 // A pool is always an object of automatic lifetime: open one at the start of a
 // routine or thread body and let the scope close it.
 //     { BaseAutoreleasePool pool; ... new (0) BaseString("x") ... }
-// The pools of a thread form a stack kept in a thread-local: depth 0 is
+// The pools of a thread form a stack kept in thread-local storage: depth 0 is
 // the top pool, depth 1 the pool under it. A pool closed out of order moves
 // the objects it owns into the pool that then occupies its index.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
+#include "qlx/core/ThreadLocalStorage.h"
 
 class BaseAutoreleasePool : public BaseArray {
 public:
@@ -29,6 +30,8 @@ public:
     // The calling thread's pool at a depth (0 = top), null when the thread has
     // fewer pools.
     static BaseAutoreleasePool* poolAtDepth(int depth);
+    // The process-wide key of the pool stacks, created on first use.
+    static ThreadLocalStorage<BaseArray*>* poolStackKey();
 
     // Records {address, hint} until the object at the address is constructed.
     // The table grows: allocations nested in constructor arguments are all
