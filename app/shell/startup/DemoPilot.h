@@ -16,7 +16,6 @@
 class FlightController;
 class LogsController;
 class MainViewController;
-class TimeController;
 class UINavigationController;
 
 class DemoPilot {

@@ -193,12 +193,13 @@ TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
 TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
 {
     TemporaryDevice device;
-    // A short flight at the device's position, one fix a second: parked,
-    // taxi, airborne, landing roll, parked again.
+    // A short flight, one fix a second: parked (long enough for the
+    // application to be up before it moves), taxi, airborne, landing roll,
+    // parked again.
     const struct {
         int seconds;
         double speed, altitude;
-    } legs[] = {{3, 0, 10}, {3, 5, 10}, {4, 30, 60}, {3, 8, 10}, {8, 0, 10}};
+    } legs[] = {{30, 0, 10}, {3, 5, 10}, {4, 30, 60}, {3, 8, 10}, {8, 0, 10}};
     std::string track = "time,latitude,longitude,altitude,speed,course,horizontalAccuracy,verticalAccuracy\n";
     double time = kTen;
     for (const auto& leg : legs)
