@@ -56,12 +56,14 @@ protected:
         BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
         AlertPresenter::sharedPresenter()->reset();
         logbook->initializeDB();
-        std::filesystem::remove_all(snapshots);
-        std::filesystem::create_directories(snapshots);
         window = makeRef<MainView>(UIScreen::mainScreen()->bounds());
-        window->setRootViewController(Ref<UIViewController>(screen));
+        // The main screen's view with its toolbar, without the appearance
+        // that lays out the map: the map would bring up the process's sensor
+        // hub, whose thread would go on waiting on the clocks of the tests
+        // that follow after they are gone.
+        window->addSubview(Ref<UIView>(screen->view()));
         window->makeKeyAndVisible();
-        screen->viewDidAppear(false);
+        screen->setupToolbar();
     }
     ~DemoPilotTest() override
     {
@@ -72,7 +74,7 @@ protected:
             if (sheet->isVisible())
                 sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
         screen->dismissAllPopovers();
-        window->setRootViewController(nullptr);
+        screen->view()->removeFromSuperview();
         window = nullptr;
         flight->resetTimeAndEvents();
         flight = nullptr;
@@ -85,6 +87,10 @@ protected:
     // Pictures only where asked: each test's flight has its own times.
     void startPilot(const std::string& pictures = "")
     {
+        if (!pictures.empty()) {
+            std::filesystem::remove_all(pictures);
+            std::filesystem::create_directories(pictures);
+        }
         pilot = std::make_unique<DemoPilot>(screen, flight.get(), logbook.get(), pictures,
                                             [this](const std::string& failure) { endings.push_back(failure); });
         pilot->start(kLook);
@@ -132,15 +138,7 @@ protected:
     }
 
     TemporaryDevice device;
-    // Never destroyed: the sensor hub's thread, which the main screen brings
-    // up, may still hold it; its timed waits move it on too, so only the
-    // order of the times entered is checked.
-    static ManualClock& sharedClock()
-    {
-        static ManualClock& made = *new ManualClock();
-        return made;
-    }
-    ManualClock& clock = sharedClock();
+    ManualClock clock;
     BaseAutoreleasePool pool;
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
