@@ -193,13 +193,15 @@ TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
 TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
 {
     TemporaryDevice device;
-    // A short flight, one fix a second: parked (long enough for the
-    // application to be up before it moves), taxi, airborne, landing roll,
-    // parked again.
+    // A short flight, one fix a second played ten times as fast: parked,
+    // taxi, airborne, landing roll, parked again. Each phase lasts seconds:
+    // the application is up before it moves, and the sensor hub, which
+    // publishes a position about every second, shows each phase even on a
+    // loaded machine.
     const struct {
         int seconds;
         double speed, altitude;
-    } legs[] = {{30, 0, 10}, {3, 5, 10}, {4, 30, 60}, {3, 8, 10}, {8, 0, 10}};
+    } legs[] = {{50, 0, 10}, {50, 5, 10}, {50, 30, 60}, {50, 8, 10}, {50, 0, 10}};
     std::string track = "time,latitude,longitude,altitude,speed,course,horizontalAccuracy,verticalAccuracy\n";
     double time = kTen;
     for (const auto& leg : legs)
