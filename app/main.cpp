@@ -123,10 +123,12 @@ std::unique_ptr<DemoPilot> startPilot(const VarnelAppDelegate& delegate, const s
 void scheduleRunTimers(const LaunchOptions& options)
 {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    // The pilot lives as long as this timer, that is the run loop.
-    auto pilot = std::make_shared<std::unique_ptr<DemoPilot>>();
-    loop->addTimer(NSTimer::timerWithTimeInterval(
-        0.1, true, [announced = false, pilot, demoPilot = options.demoPilot, snapshots = options.snapshots](NSTimer*) mutable {
+    // The pilot, once started, lives as long as this timer, that is the run loop.
+    const bool demoPilot = options.demoPilot;
+    const std::string snapshots = options.snapshots;
+    std::shared_ptr<DemoPilot> pilot;
+    loop->addTimer(NSTimer::timerWithTimeInterval(0.1, true, [announced = false, demoPilot, snapshots,
+                                                              pilot](NSTimer*) mutable {
         UIApplication* application = UIApplication::sharedApplication();
         const auto* delegate = dynamic_cast<const VarnelAppDelegate*>(application->delegate());
         if (!announced && delegate && delegate->inited()) {
@@ -134,7 +136,7 @@ void scheduleRunTimers(const LaunchOptions& options)
             std::printf("pelindor: running\n");
             std::fflush(stdout);
             if (demoPilot)
-                *pilot = startPilot(*delegate, snapshots);
+                pilot = startPilot(*delegate, snapshots);
         }
         if (interrupted.load(std::memory_order_relaxed))
             application->terminate();
