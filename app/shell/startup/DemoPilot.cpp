@@ -53,6 +53,13 @@ void layOutScreen()
         window->layoutIfNeeded();
 }
 
+// A point of the window on the screen, where UIDriver::tapAt takes it.
+CGPoint onScreen(const UIWindow* window, CGPoint point)
+{
+    return {point.x + window->frame().origin.x - window->bounds().origin.x,
+            point.y + window->frame().origin.y - window->bounds().origin.y};
+}
+
 TimeController* timeLogOf(UINavigationController* navigation)
 {
     return dynamic_cast<TimeController*>(navigation->topViewController());
@@ -171,8 +178,7 @@ bool DemoPilot::closeTimeLog()
     CGPoint point = {bounds.origin.x + 10, CGRectGetMaxY(bounds) - 10};
     if (CGRectContainsPoint(frame, point))
         point.x = CGRectGetMaxX(bounds) - 10;
-    UIDriver::tapAt({point.x + window->frame().origin.x - bounds.origin.x,
-                     point.y + window->frame().origin.y - bounds.origin.y});
+    UIDriver::tapAt(onScreen(window, point));
     if (popover->isPopoverVisible())
         return fail("a tap beside the time popover did not close it");
     return true;
@@ -188,10 +194,7 @@ bool DemoPilot::tapNavigationBar(UINavigationController* navigation, bool right)
     // The bar's left third holds the back button, its right third the right button.
     const CGRect bounds = bar->bounds();
     const CGPoint inBar = {bounds.origin.x + bounds.size.width * (right ? 5.0 : 1.0) / 6, CGRectGetMidY(bounds)};
-    const CGPoint inWindow = bar->convertPointToView(inBar, window);
-    const CGPoint onScreen = {inWindow.x + window->frame().origin.x - window->bounds().origin.x,
-                              inWindow.y + window->frame().origin.y - window->bounds().origin.y};
-    return UIDriver::tapAt(onScreen) == bar;
+    return UIDriver::tapAt(onScreen(window, bar->convertPointToView(inBar, window))) == bar;
 }
 
 bool DemoPilot::saveInLogbook()
