@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/navplan/LogsController.h"
+#include "app/shell/root/MainViewController.h"
+#include "app/shell/startup/DemoPilot.h"
 #include "app/shell/startup/LaunchOptions.h"
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/VarnelAppDelegate.h"
@@ -40,6 +43,9 @@ namespace {
 // by a main-thread timer: a lock-free atomic is safe for both.
 std::atomic<bool> interrupted {false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Set when the demo pilot fails a step, so the run ends with a failure; main thread.
+bool pilotFailed = false;
 
 void onSignal(int)
 {
@@ -94,17 +100,43 @@ void setPort(const char* key, int port)
     return true;
 }
 
+// The demo's pilot on the main screen; the run ends when it is done.
+std::unique_ptr<DemoPilot> startPilot(const VarnelAppDelegate& delegate, const std::string& snapshots)
+{
+    auto pilot = std::make_unique<DemoPilot>(
+        MainViewController::sharedMainViewController(), delegate.flightController(),
+        LogsController::sharedController(), snapshots, [](const std::string& failure) {
+            if (failure.empty()) {
+                std::printf("pelindor: flight logged\n");
+            } else {
+                std::fprintf(stderr, "pelindor: the demo pilot failed at %s\n", failure.c_str());
+                pilotFailed = true;
+            }
+            std::fflush(nullptr);
+            UIApplication::sharedApplication()->terminate();
+        });
+    pilot->start(0.25);
+    return pilot;
+}
+
 // The timers that end the run and picture the screen; they live as long as the run loop.
 void scheduleRunTimers(const LaunchOptions& options)
 {
     NSRunLoop* loop = NSRunLoop::mainRunLoop();
-    loop->addTimer(NSTimer::timerWithTimeInterval(0.1, true, [announced = false](NSTimer*) mutable {
+    // The pilot, once started, lives as long as this timer, that is the run loop.
+    const bool demoPilot = options.demoPilot;
+    const std::string snapshots = options.snapshots;
+    std::shared_ptr<DemoPilot> pilot;
+    loop->addTimer(NSTimer::timerWithTimeInterval(0.1, true, [announced = false, demoPilot, snapshots,
+                                                              pilot](NSTimer*) mutable {
         UIApplication* application = UIApplication::sharedApplication();
         const auto* delegate = dynamic_cast<const VarnelAppDelegate*>(application->delegate());
         if (!announced && delegate && delegate->inited()) {
             announced = true;
             std::printf("pelindor: running\n");
             std::fflush(stdout);
+            if (demoPilot)
+                pilot = startPilot(*delegate, snapshots);
         }
         if (interrupted.load(std::memory_order_relaxed))
             application->terminate();
@@ -154,6 +186,8 @@ int main(int argc, char** argv)
         UIApplicationLaunch launch;
         launch.makeDelegate = [] { return Ref<UIApplicationDelegate>(makeRef<VarnelAppDelegate>()); };
         result = UIApplicationMain(argc, argv, launch);
+        if (pilotFailed)
+            result = 1;
     }
     // Worker threads (the sensors, the servers) may still run: the process
     // ends without destroying the statics they use.

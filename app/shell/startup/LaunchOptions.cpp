@@ -26,6 +26,13 @@ bool readPort(const std::string& text, int& port)
     return error == std::errc() && end == text.data() + text.size() && port > 0 && port < 65536;
 }
 
+// A switch's value: "1" on, "0" off (a switch given on the command line reads "1").
+bool readSwitch(const std::string& text, bool& on)
+{
+    on = text == "1";
+    return text == "1" || text == "0";
+}
+
 bool readSize(const std::string& text, CGSize& size)
 {
     const std::size_t x = text.find('x');
@@ -92,10 +99,9 @@ const std::vector<Option>& options()
         {"--sync-port", "PELINDOR_SYNC_PORT", true,
          [](LaunchOptions& o, const std::string& v) { return readPort(v, o.syncPort); }},
         {"--sync-loopback", "PELINDOR_SYNC_LOOPBACK", false,
-         [](LaunchOptions& o, const std::string& v) {
-             o.syncOnLoopback = v == "1";
-             return v == "1" || v == "0";
-         }},
+         [](LaunchOptions& o, const std::string& v) { return readSwitch(v, o.syncOnLoopback); }},
+        {"--demo-pilot", "PELINDOR_DEMO_PILOT", false,
+         [](LaunchOptions& o, const std::string& v) { return readSwitch(v, o.demoPilot); }},
     };
     return all;
 }
@@ -138,6 +144,11 @@ std::optional<LaunchOptions> LaunchOptions::parse(const std::vector<std::string>
             *error = argument + ": cannot read \"" + value + "\"";
             return std::nullopt;
         }
+    }
+    // The pilot keeps the time log through the tablet's main screen.
+    if (chosen.demoPilot && chosen.device.idiom != UIUserInterfaceIdiomPad) {
+        *error = "--demo-pilot needs a tablet (--device tablet)";
+        return std::nullopt;
     }
     return chosen;
 }

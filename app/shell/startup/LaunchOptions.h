@@ -18,6 +18,7 @@
 //   --webdav-port N       PELINDOR_WEBDAV_PORT      WebDAV (9090)
 //   --sync-port N         PELINDOR_SYNC_PORT        desktop synchronisation (21777)
 //   --sync-loopback       PELINDOR_SYNC_LOOPBACK=1  serve desktop sync on 127.0.0.1 from the start
+//   --demo-pilot          PELINDOR_DEMO_PILOT=1     a pilot keeps the time log of the flight flown, then ends
 #pragma once
 
 #include <functional>
@@ -43,6 +44,7 @@ struct LaunchOptions {
     double runTime = 0;
     int webPort = 8080, webDAVPort = 9090, syncPort = 21777;
     bool syncOnLoopback = false;
+    bool demoPilot = false;
 
     // The options of the arguments over those of the environment (`lookup`
     // gives a variable's value, or nothing); an error text names the first

@@ -32,6 +32,7 @@ TEST(LaunchOptionsTest, WithoutOptionsATabletOnWiFiRunsUntilInterrupted)
     EXPECT_EQ(options->webDAVPort, 9090);
     EXPECT_EQ(options->syncPort, 21777);
     EXPECT_FALSE(options->syncOnLoopback);
+    EXPECT_FALSE(options->demoPilot);
 }
 
 TEST(LaunchOptionsTest, TheCommandLineOverridesTheEnvironment)
@@ -56,6 +57,26 @@ TEST(LaunchOptionsTest, TheCommandLineOverridesTheEnvironment)
     EXPECT_EQ(options->timeFactor, 20);
 }
 
+TEST(LaunchOptionsTest, TheDemoPilotIsASwitchOnTheCommandLineOrInTheEnvironment)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        bool on;
+    } cases[] = {
+        {{"--demo-pilot"}, {}, true},
+        {{}, {{"PELINDOR_DEMO_PILOT", "1"}}, true},
+        {{}, {{"PELINDOR_DEMO_PILOT", "0"}}, false},
+        {{"--demo-pilot"}, {{"PELINDOR_DEMO_PILOT", "0"}}, true},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<LaunchOptions> options = parse(c.arguments, c.environment, &error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->demoPilot, c.on) << c.arguments.size() << " arguments";
+    }
+}
+
 TEST(LaunchOptionsTest, ValuesThatDoNotReadAreNamed)
 {
     const struct {
@@ -74,6 +95,8 @@ TEST(LaunchOptionsTest, ValuesThatDoNotReadAreNamed)
         {{"--online", "maybe"}, {}, "--online"},
         {{"--fly"}, {}, "--fly"},
         {{}, {{"PELINDOR_NETWORK", "3g"}}, "PELINDOR_NETWORK"},
+        {{}, {{"PELINDOR_DEMO_PILOT", "yes"}}, "PELINDOR_DEMO_PILOT"},
+        {{"--device", "phone", "--demo-pilot"}, {}, "--demo-pilot"},
     };
     for (const auto& c : cases) {
         std::string error;

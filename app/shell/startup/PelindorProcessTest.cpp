@@ -32,11 +32,11 @@ namespace {
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
 
-// Starts the program, reads its output until it says it runs, calls
-// `whileRunning`, sends it the signal and gives its exit status (-1 when it
-// did not run or end normally).
-int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output,
-                      const std::function<void()>& whileRunning = {})
+// Starts the program and reads its output to the end; once it says it
+// runs, `onRunning` is given its process id. Gives its exit status (-1 when
+// it did not run or end normally).
+int runProgram(const std::vector<std::string>& arguments, std::string* output,
+               const std::function<void(pid_t)>& onRunning = {})
 {
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
@@ -65,9 +65,8 @@ int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std
         }
         if (!running && line == "pelindor: running") {
             running = true;
-            if (whileRunning)
-                whileRunning();
-            ::kill(child, signal);
+            if (onRunning)
+                onRunning(child);
         }
         line.clear();
     }
@@ -76,6 +75,17 @@ int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std
     if (!spawned || ::waitpid(child, &status, 0) != child || !running || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs the program, calls `whileRunning` once it runs, then sends it the signal.
+int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output,
+                      const std::function<void()>& whileRunning = {})
+{
+    return runProgram(arguments, output, [&](pid_t child) {
+        if (whileRunning)
+            whileRunning();
+        ::kill(child, signal);
+    });
 }
 
 std::string commandOutput(const std::string& command)
@@ -178,6 +188,43 @@ TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
         ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output, [&] { listened = accepts(port); }), 0) << output;
         EXPECT_EQ(listened, c.listens);
     }
+}
+
+TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
+{
+    TemporaryDevice device;
+    // A short flight, one fix a second played ten times as fast: parked,
+    // taxi, airborne, landing roll, parked again. Each phase lasts seconds:
+    // the application is up before it moves, and the sensor hub, which
+    // publishes a position about every second, shows each phase even on a
+    // loaded machine.
+    const struct {
+        int seconds;
+        double speed, altitude;
+    } legs[] = {{50, 0, 10}, {50, 5, 10}, {50, 30, 60}, {50, 8, 10}, {50, 0, 10}};
+    std::string track = "time,latitude,longitude,altitude,speed,course,horizontalAccuracy,verticalAccuracy\n";
+    double time = kTen;
+    for (const auto& leg : legs)
+        for (int i = 0; i < leg.seconds; ++i, ++time)
+            track += std::to_string(time) + ",46.5,7.5," + std::to_string(leg.altitude) + "," +
+                     std::to_string(leg.speed) + ",90,4.5,6.75\n";
+    const std::string csv = device.root() + "/flight.csv", pictures = device.root() + "/pictures";
+    TemporaryDevice::writeFile(csv, track);
+    std::filesystem::create_directories(pictures);
+    std::string output;
+    // The run time only bounds a pilot that never finishes.
+    const int status = runProgram({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",
+                                   "none", "--location", "csv:" + csv, "--time-factor", "10", "--snapshots",
+                                   pictures, "--snapshot-interval", "1000", "--run-time", "120", "--demo-pilot"},
+                                  &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("pelindor: flight logged\n"), std::string::npos) << output;
+    for (const char* name : {"1-block-off", "2-take-off", "3-landing", "4-block-on", "5-logbook"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(pictures + "/pilot-" + name + ".png")) << name;
+    Ref<LogsController> logbook = makeRef<LogsController>();
+    logbook->openDB();
+    EXPECT_EQ(logbook->allFlights()->count(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(FlightController::persistentStatePath()->text())) << "no flight in progress";
 }
 
 }  // namespace
