@@ -127,12 +127,15 @@ void scheduleRunTimers(const LaunchOptions& options)
     const bool demoPilot = options.demoPilot;
     const std::string snapshots = options.snapshots;
     std::shared_ptr<DemoPilot> pilot;
-    loop->addTimer(NSTimer::timerWithTimeInterval(0.1, true, [announced = false, demoPilot, snapshots,
+    loop->addTimer(NSTimer::timerWithTimeInterval(0.02, true, [announced = false, demoPilot, snapshots,
                                                               pilot](NSTimer*) mutable {
         UIApplication* application = UIApplication::sharedApplication();
         const auto* delegate = dynamic_cast<const VarnelAppDelegate*>(application->delegate());
         if (!announced && delegate && delegate->inited()) {
             announced = true;
+            // The main screen's first frame is drawn before the start is announced.
+            if (UIWindow* window = application->keyWindow())
+                (void)UIViewSnapshot::imageOfView(window);
             std::printf("pelindor: running\n");
             std::fflush(stdout);
             if (demoPilot)

@@ -24,6 +24,11 @@ def cpu_nanoseconds(benchmark):
     return benchmark["cpu_time"] * scale
 
 
+def real_nanoseconds(benchmark):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[benchmark.get("time_unit", "ns")]
+    return benchmark["real_time"] * scale
+
+
 def main(path):
     with open(path) as f:
         runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
@@ -48,6 +53,10 @@ def main(path):
         period = b.get("period_s")
         if period:
             print(f"{b['name']}: {cpu_nanoseconds(b) / 1e9 / period:.3%} of the {period:g} s period on one core")
+        budget = b.get("budget_s")
+        if budget:
+            seconds = real_nanoseconds(b) / 1e9
+            print(f"{b['name']}: {seconds:.3f} s against a budget of {budget:g} s, ratio {seconds / budget:.2f}")
 
 
 if __name__ == "__main__":

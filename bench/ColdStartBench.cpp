@@ -1,0 +1,126 @@
+// The application's cold start on the demo data: from starting the `pelindor`
+// program as a tablet to the first frame of its main screen drawn (the
+// program's "pelindor: running" line), on one core. Each run starts a new
+// process over a copy of the demo's device home (`scripts/demo --home-only`
+// writes it; scripts/bench does so first); its "budget_s" of 1 prints the
+// start against one second. "resident_MB" is the program's resident memory
+// once started.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The resident set of a process in megabytes, 0 when it cannot be read.
+double residentMegabytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Starts the program on one core over `home` and waits for its running line;
+// then ends it through its normal termination. False when it did not start.
+bool startOnce(const std::string& home, double& seconds, double& megabytes)
+{
+    std::vector<std::string> words = {PELINDOR_PROGRAM, "--home", home, "--device", "tablet", "--online", "off",
+                                      "--network", "none"};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child inherits the one core, its threads too.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = -1;
+    const bool spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    sched_setaffinity(0, sizeof all, &all);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    bool running = false;
+    std::string line;
+    char c;
+    while (spawned && ::read(pipe[0], &c, 1) == 1) {
+        if (c != '\n') {
+            line.push_back(c);
+            continue;
+        }
+        if (!running && line == "pelindor: running") {
+            running = true;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            megabytes = residentMegabytes(child);
+            ::kill(child, SIGTERM);
+        }
+        line.clear();
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    return spawned && ::waitpid(child, &status, 0) == child && running;
+}
+
+void ColdStart_Project(benchmark::State& state)
+{
+    const fs::path demoHome = PELINDOR_DEMO_HOME;
+    if (!fs::exists(demoHome)) {
+        state.SkipWithError("no demo home: run scripts/demo --home-only first");
+        return;
+    }
+    const fs::path home = fs::temp_directory_path() / ("pelindor-cold-start-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::copy(demoHome, home, fs::copy_options::recursive);
+    // The first start installs the shared packages; the runs measure the starts after it.
+    double seconds = 0, megabytes = 0;
+    if (!startOnce(home.string(), seconds, megabytes)) {
+        state.SkipWithError("pelindor did not start");
+        fs::remove_all(home);
+        return;
+    }
+    for (auto _ : state) {
+        if (!startOnce(home.string(), seconds, megabytes)) {
+            state.SkipWithError("pelindor did not start");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["budget_s"] = 1;
+    state.counters["resident_MB"] = megabytes;
+    fs::remove_all(home);
+}
+BENCHMARK(ColdStart_Project)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
