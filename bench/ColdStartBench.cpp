@@ -6,11 +6,8 @@
 // start against one second. "resident_MB" is the program's resident memory
 // once started.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,7 +17,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "app/shell/startup/PelindorProgramTestSupport.h"
 
 namespace {
 
@@ -41,19 +38,6 @@ double residentMegabytes(pid_t pid)
 // then ends it through its normal termination. False when it did not start.
 bool startOnce(const std::string& home, double& seconds, double& megabytes)
 {
-    std::vector<std::string> words = {PELINDOR_PROGRAM, "--home", home, "--device", "tablet", "--online", "off",
-                                      "--network", "none"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // The child inherits the one core, its threads too.
     cpu_set_t all, one;
     sched_getaffinity(0, sizeof all, &all);
@@ -64,31 +48,18 @@ bool startOnce(const std::string& home, double& seconds, double& megabytes)
             break;
         }
     sched_setaffinity(0, sizeof one, &one);
+    std::string output;
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = -1;
-    const bool spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    sched_setaffinity(0, sizeof all, &all);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    bool running = false;
-    std::string line;
-    char c;
-    while (spawned && ::read(pipe[0], &c, 1) == 1) {
-        if (c != '\n') {
-            line.push_back(c);
-            continue;
-        }
-        if (!running && line == "pelindor: running") {
-            running = true;
+    const int status = runPelindor(
+        {PELINDOR_PROGRAM, "--home", home, "--device", "tablet", "--online", "off", "--network", "none"}, &output,
+        [&](pid_t child) {
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             megabytes = residentMegabytes(child);
             ::kill(child, SIGTERM);
-        }
-        line.clear();
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    return spawned && ::waitpid(child, &status, 0) == child && running;
+        },
+        true);
+    sched_setaffinity(0, sizeof all, &all);
+    return status == 0;
 }
 
 void ColdStart_Project(benchmark::State& state)

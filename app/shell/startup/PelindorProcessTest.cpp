@@ -2,13 +2,10 @@
 // flight, it saves the flight through the normal termination, and the next
 // start carries on with it.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,67 +18,21 @@
 #include "app/navplan/GPSEventsTestSupport.h"
 #include "app/navplan/LogsController.h"
 #include "app/navplan/TimeController.h"
+#include "app/shell/startup/PelindorProgramTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/testing/NSStringText.h"
-
-extern char** environ;
 
 namespace {
 
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
 
-// Starts the program and reads its output to the end; once it says it
-// runs, `onRunning` is given its process id. Gives its exit status (-1 when
-// it did not run or end normally).
-int runProgram(const std::vector<std::string>& arguments, std::string* output,
-               const std::function<void(pid_t)>& onRunning = {})
-{
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    pid_t child = -1;
-    const bool spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    bool running = false;
-    char c;
-    std::string line;
-    // The output stays read to its end, so the program never writes into a closed pipe.
-    while (spawned && ::read(pipe[0], &c, 1) == 1) {
-        output->push_back(c);
-        if (c != '\n') {
-            line.push_back(c);
-            continue;
-        }
-        if (!running && line == "pelindor: running") {
-            running = true;
-            if (onRunning)
-                onRunning(child);
-        }
-        line.clear();
-    }
-    ::close(pipe[0]);
-    int status = 0;
-    if (!spawned || ::waitpid(child, &status, 0) != child || !running || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // Runs the program, calls `whileRunning` once it runs, then sends it the signal.
 int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std::string* output,
                       const std::function<void()>& whileRunning = {})
 {
-    return runProgram(arguments, output, [&](pid_t child) {
+    return runPelindor(arguments, output, [&](pid_t child) {
         if (whileRunning)
             whileRunning();
         ::kill(child, signal);
@@ -213,7 +164,7 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
     std::filesystem::create_directories(pictures);
     std::string output;
     // The run time only bounds a pilot that never finishes.
-    const int status = runProgram({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",
+    const int status = runPelindor({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",
                                    "none", "--location", "csv:" + csv, "--time-factor", "10", "--snapshots",
                                    pictures, "--snapshot-interval", "1000", "--run-time", "120", "--demo-pilot"},
                                   &output);
