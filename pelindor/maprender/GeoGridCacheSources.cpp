@@ -17,15 +17,20 @@ bool setting(const char* key)
 
 }  // namespace
 
-GeoGridCacheSources::GeoGridCacheSources() : airspaces_(AirspacesCache::sharedCache()) {}
+GeoGridCacheSources::GeoGridCacheSources()
+    : airspaces_(AirspacesCache::sharedCache()),
+      obstacles_(ObstaclesCache::sharedCache()),
+      stations_(WeatherStationsCache::sharedCache())
+{
+}
 
 const char* GeoGridCacheSources::className() const { return "GeoGridCacheSources"; }
 
 BaseArray* GeoGridCacheSources::copyWaypointItems() { return WaypointsCache::sharedCache()->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return WeatherStationsCache::sharedCache()->copyItems(); }
+BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return stations_->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyObstacleItems() { return ObstaclesCache::sharedCache()->copyItems(); }
+BaseArray* GeoGridCacheSources::copyObstacleItems() { return obstacles_->copyItems(); }
 
 BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return airspaces_->copyFilteredItems(); }
 
@@ -44,12 +49,11 @@ void GeoGridCacheSources::updateAirspaces(double latitude, double longitude, dou
 
 void GeoGridCacheSources::updateWeatherStations(double latitude, double longitude, double radiusNM)
 {
-    WeatherStationsCache::sharedCache()->updateWithCenter(latitude, longitude, radiusNM);
+    stations_->updateWithCenter(latitude, longitude, radiusNM);
 }
 
 void GeoGridCacheSources::updateObstacles(double latitude, double longitude, double radiusNM, double mapScale)
 {
-    ObstaclesCache* cache = ObstaclesCache::sharedCache();
-    cache->setMapScale(mapScale);
-    cache->updateWithCenter(latitude, longitude, radiusNM);
+    obstacles_->setMapScale(mapScale);
+    obstacles_->updateWithCenter(latitude, longitude, radiusNM);
 }
