@@ -7,6 +7,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
+#include "qlx/eventloop/BaseEventLoop.h"
 
 namespace {
 
@@ -15,10 +16,19 @@ bool setting(const char* key)
     return BaseUserDefaults::standardUserDefaults(1)->boolForKey(BaseString::stringWithCString(key));
 }
 
+// The caches' loaders post through the main event loop while they hold their
+// cache's lock: the loop is made before the first cache, or a loader would
+// make it, taking the singletons' lock, under its own.
+AirspacesCache* firstCacheAfterMainLoop()
+{
+    BaseEventLoop::mainLoop();
+    return AirspacesCache::sharedCache();
+}
+
 }  // namespace
 
 GeoGridCacheSources::GeoGridCacheSources()
-    : airspaces_(AirspacesCache::sharedCache()),
+    : airspaces_(firstCacheAfterMainLoop()),
       obstacles_(ObstaclesCache::sharedCache()),
       stations_(WeatherStationsCache::sharedCache())
 {
