@@ -8,6 +8,7 @@
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/instruments/AbstractLayer.h"
+#include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
@@ -84,6 +85,9 @@ GPSView* GPSView::sharedView()
         view->retain();
         madeSharedView = view;
         MovingMapWaypoints::setShared(view);
+        // One load covers a long flight's stretch; made after the view is
+        // shared, so that the cache names its labels with the view's factory.
+        PlatformWaypointsCache::sharedCache()->setCachedRadius(150);
         return view;
     }();
     return shared;
@@ -368,6 +372,13 @@ void GPSView::updateDisplay(NSNotification* notification)
         currentPanLatitude_ = latestValidLatitude_;
     }
     recomputeDisplayedArea();
+    // The waypoints follow the map centre: their cache feeds this view's
+    // names and the geo-grid's symbols.
+    if (MovingMapWaypoints::shared() == this && (validFix || currentPanLongitude_ != 0 || currentPanLatitude_ != 0)) {
+        const double s = currentScale_;
+        const double across = std::max(contextRect_.size.width / s, contextRect_.size.height / s);
+        PlatformWaypointsCache::sharedCache()->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, across / 2);
+    }
     mySetNeedsDisplay();
 
     if (dataBar_) {
@@ -522,6 +533,9 @@ void GPSView::updateTerrain()
     if (!mapManager_ && usesSharedMapManager_) {
         MapTileLoader::install();
         mapManager_ = MapManager::sharedManager();
+        // The symbols over the tiles: the grid's cells join this view's
+        // overlay layer. Like the manager and this view, it lives for the run.
+        mapManager_->setOverlayGrid(new GeoGridOverlay(overlayLayer_, UIScreen::mainScreen()->scale()));
     }
     if (!mapManager_)
         return;

@@ -55,6 +55,7 @@ public:
 
     const Folders& folders() const noexcept { return folders_; }
     void setOverlayGrid(MapOverlayGrid* grid) noexcept { grid_ = grid; }
+    MapOverlayGrid* overlayGrid() const noexcept { return grid_; }
 
     // Lists the packages and add-on folders and the built-in map in the
     // saved order, activates the saved ones (at most 100), then rebuilds the

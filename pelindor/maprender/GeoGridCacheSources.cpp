@@ -7,6 +7,7 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
+#include "qlx/eventloop/BaseEventLoop.h"
 
 namespace {
 
@@ -15,17 +16,31 @@ bool setting(const char* key)
     return BaseUserDefaults::standardUserDefaults(1)->boolForKey(BaseString::stringWithCString(key));
 }
 
+// The caches' loaders post through the main event loop while they hold their
+// cache's lock: the loop is made before the first cache, or a loader would
+// make it, taking the singletons' lock, under its own.
+AirspacesCache* firstCacheAfterMainLoop()
+{
+    BaseEventLoop::mainLoop();
+    return AirspacesCache::sharedCache();
+}
+
 }  // namespace
 
-GeoGridCacheSources::GeoGridCacheSources() : airspaces_(AirspacesCache::sharedCache()) {}
+GeoGridCacheSources::GeoGridCacheSources()
+    : airspaces_(firstCacheAfterMainLoop()),
+      obstacles_(ObstaclesCache::sharedCache()),
+      stations_(WeatherStationsCache::sharedCache())
+{
+}
 
 const char* GeoGridCacheSources::className() const { return "GeoGridCacheSources"; }
 
 BaseArray* GeoGridCacheSources::copyWaypointItems() { return WaypointsCache::sharedCache()->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return WeatherStationsCache::sharedCache()->copyItems(); }
+BaseArray* GeoGridCacheSources::copyWeatherStationItems() { return stations_->copyItems(); }
 
-BaseArray* GeoGridCacheSources::copyObstacleItems() { return ObstaclesCache::sharedCache()->copyItems(); }
+BaseArray* GeoGridCacheSources::copyObstacleItems() { return obstacles_->copyItems(); }
 
 BaseArray* GeoGridCacheSources::copyFilteredAirspaceItems() { return airspaces_->copyFilteredItems(); }
 
@@ -44,12 +59,11 @@ void GeoGridCacheSources::updateAirspaces(double latitude, double longitude, dou
 
 void GeoGridCacheSources::updateWeatherStations(double latitude, double longitude, double radiusNM)
 {
-    WeatherStationsCache::sharedCache()->updateWithCenter(latitude, longitude, radiusNM);
+    stations_->updateWithCenter(latitude, longitude, radiusNM);
 }
 
 void GeoGridCacheSources::updateObstacles(double latitude, double longitude, double radiusNM, double mapScale)
 {
-    ObstaclesCache* cache = ObstaclesCache::sharedCache();
-    cache->setMapScale(mapScale);
-    cache->updateWithCenter(latitude, longitude, radiusNM);
+    obstacles_->setMapScale(mapScale);
+    obstacles_->updateWithCenter(latitude, longitude, radiusNM);
 }

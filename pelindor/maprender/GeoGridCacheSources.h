@@ -2,15 +2,19 @@
 // the shared airspace, waypoint, weather-station and obstacle caches and the
 // shared settings store.
 //
-// The shared airspace cache is taken when the sources are made, with the
-// grid, so that none of the calls below ever makes it: the grid flushes its
-// polygons from inside a notification delivery, where making the cache (and
-// so observing the settings store) must not happen.
+// The shared airspace, obstacle and weather-station caches are taken when
+// the sources are made, with the grid, on the main thread, so that none of
+// the calls below ever makes one: making a cache observes the settings
+// store, which must happen neither inside a notification delivery (the grid
+// flushes its polygons from one) nor on the render worker while the main
+// thread changes settings.
 #pragma once
 
 #include "pelindor/maprender/GeoGridSources.h"
 
 class AirspacesCache;
+class ObstaclesCache;
+class WeatherStationsCache;
 
 class GeoGridCacheSources : public GeoGridSources {
 public:
@@ -31,5 +35,8 @@ public:
     void updateObstacles(double latitude, double longitude, double radiusNM, double mapScale) override;
 
 private:
-    AirspacesCache* const airspaces_;  // the shared cache, which lives for the process
+    // The shared caches, which live for the process.
+    AirspacesCache* const airspaces_;
+    ObstaclesCache* const obstacles_;
+    WeatherStationsCache* const stations_;
 };

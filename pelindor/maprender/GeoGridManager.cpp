@@ -8,6 +8,7 @@
 #include "pelindor/maprender/GeoGridCell.h"
 #include "pelindor/maprender/GeoGridLabel.h"
 #include "pelindor/maprender/NotamsDrawHelper.h"
+#include "pelindor/maprender/ObstaclesDrawHelper.h"
 #include "pelindor/maprender/RenderCellOperation.h"
 #include "pelindor/maprender/ToponymImage.h"
 #include "pelindor/maprender/WeatherStationsDrawHelper.h"
@@ -34,8 +35,11 @@ bool nameIs(const BaseString* name, const char* text) { return name && std::strc
 
 GeoGridManager::GeoGridManager(GeoGridSources* sources, AirspacesManagerGeoGrid* drawer)
 {
+    // The cells' draw helpers observe the settings store: made here, on the
+    // main thread, never first by the render worker.
     NotamsDrawHelper::createSharedHelper();
     WeatherStationsDrawHelper::sharedHelper();
+    ObstaclesDrawHelper::sharedHelper();
     sources_ = sources ? retain(sources) : new GeoGridCacheSources();
     airspaceDrawer_ = drawer ? retain(drawer) : new AirspacesManagerGeoGrid();
     cells_ = new BaseDictionary();

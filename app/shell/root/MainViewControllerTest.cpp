@@ -7,7 +7,11 @@
 
 #include <cmath>
 
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/instruments/InstrumentViewController.h"
+#include "app/map/GeoGridManagerCocoa.h"
+#include "app/map/GeoGridOverlay.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapSourceTestSupport.h"
@@ -21,7 +25,11 @@
 #include "app/shell/root/RootScreensTestSupport.h"
 #include "app/shell/root/ToolsController_iPad.h"
 #include "kit/ui/UINoEventView.h"
+#include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
+#include "platform/foundation/NSBlockOperation.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/NSIndexPath.h"
@@ -45,6 +53,27 @@ Rgba land(double longitude, double latitude)
     return {static_cast<uint8_t>(120 + 90 * field), static_cast<uint8_t>(170 + 40 * field),
             static_cast<uint8_t>(90 - 30 * field), 255};
 }
+
+// The map's waypoint search, answering one waypoint wherever the map asks.
+// It has no identifier, so the map draws no name beside it: only its symbol
+// shows.
+class OneWaypointSearch : public NearbyWaypointsSearch {
+public:
+    OneWaypointSearch(int type, double latitude, double longitude) : type_(type), latitude_(latitude), longitude_(longitude) {}
+    void addNearbyWaypointsWithMask(NSMutableArray* waypoints, double, double, double, int) override
+    {
+        Ref<NSMutableDictionary> waypoint = NSMutableDictionary::dictionaryWithCapacity(4);
+        waypoint->setObject(NSNumber::numberWithLongLong(type_), NSString::stringWithUTF8String("waypoint_type"));
+        waypoint->setObject(NSNumber::numberWithDouble(latitude_), NSString::stringWithUTF8String("waypoint_latitude"));
+        waypoint->setObject(NSNumber::numberWithDouble(longitude_), NSString::stringWithUTF8String("waypoint_longitude"));
+        waypoint->setObject(NSNumber::numberWithLongLong(5), NSString::stringWithUTF8String("weight"));
+        waypoints->addObject(waypoint);
+    }
+
+private:
+    const int type_;
+    const double latitude_, longitude_;
+};
 
 constexpr double kWest = 7.5, kSouth = 46, kTileSpan = 0.25;  // level 4 tiles: a quarter degree
 constexpr int kTiles = 8;
@@ -405,6 +434,51 @@ TEST_F(MainViewControllerTest, PicturesOfTheThreeModesShowTheMapTiles)
         const CGRect map = mapScreenView()->convertRectToView(mapScreenView()->bounds(), nullptr);
         EXPECT_GT(mapShare(*picture, map), 0.6) << "the package's tiles fill the map";
     }
+}
+
+TEST_F(MainViewControllerTest, TheMapDrawsTheWaypointsOfItsCacheOverTheTiles)
+{
+    // A VOR two nautical miles north of the aircraft: 60 points above it at
+    // the scale of 30 points per mile, clear of the aircraft symbol.
+    OneWaypointSearch search(10, 47 + 2.0 / 60, 8.5);
+    PlatformWaypointsCache* cache = PlatformWaypointsCache::sharedCache();
+    cache->flushCache();
+    showMode(0);
+    GPSView* map = GPSView::sharedView();
+    const CGPoint centre = map->convertPointToView(CGPointMake(CGRectGetMidX(map->bounds()), CGRectGetMidY(map->bounds())), nullptr);
+    const int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y) - 60;
+    std::unique_ptr<TestBitmap> before = snapshot("shell-main-no-waypoint.png");
+    ASSERT_TRUE(before);
+
+    cache->setNearbySearch(&search);
+    map->findNearbyWaypoints();
+    // The load hands its items over on the main thread, waiting for it.
+    Ref<NSBlockOperation> loaded = NSBlockOperation::blockOperationWithBlock([] {});
+    PlatformAreaCache::cachesOperationQueue()->addOperation(loaded);
+    while (!loaded->isFinished())
+        NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.01).get());
+    RootScreensEnvironment::drainTiles();  // the cache's update reaches the map
+    auto* overlay = dynamic_cast<GeoGridOverlay*>(MapManager::sharedManager()->overlayGrid());
+    ASSERT_NE(overlay, nullptr) << "the map manager drives the map's geo-grid";
+    waitForRenders(overlay->grid());
+    RootScreensEnvironment::drainTiles();  // the rendered cells reach their layers
+    std::unique_ptr<TestBitmap> after = snapshot("shell-main-waypoint.png");
+    cache->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
+    cache->flushCache();
+    ASSERT_TRUE(after);
+
+    // The symbol changes the picture at its place, and the rest of its cell
+    // stays clear.
+    const PixelProbe was = before->pixels(), is = after->pixels();
+    auto changed = [&was, &is](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int j = y0; j < y1; ++j)
+            for (int i = x0; i < x1; ++i)
+                count += was.at(i, j) == is.at(i, j) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT(changed(x - 16, y - 16, x + 16, y + 16), 100);
+    EXPECT_EQ(changed(x - 200, y - 200, x + 200, y - 100), 0);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ public:
         StoragePaths::setPrivatePath(BaseString::stringWithCString((device_->home() + "/Private").c_str()));
         StoragePaths::setDocumentsPath(BaseString::stringWithCString((device_->home() + "/Documents").c_str()));
         StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        // The map's symbols are the bundle's pictures, as the application sets them.
+        StoragePaths::setImagesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
     }
     void TearDown() override
     {
@@ -48,6 +50,7 @@ public:
         StoragePaths::setUserDocumentsPath(nullptr);
         StoragePaths::setPrivatePath(nullptr);
         StoragePaths::setResourcesPath(nullptr);
+        StoragePaths::setImagesPath(nullptr);
         StoragePaths::setDocumentsPath(nullptr);
         device_.reset();
     }
