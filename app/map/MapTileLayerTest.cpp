@@ -195,9 +195,12 @@ TEST_F(MapTileLayerTest, ATileDiscardedEarlyCancelsItsPendingJobAndDropsARunning
     Ref<MapTile> running = MapTile::tileForKey(kKey, 46, 8, 0.25);
     Ref<MapTile> other = MapTile::tileForKey("/8/46/16_8.2500_46.0000.png", 46, 8.25, 0.25);
     Ref<MapTile> pending = MapTile::tileForKey("/8/46/16_8.5000_46.0000.png", 46, 8.5, 0.25);
-    for (const Ref<MapTile>& tile : {running, other, pending})
-        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
+    // The first at the gate must be `running`: the job that reaches it first
+    // keeps the others from the sources.
+    running->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
     source->awaitWaiting(1);
+    for (const Ref<MapTile>& tile : {other, pending})
+        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
     ASSERT_EQ(source->requests(), 1);
 
     PLDLayer* runningLayer = running->layer();
