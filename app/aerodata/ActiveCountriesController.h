@@ -59,6 +59,8 @@ public:
     long tableView_numberOfRowsInSection(UITableView*, long section) override;
     Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override;
+    // The letters, at the side.
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) override { return sections(); }
     void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     // Button 1 selects every country, button 2 none; cancel changes nothing.
     void alertView_clickedButtonAtIndex(UIAlertView* alertView, long buttonIndex) override;

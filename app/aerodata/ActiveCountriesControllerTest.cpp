@@ -160,6 +160,11 @@ TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
         EXPECT_EQ(reread(), c.dismissed);  // on disk at once
         EXPECT_EQ(austriaStatus(), c.austria);  // the table shows it
     }
+
+    // The letters stand at the side; touching one shows its countries.
+    EXPECT_EQ(table->sectionIndexTitles(), ActiveCountriesController::sections());
+    ASSERT_TRUE(UIDriver::touchSectionIndexTitle(table, "F"));
+    EXPECT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 5).get()), nullptr);
     window->setHidden(true);
 }
 

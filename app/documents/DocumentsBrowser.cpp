@@ -258,7 +258,7 @@ void DocumentsBrowser::indexPath(const std::string& folder)
     reloadTable();
 }
 
-std::vector<std::string> DocumentsBrowser::sectionIndexTitles()
+std::vector<std::string> DocumentsBrowser::sectionIndexTitlesForTableView(UITableView*)
 {
     std::vector<std::string> titles;
     BaseAutoreleasePool pool;

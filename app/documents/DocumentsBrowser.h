@@ -64,8 +64,6 @@ public:
     void refresh();
     // The timer's tick.
     void refreshIfDirty();
-    // The letters of the section index (none while searching).
-    std::vector<std::string> sectionIndexTitles();
 
     void loadView() override;
     void viewDidLoad() override;
@@ -78,6 +76,8 @@ public:
     long tableView_numberOfRowsInSection(UITableView*, long section) override;
     Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     Ref<NSString> tableView_titleForHeaderInSection(UITableView*, long section) override;
+    // The letters of the section index (none while searching).
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView*) override;
     void tableView_willDisplayCell(UITableView*, UITableViewCell* cell, NSIndexPath* indexPath) override;
     void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     void searchBar_textDidChange(UISearchBar*, NSString* text) override;

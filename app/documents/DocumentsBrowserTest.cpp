@@ -159,7 +159,7 @@ TEST_F(DocumentsBrowserTest, ListsUserFoldersFirstThenAerodromesByLetterAndReloa
     EXPECT_EQ(browser->title()->text(), "Document browser");
     snapshot(navigation->view(), "browser");
     EXPECT_EQ(headers(table), (std::vector<std::string> {"User documents", "G", "N", "P", "Ł"}));
-    EXPECT_EQ(browser->sectionIndexTitles(), (std::vector<std::string> {"*", "G", "N", "P", "Ł"}));
+    EXPECT_EQ(table->sectionIndexTitles(), (std::vector<std::string> {"*", "G", "N", "P", "Ł"}));
     EXPECT_EQ(cellText(table, 0, 0), "Aircraft");
     EXPECT_EQ(cellText(table, 0, 1), "Manuals");
     EXPECT_EQ(cellText(table, 3, 0), "LFPG#2, Paris Charles de Gaulle");
@@ -180,7 +180,7 @@ TEST_F(DocumentsBrowserTest, TheThirdCharacterSearchesAndFewerShowTheSectionsAga
     EXPECT_EQ(headers(table).front(), "User documents");
     search("VAC");
     EXPECT_EQ(headers(table), (std::vector<std::string> {"Search results"}));
-    EXPECT_TRUE(browser->sectionIndexTitles().empty());
+    EXPECT_TRUE(table->sectionIndexTitles().empty());
     ASSERT_EQ(table->numberOfRowsInSection(0), 4);
     snapshot(navigation->view(), "search");
     EXPECT_EQ(cellText(table, 0, 0, true), "") << "results have no subtitle";

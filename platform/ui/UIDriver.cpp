@@ -228,6 +228,24 @@ void UIDriver::selectRow(UITableView* table, long section, long row)
     table->userSelectRow(NSIndexPath::indexPathForRow(row, section).get());
 }
 
+bool UIDriver::touchSectionIndexTitle(UITableView* table, const std::string& title)
+{
+    UITableViewIndex* strip = table ? table->sectionIndexView() : nullptr;
+    if (!strip || !strip->window())
+        return false;
+    const auto& titles = strip->titles();
+    auto found = std::find(titles.begin(), titles.end(), title);
+    if (found == titles.end())
+        return false;
+    CGRect rect = strip->rectForTitleAtIndex(static_cast<long>(found - titles.begin()));
+    CGPoint middle{CGRectGetMidX(rect), CGRectGetMidY(rect)};
+    UIView* hit = reach(strip, middle);
+    if (!hit)
+        return false;
+    tapOn(hit, rootPoint(strip, middle));
+    return true;
+}
+
 bool UIDriver::moveRow(UITableView* table, long fromSection, long fromRow, long toSection, long toRow)
 {
     return table->userMoveRow(NSIndexPath::indexPathForRow(fromRow, fromSection).get(),

@@ -45,6 +45,9 @@ public:
     static bool type(const std::string& text);
     static bool pressReturn();
     static void selectRow(UITableView* table, long section, long row);
+    // A tap on a title of the table's section index; NO when the table has no
+    // such title or something covers it.
+    static bool touchSectionIndexTitle(UITableView* table, const std::string& title);
     // A finger turns one wheel of the picker by `rows` (negative back); NO
     // when another view covers the picker or it is disabled.
     static bool spinWheel(UIDatePicker* picker, long component, long rows);

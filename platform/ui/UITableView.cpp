@@ -1,5 +1,7 @@
 #include "platform/ui/UITableView.h"
 
+#include <algorithm>
+
 #include "platform/ui/UIFlatStyle.h"
 
 namespace {
@@ -39,6 +41,17 @@ void UITableView::reloadData()
                                  footer ? footer->text() : std::string()});
         }
     }
+    std::vector<std::string> titles;
+    if (dataSource_)
+        titles = dataSource_->sectionIndexTitlesForTableView(this);
+    if (titles.empty() && index_) {
+        index_->removeFromSuperview();
+        index_.reset();
+    } else if (!titles.empty()) {
+        if (!index_)
+            index_ = makeRef<UITableViewIndex>(this);
+        index_->setTitles(std::move(titles));
+    }
     if (selected_ && !validIndexPath(selected_.get()))
         selected_.reset();
     setNeedsDisplay();
@@ -61,6 +74,12 @@ std::string UITableView::footerTitleForSection(long section) const
 {
     return section >= 0 && section < numberOfSections() ? sections_[static_cast<std::size_t>(section)].footer
                                                         : std::string();
+}
+
+const std::vector<std::string>& UITableView::sectionIndexTitles() const
+{
+    static const std::vector<std::string> none;
+    return index_ ? index_->titles() : none;
 }
 
 double UITableView::heightOfRow(long section, long row) const
@@ -92,22 +111,35 @@ bool UITableView::validIndexPath(const NSIndexPath* indexPath) const
     return indexPath && indexPath->row() >= 0 && indexPath->row() < numberOfRowsInSection(indexPath->section());
 }
 
-CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
+// Where a section's header begins.
+double UITableView::sectionTop(long section) const
 {
-    if (!validIndexPath(indexPath))
-        return CGRectZero;
     double y = 0;
-    for (long s = 0; s < indexPath->section(); ++s) {
+    for (long s = 0; s < section; ++s) {
         y += headerHeight(s);
         for (long r = 0; r < sections_[static_cast<std::size_t>(s)].rows; ++r)
             y += heightOfRow(s, r);
         y += footerHeight(s);
     }
-    y += headerHeight(indexPath->section());
+    return y;
+}
+
+// Rows end where the section index begins, so their text never runs under it.
+double UITableView::rowWidth() const
+{
+    double inset = style_ == UITableViewStyleGrouped ? groupedInset : 0;
+    return bounds().size.width - 2 * inset - (index_ ? UITableViewIndex::stripWidth : 0);
+}
+
+CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
+{
+    if (!validIndexPath(indexPath))
+        return CGRectZero;
+    double y = sectionTop(indexPath->section()) + headerHeight(indexPath->section());
     for (long r = 0; r < indexPath->row(); ++r)
         y += heightOfRow(indexPath->section(), r);
     double inset = style_ == UITableViewStyleGrouped ? groupedInset : 0;
-    return {{inset, y}, {bounds().size.width - 2 * inset, heightOfRow(indexPath->section(), indexPath->row())}};
+    return {{inset, y}, {rowWidth(), heightOfRow(indexPath->section(), indexPath->row())}};
 }
 
 void UITableView::drawRect(CGRect)
@@ -224,6 +256,19 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath* indexPath)
         setContentOffset({0, CGRectGetMaxY(row) - visible.size.height});
 }
 
+void UITableView::scrollToSectionIndexTitle(long index)
+{
+    const auto& titles = sectionIndexTitles();
+    if (!dataSource_ || index < 0 || index >= static_cast<long>(titles.size()) || numberOfSections() == 0)
+        return;
+    Ref<UITableView> keep(this);
+    long section = dataSource_->tableView_sectionForSectionIndexTitle(this, titles[static_cast<std::size_t>(index)],
+                                                                       index);
+    section = std::clamp(section, 0L, numberOfSections() - 1);
+    const double lowest = std::max(0.0, contentSize().height - bounds().size.height);
+    setContentOffset({0, std::min(sectionTop(section), lowest)});
+}
+
 void UITableView::layoutSubviews()
 {
     if (!dataSource_)
@@ -264,6 +309,16 @@ void UITableView::layoutSubviews()
         }
         cell->setFrame(rectForRowAtIndexPath(path.get()));
         cell->layoutIfNeeded();
+    }
+    if (index_) {
+        // The strip stays at the visible area's edge, over the rows.
+        index_->setFrame({{visibleArea.origin.x + visibleArea.size.width - UITableViewIndex::stripWidth,
+                           visibleArea.origin.y},
+                          {UITableViewIndex::stripWidth, visibleArea.size.height}});
+        if (index_->superview() == this)
+            bringSubviewToFront(index_.get());
+        else
+            addSubview(index_);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "platform/ui/UITableViewDelegate.h"
+#include "platform/ui/UITableViewIndex.h"
 #include "platform/ui/UIView.h"
 
 enum UITableViewStyle : int {
@@ -37,6 +38,10 @@ public:
     long numberOfRowsInSection(long section) const;
     std::string headerTitleForSection(long section) const;
     std::string footerTitleForSection(long section) const;
+    // The titles of the index at the side, as the data source gave them at the last reload.
+    const std::vector<std::string>& sectionIndexTitles() const;
+    // The strip that shows them; none without titles.
+    UITableViewIndex* sectionIndexView() const noexcept { return index_.get(); }
     CGRect rectForRowAtIndexPath(const NSIndexPath* indexPath) const;
     Ref<NSIndexPath> indexPathForRowAtPoint(CGPoint point) const;
     // The cell of a visible row, none for others.
@@ -48,6 +53,9 @@ public:
     CGPoint contentOffset() const noexcept { return bounds().origin; }
     void setContentOffset(CGPoint offset);
     void scrollToRowAtIndexPath(const NSIndexPath* indexPath);
+    // What a user's touch on the index title at `index` does: the section the
+    // data source names for it comes to the top, as far as the rows allow.
+    void scrollToSectionIndexTitle(long index);
 
     NSIndexPath* indexPathForSelectedRow() const noexcept { return selected_.get(); }
     void selectRowAtIndexPath(const NSIndexPath* indexPath, bool animated);
@@ -76,6 +84,8 @@ private:
     double heightOfRow(long section, long row) const;
     double headerHeight(long section) const;
     double footerHeight(long section) const;
+    double sectionTop(long section) const;
+    double rowWidth() const;
     bool validIndexPath(const NSIndexPath* indexPath) const;
     void enqueue(Ref<UITableViewCell> cell);
 
@@ -89,4 +99,5 @@ private:
     std::map<std::pair<long, long>, Ref<UITableViewCell>> visible_;
     std::map<std::string, std::vector<Ref<UITableViewCell>>> reusable_;
     Ref<NSIndexPath> selected_;
+    Ref<UITableViewIndex> index_;
 };
