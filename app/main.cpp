@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/DataSharingController.h"
+#include "app/documents/SyncServer.h"
 #include "app/navplan/LogsController.h"
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/DemoPilot.h"
@@ -94,9 +96,9 @@ void setPort(const char* key, int port)
         MotionSource::setScript(std::make_shared<const MotionScript>(MotionScript::read(text.str())),
                                 options.timeFactor);
     }
-    setPort("syncServerPort", options.syncPort);
-    setPort(LaunchOptions::kWebPortKey, options.webPort);
-    setPort(LaunchOptions::kWebDAVPortKey, options.webDAVPort);
+    setPort(SyncServer::kPortKey, options.syncPort);
+    setPort(DataSharingController::kWebPortKey, options.webPort);
+    setPort(DataSharingController::kWebDAVPortKey, options.webDAVPort);
     return true;
 }
 

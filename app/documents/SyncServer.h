@@ -48,10 +48,12 @@ public:
     [[nodiscard]] static bool replacePairingSecret(BaseString* secret, BaseUserDefaults* settings);
     // What a client sends as password: the hex MD5 of the secret.
     static BaseString* loginPassword();
+    // Replaces the login manager's users and allowed identities with the
+    // synchronisation identity and the pairing secret's password.
+    static void configureLogin(BaseUserDefaults* settings);
 
 private:
     SyncServer(DistantObjectsCenter* server, PelinSyncDistantObjectDelegate* vault);
-    static void configureLogin(BaseUserDefaults* settings);
 
     DistantObjectsCenter* server_;
     PelinSyncDistantObjectDelegate* vault_;

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
@@ -79,6 +80,13 @@ Ref<NSObject> NSUserDefaults::objectForKey(const NSString* key)
         return nullptr;
     std::lock_guard lock(lock_);
     return values_->objectForKey(key);
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key)
+{
+    Ref<NSObject> value = objectForKey(NSString::stringWithUTF8String(key.c_str()).get());
+    const auto* number = dynamic_cast<const NSNumber*>(value.get());
+    return number && number->boolValue();
 }
 
 void NSUserDefaults::setObject(Ref<NSObject> value, Ref<NSString> key)

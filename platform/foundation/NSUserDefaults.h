@@ -31,6 +31,8 @@ public:
     // Every key with its value (a copy).
     Ref<NSDictionary> dictionaryRepresentation();
     Ref<NSObject> objectForKey(const NSString* key);
+    // A switch's state: the truth of a number; NO for anything else or nothing.
+    bool boolForKey(const std::string& key);
     // Stores a copy of the value; nil removes the key. A value that cannot be
     // in a property list is refused with a line in the log.
     void setObject(Ref<NSObject> value, Ref<NSString> key);

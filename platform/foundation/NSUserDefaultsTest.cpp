@@ -46,6 +46,25 @@ TEST_F(NSUserDefaultsTest, KeepsSettingsInThePreferencesOfTheHomeForItsOwnerOnly
     EXPECT_EQ(number->kind(), NSNumber::Kind::Bool);
 }
 
+TEST_F(NSUserDefaultsTest, ASwitchIsOnOnlyForATrueNumber)
+{
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    struct Case {
+        const char* key;
+        Ref<NSObject> value;
+        bool on;
+    };
+    for (const Case& c : {Case {"yes", NSNumber::numberWithBool(true), true},
+                          Case {"no", NSNumber::numberWithBool(false), false},
+                          Case {"two", NSNumber::numberWithLongLong(2), true},
+                          Case {"text", nsString("YES"), false},
+                          Case {"missing", nullptr, false}}) {
+        if (c.value)
+            defaults->setObject(c.value, nsString(c.key));
+        EXPECT_EQ(defaults->boolForKey(c.key), c.on) << c.key;
+    }
+}
+
 TEST_F(NSUserDefaultsTest, RemovingAKeyReachesTheFile)
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();

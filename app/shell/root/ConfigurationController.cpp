@@ -5,6 +5,7 @@
 
 #include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/ADFView.h"
 #include "app/instruments/HSIView.h"
@@ -338,6 +339,19 @@ void ConfigurationController::saveInstrumentLayout()
     storeList(primaryInstruments_, kPrimaryInstrumentsKey);
     storeList(secondaryInstruments_, kSecondaryInstrumentsKey);
     NSUserDefaults::standardUserDefaults()->synchronize();
+}
+
+// ---- Web-transfer services
+
+void ConfigurationController::startServices()
+{
+    if (NSUserDefaults::standardUserDefaults()->boolForKey(SettingsController::kEnableWebsiteKey))
+        DataSharingController::sharedController()->startWebServer();
+}
+
+void ConfigurationController::stopServices()
+{
+    DataSharingController::sharedController()->stopServer();
 }
 
 // ---- Module states

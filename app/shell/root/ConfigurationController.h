@@ -87,6 +87,10 @@ public:
     // The phone's tab bar, refilled by reloadInstrumentLayout.
     void setTabBarController(UITabBarController* controller) noexcept { tabBarController_ = controller; }
 
+    // The web-transfer server: started when the user has the web site on, stopped always.
+    void startServices();
+    void stopServices();
+
     void restoreAllInstruments();
     void saveAllInstruments();
     void saveInstrumentStates();

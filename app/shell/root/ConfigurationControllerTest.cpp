@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/InstrumentViewController.h"
 #include "app/navplan/TimeController.h"
@@ -14,6 +15,8 @@
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/RootScreensTestSupport.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -89,6 +92,27 @@ TEST_F(ConfigurationControllerTest, ANewOrderIsSavedAndReadBackTheSame)
     Ref<ConfigurationController> next = freshRegistry();
     EXPECT_EQ(next->getPrimaryInstruments(), primary);
     EXPECT_EQ(next->secondaryInstruments(), secondary);
+}
+
+TEST_F(ConfigurationControllerTest, TheWebTransferServerRunsOnlyWhileTheUserHasTheSiteOn)
+{
+    Ref<NSUserDefaults> settings = NSUserDefaults::standardUserDefaults();
+    // The system chooses the port, so that runs side by side never clash.
+    settings->setObject(NSNumber::numberWithLongLong(0), NSString::stringWithUTF8String(DataSharingController::kWebPortKey));
+    DataSharingController* sharing = DataSharingController::sharedController();
+    Ref<ConfigurationController> registry = freshRegistry();
+    struct Case {
+        bool siteOn;
+        bool running;
+    };
+    for (const Case& c : {Case {false, false}, Case {true, true}}) {
+        settings->setObject(NSNumber::numberWithBool(c.siteOn),
+                            NSString::stringWithUTF8String(SettingsController::kEnableWebsiteKey));
+        registry->startServices();
+        EXPECT_EQ(sharing->isWebServerRunning(), c.running) << c.siteOn;
+        registry->stopServices();
+        EXPECT_FALSE(sharing->isWebServerRunning()) << "stopped whatever the switch";
+    }
 }
 
 TEST_F(ConfigurationControllerTest, ModulesAreMadeOnceWithTheirIdentifiersTitlesAndPictures)

@@ -30,9 +30,6 @@
 #include "platform/ui/UIDeviceProfile.h"
 
 struct LaunchOptions {
-    static constexpr char kWebPortKey[] = "webServerPort";
-    static constexpr char kWebDAVPortKey[] = "webDAVServerPort";
-
     std::string home, resources;
     UIDeviceProfile device = UIDeviceProfile::tablet();
     std::string location, motion;

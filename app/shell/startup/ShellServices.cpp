@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/map/GPSView.h"
 #include "app/sensors/AccelerationManager.h"
@@ -15,8 +16,11 @@
 
 void ShellServices::install(std::function<void(bool enabled)> desktopSync)
 {
-    // The web-transfer rows have no server behind them in this system: they stay "Off".
     SettingsController::Services services;
+    services.startWebServer = [] { DataSharingController::sharedController()->startWebServer(); };
+    services.stopServer = [] { DataSharingController::sharedController()->stopServer(); };
+    services.serverAddress = [] { return DataSharingController::sharedController()->serverAddress(); };
+    services.DAVAddress = [] { return DataSharingController::sharedController()->DAVAddress(); };
     services.setDesktopSyncEnabled = std::move(desktopSync);
     services.calibrateSlipball = [] { AccelerationManager::sharedManager()->calibrate(); };
     services.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };

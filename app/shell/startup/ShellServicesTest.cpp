@@ -51,9 +51,14 @@ TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
 
     for (const auto* action : {&services.calibrateSlipball, &services.updateUnits, &services.resetDocumentsDatabase})
         EXPECT_TRUE(*action);
-    // No web-transfer server in this system: its rows stay "Off".
-    EXPECT_FALSE(services.startWebServer);
-    EXPECT_FALSE(services.serverAddress);
+    // The web-transfer rows tell what the server does.
+    for (const auto* action : {&services.startWebServer, &services.stopServer})
+        EXPECT_TRUE(*action);
+    ASSERT_TRUE(services.serverAddress);
+    ASSERT_TRUE(services.DAVAddress);
+    services.stopServer();
+    EXPECT_EQ(services.serverAddress(), "Web server : Inactive");
+    EXPECT_EQ(services.DAVAddress(), "WebDAV : Inactive");
 }
 
 }  // namespace

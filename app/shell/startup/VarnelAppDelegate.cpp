@@ -84,9 +84,7 @@ bool isTablet()
 
 bool settingIsOn(const char* key)
 {
-    Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(ns(key).get());
-    const auto* number = dynamic_cast<const NSNumber*>(value.get());
-    return number && number->boolValue();
+    return NSUserDefaults::standardUserDefaults()->boolForKey(key);
 }
 
 std::string lowered(std::string text)
@@ -341,6 +339,7 @@ void VarnelAppDelegate::saveWorkingData()
         map->setDisableEvents(true);
         MapManager::sharedManager()->_flushCachedTiles();
     }
+    ConfigurationController::sharedController()->stopServices();
 }
 
 void VarnelAppDelegate::applicationWillResignActive(UIApplication*)
@@ -376,6 +375,7 @@ void VarnelAppDelegate::applicationDidBecomeActive(UIApplication*)
         map->updateDisplay(nullptr);
     }
     services_.sensors()->setActive();
+    ConfigurationController::sharedController()->startServices();
     lifecycle_->handle(FlightStateLifecycle::Moment::becomeActive);
 }
 

@@ -1,0 +1,121 @@
+#include "app/documents/DataSharingController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/documents/SyncServer.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/crypto/BaseMD5.h"
+#include "qlx/distant/DistantLoginSettings.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/http/LoginManager.h"
+
+namespace {
+
+std::string fetch(const std::string& url)
+{
+    std::string body;
+    if (FILE* pipe = ::popen(("curl -s --max-time 5 '" + url + "'").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            body += buffer;
+        ::pclose(pipe);
+    }
+    return body;
+}
+
+class DataSharingControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BaseAutoreleasePool pool;
+        // The system chooses the port, so that runs side by side never clash.
+        settings()->setObjectForKey(new (0) BaseNumber(0), BaseString::stringWithCString(DataSharingController::kWebPortKey));
+    }
+    void TearDown() override { DataSharingController::sharedController()->stopServer(); }
+
+    static BaseUserDefaults* settings() { return BaseUserDefaults::standardUserDefaults(1); }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+};
+
+TEST_F(DataSharingControllerTest, TheSiteIsServedWhileOnAndTheTextsSayWhere)
+{
+    if (std::system("curl --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is needed to ask the site";
+    DataSharingController* sharing = DataSharingController::sharedController();
+    EXPECT_EQ(sharing->serverAddress(), "Web server : Inactive");
+    EXPECT_EQ(sharing->DAVAddress(), "WebDAV : Inactive");
+    TemporaryDevice::writeFile(DataSharingController::serverPath() + "/index.html", "<p>transfer</p>\n");
+
+    sharing->startWebServer();
+    ASSERT_TRUE(sharing->isWebServerRunning());
+    const uint16_t port = sharing->webServerPort();
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(sharing->serverAddress().rfind("Web site URL: ", 0), 0u) << sharing->serverAddress();
+    const std::string site = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_EQ(fetch(site), "<p>transfer</p>\n");
+    // A second start while running changes nothing.
+    sharing->startWebServer();
+    EXPECT_EQ(sharing->webServerPort(), port);
+
+    sharing->stopServer();
+    EXPECT_FALSE(sharing->isWebServerRunning());
+    EXPECT_EQ(sharing->serverAddress(), "Web server : Inactive");
+    EXPECT_EQ(fetch(site), "") << "nothing listens once stopped";
+}
+
+TEST_F(DataSharingControllerTest, StartingLetsInOnlyThePairingSecret)
+{
+    LoginManager* login = LoginManager::sharedManager(5);
+    login->removeAllUsers();
+    login->addUser(BaseString::stringWithCString("pld"), BaseMD5::md5OfString(BaseString::stringWithCString("qzj")));
+    DataSharingController::sharedController()->startWebServer();
+
+    BaseString* identity = DistantLoginSettings::clientIdentity(settings());
+    BaseString* none = BaseString::stringWithCString("");
+    EXPECT_EQ(login->checkCredentials(identity, none, SyncServer::loginPassword()), LoginManager::kAccepted);
+    EXPECT_NE(login->checkCredentials(identity, none, BaseMD5::md5OfString(none)), LoginManager::kAccepted);
+    EXPECT_NE(login->checkCredentials(identity, BaseString::stringWithCString("pld"),
+                                      BaseMD5::md5OfString(BaseString::stringWithCString("qzj"))),
+              LoginManager::kAccepted)
+        << "earlier users are gone";
+}
+
+TEST_F(DataSharingControllerTest, APortInUseSaysToTryAgainLater)
+{
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    settings()->setObjectForKey(new (0) BaseNumber(ntohs(address.sin_port)),
+                                BaseString::stringWithCString(DataSharingController::kWebPortKey));
+
+    DataSharingController* sharing = DataSharingController::sharedController();
+    sharing->startWebServer();
+    EXPECT_FALSE(sharing->isWebServerRunning());
+    EXPECT_EQ(sharing->serverAddress(), "Web server error : try again later");
+    ::close(holder);
+    // Once the port is free, the next start succeeds.
+    sharing->startWebServer();
+    EXPECT_TRUE(sharing->isWebServerRunning());
+}
+
+}  // namespace
