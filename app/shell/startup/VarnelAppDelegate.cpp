@@ -22,6 +22,7 @@
 #include "app/shell/startup/RootScreen.h"
 #include "app/store/InstallMaps.h"
 #include "app/store/MapStore.h"
+#include "app/store/MapStoreDownloadQueue.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/UINoEventView.h"
 #include "platform/foundation/NSArray.h"
@@ -348,6 +349,7 @@ void VarnelAppDelegate::applicationWillResignActive(UIApplication*)
         return;
     saveWorkingData();
     lifecycle_->handle(FlightStateLifecycle::Moment::resignActive);
+    MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
 }
 
@@ -356,6 +358,7 @@ void VarnelAppDelegate::applicationDidEnterBackground(UIApplication* application
     resigned_ = true;
     saveWorkingData();
     lifecycle_->handle(FlightStateLifecycle::Moment::enterBackground);
+    MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
     if (!settingIsOn("runInBackground")) {
         application->exitProcess(0);
@@ -395,6 +398,7 @@ void VarnelAppDelegate::applicationWillTerminate(UIApplication* application)
                 MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
     }
     lifecycle_->handle(FlightStateLifecycle::Moment::termination);
+    MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
     if (!handOverURL_.empty())
         application->openURL(NSURL::URLWithString(ns(handOverURL_).get()));

@@ -16,6 +16,7 @@
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/StartupTestSupport.h"
 #include "app/store/MapStore.h"
+#include "app/store/MapStoreDownloadQueue.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -393,10 +394,12 @@ TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
         startFlight();
         exitStatus = -1;
         std::filesystem::remove(statePath());
+        std::filesystem::remove(MapStoreDownloadQueue::persistentQueuePath());
         UIApplication::sharedApplication()->enterBackground();
         EXPECT_TRUE(delegate->resigned());
         EXPECT_EQ(exitStatus, runInBackground ? -1 : 0);
         EXPECT_EQ(std::filesystem::exists(statePath()), !runInBackground);
+        EXPECT_TRUE(std::filesystem::exists(MapStoreDownloadQueue::persistentQueuePath())) << "the map downloads are kept";
         UIApplication::sharedApplication()->becomeActive();
         EXPECT_FALSE(delegate->resigned());
         delegate->flightController()->resetTimeAndEvents();
