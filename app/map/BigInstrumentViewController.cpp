@@ -51,8 +51,8 @@ void BigInstrumentViewController::setInstrument(Ref<AbstractInstrumentView> inst
     if (map)
         map->buildControlButtons();
     dataBar_ = GPSDataBar::barForLayout(isTablet() ? GPSDataBar::kTabletLayout : GPSDataBar::kPhoneLayout);
-    dataBar_->setFrame(CGRectMake(0, 0, view()->bounds().size.width, dataBar_->bounds().size.height));
-    dataBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    dataBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    placeDataBar();
     view()->addSubview(dataBar_);
     if (map) {
         map->setDataBar(dataBar_.get());
@@ -77,4 +77,18 @@ void BigInstrumentViewController::displayViewBelow(UIView* below)
     } else {
         main->setFrame(CGRectMake(b.origin.x, b.origin.y, W, H));
     }
+    placeDataBar();
+}
+
+// The bar sits along the bottom of the screen, or on top of the view laid below the map.
+void BigInstrumentViewController::placeDataBar()
+{
+    if (!dataBar_)
+        return;
+    const CGRect b = view()->bounds();
+    const double height = dataBar_->bounds().size.height;
+    const double bottom = viewBelow_ ? viewBelow_->frame().origin.y : b.size.height;
+    dataBar_->setFrame(CGRectMake(0, bottom - height, b.size.width, height));
+    if (dataBar_->superview() == view())
+        view()->bringSubviewToFront(dataBar_.get());
 }

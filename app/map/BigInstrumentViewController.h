@@ -5,7 +5,8 @@
 #include "platform/ui/UIToolbar.h"
 
 // Hosts an instrument, the map, on the whole screen with its data bar along
-// the top, and can lay another view (the terrain profile) along the bottom.
+// the bottom, and can lay another view (the terrain profile) along the
+// bottom, the bar then standing on it.
 class BigInstrumentViewController : public InstrumentViewController {
 public:
     // The layout of "BigInstrumentView-iPad" on a tablet, else "BigInstrumentView".
@@ -30,6 +31,7 @@ public:
 
 private:
     BigInstrumentViewController() = default;
+    void placeDataBar();
 
     Ref<UIToolbar> mainToolbar_;
     Ref<GPSDataBar> dataBar_;

@@ -33,7 +33,7 @@ TEST_F(BigInstrumentViewControllerTest, TheMapFillsTheScreenUnderItsTabletDataBa
     ASSERT_NE(screen->dataBar(), nullptr);
     EXPECT_EQ(screen->dataBar()->layout(), GPSDataBar::kTabletLayout);
     EXPECT_EQ(map->dataBar(), screen->dataBar()) << "the bar's labels are the map's";
-    EXPECT_EQ(screen->dataBar()->frame().size.width, 768);
+    EXPECT_EQ(screen->dataBar()->frame(), CGRectMake(0, 1024 - 55, 768, 55)) << "along the bottom";
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
 }
 
@@ -57,10 +57,12 @@ TEST_F(BigInstrumentViewControllerTest, AViewBelowTakesTheBottomAndGoingBackGive
     EXPECT_EQ(profile->frame(), CGRectMake(0, 824, 768, 200));
     EXPECT_EQ(screen->mainInstrumentView()->frame().size.height, 1024 - 200 - 1);
     EXPECT_EQ(screen->mainInstrumentView()->frame().size.width, 768);
+    EXPECT_EQ(screen->dataBar()->frame(), CGRectMake(0, 824 - 55, 768, 55)) << "the bar stands on the profile";
 
     screen->displayViewBelow(nullptr);
     EXPECT_EQ(screen->mainInstrumentView()->frame(), CGRectMake(0, 0, 768, 1024));
     EXPECT_EQ(profile->superview(), nullptr);
+    EXPECT_EQ(screen->dataBar()->frame(), CGRectMake(0, 1024 - 55, 768, 55));
 }
 
 TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPictured)
@@ -81,11 +83,11 @@ TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPi
     ASSERT_TRUE(UIViewSnapshot::writePNG(screen->view(), path, 1));
     auto picture = TestBitmap::readPNG(path);
     ASSERT_TRUE(picture);
-    // The bar's dark green along the top; white text somewhere in it.
+    // The bar's dark green along the bottom; white text somewhere in it.
     const PixelProbe pixels = picture->pixels();
     bool text = false;
     for (int x = 0; x < 768 && !text; ++x)
-        for (int y = 0; y < 55 && !text; ++y)
+        for (int y = 1024 - 55; y < 1024 && !text; ++y)
             text = pixels.at(x, y).r > 200 && pixels.at(x, y).g > 200 && pixels.at(x, y).b > 200;
     EXPECT_TRUE(text);
     screen->viewWillDisappear(false);
