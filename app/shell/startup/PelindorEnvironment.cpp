@@ -8,6 +8,7 @@
 #include "app/store/AddonsInstaller.h"
 #include "pelindor/aerodata/ObstaclesCache.h"
 #include "pelindor/store/AddonCatalog.h"
+#include "pelindor/store/BaseInstalledAddon.h"
 #include "pelindor/store/BaseStoreCatalog.h"
 #include "pelindor/audio/AudioToolbox.h"
 #include "pelindor/maprender/MapSettings.h"
@@ -108,6 +109,7 @@ PelindorEnvironment::PelindorEnvironment(int start)
     AddonCatalog::setShared(BaseStoreCatalog::sharedCatalog());
     BaseCurlDownloadQueue::sharedQueue()->setPath(StoragePaths::installedDownloadsQueuePath());
     BaseDeviceIdentifier::sharedIdentifier()->setAppId(BaseString::stringWithCString(kApplicationId));
+    setupInstalledAddonRecords();
     }
 
     MapSettings::sharedInstance();
@@ -124,6 +126,12 @@ PelindorEnvironment::PelindorEnvironment(int start)
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { NSRunLoop::performOnMainThread([this] { updateDesktopSync(); }, false); },
         NSString::stringWithUTF8String(NSUserDefaultsDidChangeNotification).get(), nullptr);
+}
+
+void PelindorEnvironment::setupInstalledAddonRecords()
+{
+    BaseAutoreleasePool pool;
+    BaseInstalledAddon::setStorageFolder(StoragePaths::installedResourcesPath());
 }
 
 void PelindorEnvironment::updateDesktopSync()

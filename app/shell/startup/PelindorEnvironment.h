@@ -33,6 +33,8 @@ public:
     static PelindorEnvironment* createInstance(PelindorEnvironment** slot, int start);
     // Sets every storage path from the device home and the bundle's resources.
     static void setupStorageLayout();
+    // Records of installed add-ons live in the installed-resources folder of that layout.
+    static void setupInstalledAddonRecords();
 
     // Starts or stops the synchronisation server as the setting and the
     // options say; called at construction and on every settings change.

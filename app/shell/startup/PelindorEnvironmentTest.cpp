@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pelindor/store/BaseInstalledAddon.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/storage/StoragePaths.h"
@@ -62,6 +63,17 @@ TEST(PelindorEnvironmentTest, TheStorageLayoutPutsEveryFolderInItsPlace)
         const std::string key = c.key->cString();
         EXPECT_EQ(pathOf(c.key), c.path) << key;
     }
+}
+
+TEST(PelindorEnvironmentTest, InstalledAddonRecordsGoToTheInstalledResourcesFolder)
+{
+    TemporaryDevice device;
+    PelindorEnvironment::setupStorageLayout();
+    PelindorEnvironment::setupInstalledAddonRecords();
+    BaseAutoreleasePool pool;
+    EXPECT_EQ(std::string(BaseInstalledAddon::recordPathForKey(BaseString::stringWithCString("ch.quorvik.osm.fra"))->cString()),
+              device.home() + "/Library/Private Documents/Installed Resources/ch.quorvik.osm.fra.bir");
+    BaseInstalledAddon::setStorageFolder(nullptr);
 }
 
 TEST(PelindorEnvironmentTest, AnOldLowerCaseDatabasesFolderIsRenamedAtEveryStart)
