@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/aircraft/AtcFormFieldValidator.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/map/GPSView.h"
@@ -35,5 +36,8 @@ void ShellServices::install(std::function<void(bool enabled)> desktopSync)
         if (GPSView* map = GPSView::sharedViewIfMade())
             map->findNearbyWaypoints();
     });
+    // The form cells check flight-plan fields through the flight-plan document's own rules.
+    static const AtcFormFieldValidator& fieldValidator = *new AtcFormFieldValidator();
+    FormFieldValidator::setShared(&fieldValidator);
     DeviceDiagnostic::setSensorsReport([] { return SensorsManager::sharedManager()->sensorsToJSON(); });
 }

@@ -8,6 +8,10 @@
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/store/DeviceDiagnostic.h"
+#include "kit/ui/FormFieldValidator.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/ui/UIApplication.h"
 
@@ -21,6 +25,7 @@ protected:
         SettingsController::setServices({});
         RunwayFilterController::setFilterChanged(nullptr);
         DeviceDiagnostic::setSensorsReport(nullptr);
+        FormFieldValidator::setShared(nullptr);
         UIApplication::sharedApplication()->reset();
     }
     TemporaryDevice device_;
@@ -59,6 +64,21 @@ TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
     services.stopServer();
     EXPECT_EQ(services.serverAddress(), "Web server : Inactive");
     EXPECT_EQ(services.DAVAddress(), "WebDAV : Inactive");
+}
+
+TEST_F(ShellServicesTest, FlightPlanFormsCheckTheirFieldsByTheDocumentsRules)
+{
+    ShellServices::install([](bool) {});
+    const FormFieldValidator* validator = FormFieldValidator::shared();
+    ASSERT_NE(validator, nullptr) << "without it every grammar field counts as invalid";
+    BaseAutoreleasePool pool;
+    BaseString* aerodrome = BaseString::stringWithCString("[A-Z]{4}");
+    EXPECT_TRUE(validator->matchesGrammar(BaseString::stringWithCString("LFMN"), aerodrome));
+    EXPECT_FALSE(validator->matchesGrammar(BaseString::stringWithCString("LFM"), aerodrome));
+    auto* field = new (0) BaseDictionary();
+    field->setObjectForCStringKey(BaseString::stringWithCString("LFMNX"), "value");
+    field->setObjectForCStringKey(aerodrome, "grammar");
+    EXPECT_FALSE(validator->validateField(field, true));
 }
 
 }  // namespace
