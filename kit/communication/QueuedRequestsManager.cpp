@@ -110,9 +110,24 @@ void QueuedRequestsManager::cancelAllDownloads()
         request->cancel();
 }
 
+namespace {
+
+QueuedRequestsManager::KeepAwake& installedKeepAwake()
+{
+    static QueuedRequestsManager::KeepAwake& installed = *new QueuedRequestsManager::KeepAwake();
+    return installed;
+}
+
+}  // namespace
+
+void QueuedRequestsManager::setKeepAwake(KeepAwake keepAwake) { installedKeepAwake() = std::move(keepAwake); }
+
+const QueuedRequestsManager::KeepAwake& QueuedRequestsManager::keepAwake() { return installedKeepAwake(); }
+
 void QueuedRequestsManager::startFirstRequestIfNeeded()
 {
     const char* posted = nullptr;
+    const KeepAwake& awake = keepAwake();
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (retryTimer_)
@@ -133,18 +148,26 @@ void QueuedRequestsManager::startFirstRequestIfNeeded()
             }
             waitingForWifi_ = false;
         }
-        if (!fileQueue_.empty() && !fileQueue_.front()->started())
+        if (!fileQueue_.empty() && !fileQueue_.front()->started()) {
+            if (awake.take)
+                awake.take();
             fileQueue_.front()->start();
+        }
         if (!dataQueue_.empty()) {
-            if (dataQueue_.front()->started())
-                return;
-            dataQueue_.front()->start();
-            posted = kRequestQueueStartedNotification;
+            if (!dataQueue_.front()->started()) {
+                if (awake.take)
+                    awake.take();
+                dataQueue_.front()->start();
+                posted = kRequestQueueStartedNotification;
+            }
         } else {
             posted = kRequestQueueCompleteNotification;
         }
     }
-    post(posted);
+    if (posted == kRequestQueueCompleteNotification && awake.giveBack)
+        awake.giveBack();
+    if (posted)
+        post(posted);
 }
 
 void QueuedRequestsManager::scheduleRetry()

@@ -10,6 +10,7 @@
 // started and completed on the main thread.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -42,6 +43,16 @@ public:
     void cancelAllDownloads();
     // Starts what may start; also run by the retry timer.
     void startFirstRequestIfNeeded();
+
+    // What keeps the screen awake while requests run: `take` before a request
+    // starts, `giveBack` each time the data queue is found empty. Installed by
+    // the application at start (none by default); called on the main thread.
+    struct KeepAwake {
+        std::function<void()> take;
+        std::function<void()> giveBack;
+    };
+    static void setKeepAwake(KeepAwake keepAwake);
+    static const KeepAwake& keepAwake();
 
     void setWifiOnly(bool value);
     bool wifiOnly() const;

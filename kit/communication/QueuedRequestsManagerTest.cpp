@@ -33,6 +33,7 @@ protected:
         NSNotificationCenter::defaultCenter()->removeObserver(this);
         Reachability::setDeviceNetworkStatus(ReachableViaWiFi);
         AlertPresenter::sharedPresenter()->reset();
+        QueuedRequestsManager::setKeepAwake({});
         manager.reset();
         PlatformClock::setCurrent(nullptr);
     }
@@ -93,6 +94,28 @@ TEST_F(QueuedRequestsManagerTest, DataRequestsRunOneAtATime)
     EXPECT_EQ(posts["RequestQueueStarted"], 2);
     EXPECT_EQ(posts["RequestQueueComplete"], 1);
     EXPECT_EQ(manager->dataQueueCount(), 0u);
+}
+
+TEST_F(QueuedRequestsManagerTest, TheScreenIsKeptAwakeForEachStartAndReleasedWhenTheDataQueueEmpties)
+{
+    int taken = 0, givenBack = 0;
+    QueuedRequestsManager::setKeepAwake({[&taken] { ++taken; }, [&givenBack] { ++givenBack; }});
+    makeManager(false);
+    server.holdBodiesAfter(10);
+    enqueue("/slow");
+    enqueue("/a");
+    EXPECT_EQ(taken, 1) << "the waiting request takes nothing yet";
+    EXPECT_EQ(givenBack, 0);
+    server.releaseBody();
+    ASSERT_TRUE(runLoopUntil([&] { return target->calls.size() == 2; }));
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(givenBack, 1);
+
+    // Offline, nothing starts and nothing is taken.
+    Reachability::setDeviceNetworkStatus(NotReachable);
+    makeManager(false);
+    enqueue("/b");
+    EXPECT_EQ(taken, 2);
 }
 
 TEST_F(QueuedRequestsManagerTest, HighPriorityRequestsWaitNewestFirst)

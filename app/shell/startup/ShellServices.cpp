@@ -9,10 +9,12 @@
 #include "app/sensors/AccelerationManager.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/sensors/SensorsManager.h"
+#include "app/shell/IdleTimerRefCount.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/store/DeviceDiagnostic.h"
+#include "kit/communication/QueuedRequestsManager.h"
 #include "platform/ui/UIApplication.h"
 
 void ShellServices::install(std::function<void(bool enabled)> desktopSync)
@@ -36,6 +38,8 @@ void ShellServices::install(std::function<void(bool enabled)> desktopSync)
         if (GPSView* map = GPSView::sharedViewIfMade())
             map->findNearbyWaypoints();
     });
+    // The screen stays awake while queued downloads run.
+    QueuedRequestsManager::setKeepAwake({IdleTimerRefCount::addCoffeine, IdleTimerRefCount::addPills});
     // The form cells check flight-plan fields through the flight-plan document's own rules.
     static const AtcFormFieldValidator& fieldValidator = *new AtcFormFieldValidator();
     FormFieldValidator::setShared(&fieldValidator);

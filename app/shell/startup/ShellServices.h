@@ -1,7 +1,7 @@
 // ShellServices: what the shell's screens ask of the areas above them (the
 // settings screen's actions, the map's search after a runway-filter change,
 // the sensors' part of the issue report, the form cells' flight-plan field
-// checks), installed once at start-up.
+// checks, the downloads' keep-awake), installed once at start-up.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,8 @@
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/store/DeviceDiagnostic.h"
+#include "app/shell/IdleTimerRefCount.h"
+#include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/FormFieldValidator.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -26,6 +28,8 @@ protected:
         RunwayFilterController::setFilterChanged(nullptr);
         DeviceDiagnostic::setSensorsReport(nullptr);
         FormFieldValidator::setShared(nullptr);
+        QueuedRequestsManager::setKeepAwake({});
+        IdleTimerRefCount::reset();
         UIApplication::sharedApplication()->reset();
     }
     TemporaryDevice device_;
@@ -64,6 +68,20 @@ TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
     services.stopServer();
     EXPECT_EQ(services.serverAddress(), "Web server : Inactive");
     EXPECT_EQ(services.DAVAddress(), "WebDAV : Inactive");
+}
+
+TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
+{
+    ShellServices::install([](bool) {});
+    const QueuedRequestsManager::KeepAwake& awake = QueuedRequestsManager::keepAwake();
+    ASSERT_TRUE(awake.take);
+    ASSERT_TRUE(awake.giveBack);
+    IdleTimerRefCount::reset();
+    awake.take();
+    awake.take();
+    EXPECT_EQ(IdleTimerRefCount::count(), 2);
+    awake.giveBack();
+    EXPECT_EQ(IdleTimerRefCount::count(), 1);
 }
 
 TEST_F(ShellServicesTest, FlightPlanFormsCheckTheirFieldsByTheDocumentsRules)
