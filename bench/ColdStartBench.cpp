@@ -57,7 +57,7 @@ bool startOnce(const std::string& home, double& seconds, double& megabytes)
             megabytes = residentMegabytes(child);
             ::kill(child, SIGTERM);
         },
-        true);
+        PelindorErrors::discarded);
     sched_setaffinity(0, sizeof all, &all);
     return status == 0;
 }

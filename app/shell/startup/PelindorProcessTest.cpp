@@ -117,6 +117,19 @@ bool accepts(int port)
     return connected;
 }
 
+TEST(PelindorProcessTest, TheConnectivityMonitorRunsFromTheProgramsStart)
+{
+    TemporaryDevice device;
+    std::string output;
+    // Its first report comes half a second after load, well inside the run.
+    ASSERT_EQ(runPelindor({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--device", "phone",
+                           "--network", "wifi", "--run-time", "4"},
+                          &output, {}, PelindorErrors::captured),
+              0)
+        << output;
+    EXPECT_NE(output.find("Internet is available\nBroadband is available\n"), std::string::npos) << output;
+}
+
 TEST(PelindorProcessTest, DesktopSyncListensOnlyWhenTurnedOn)
 {
     TemporaryDevice device;

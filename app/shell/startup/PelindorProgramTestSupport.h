@@ -13,12 +13,16 @@
 
 extern char** environ;
 
+// Where the program's standard error goes: where the caller's goes, nowhere,
+// or into the output with the standard output.
+enum class PelindorErrors { shown, discarded, captured };
+
 // Starts the program (the first argument) and reads its output to the end;
 // once it says it runs, `onRunning` is given its process id. Gives its exit
-// status (-1 when it did not run or end normally). With `discardErrors` its
-// standard error goes to /dev/null.
+// status (-1 when it did not run or end normally).
 inline int runPelindor(const std::vector<std::string>& arguments, std::string* output,
-                       const std::function<void(pid_t)>& onRunning = {}, bool discardErrors = false)
+                       const std::function<void(pid_t)>& onRunning = {},
+                       PelindorErrors errors = PelindorErrors::shown)
 {
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
@@ -31,8 +35,10 @@ inline int runPelindor(const std::vector<std::string>& arguments, std::string* o
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    if (discardErrors)
+    if (errors == PelindorErrors::discarded)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else if (errors == PelindorErrors::captured)
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
     pid_t child = -1;
     const bool spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
