@@ -16,6 +16,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
@@ -52,6 +53,7 @@ ActiveCountriesController* ActiveCountriesController::sharedController()
     static ActiveCountriesController* const shared = [] {
         auto* controller = new ActiveCountriesController();
         controller->retain();
+        controller->tabBarItem()->setImage(UIImage::imageNamed("earth.png"));
         return controller;
     }();
     return shared;

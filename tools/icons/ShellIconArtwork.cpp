@@ -239,6 +239,18 @@ void message(CGContextRef c)
         line(c, 8, y, 22, y);
 }
 
+// A globe: its outline, the equator and two parallels, and two meridians.
+void earth(CGContextRef c)
+{
+    greyBlue(c, 1.6);
+    circle(c, BC, BC, 12, false);
+    line(c, BC - 12, BC, BC + 12, BC);
+    for (double y : {BC - 6.5, BC + 6.5})
+        line(c, BC - 10, y, BC + 10, y);
+    CGContextStrokeEllipseInRect(c, CGRectMake(BC - 5.5, BC - 12, 11, 24));
+    line(c, BC, BC - 12, BC, BC + 12);
+}
+
 // Two boxes, one behind the other.
 void otherProducts(CGContextRef c)
 {
@@ -313,6 +325,7 @@ const std::vector<GaugeArtwork::Picture>& ShellIconArtwork::pictures()
         {"airfield_o", {B, B}, airfield},
         {"thesettings", {B, B}, theSettings},
         {"message", {B, B}, message},
+        {"earth", {B, B}, earth},
         {"otherproducts", {B, B}, otherProducts},
         {"otherproduct_desktop", kProductSize, productDesktop},
         {"otherproduct_logbook", kProductSize, productLogbook},

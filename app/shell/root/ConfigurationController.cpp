@@ -5,6 +5,7 @@
 
 #include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/aircraft/WBCalcViewController.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/ADFView.h"
@@ -393,7 +394,8 @@ const std::vector<std::string>& ConfigurationController::configuration()
         registerModule(kInstrumentLayoutKey, InstrumentsLayoutController::sharedController());
         registerModule(kActiveCountriesKey, ActiveCountriesController::sharedController());
         registerModule(kSettingsKey, SettingsController::sharedController());
-        configuration_ = {kInstrumentLayoutKey, kActiveCountriesKey, kSettingsKey};
+        // The calculator has no screen of its own here: its row opens it for the default aircraft.
+        configuration_ = {kInstrumentLayoutKey, kActiveCountriesKey, kSettingsKey, kWBCalculatorKey};
     }
     return configuration_;
 }
@@ -481,7 +483,11 @@ Ref<UITableViewCell> ConfigurationController::tableView_cellForRowAtIndexPath(UI
                                                                               NSIndexPath* indexPath)
 {
     const std::vector<std::string> keys = sectionsContentForSectionName(sections().at(indexPath->section()));
-    return moduleCell(table, screenForKey(keys.at(indexPath->row())));
+    const std::string& key = keys.at(indexPath->row());
+    Ref<UITableViewCell> cell = moduleCell(table, screenForKey(key));
+    if (key == kWBCalculatorKey)
+        cell->textLabel()->setText(localized(key));
+    return cell;
 }
 
 Ref<NSString> ConfigurationController::tableView_titleForHeaderInSection(UITableView*, long section)
@@ -504,6 +510,11 @@ void ConfigurationController::tableView_didSelectRowAtIndexPath(UITableView* tab
         return;
     const std::vector<std::string> keys = sectionsContentForSectionName(sections().at(indexPath->section()));
     const std::string& key = keys.at(indexPath->row());
+    if (key == kWBCalculatorKey) {
+        WBCalcViewController::openFromConfiguration(this);
+        table->deselectRowAtIndexPath(indexPath, true);
+        return;
+    }
     UIViewController* screen = screenForKey(key);
     if (!screen)
         return;

@@ -33,6 +33,7 @@ public:
     static constexpr char kInstrumentLayoutKey[] = "InstrumentLayoutKey";
     static constexpr char kActiveCountriesKey[] = "ActiveCountriesKey";
     static constexpr char kSettingsKey[] = "SettingsKey";
+    static constexpr char kWBCalculatorKey[] = "WBCalculatorKey";
     static constexpr char kDisclaimerKey[] = "DisclaimerKey";
     static constexpr char kOtherProductsKey[] = "OtherProductsKey";
 

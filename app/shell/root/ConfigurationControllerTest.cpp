@@ -17,6 +17,8 @@
 #include "app/shell/root/RootScreensTestSupport.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -292,8 +294,11 @@ TEST_F(ConfigurationMenuTest, APhoneListsTheScreensUnderSectionHeaders)
     ASSERT_EQ(table->numberOfSections(), 2);
     EXPECT_EQ(table->headerTitleForSection(0), "Configuration");
     EXPECT_EQ(table->headerTitleForSection(1), "Information");
-    EXPECT_EQ(rowTexts(0), (Identifiers{"Instruments layout", "Active countries", "Settings"}));
+    EXPECT_EQ(rowTexts(0), (Identifiers{"Instruments layout", "Active countries", "Settings", "Weight & balance"}));
     EXPECT_EQ(rowTexts(1), (Identifiers{"Disclaimer", "Other products"}));
+    for (long row = 0; row < 3; ++row)
+        EXPECT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0).get())->imageView()->image(), nullptr)
+            << "every screen's row shows its picture: " << rowTexts(0)[static_cast<std::size_t>(row)];
     UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1).get());
     EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
     EXPECT_EQ(cell->reuseIdentifier(), ConfigurationController::kCellIdentifier);
@@ -321,6 +326,20 @@ TEST_F(ConfigurationMenuTest, ARowOpensItsScreenOnlyFromTheTopOfTheStack)
     EXPECT_EQ(menu->presentedViewController(), GraphicalAdvertController::sharedController());
     GraphicalAdvertController::sharedController()->close();
     EXPECT_EQ(menu->presentedViewController(), nullptr);
+}
+
+TEST_F(ConfigurationMenuTest, TheWeightAndBalanceRowSaysWhyWithoutADefaultAircraft)
+{
+    show(UIDeviceProfile::phone());
+    AlertPresenter::sharedPresenter()->reset();
+    UITableView* table = menu->tableView();
+    table->userSelectRow(NSIndexPath::indexPathForRow(3, 0).get());
+    EXPECT_EQ(navigation->topViewController(), menu.get()) << "no calculator without an aircraft";
+    std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(textOf(alerts[0]->message()), "No default aircraft is set. Choose one in the aircraft list first.");
+    EXPECT_EQ(table->indexPathForSelectedRow(), nullptr) << "deselected";
+    AlertPresenter::sharedPresenter()->reset();
 }
 
 TEST_F(ConfigurationMenuTest, ATabletShowsNoHeadersAndPushesTheOtherProductsInItsPopover)
