@@ -89,6 +89,7 @@ ConfigurationController* ConfigurationController::sharedController()
         // The layout editor reads and tells the registry through this view of it.
         static ConfigurationLayoutRegistry& layout = *new ConfigurationLayoutRegistry(made);
         InstrumentsLayoutController::setRegistry(&layout);
+        made->startServices();
         return made;
     }();
     return shared;
