@@ -2,8 +2,10 @@
 // main aerodrome on the map in its ".cac" box, and its chart PDF imported.
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/ApproachChartsView.h"
+#include "app/map/GPSView.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapManagerTestSupport.h"
+#include "app/map/MapViewTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -42,7 +44,7 @@ public:
     void updateDisplay() override {}
 };
 
-class DemoChartPlacementTest : public ::testing::Test {
+class DemoChartPlacementTest : public MapViewTest {
 protected:
     DemoChartPlacementTest()
     {
@@ -130,6 +132,28 @@ TEST_F(DemoChartPlacementTest, TheChartShowsInItsBoxNearTheAerodromeAndGoesBeyon
     EXPECT_FALSE(map_.approachChartTile());
     EXPECT_EQ(view.terrain->sublayers().size(), map_.placedTiles().size());
     UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+}
+
+TEST_F(DemoChartPlacementTest, TheMovingMapBringsTheChartUpNearTheAerodrome)
+{
+    ApproachChartsManager charts(map_, folders_, airports());
+    charts.updateNearest();
+    ApproachChartsManager::setSharedManager(&charts);
+    auto moving = makeRef<GPSView>(CGRectMake(0, 0, 768, 1024), manager(), &map_);
+    moving->layoutSubviews();
+    const Aerodrome& aerodrome = writer_.aerodrome();
+    struct Case {
+        double northOf;  // nautical miles
+        bool shown;
+    };
+    for (const Case& c : {Case {100, false}, Case {1, true}}) {
+        SCOPED_TRACE(c.northOf);
+        fly({.latitude = aerodrome.latitude + c.northOf / 60, .longitude = aerodrome.longitude,
+             .horizontalAccuracy = 5, .verticalAccuracy = 7, .course = 180, .speed = 50, .altitude = 600});
+        moving->updateDisplay(nullptr);
+        EXPECT_EQ(static_cast<bool>(map_.cachedApproachChart()), c.shown);
+    }
+    ApproachChartsManager::setSharedManager(nullptr);
 }
 
 TEST_F(DemoChartPlacementTest, TheDemoPdfImportsUnderItsAerodromeAndOpensAsOnePage)

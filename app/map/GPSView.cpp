@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "app/aerodata/OpenAirManager.h"
+#include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/instruments/AbstractLayer.h"
+#include "app/map/ApproachChartsManager.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapTile.h"
@@ -333,6 +335,91 @@ void GPSView::setWaypoint(Ref<NSDictionary> waypoint)
     AbstractInstrumentView::setWaypoint(std::move(waypoint));
 }
 
+// ---- Clearing and the nearest airport
+
+void GPSView::clearAll()
+{
+    const bool chartShown = mapManager_ && mapManager_->cachedApproachChart();
+    if (!chartShown && !selectedWaypoint())
+        return;
+    std::vector<Ref<NSString>> others;
+    if (chartShown)
+        others.push_back(localizedNSString(key("kHideApproachChart").get()));
+    clearActionSheet_ = makeRef<UIActionSheet>(localizedNSString(key("kClearSelection").get()), this,
+                                               localizedNSString(key("cancel").get()),
+                                               localizedNSString(key("kClearAll").get()), std::move(others));
+    clearActionSheet_->showInView(superview() ? superview() : this);
+}
+
+void GPSView::_clearAll()
+{
+    setWaypoint(nullptr);
+    flightPlanPath_.clear();
+    mySetNeedsDisplay();
+}
+
+void GPSView::selectNearestAirfield()
+{
+    if (!selectedWaypoint()) {
+        _selectNearestAirfield();
+        return;
+    }
+    replaceAlert_ = makeRef<UIAlertView>(localizedNSString(key("kSelectNearestAirfield").get()),
+                                         localizedNSString(key("kSelectAirfieldQuery").get()), this,
+                                         localizedNSString(key("kKeepCurrent").get()),
+                                         std::vector<Ref<NSString>> {localizedNSString(key("kGotoNearest").get())});
+    replaceAlert_->show();
+}
+
+void GPSView::_selectNearestAirfield()
+{
+    _clearAll();
+    Ref<NSMutableDictionary> nearest;
+    double best = 10000000;
+    const NSArray* nearby = cachedNearbyWaypoints_.get();
+    for (std::size_t i = 0; nearby && i < nearby->count(); ++i) {
+        auto* waypoint = dynamic_cast<NSDictionary*>(nearby->objectAtIndex(i).get());
+        if (!waypoint || numberFor(waypoint, "waypoint_type", -1) != 1)
+            continue;
+        const double distance = sensors_->distanceToLat(numberFor(waypoint, "waypoint_latitude", 0),
+                                                         numberFor(waypoint, "waypoint_longitude", 0));
+        if (distance < best) {
+            best = distance;
+            nearest = NSMutableDictionary::dictionaryWithDictionary(waypoint);
+        }
+    }
+    filteredMask_ |= 2u;  // airports stay shown
+    if (!nearest)
+        return;
+    POISelectorPaneController::sharedPOIDatabase()->loadWaypointDetails(nearest.get());
+    setWaypoint(nearest);
+}
+
+void GPSView::actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex)
+{
+    if (sheet == clearActionSheet_.get() && buttonIndex == sheet->destructiveButtonIndex())
+        _clearAll();
+    if (sheet == clearActionSheet_.get())
+        clearActionSheet_ = nullptr;
+}
+
+void GPSView::alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex)
+{
+    if (alert != replaceAlert_.get())
+        return;
+    replaceAlert_ = nullptr;
+    if (buttonIndex == 1)
+        _selectNearestAirfield();
+}
+
+CGRect GPSView::getRectForPoint(float longitude, float latitude, float radius)
+{
+    // The square inscribed in the circle of that radius.
+    const float h = radius / 60.0f / 1.4142135f;
+    const float w = h / std::cos(latitude * static_cast<float>(kRadiansPerDegree));
+    return CGRectMake(longitude - w, latitude - h, 2 * w, 2 * h);
+}
+
 void GPSView::recomputeDisplayedArea()
 {
     const double W = contextRect_.size.width, H = contextRect_.size.height, s = currentScale_;
@@ -425,6 +512,11 @@ void GPSView::updateDisplay(NSNotification* notification)
         }
         dataBar_->accuracySymbol()->setImage(sensors_->accuracySymbol());
     }
+    // The approach chart of the aerodrome ahead comes up by itself.
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager(); charts && !zooming_)
+        charts->checkForVTCInVicinity(getRectForPoint(static_cast<float>(latestValidLongitude_),
+                                                      static_cast<float>(latestValidLatitude_), 5),
+                                      &chartToggle_);
     double altitude = 0;
     if (hasPressure)
         altitude = pressureAltitude;

@@ -8,6 +8,7 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/instruments/AbstractInstrumentView.h"
 #include "app/instruments/PLDLayer.h"
+#include "app/map/ApproachChartToggle.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
 #include "app/map/GPSViewOverlay.h"
@@ -17,6 +18,8 @@
 #include "app/map/VisibleWaypoints.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 
 class GPSView;
@@ -38,6 +41,8 @@ public:
 class GPSView : public AbstractInstrumentView,
                 public MapManagerView,
                 public MovingMapWaypoints,
+                public UIActionSheetDelegate,
+                public UIAlertViewDelegate,
                 private NearbyZonesSearch::Host {
 public:
     struct PathPoint {
@@ -103,6 +108,26 @@ public:
 
     // The target: taken, its leg named, the approach zoom armed again.
     void setWaypoint(Ref<NSDictionary> waypoint) override;
+
+    // A rectangle in degrees centred on the point: the square inscribed in
+    // the circle of the radius (nautical miles).
+    static CGRect getRectForPoint(float longitude, float latitude, float radius);
+    // The approach chart's alternatives and their button.
+    ApproachChartToggle& chartToggle() noexcept { return chartToggle_; }
+
+    // The clear button: with a target or an approach chart shown, a sheet
+    // offers to clear the selection ("kClearSelection"); otherwise nothing.
+    void clearAll();
+    // Clears the target without asking.
+    void _clearAll();
+    // The nearby button: the nearest airport becomes the target, after an
+    // alert when a target is already set.
+    void selectNearestAirfield();
+    void _selectNearestAirfield();
+    UIActionSheet* clearActionSheet() const noexcept { return clearActionSheet_.get(); }
+    UIAlertView* replaceAlert() const noexcept { return replaceAlert_.get(); }
+    void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex) override;
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex) override;
 
     // The data bar whose labels the map fills (connected by the bar's maker).
     void setDataBar(GPSDataBar* bar) noexcept { dataBar_ = bar; }
@@ -246,6 +271,8 @@ private:
     GPSDataBar* dataBar_ = nullptr;
     Ref<NSTimer> delayedUpdate_;
 
+    Ref<UIActionSheet> clearActionSheet_;
+    Ref<UIAlertView> replaceAlert_;
     Ref<UIView> replayToolbar_;
     Ref<UIButton> playerButton_;
     Ref<BitmapSet> planeSymbolSet_;
@@ -253,6 +280,7 @@ private:
     VisibleWaypoints visibleWaypoints_;
     Ref<MapLabelRasters> labelRasters_;
     std::unique_ptr<GPSViewOverlay> overlay_;
+    ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};
 };

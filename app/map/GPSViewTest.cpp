@@ -8,11 +8,122 @@
 #include "app/sensors/ReplayToolbar.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/AlertPresenter.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
 // Maps of the tests' own: the shared one would run the process's sensor hub.
 using GPSViewTest = MapViewTest;
+
+std::string localizedText(const char* key) { return localizedNSString(NSString::stringWithUTF8String(key).get())->text(); }
+
+// A nearby waypoint of a type, its details already read.
+Ref<NSDictionary> nearbyWaypoint(const char* identifier, long type, double latitude, double longitude)
+{
+    Ref<NSMutableDictionary> w = NSMutableDictionary::dictionaryWithCapacity(5);
+    w->setObject(NSString::stringWithUTF8String(identifier), NSString::stringWithUTF8String("waypoint_id"));
+    w->setObject(NSNumber::numberWithDouble(latitude), NSString::stringWithUTF8String("waypoint_latitude"));
+    w->setObject(NSNumber::numberWithDouble(longitude), NSString::stringWithUTF8String("waypoint_longitude"));
+    w->setObject(NSNumber::numberWithLongLong(type), NSString::stringWithUTF8String("waypoint_type"));
+    w->setObject(NSNumber::numberWithLongLong(1), NSString::stringWithUTF8String("upToDate"));
+    return w;
+}
+
+std::string targetOf(GPSView* map)
+{
+    NSDictionary* target = map->selectedWaypoint();
+    if (!target)
+        return "none";
+    auto* identifier = dynamic_cast<NSString*>(target->objectForKey(NSString::stringWithUTF8String("waypoint_id").get()).get());
+    return identifier ? identifier->text() : "?";
+}
+
+TEST(GPSViewRectTest, TheRectangleAroundAPointIsTheSquareInscribedInItsCircle)
+{
+    const CGRect equator = GPSView::getRectForPoint(7, 0, 6);
+    const double h = 6.0 / 60 / std::sqrt(2.0);
+    EXPECT_NEAR(CGRectGetMidX(equator), 7, 1e-6);
+    EXPECT_NEAR(CGRectGetMidY(equator), 0, 1e-6);
+    EXPECT_NEAR(equator.size.height, 2 * h, 1e-6);
+    EXPECT_NEAR(equator.size.width, 2 * h, 1e-6);
+    // At 60 degrees a degree of longitude is half as long: twice as many of them.
+    const CGRect north = GPSView::getRectForPoint(7, 60, 6);
+    EXPECT_NEAR(north.size.width, 4 * h, 1e-5);
+    EXPECT_NEAR(north.size.height, 2 * h, 1e-6);
+}
+
+TEST_F(GPSViewTest, TheClearButtonAsksOnlyWhenThereIsSomethingToClear)
+{
+    AlertPresenter::sharedPresenter()->reset();
+    map->clearAll();
+    EXPECT_TRUE(AlertPresenter::sharedPresenter()->shownActionSheets().empty()) << "nothing to clear, nothing asked";
+
+    map->setWaypoint(waypoint("LFMN", 43.66, 7.21));
+    struct Case {
+        const char* answer;
+        bool cleared;
+    };
+    for (const Case& c : {Case {"cancel", false}, Case {"kClearAll", true}}) {
+        SCOPED_TRACE(c.answer);
+        AlertPresenter::sharedPresenter()->reset();
+        map->clearAll();
+        std::vector<Ref<UIActionSheet>> sheets = AlertPresenter::sharedPresenter()->shownActionSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        UIActionSheet* sheet = sheets[0].get();
+        EXPECT_EQ(sheet->title()->text(), localizedText("kClearSelection"));
+        ASSERT_EQ(sheet->numberOfButtons(), 2) << "no approach chart: clear and cancel only";
+        const long index = std::string(c.answer) == "cancel" ? sheet->cancelButtonIndex() : sheet->destructiveButtonIndex();
+        EXPECT_EQ(sheet->buttonTitleAtIndex(index)->text(), localizedText(c.answer));
+        sheet->tapButtonAtIndex(index);
+        EXPECT_EQ(targetOf(map.get()), c.cleared ? "none" : "LFMN");
+        EXPECT_EQ(map->directToString().empty(), c.cleared);
+    }
+    AlertPresenter::sharedPresenter()->reset();
+}
+
+TEST_F(GPSViewTest, TheNearestAirportBecomesTheTargetAfterAskingWhenOneIsSet)
+{
+    AlertPresenter::sharedPresenter()->reset();
+    fly({.latitude = 43.60, .longitude = 7.20, .horizontalAccuracy = 5, .verticalAccuracy = 7, .course = 90,
+         .speed = 50, .altitude = 300});
+    Ref<NSMutableArray> nearby = NSMutableArray::arrayWithCapacity(4);
+    nearby->addObject(nearbyWaypoint("HELI", 2, 43.601, 7.201));  // nearest, but no airport
+    nearby->addObject(nearbyWaypoint("FAR", 1, 43.70, 7.20));
+    nearby->addObject(nearbyWaypoint("NEAR", 1, 43.65, 7.20));
+    map->setCachedNearbyWaypoints(nearby);
+
+    map->selectNearestAirfield();
+    EXPECT_TRUE(AlertPresenter::sharedPresenter()->shownAlerts().empty()) << "no target: nothing to ask";
+    EXPECT_EQ(targetOf(map.get()), "NEAR");
+    EXPECT_TRUE(map->filteredMask() & 2u) << "airports stay shown";
+
+    struct Case {
+        long answer;
+        const char* target;
+    };
+    for (const Case& c : {Case {0, "FAR"}, Case {1, "NEAR"}}) {
+        SCOPED_TRACE(c.answer);
+        map->setWaypoint(nearbyWaypoint("FAR", 1, 43.70, 7.20));
+        AlertPresenter::sharedPresenter()->reset();
+        map->selectNearestAirfield();
+        std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title()->text(), localizedText("kSelectNearestAirfield"));
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0)->text(), localizedText("kKeepCurrent"));
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1)->text(), localizedText("kGotoNearest"));
+        alerts[0]->tapButtonAtIndex(c.answer);
+        EXPECT_EQ(targetOf(map.get()), c.target);
+    }
+
+    // No airport around: the map is cleared and stays without a target.
+    Ref<NSMutableArray> none = NSMutableArray::arrayWithCapacity(1);
+    none->addObject(nearbyWaypoint("HELI", 2, 43.601, 7.201));
+    map->setCachedNearbyWaypoints(none);
+    map->_selectNearestAirfield();
+    EXPECT_EQ(targetOf(map.get()), "none");
+    AlertPresenter::sharedPresenter()->reset();
+}
 
 TEST_F(GPSViewTest, TheReplayToolbarBringsThePlayerButtonAndTakesItAway)
 {

@@ -61,12 +61,13 @@ void MainViewController::makeButtons()
 {
     BaseAutoreleasePool pool;
     toggleViewButton_ = pictureButton("fullscreen_sq.png", UIBarButtonItemStyleDone, [this] { updateLayout(nullptr); });
-    // The map options, the waypoint selector and the map's clear and nearest
-    // commands have no screen in this system yet: their buttons stay disabled.
+    // The map options and the waypoint selector have no screen in this system
+    // yet: their buttons stay disabled.
     mapButton_ = pictureButton("map_settings_sq.png", UIBarButtonItemStyleDone, nullptr);
-    clearButton_ = pictureButton("delete.png", UIBarButtonItemStyleBordered, nullptr);
+    clearButton_ = pictureButton("delete.png", UIBarButtonItemStyleBordered, [] { GPSView::sharedView()->clearAll(); });
     waypointsButton_ = pictureButton("waypoint_sq.png", UIBarButtonItemStyleBordered, nullptr);
-    nearbyButton_ = pictureButton("nearby_sq.png", UIBarButtonItemStyleBordered, nullptr);
+    nearbyButton_ = pictureButton("nearby_sq.png", UIBarButtonItemStyleBordered,
+                                  [] { GPSView::sharedView()->selectNearestAirfield(); });
     instrumentsButton_ =
         pictureButton("instruments_sq.png", UIBarButtonItemStyleBordered, [this] { displayInstruments(nullptr); });
     timeButton_ = pictureButton("time_sq.png", UIBarButtonItemStyleBordered, [this] { displayTime(nullptr); });

@@ -32,7 +32,10 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/testing/TestBitmap.h"
+#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
@@ -371,6 +374,30 @@ TEST_F(MainViewControllerTest, TheInstrumentsMenuOpensTheHiddenInstrumentsUntilT
     EXPECT_EQ(navigation->topViewController(), menu);
     screen->instrumentsButton()->customView()->touchEnded(CGPointMake(20, 20));
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+}
+
+TEST_F(MainViewControllerTest, TheClearAndNearbyButtonsReachTheMap)
+{
+    showMode(0);
+    GPSView* map = GPSView::sharedView();
+    Ref<NSMutableDictionary> target = NSMutableDictionary::dictionaryWithCapacity(3);
+    target->setObject(NSString::stringWithUTF8String("LFMN"), NSString::stringWithUTF8String("waypoint_id"));
+    map->setWaypoint(target);
+    AlertPresenter::sharedPresenter()->reset();
+    screen->clearButton()->customView()->touchEnded(CGPointMake(20, 20));
+    ASSERT_EQ(AlertPresenter::sharedPresenter()->shownActionSheets().size(), 1u) << "the map asks before clearing";
+    UIActionSheet* sheet = AlertPresenter::sharedPresenter()->shownActionSheets()[0].get();
+    sheet->tapButtonAtIndex(sheet->destructiveButtonIndex());
+    EXPECT_EQ(map->selectedWaypoint(), nullptr);
+
+    // With a target set, the nearby button asks before replacing it.
+    map->setWaypoint(target);
+    screen->nearbyButton()->customView()->touchEnded(CGPointMake(20, 20));
+    ASSERT_EQ(AlertPresenter::sharedPresenter()->shownAlerts().size(), 1u);
+    AlertPresenter::sharedPresenter()->shownAlerts()[0]->tapButtonAtIndex(0);
+    EXPECT_NE(map->selectedWaypoint(), nullptr) << "kept";
+    map->_clearAll();
+    AlertPresenter::sharedPresenter()->reset();
 }
 
 TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToBeShownAgain)

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/aerodata/AirportsDatabase.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aircraft/Aircraft.h"
+#include "app/documents/DocumentsBrowser.h"
 #include "app/documents/MailBackup.h"
 #include "app/documents/WebViewController.h"
 #include "app/map/ApproachChartsManager.h"
@@ -113,6 +115,20 @@ void onMainThread(const std::function<void()>& block)
     NSRunLoop::performOnMainThread(block, true);
 }
 
+// The approach charts of the map, made once for the run over the shared map,
+// the standard chart folders and the waypoint database.
+void installApproachCharts()
+{
+    if (ApproachChartsManager::sharedManager())
+        return;
+    ApproachChartsManager::Airports airports {
+        [] { return AirportsDatabase::sharedDatabase()->findNearestLandingArea(); },
+        [](const std::string& identifier) { return AirportsDatabase::sharedDatabase()->findAirportWithIdent(identifier); }};
+    ApproachChartsManager::setSharedManager(new ApproachChartsManager(
+        *MapManager::sharedManager(), ApproachChartsManager::Folders::standard(DocumentsBrowser::userApproachChartsPath()),
+        std::move(airports)));
+}
+
 }  // namespace
 
 VarnelAppDelegate::Services VarnelAppDelegate::standardServices()
@@ -149,7 +165,7 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
     Ref<NSObject> launchURL =
         options ? options->objectForKey(ns(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
-    ApproachChartsManager::sharedManager();
+    installApproachCharts();
     backupUrl_ = Ref<NSURL>(dynamic_cast<NSURL*>(launchURL.get()));
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     defaults->removeObjectForKey(ns("nightMode").get());
