@@ -48,9 +48,10 @@ struct EntryStream {
 
     // Fills positions 1.. of the zigzag vector c (c[0] is the DC value) and
     // gives the count for the decoder, or -1 when the entries are malformed.
+    // Positions from the count on are left as they were: the decoder reads
+    // only those below it.
     int NextBlock(uint8_t dc, int32_t c[64])
     {
-        std::fill(c, c + 64, 0);
         c[0] = dc;
         if (size - at >= 2 && data[at] == 0x80 && data[at + 1] == 0) {
             at += 2;
@@ -69,9 +70,10 @@ struct EntryStream {
                 return -1;
             int32_t value = wide ? ReadI16(data + at) : static_cast<int8_t>(data[at]);
             at += valueBytes;
-            position += zeros;
-            if (position > 63)
+            if (position + zeros > 63)
                 return -1;
+            for (int end = position + zeros; position < end; ++position)
+                c[position] = 0;
             c[position++] = value;
             if (b & 0x80)
                 return position;
