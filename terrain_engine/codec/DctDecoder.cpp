@@ -66,6 +66,47 @@ struct NaturalOrder {
     }
 };
 
+// The inverse transform of the coefficients in the first rows and columns of
+// f (the rest zero), in the first pass over Width >= columns columns at once.
+template <int Width>
+void InverseTransform(const float (&f)[8][8], int rows, int columns, const float (&cos)[8][8], float out[64])
+{
+    // Columns: pixel rows y and 7 - y share the even frequencies' sum and
+    // differ in the sign of the odd ones'.
+    alignas(16) float t[8][Width];
+    for (int y = 0; y < 4; ++y) {
+        float even[Width] = {}, odd[Width] = {};
+        for (int u = 0; u < rows; u += 2) {
+            for (int v = 0; v < Width; ++v)
+                even[v] += cos[u][y] * f[u][v];
+        }
+        for (int u = 1; u < rows; u += 2) {
+            for (int v = 0; v < Width; ++v)
+                odd[v] += cos[u][y] * f[u][v];
+        }
+        for (int v = 0; v < Width; ++v) {
+            t[y][v] = even[v] + odd[v];
+            t[7 - y][v] = even[v] - odd[v];
+        }
+    }
+    // Rows, the same way across the columns x and 7 - x.
+    for (int y = 0; y < 8; ++y) {
+        float even[4] = {}, odd[4] = {};
+        for (int v = 0; v < columns; v += 2) {
+            for (int x = 0; x < 4; ++x)
+                even[x] += t[y][v] * cos[v][x];
+        }
+        for (int v = 1; v < columns; v += 2) {
+            for (int x = 0; x < 4; ++x)
+                odd[x] += t[y][v] * cos[v][x];
+        }
+        for (int x = 0; x < 4; ++x) {
+            out[8 * y + x] = even[x] + odd[x];
+            out[8 * y + 7 - x] = even[x] - odd[x];
+        }
+    }
+}
+
 int32_t RoundBasis(double b)
 {
     return b >= 0 ? static_cast<int32_t>(b + 0.5) : -static_cast<int32_t>(-b + 0.5);
@@ -169,9 +210,11 @@ void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
     // (detailed blocks make such branches unpredictable). No pixel's value
     // exceeds the sum of the coefficients' sizes, size / 16 at most; the
     // basis's rounding moves none by more than rounding / 2^24.
-    alignas(16) float f[8][8];
-    std::memset(f, 0, sizeof f);
     const NaturalOrder& order = Natural();
+    const int rows = order.rows[count - 1];
+    const int columns = order.columns[count - 1];
+    alignas(16) float f[8][8];
+    std::memset(f, 0, sizeof(f[0]) * static_cast<size_t>(rows));  // the transform reads no further
     uint64_t size = 0, rounding = 0;
     for (int s = 0; s < count; ++s) {
         const int n = order.n[s];
@@ -182,50 +225,17 @@ void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
     }
     constexpr float bound = kValueBound;
     if (size / 16 + rounding / 0x1000000 >= static_cast<uint64_t>(kValueBound / 2)) {
-        // Beyond what any tile holds: the basis decides every pixel.
+        // Coefficients this large (rare in tiles, if ever): the basis decides
+        // every pixel, in 64-bit.
         for (int p = 0; p < 64; ++p)
             values[p] = BasisValue(c, count, p);
         return;
     }
-    const int rows = order.rows[count - 1];
-    const int columns = order.columns[count - 1];
-    const auto& cos = Cosines().c;
-
-    // Columns: pixel rows y and 7 - y share the even frequencies' sum and
-    // differ in the sign of the odd ones'.
-    alignas(16) float t[8][8];
-    for (int y = 0; y < 4; ++y) {
-        float even[8] = {}, odd[8] = {};
-        for (int u = 0; u < rows; u += 2) {
-            for (int v = 0; v < 8; ++v)
-                even[v] += cos[u][y] * f[u][v];
-        }
-        for (int u = 1; u < rows; u += 2) {
-            for (int v = 0; v < 8; ++v)
-                odd[v] += cos[u][y] * f[u][v];
-        }
-        for (int v = 0; v < 8; ++v) {
-            t[y][v] = even[v] + odd[v];
-            t[7 - y][v] = even[v] - odd[v];
-        }
-    }
-    // Rows, the same way across the columns x and 7 - x.
     alignas(16) float out[64];
-    for (int y = 0; y < 8; ++y) {
-        float even[4] = {}, odd[4] = {};
-        for (int v = 0; v < columns; v += 2) {
-            for (int x = 0; x < 4; ++x)
-                even[x] += t[y][v] * cos[v][x];
-        }
-        for (int v = 1; v < columns; v += 2) {
-            for (int x = 0; x < 4; ++x)
-                odd[x] += t[y][v] * cos[v][x];
-        }
-        for (int x = 0; x < 4; ++x) {
-            out[8 * y + x] = even[x] + odd[x];
-            out[8 * y + 7 - x] = even[x] - odd[x];
-        }
-    }
+    if (columns <= 4)
+        InverseTransform<4>(f, rows, columns, Cosines().c, out);
+    else
+        InverseTransform<8>(f, rows, columns, Cosines().c, out);
     // The floors of each value less and plus the margin (the basis's rounding
     // and the sums' own), through a positive offset, which truncation floors.
     const float margin = static_cast<float>(rounding) * 0x1p-24f + static_cast<float>(size) * 0x1p-20f + 0x1p-10f;
@@ -239,9 +249,15 @@ void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
     for (int p = 0; p < 64; ++p)
         values[p] = low[p];
     if (undecided) {
+        // Here every product and sum stays below 2^24 in size: int32 holds them.
         for (int p = 0; p < 64; ++p) {
-            if (low[p] != high[p])
-                values[p] = BasisValue(c, count, p);
+            if (low[p] == high[p])
+                continue;
+            const int32_t* row = &m_basis[static_cast<size_t>(64 * p)];
+            int32_t sum = 0;
+            for (int s = 0; s < count; ++s)
+                sum += c[s] * row[s];
+            values[p] = sum >> 14;
         }
     }
 }
@@ -255,23 +271,30 @@ void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, 
     ChannelValues(y, yCount, Y);
     ChannelValues(cb, cbCount, Cb);
     ChannelValues(cr, crCount, Cr);
-    // ITU-R BT.601, video range, in fixed point (bounded values: no overflow).
-    int32_t R[64], G[64], B[64];
+    // ITU-R BT.601, video range, in fixed point. From bounded values every
+    // component lies within +-14000 before its clamp, which int16 then does
+    // cheaply.
+    int16_t rgb[3][64];
     for (int p = 0; p < 64; ++p) {
         const int32_t cbv = Cb[p] - 128;
         const int32_t crv = Cr[p] - 128;
         const int32_t c = 298 * Y[p] - 4640;
-        R[p] = Clamp255((c + 409 * crv) >> 8);
-        G[p] = Clamp255((c - 100 * cbv - 208 * crv) >> 8);
-        B[p] = Clamp255((c + 516 * cbv) >> 8);
+        rgb[0][p] = static_cast<int16_t>((c + 409 * crv) >> 8);
+        rgb[1][p] = static_cast<int16_t>((c - 100 * cbv - 208 * crv) >> 8);
+        rgb[2][p] = static_cast<int16_t>((c + 516 * cbv) >> 8);
+    }
+    uint8_t bytes[3][64];
+    for (int k = 0; k < 3; ++k) {
+        for (int p = 0; p < 64; ++p)
+            bytes[k][p] = static_cast<uint8_t>(std::clamp<int16_t>(rgb[k][p], 0, 255));
     }
     for (int row = 0; row < 8; ++row) {
         uint8_t* pixel = output + static_cast<std::ptrdiff_t>(row) * (8 * pixelBytes + extra);
         for (int x = 0; x < 8; ++x, pixel += pixelBytes) {
             const int p = 8 * row + x;
-            pixel[0] = static_cast<uint8_t>(R[p]);
-            pixel[1] = static_cast<uint8_t>(G[p]);
-            pixel[2] = static_cast<uint8_t>(B[p]);
+            pixel[0] = bytes[0][p];
+            pixel[1] = bytes[1][p];
+            pixel[2] = bytes[2][p];
             if (pixelBytes == 4)
                 pixel[3] = alpha;
         }

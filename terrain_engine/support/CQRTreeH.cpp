@@ -68,16 +68,28 @@ void CQRTreeH::BuildLookup()
         const Node& node = m_nodes[i];
         if (node.symbol >= 0) {
             // The code's bits come first; every value of the bits after it maps to the leaf.
-            const auto entry = static_cast<uint16_t>(kLeaf | d << 8 | node.symbol);
+            const uint32_t entry = kLeaf | static_cast<uint32_t>(d) << 16 | static_cast<uint32_t>(node.symbol);
             for (uint32_t rest = 0; rest < (1u << (kLookupBits - d)); ++rest)
                 m_lookup[code[i] | rest << d] = entry;
         } else if (d == kLookupBits) {
-            m_lookup[code[i]] = static_cast<uint16_t>(i);
+            m_lookup[code[i]] = static_cast<uint32_t>(i);
         } else {
             depth[node.first] = depth[node.second] = d + 1;
             code[node.first] = code[i];
             code[node.second] = code[i] | 1u << d;
         }
+    }
+    // A second symbol whose code fits in the bits the first leaves (entries
+    // below are read for their first symbol, which pairing keeps).
+    for (uint32_t bits = 0; bits < (1u << kLookupBits); ++bits) {
+        const uint32_t first = m_lookup[bits];
+        const uint32_t length = first >> 16 & 0x0F;
+        if (!(first & kLeaf) || length >= kLookupBits)
+            continue;
+        const uint32_t second = m_lookup[bits >> length];
+        const uint32_t secondLength = second >> 16 & 0x0F;
+        if ((second & kLeaf) && secondLength <= kLookupBits - length)
+            m_lookup[bits] = first | kPair | (second & 0xFF) << 8 | (length + secondLength) << 20;
     }
 }
 
@@ -111,19 +123,23 @@ bool CQRTreeH::DecodeSymbols(const uint8_t* data, size_t size, uint64_t start, i
     acc >>= start % 8;
     bits -= static_cast<int>(start % 8);
     constexpr uint64_t mask = (1u << kLookupBits) - 1;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count;) {
         if (bits < kLookupBits)
             refill();
-        const uint16_t entry = m_lookup[acc & mask];
+        const uint32_t entry = m_lookup[acc & mask];
         if (entry & kLeaf) {
-            const int length = (entry >> 8) & 0x0F;
+            output[i++] = static_cast<uint8_t>(entry);
+            int length = entry >> 16 & 0x0F;
+            if ((entry & kPair) && i < count) {
+                output[i++] = static_cast<uint8_t>(entry >> 8);
+                length = entry >> 20 & 0x0F;
+            }
             acc >>= length;
             bits -= length;
-            output[i] = static_cast<uint8_t>(entry);
         } else {
             acc >>= kLookupBits;
             bits -= kLookupBits;
-            int node = entry;
+            int node = static_cast<int>(entry);
             while (m_nodes[node].symbol < 0) {
                 if (bits == 0)
                     refill();
@@ -131,7 +147,7 @@ bool CQRTreeH::DecodeSymbols(const uint8_t* data, size_t size, uint64_t start, i
                 acc >>= 1;
                 --bits;
             }
-            output[i] = static_cast<uint8_t>(m_nodes[node].symbol);
+            output[i++] = static_cast<uint8_t>(m_nodes[node].symbol);
         }
         // Codes that run past the end are a truncated stream.
         if (next > size && consumed() > limit)
