@@ -4,7 +4,7 @@
 // and a detailed image. Both images keep full-resolution chroma, as the tiles
 // do, so both sides decode three full channels; both write RGB.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
+#include <turbojpeg.h>
 
 #include <cmath>
 #include <cstdint>
@@ -61,43 +61,35 @@ std::vector<uint8_t> TilePayload(const TextureSamples& image)
     return EncodeDctTexture(place, image, options);
 }
 
-std::string Jpeg(const TextureSamples& image, int quality)
+// R, G, B of the image, as the tile's pixels show it.
+std::vector<uint8_t> RgbPixels(const TextureSamples& image)
 {
-    jpeg_compress_struct encoder;
-    jpeg_error_mgr errors;
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* memory = nullptr;
+    std::vector<uint8_t> rgb(image.samples.size());
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        SampleToRgb(&image.samples[i], &rgb[i]);
+    return rgb;
+}
+
+std::string Jpeg(const std::vector<uint8_t>& rgb, int quality)
+{
+    tjhandle encoder = tjInitCompress();
+    unsigned char* bytes = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &memory, &size);
-    encoder.image_width = encoder.image_height = kEdge;
-    encoder.input_components = 3;
-    encoder.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, quality, TRUE);
-    for (int c = 0; c < 3; ++c)
-        encoder.comp_info[c].h_samp_factor = encoder.comp_info[c].v_samp_factor = 1;
-    jpeg_start_compress(&encoder, TRUE);
-    std::vector<uint8_t> row(kEdge * 3);
-    while (encoder.next_scanline < encoder.image_height) {
-        const uint8_t* from = &image.samples[static_cast<size_t>(encoder.next_scanline) * kEdge * 3];
-        row.assign(from, from + kEdge * 3);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&encoder, rows, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
-    std::string bytes(reinterpret_cast<char*>(memory), size);
-    std::free(memory);
-    return bytes;
+    std::string jpeg;
+    if (tjCompress2(encoder, rgb.data(), kEdge, 0, kEdge, TJPF_RGB, &bytes, &size, TJSAMP_444, quality, 0) == 0)
+        jpeg.assign(reinterpret_cast<char*>(bytes), size);
+    tjFree(bytes);
+    tjDestroy(encoder);
+    return jpeg;
 }
 
 // The quality whose JPEG comes nearest the tile's size.
 std::string JpegOfSize(const TextureSamples& image, size_t size)
 {
+    const std::vector<uint8_t> rgb = RgbPixels(image);
     std::string best;
-    for (int quality = 5; quality <= 100; quality += 1) {
-        std::string jpeg = Jpeg(image, quality);
+    for (int quality = 5; quality <= 100; ++quality) {
+        std::string jpeg = Jpeg(rgb, quality);
         if (best.empty() || std::labs(static_cast<long>(jpeg.size()) - static_cast<long>(size))
                                 < std::labs(static_cast<long>(best.size()) - static_cast<long>(size)))
             best = jpeg;
@@ -131,24 +123,18 @@ void DecodeJpeg(benchmark::State& state, bool detailed)
 {
     const TextureSamples image = Terrain(detailed);
     const std::string jpeg = JpegOfSize(image, TilePayload(image).size());
+    tjhandle decoder = tjInitDecompress();
     for (auto _ : state) {
         std::vector<uint8_t> pixels(kEdge * kEdge * 3);
-        jpeg_decompress_struct decoder;
-        jpeg_error_mgr errors;
-        decoder.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&decoder);
-        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-        jpeg_read_header(&decoder, TRUE);
-        decoder.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&decoder);
-        while (decoder.output_scanline < decoder.output_height) {
-            JSAMPROW row = &pixels[static_cast<size_t>(decoder.output_scanline) * kEdge * 3];
-            jpeg_read_scanlines(&decoder, &row, 1);
+        if (tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), pixels.data(),
+                          kEdge, 0, kEdge, TJPF_RGB, 0)
+            != 0) {
+            state.SkipWithError("the JPEG did not decode");
+            break;
         }
-        jpeg_finish_decompress(&decoder);
-        jpeg_destroy_decompress(&decoder);
         benchmark::DoNotOptimize(pixels.data());
     }
+    tjDestroy(decoder);
     state.counters["bytes"] = static_cast<double>(jpeg.size());
 }
 

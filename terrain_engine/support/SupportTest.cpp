@@ -111,8 +111,8 @@ std::vector<uint8_t> CombStream(int depth, const std::vector<uint8_t>& symbols)
     out.Bit(0);
     out.Bits(static_cast<uint32_t>(depth), 8);
     for (uint8_t s : symbols) {
-        out.Bits(0xFFFFFFFF, std::min<int>(s, 32));
-        out.Bits(0xFFFFFFFF, std::max<int>(s - 32, 0));
+        for (int k = 0; k < s; ++k)
+            out.Bit(1);
         if (s < depth)
             out.Bit(0);
     }
