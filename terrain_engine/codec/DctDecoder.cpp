@@ -239,19 +239,17 @@ void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
     // The floors of each value less and plus the margin (the basis's rounding
     // and the sums' own), through a positive offset, which truncation floors.
     const float margin = static_cast<float>(rounding) * 0x1p-24f + static_cast<float>(size) * 0x1p-20f + 0x1p-10f;
-    int32_t low[64], high[64];
+    int32_t high[64];
     int undecided = 0;
     for (int p = 0; p < 64; ++p) {
-        low[p] = static_cast<int32_t>(out[p] - margin + bound) - kValueBound;
+        values[p] = static_cast<int32_t>(out[p] - margin + bound) - kValueBound;
         high[p] = static_cast<int32_t>(out[p] + margin + bound) - kValueBound;
-        undecided |= low[p] ^ high[p];
+        undecided |= values[p] ^ high[p];
     }
-    for (int p = 0; p < 64; ++p)
-        values[p] = low[p];
     if (undecided) {
         // Here every product and sum stays below 2^24 in size: int32 holds them.
         for (int p = 0; p < 64; ++p) {
-            if (low[p] == high[p])
+            if (values[p] == high[p])
                 continue;
             const int32_t* row = &m_basis[static_cast<size_t>(64 * p)];
             int32_t sum = 0;
