@@ -1,6 +1,7 @@
 #include "terrain_engine/codec/DctDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -281,20 +282,29 @@ void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, 
         rgb[1][p] = static_cast<int16_t>((c - 100 * cbv - 208 * crv) >> 8);
         rgb[2][p] = static_cast<int16_t>((c + 516 * cbv) >> 8);
     }
-    uint8_t bytes[3][64];
-    for (int k = 0; k < 3; ++k) {
-        for (int p = 0; p < 64; ++p)
-            bytes[k][p] = static_cast<uint8_t>(std::clamp<int16_t>(rgb[k][p], 0, 255));
+    // Each pixel packed as its bytes R, G, B, A lie in memory, so that it goes
+    // out in one copy: 4 bytes, or for 3-byte pixels 4 bytes too, the fourth
+    // overwritten by the next pixel (3 for the row's last).
+    uint32_t packed[64];
+    for (int p = 0; p < 64; ++p) {
+        const auto r = static_cast<uint32_t>(std::clamp<int16_t>(rgb[0][p], 0, 255));
+        const auto g = static_cast<uint32_t>(std::clamp<int16_t>(rgb[1][p], 0, 255));
+        const auto b = static_cast<uint32_t>(std::clamp<int16_t>(rgb[2][p], 0, 255));
+        if constexpr (std::endian::native == std::endian::little)
+            packed[p] = r | g << 8 | b << 16 | uint32_t{alpha} << 24;
+        else
+            packed[p] = r << 24 | g << 16 | b << 8 | alpha;
     }
     for (int row = 0; row < 8; ++row) {
         uint8_t* pixel = output + static_cast<std::ptrdiff_t>(row) * (8 * pixelBytes + extra);
-        for (int x = 0; x < 8; ++x, pixel += pixelBytes) {
-            const int p = 8 * row + x;
-            pixel[0] = bytes[0][p];
-            pixel[1] = bytes[1][p];
-            pixel[2] = bytes[2][p];
-            if (pixelBytes == 4)
-                pixel[3] = alpha;
+        const uint32_t* values = packed + 8 * row;
+        if (pixelBytes == 4) {
+            for (int x = 0; x < 8; ++x)
+                std::memcpy(pixel + 4 * x, values + x, 4);
+        } else {
+            for (int x = 0; x < 7; ++x)
+                std::memcpy(pixel + 3 * x, values + x, 4);
+            std::memcpy(pixel + 21, values + 7, 3);
         }
     }
 }

@@ -254,9 +254,9 @@ TEST(DctDecoder, BlocksDecodeToTheDenseDecodersPixels)
                     }
                 }
                 std::array<CodedChannel, 3> vectors = coded;
-                uint8_t rgb[8 * 24];
+                std::vector<uint8_t> rgb(8 * 28, 7);
                 decoder.DecodeBlockRGB(vectors[0].c.data(), vectors[0].count, vectors[1].c.data(), vectors[1].count,
-                                       vectors[2].c.data(), vectors[2].count, rgb, 0);
+                                       vectors[2].c.data(), vectors[2].count, rgb.data(), 4);
                 vectors = coded;
                 std::vector<uint8_t> rgba(8 * 36, 7);
                 decoder.DecodeBlockRGBA(vectors[0].c.data(), vectors[0].count, vectors[1].c.data(), vectors[1].count,
@@ -264,14 +264,16 @@ TEST(DctDecoder, BlocksDecodeToTheDenseDecodersPixels)
                 for (size_t p = 0; p < 64; ++p) {
                     uint8_t want[3];
                     DenseReference::Rgb(expected[0], expected[1], expected[2], p, want);
+                    const uint8_t* inRgb = &rgb[28 * (p / 8) + 3 * (p % 8)];
                     const uint8_t* inRgba = &rgba[36 * (p / 8) + 4 * (p % 8)];
                     for (int k = 0; k < 3; ++k) {
-                        ASSERT_EQ(rgb[3 * p + static_cast<size_t>(k)], want[k])
-                            << "block " << block << " pixel " << p << " component " << k;
-                        ASSERT_EQ(inRgba[k], rgb[3 * p + static_cast<size_t>(k)]);
+                        ASSERT_EQ(inRgb[k], want[k]) << "block " << block << " pixel " << p << " component " << k;
+                        ASSERT_EQ(inRgba[k], want[k]);
                     }
                     ASSERT_EQ(inRgba[3], 99);
-                    ASSERT_EQ(rgba[36 * (p / 8) + 32], 7);  // the row's extra bytes stay
+                    // The rows' extra bytes stay.
+                    ASSERT_EQ(rgb[28 * (p / 8) + 24], 7);
+                    ASSERT_EQ(rgba[36 * (p / 8) + 32], 7);
                 }
             }
         }

@@ -75,7 +75,9 @@ struct EntryStream {
             next += valueBytes;
             if (position + zeros > 63)
                 return -1;
-            for (int k = 0; k < zeros; k += 8)
+            // Eight zeros always (most runs are shorter), more only for a long run.
+            std::fill_n(c + position, 8, 0);
+            for (int k = 8; k < zeros; k += 8)
                 std::fill_n(c + position + k, 8, 0);
             position += zeros;
             c[position++] = value;
