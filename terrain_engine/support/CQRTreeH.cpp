@@ -1,8 +1,8 @@
 #include "terrain_engine/support/CQRTreeH.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+#include "terrain_engine/support/LittleEndian.h"
 
 int CQRTreeH::AppendNode(int parent, bool isFirstChild)
 {
@@ -102,14 +102,7 @@ bool CQRTreeH::DecodeSymbols(const uint8_t* data, size_t size, uint64_t start, i
     size_t next = static_cast<size_t>(start / 8);
     auto refill = [&] {
         if (size >= 8 && next <= size - 8) {
-            uint64_t word = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(&word, data + next, 8);
-            } else {
-                for (int k = 7; k >= 0; --k)
-                    word = word << 8 | data[next + static_cast<size_t>(k)];
-            }
-            acc |= word << bits;
+            acc |= ReadU64(data + next) << bits;
             next += static_cast<size_t>((63 - bits) >> 3);
             bits |= 56;
         } else {

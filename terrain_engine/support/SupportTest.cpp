@@ -59,6 +59,31 @@ TEST(CQRBits, ReadsLeastSignificantBitFirstAndFailsPastTheEnd)
     EXPECT_TRUE(bits.Overrun());
 }
 
+// Fields of every width from every bit offset, far from the end (read eight
+// bytes at a time) and running up to it, agree with the same bits read one by one.
+TEST(CQRBits, FieldsAgreeWithSingleBitsAtEveryOffsetAndWidth)
+{
+    std::mt19937 random(9);
+    std::vector<uint8_t> bytes(24);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    for (int width = 1; width <= 32; ++width) {
+        for (int start = 0; start + width <= 8 * static_cast<int>(bytes.size()); ++start) {
+            CQRBits field, single;
+            field.Attach(bytes.data(), bytes.size());
+            single.Attach(bytes.data(), bytes.size());
+            field.ReadBits(start);
+            single.ReadBits(start);
+            uint32_t expected = 0;
+            for (int i = 0; i < width; ++i)
+                expected |= static_cast<uint32_t>(single.ReadBit()) << i;
+            ASSERT_EQ(field.ReadBits(width), expected) << "width " << width << " from bit " << start;
+            ASSERT_EQ(field.Position(), single.Position());
+            ASSERT_FALSE(field.Overrun());
+        }
+    }
+}
+
 TEST(CQRTreeH, DecodesOneLeafAndTwoLeafTrees)
 {
     // bit 0, then 0x41 least significant bit first: one leaf.
