@@ -1,19 +1,23 @@
 #include "terrain_engine/codec/DctDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
 // cos((2x + 1) u pi / 16), built once for the process (thread-safe first use).
 struct CosineTable {
-    double c[8][8];
+    float c[8][8];
     CosineTable()
     {
         for (int u = 0; u < 8; ++u) {
             for (int x = 0; x < 8; ++x)
-                c[u][x] = std::cos((2 * x + 1) * u * M_PI / 16.0);
+                c[u][x] = static_cast<float>(std::cos((2 * x + 1) * u * M_PI / 16.0));
         }
     }
 };
@@ -43,14 +47,75 @@ struct QuantTables {
 };
 constexpr QuantTables kQuant;
 
-int32_t RoundBasis(double b)
+// Natural index (8 u + v) of each zigzag position, and the rows and columns
+// of the coefficient matrix that the first s + 1 positions reach.
+struct NaturalOrder {
+    uint8_t n[64];
+    uint8_t rows[64];
+    uint8_t columns[64];
+    constexpr explicit NaturalOrder(const uint8_t (&zigzag)[64]) : n(), rows(), columns()
+    {
+        for (int i = 0; i < 64; ++i)
+            n[zigzag[i]] = static_cast<uint8_t>(i);
+        int r = 0, c = 0;
+        for (int s = 0; s < 64; ++s) {
+            r = std::max(r, n[s] / 8 + 1);
+            c = std::max(c, n[s] % 8 + 1);
+            rows[s] = static_cast<uint8_t>(r);
+            columns[s] = static_cast<uint8_t>(c);
+        }
+    }
+};
+
+// The inverse transform of the coefficients in the first rows and columns of
+// f (the rest zero), in the first pass over Width >= columns columns at once.
+template <int Width>
+void InverseTransform(const float (&f)[8][8], int rows, int columns, const float (&cos)[8][8], float out[64])
 {
-    return b >= 0 ? static_cast<int32_t>(1024.0 * b + 0.5) : -static_cast<int32_t>(-1024.0 * b + 0.5);
+    // Columns: pixel rows y and 7 - y share the even frequencies' sum and
+    // differ in the sign of the odd ones'.
+    alignas(16) float t[8][Width];
+    for (int y = 0; y < 4; ++y) {
+        float even[Width] = {}, odd[Width] = {};
+        for (int u = 0; u < rows; u += 2) {
+            for (int v = 0; v < Width; ++v)
+                even[v] += cos[u][y] * f[u][v];
+        }
+        for (int u = 1; u < rows; u += 2) {
+            for (int v = 0; v < Width; ++v)
+                odd[v] += cos[u][y] * f[u][v];
+        }
+        for (int v = 0; v < Width; ++v) {
+            t[y][v] = even[v] + odd[v];
+            t[7 - y][v] = even[v] - odd[v];
+        }
+    }
+    // Rows, the same way across the columns x and 7 - x.
+    for (int y = 0; y < 8; ++y) {
+        float even[4] = {}, odd[4] = {};
+        for (int v = 0; v < columns; v += 2) {
+            for (int x = 0; x < 4; ++x)
+                even[x] += t[y][v] * cos[v][x];
+        }
+        for (int v = 1; v < columns; v += 2) {
+            for (int x = 0; x < 4; ++x)
+                odd[x] += t[y][v] * cos[v][x];
+        }
+        for (int x = 0; x < 4; ++x) {
+            out[8 * y + x] = even[x] + odd[x];
+            out[8 * y + 7 - x] = even[x] - odd[x];
+        }
+    }
 }
 
-uint8_t Clamp(int64_t v)
+int32_t RoundBasis(double b)
 {
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+    return b >= 0 ? static_cast<int32_t>(b + 0.5) : -static_cast<int32_t>(-b + 0.5);
+}
+
+int32_t Clamp255(int32_t v)
+{
+    return std::clamp(v, 0, 255);
 }
 
 }  // namespace
@@ -61,9 +126,20 @@ const uint8_t DctDecoder::kZigzag[64] = {
     46, 51, 55, 60, 21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63,
 };
 
+namespace {
+
+const NaturalOrder& Natural()
+{
+    static const NaturalOrder order(DctDecoder::kZigzag);
+    return order;
+}
+
+}  // namespace
+
 DctDecoder::DctDecoder()
 {
     Cosines();
+    Natural();
 }
 
 const int32_t* DctDecoder::QuantisationTable(int type)
@@ -78,20 +154,23 @@ bool DctDecoder::Init(int type)
         return false;
     m_type = type;
     m_quant = QuantisationTable(type);
-    const CosineTable& cos = Cosines();
     const double c0 = 0.7071067811865476;
     m_basis.assign(64 * 64, 0);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            int p = 8 * y + x;
-            for (int u = 0; u < 8; ++u) {
-                for (int v = 0; v < 8; ++v) {
-                    int n = 8 * u + v;
-                    double b = (u ? 1.0 : c0) * (v ? 1.0 : c0) * cos.c[u][y] * cos.c[v][x];
-                    m_basis[static_cast<size_t>(64 * p + kZigzag[n])] = RoundBasis(b) * m_quant[n];
-                }
-            }
+    for (int n = 0; n < 64; ++n) {
+        const int u = n / 8, v = n % 8, s = kZigzag[n];
+        const double cu = u ? 1.0 : c0, cv = v ? 1.0 : c0;
+        double rounding = 0;
+        for (int p = 0; p < 64; ++p) {
+            const double b = 1024.0 * cu * cv * std::cos((2 * (p / 8) + 1) * u * M_PI / 16.0)
+                             * std::cos((2 * (p % 8) + 1) * v * M_PI / 16.0);
+            const int32_t rounded = RoundBasis(b);
+            m_basis[static_cast<size_t>(64 * p + s)] = rounded * m_quant[n];
+            rounding = std::max(rounding, std::fabs(rounded - b));
         }
+        // Each pass of the transform takes a factor 1/4 of the channel's
+        // scale: a DC entry of 32 m (scaled in place) gives m at every pixel.
+        m_dequant[s] = static_cast<float>(m_quant[n] * cu * cv / 16.0);
+        m_rounding[s] = static_cast<uint32_t>(std::ceil(rounding * m_quant[n] / 16384.0 * 0x1p24)) + 1;
     }
     return true;
 }
@@ -100,23 +179,85 @@ void DctDecoder::Reset()
 {
     m_basis.clear();
     m_basis.shrink_to_fit();
+    std::fill(std::begin(m_dequant), std::end(m_dequant), 0.0f);
+    std::fill(std::begin(m_rounding), std::end(m_rounding), 0u);
     m_type = -1;
     m_quant = nullptr;
 }
 
-void DctDecoder::ChannelValues(int32_t* c, int count, int64_t values[64]) const
+int32_t DctDecoder::BasisValue(const int32_t* c, int count, int p) const
+{
+    const int32_t* row = &m_basis[static_cast<size_t>(64 * p)];
+    int64_t sum = 0;
+    for (int s = 0; s < count; ++s)
+        sum += int64_t{c[s]} * row[s];
+    return static_cast<int32_t>(std::clamp<int64_t>(sum >> 14, -kValueBound, kValueBound - 1));
+}
+
+void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
 {
     count = std::clamp(count, 0, 64);
-    if (count > 0)
-        c[0] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{c[0]} * 32, INT32_MIN, INT32_MAX));
+    if (count == 0) {
+        std::fill(values, values + 64, 0);
+        return;
+    }
+    c[0] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{c[0]} * 32, INT32_MIN, INT32_MAX));
+    if (count == 1) {
+        // The mean alone, exact.
+        std::fill(values, values + 64, std::clamp(c[0] >> 5, -kValueBound, kValueBound - 1));
+        return;
+    }
+    // Dequantised coefficients in natural order, without a branch per entry
+    // (detailed blocks make such branches unpredictable). No pixel's value
+    // exceeds the sum of the coefficients' sizes, size / 16 at most; the
+    // basis's rounding moves none by more than rounding / 2^24.
+    const NaturalOrder& order = Natural();
+    const int rows = order.rows[count - 1];
+    const int columns = order.columns[count - 1];
+    alignas(16) float f[8][8];
+    std::memset(f, 0, sizeof(f[0]) * static_cast<size_t>(rows));  // the transform reads no further
+    uint64_t size = 0, rounding = 0;
+    for (int s = 0; s < count; ++s) {
+        const int n = order.n[s];
+        f[n / 8][n % 8] = static_cast<float>(c[s]) * m_dequant[s];
+        const auto magnitude = static_cast<uint64_t>(std::abs(int64_t{c[s]}));
+        size += magnitude * static_cast<uint64_t>(m_quant[n]);
+        rounding += magnitude * m_rounding[s];
+    }
+    constexpr float bound = kValueBound;
+    if (size / 16 + rounding / 0x1000000 >= static_cast<uint64_t>(kValueBound / 2)) {
+        // Coefficients this large (rare in tiles, if ever): the basis decides
+        // every pixel, in 64-bit.
+        for (int p = 0; p < 64; ++p)
+            values[p] = BasisValue(c, count, p);
+        return;
+    }
+    alignas(16) float out[64];
+    if (columns <= 4)
+        InverseTransform<4>(f, rows, columns, Cosines().c, out);
+    else
+        InverseTransform<8>(f, rows, columns, Cosines().c, out);
+    // The floors of each value less and plus the margin (the basis's rounding
+    // and the sums' own), through a positive offset, which truncation floors.
+    const float margin = static_cast<float>(rounding) * 0x1p-24f + static_cast<float>(size) * 0x1p-20f + 0x1p-10f;
+    int32_t high[64];
+    int undecided = 0;
     for (int p = 0; p < 64; ++p) {
-        const int32_t* row = &m_basis[static_cast<size_t>(64 * p)];
-        int64_t sum = 0;
-        for (int s = 0; s < count; ++s) {
-            if (c[s])
-                sum += int64_t{c[s]} * row[s];
+        values[p] = static_cast<int32_t>(out[p] - margin + bound) - kValueBound;
+        high[p] = static_cast<int32_t>(out[p] + margin + bound) - kValueBound;
+        undecided |= values[p] ^ high[p];
+    }
+    if (undecided) {
+        // Here every product and sum stays below 2^24 in size: int32 holds them.
+        for (int p = 0; p < 64; ++p) {
+            if (values[p] == high[p])
+                continue;
+            const int32_t* row = &m_basis[static_cast<size_t>(64 * p)];
+            int32_t sum = 0;
+            for (int s = 0; s < count; ++s)
+                sum += c[s] * row[s];
+            values[p] = sum >> 14;
         }
-        values[p] = sum >> 14;
     }
 }
 
@@ -125,21 +266,45 @@ void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, 
 {
     if (!IsSetUp())
         return;
-    int64_t Y[64], Cb[64], Cr[64];
+    int32_t Y[64], Cb[64], Cr[64];
     ChannelValues(y, yCount, Y);
     ChannelValues(cb, cbCount, Cb);
     ChannelValues(cr, crCount, Cr);
+    // ITU-R BT.601, video range, in fixed point. From bounded values every
+    // component lies within +-14000 before its clamp, which int16 then does
+    // cheaply.
+    int16_t rgb[3][64];
+    for (int p = 0; p < 64; ++p) {
+        const int32_t cbv = Cb[p] - 128;
+        const int32_t crv = Cr[p] - 128;
+        const int32_t c = 298 * Y[p] - 4640;
+        rgb[0][p] = static_cast<int16_t>((c + 409 * crv) >> 8);
+        rgb[1][p] = static_cast<int16_t>((c - 100 * cbv - 208 * crv) >> 8);
+        rgb[2][p] = static_cast<int16_t>((c + 516 * cbv) >> 8);
+    }
+    // Each pixel packed as its bytes R, G, B, A lie in memory, so that it goes
+    // out in one copy: 4 bytes, or for 3-byte pixels 4 bytes too, the fourth
+    // overwritten by the next pixel (3 for the row's last).
+    uint32_t packed[64];
+    for (int p = 0; p < 64; ++p) {
+        const auto r = static_cast<uint32_t>(std::clamp<int16_t>(rgb[0][p], 0, 255));
+        const auto g = static_cast<uint32_t>(std::clamp<int16_t>(rgb[1][p], 0, 255));
+        const auto b = static_cast<uint32_t>(std::clamp<int16_t>(rgb[2][p], 0, 255));
+        if constexpr (std::endian::native == std::endian::little)
+            packed[p] = r | g << 8 | b << 16 | uint32_t{alpha} << 24;
+        else
+            packed[p] = r << 24 | g << 16 | b << 8 | alpha;
+    }
     for (int row = 0; row < 8; ++row) {
         uint8_t* pixel = output + static_cast<std::ptrdiff_t>(row) * (8 * pixelBytes + extra);
-        for (int x = 0; x < 8; ++x, pixel += pixelBytes) {
-            int p = 8 * row + x;
-            // ITU-R BT.601, video range, in fixed point.
-            int64_t c = 298 * Y[p] - 4640;
-            pixel[0] = Clamp((c + 409 * (Cr[p] - 128)) >> 8);
-            pixel[1] = Clamp((c - 100 * (Cb[p] - 128) - 208 * (Cr[p] - 128)) >> 8);
-            pixel[2] = Clamp((c + 516 * (Cb[p] - 128)) >> 8);
-            if (pixelBytes == 4)
-                pixel[3] = alpha;
+        const uint32_t* values = packed + 8 * row;
+        if (pixelBytes == 4) {
+            for (int x = 0; x < 8; ++x)
+                std::memcpy(pixel + 4 * x, values + x, 4);
+        } else {
+            for (int x = 0; x < 7; ++x)
+                std::memcpy(pixel + 3 * x, values + x, 4);
+            std::memcpy(pixel + 21, values + 7, 3);
         }
     }
 }
@@ -160,11 +325,11 @@ void DctDecoder::DecodeBlockGray(int32_t* coefficients, int count, uint8_t* outp
 {
     if (!IsSetUp())
         return;
-    int64_t values[64];
+    int32_t values[64];
     ChannelValues(coefficients, count, values);
     for (int row = 0; row < 8; ++row) {
         uint8_t* pixel = output + static_cast<std::ptrdiff_t>(row) * (32 + extra);
         for (int x = 0; x < 8; ++x)
-            pixel[4 * x + 3] = Clamp(values[8 * row + x]);
+            pixel[4 * x + 3] = static_cast<uint8_t>(Clamp255(values[8 * row + x]));
     }
 }

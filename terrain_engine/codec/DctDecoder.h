@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-// Decodes 8 x 8 blocks coded with a discrete cosine transform, in fixed point
-// from a basis with the dequantisation folded in. Coefficient vectors are int32
-// in zigzag order; a count says how many leading positions are given. The first
-// entry of each vector is multiplied by 32 in place.
+// Decodes 8 x 8 blocks coded with a discrete cosine transform. Coefficient
+// vectors are int32 in zigzag order; a count says how many leading positions
+// are given. The first entry of each vector is multiplied by 32 in place.
+//
+// A channel's value at a pixel is defined in fixed point: the sum of the
+// coefficients times a basis of rounded cosine products with the
+// dequantisation folded in, shifted right by 14. Blocks go through a separable
+// inverse transform instead (columns, then rows, each split into even and odd
+// halves); the basis's rounding moves a value by at most a bound known per
+// block, so only a value that lies that close to an integer is summed over the
+// basis to decide on which side it falls. Values are the same either way.
 class DctDecoder
 {
 public:
@@ -30,14 +37,24 @@ public:
     static const int32_t* QuantisationTable(int type);
     static const uint8_t kZigzag[64];
 
+    // Channel values saturate at -kValueBound and kValueBound - 1; those of a
+    // tile's blocks stay far inside.
+    static constexpr int kValueBound = 4096;
+
 private:
-    // Channel values of the 64 pixels (sum >> 14), in 64-bit so that no
-    // coefficient can overflow them.
-    void ChannelValues(int32_t* coefficients, int count, int64_t values[64]) const;
+    // Channel values of the 64 pixels (row-major), bounded.
+    void ChannelValues(int32_t* coefficients, int count, int32_t values[64]) const;
+    // The value at pixel p summed over the basis.
+    int32_t BasisValue(const int32_t* coefficients, int count, int p) const;
     void DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, int32_t* cr, int crCount, uint8_t* output,
                       int pixelBytes, int extra, uint8_t alpha) const;
 
     int m_type = -1;
-    std::vector<int32_t> m_basis;  // 64 pixels x 64 zigzag positions
     const int32_t* m_quant = nullptr;
+    std::vector<int32_t> m_basis;  // 64 pixels x 64 zigzag positions
+    // By zigzag position: the dequantisation with the transform's scale, and
+    // the most the basis's rounding moves a value per unit of coefficient,
+    // in units of 2^-24.
+    float m_dequant[64] = {};
+    uint32_t m_rounding[64] = {};
 };

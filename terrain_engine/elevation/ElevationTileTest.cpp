@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "terrain_engine/elevation/ElevationGrid.h"
 #include "tools/terrain_package/ByteWriter.h"
@@ -124,6 +126,48 @@ TEST(ElevationTile, EveryEncodingRoundTripsASurface)
                     EXPECT_NEAR(h, metres[static_cast<size_t>(cj * k + ci)], tolerance)
                         << "encoding " << encoding << " wide " << wide << " at " << i << "," << j;
                 }
+            }
+        }
+    }
+}
+
+// Heights on each Huffman-coded encoding's own step (whole metres, halves,
+// eighths) over rough ground: the delta streams hold rare symbols whose codes
+// run long. Every height decodes exactly, on a square and an odd-sized grid.
+TEST(ElevationTile, HuffmanCodedEncodingsDecodeExactly)
+{
+    struct Case {
+        int encoding;
+        bool wide;
+        double step;
+        double base;
+        int steps;  // the heights span base to base + steps x step
+    } cases[] = {
+        {6, false, 1.0, 300, 255},   {7, false, 1.0, 120, 4000},    {8, false, 1.0, 0, 9000},
+        {9, false, 0.5, -200, 9000}, {9, true, 0.5, -200, 9000},    {10, false, 0.125, -50, 3000},
+        {10, true, 0.125, -50, 3000}, {11, false, 0.125, 10, 3000},
+    };
+    for (const Case& c : cases) {
+        for (auto [width, height] : {std::pair{65, 65}, {33, 17}}) {
+            SCOPED_TRACE("encoding " + std::to_string(c.encoding) + (c.wide ? " wide " : " ") + std::to_string(width)
+                         + " x " + std::to_string(height));
+            std::mt19937 random(static_cast<uint32_t>(c.encoding * 100 + width));
+            std::geometric_distribution<int> small(0.4);
+            std::uniform_int_distribution<int> jump(-c.steps, c.steps);
+            std::vector<double> metres;
+            int level = c.steps / 2;
+            for (int i = 0; i < width * height; ++i) {
+                level += random() % 23 == 0 ? jump(random) : (random() % 2 ? small(random) : -small(random));
+                level = std::clamp(level, 0, c.steps);
+                metres.push_back(c.base + level * c.step);
+            }
+            ElevationGrid grid = Decode(Block(width, height, EncodeElevationPayload(c.encoding, width, metres, c.wide)));
+            ASSERT_TRUE(grid.HasSamples());
+            for (size_t i = 0; i < metres.size(); ++i) {
+                if (c.encoding >= 10)
+                    ASSERT_EQ(grid.metres[i], static_cast<float>(metres[i])) << i;
+                else
+                    ASSERT_EQ(grid.halfMetres[i], static_cast<int16_t>(std::lround(2 * metres[i]))) << i;
             }
         }
     }

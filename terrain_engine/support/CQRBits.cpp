@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "terrain_engine/support/LittleEndian.h"
+
 void CQRBits::Attach(const uint8_t* buffer, size_t size)
 {
     m_buffer = buffer;
@@ -33,6 +35,14 @@ uint32_t CQRBits::ReadBits(int n)
             if (i < 32)
                 value |= bit << i;
         }
+        return value;
+    }
+    const size_t at = static_cast<size_t>(m_position / 8);
+    if (n <= 32 && m_size >= 8 && at <= m_size - 8) {
+        // Eight bytes hold the field wherever it starts in its first byte.
+        const uint64_t word = ReadU64(m_buffer + at);
+        value = static_cast<uint32_t>((word >> (m_position % 8)) & ((uint64_t{1} << n) - 1));
+        m_position += static_cast<uint64_t>(n);
         return value;
     }
     // A byte's worth of bits at a time.

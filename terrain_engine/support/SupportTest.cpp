@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "terrain_engine/support/CQRBits.h"
 #include "terrain_engine/support/CQRThread.h"
 #include "terrain_engine/support/CQRTreeH.h"
 #include "terrain_engine/support/EngineStrings.h"
+#include "tools/terrain_package/ByteWriter.h"
+#include "tools/terrain_package/HuffmanEncoder.h"
 
 namespace {
 
@@ -55,6 +59,31 @@ TEST(CQRBits, ReadsLeastSignificantBitFirstAndFailsPastTheEnd)
     EXPECT_TRUE(bits.Overrun());
 }
 
+// Fields of every width from every bit offset, far from the end (read eight
+// bytes at a time) and running up to it, agree with the same bits read one by one.
+TEST(CQRBits, FieldsAgreeWithSingleBitsAtEveryOffsetAndWidth)
+{
+    std::mt19937 random(9);
+    std::vector<uint8_t> bytes(24);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    for (int width = 1; width <= 32; ++width) {
+        for (int start = 0; start + width <= 8 * static_cast<int>(bytes.size()); ++start) {
+            CQRBits field, single;
+            field.Attach(bytes.data(), bytes.size());
+            single.Attach(bytes.data(), bytes.size());
+            field.ReadBits(start);
+            single.ReadBits(start);
+            uint32_t expected = 0;
+            for (int i = 0; i < width; ++i)
+                expected |= static_cast<uint32_t>(single.ReadBit()) << i;
+            ASSERT_EQ(field.ReadBits(width), expected) << "width " << width << " from bit " << start;
+            ASSERT_EQ(field.Position(), single.Position());
+            ASSERT_FALSE(field.Overrun());
+        }
+    }
+}
+
 TEST(CQRTreeH, DecodesOneLeafAndTwoLeafTrees)
 {
     // bit 0, then 0x41 least significant bit first: one leaf.
@@ -93,6 +122,87 @@ TEST(CQRTreeH, RefusesTruncatedAndOversizedTrees)
     EXPECT_TRUE(tree.Decode(twoLeavesFiveCodes, sizeof twoLeavesFiveCodes, 5, out, &used));
     EXPECT_FALSE(tree.Decode(twoLeavesFiveCodes, sizeof twoLeavesFiveCodes, 6, out, &used));
     EXPECT_FALSE(tree.Decode(truncated, sizeof truncated, 0, out, &used));
+}
+
+// A comb tree over the symbols 0 to depth: symbol k is coded as k ones and a
+// zero, the last one as depth ones, so codes reach depth bits.
+std::vector<uint8_t> CombStream(int depth, const std::vector<uint8_t>& symbols)
+{
+    BitWriter out;
+    for (int k = 0; k < depth; ++k) {
+        out.Bits(0b01, 2);  // an internal node, then its first child: a leaf
+        out.Bits(static_cast<uint32_t>(k), 8);
+    }
+    out.Bit(0);
+    out.Bits(static_cast<uint32_t>(depth), 8);
+    for (uint8_t s : symbols) {
+        for (int k = 0; k < s; ++k)
+            out.Bit(1);
+        if (s < depth)
+            out.Bit(0);
+    }
+    return out.bytes;
+}
+
+// Symbols mostly small, with a long thin tail up to top.
+std::vector<uint8_t> SkewedSymbols(size_t n, int top, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::geometric_distribution<int> small(0.3);
+    std::uniform_int_distribution<int> any(0, top);
+    std::vector<uint8_t> symbols(n);
+    for (size_t i = 0; i < n; ++i)
+        symbols[i] = static_cast<uint8_t>(i % 17 == 0 ? any(random) : std::min(small(random), top));
+    return symbols;
+}
+
+// Streams of known symbols decode to them whatever the code lengths (inside
+// and beyond the lookup's reach), the stream's size and what follows it; a
+// stream cut short by one byte is refused.
+TEST(CQRTreeH, DecodesKnownSymbolsOfShortAndLongCodes)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> uniform(6000);
+    for (uint8_t& b : uniform)
+        b = static_cast<uint8_t>(random());
+    const std::vector<uint8_t> fewSymbols = {3, 200, 3, 3, 17};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> symbols;
+        std::vector<uint8_t> stream;
+    };
+    const std::vector<uint8_t> skewed = SkewedSymbols(20000, 255, 3);
+    const std::vector<uint8_t> comb20 = SkewedSymbols(3000, 20, 4);
+    const std::vector<uint8_t> comb255 = SkewedSymbols(3000, 255, 5);
+    const Case cases[] = {
+        {"full alphabet, uniform", uniform, EncodeHuffman(uniform)},
+        {"skewed: codes past the lookup", skewed, EncodeHuffman(skewed)},
+        {"a few symbols, shorter than a refill", fewSymbols, EncodeHuffman(fewSymbols)},
+        {"comb of 20", comb20, CombStream(20, comb20)},
+        {"comb of 255", comb255, CombStream(255, comb255)},
+        {"comb of 255, one symbol of the longest code", {255}, CombStream(255, {255})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = static_cast<int>(c.symbols.size());
+        std::vector<uint8_t> out(c.symbols.size());
+        CQRTreeH tree;
+        int used = -1;
+        ASSERT_TRUE(tree.Decode(c.stream.data(), c.stream.size(), count, out.data(), &used));
+        EXPECT_EQ(out, c.symbols);
+        EXPECT_EQ(used, static_cast<int>(c.stream.size()));
+
+        std::vector<uint8_t> followed = c.stream;
+        followed.insert(followed.end(), 40, 0xA5);
+        std::fill(out.begin(), out.end(), 0);
+        ASSERT_TRUE(tree.Decode(followed.data(), followed.size(), count, out.data(), &used));
+        EXPECT_EQ(out, c.symbols);
+        EXPECT_EQ(used, static_cast<int>(c.stream.size()));
+
+        // The cut stream sits at the end of its own allocation, so a read past it shows.
+        std::vector<uint8_t> cut(c.stream.begin(), c.stream.end() - 1);
+        EXPECT_FALSE(tree.Decode(cut.data(), cut.size(), count, out.data(), &used));
+    }
 }
 
 // A worker that parks when asked and counts its turns.

@@ -41,6 +41,9 @@ int PowerOfTwoAtLeast(int v)
 
 // One coefficient stream: the entries of its DCT-coded blocks, in block order.
 struct EntryStream {
+    // A vector holds 8 spare entries: runs of zeros are written 8 at a time.
+    static constexpr int kVectorSize = 64 + 8;
+
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t at = 0;
@@ -48,33 +51,40 @@ struct EntryStream {
 
     // Fills positions 1.. of the zigzag vector c (c[0] is the DC value) and
     // gives the count for the decoder, or -1 when the entries are malformed.
-    int NextBlock(uint8_t dc, int32_t c[64])
+    // Positions from the count on are left as they were: the decoder reads
+    // only those below it.
+    int NextBlock(uint8_t dc, int32_t c[kVectorSize])
     {
-        std::fill(c, c + 64, 0);
         c[0] = dc;
-        if (size - at >= 2 && data[at] == 0x80 && data[at + 1] == 0) {
-            at += 2;
+        size_t next = at;  // a local: stores into c cannot move it
+        if (size - next >= 2 && data[next] == 0x80 && data[next + 1] == 0) {
+            at = next + 2;
             return 1;
         }
         int position = 1;
         for (;;) {
-            if (at >= size)
+            if (next >= size)
                 return -1;
-            uint8_t b = data[at++];
-            int r = b & 0x7F;
-            bool wide = (r & 0x40) != 0;
-            int zeros = wide ? r & 63 : r;
-            size_t valueBytes = wide ? 2 : 1;
-            if (size - at < valueBytes)
+            const uint8_t b = data[next++];
+            const bool wide = (b & 0x40) != 0;
+            const int zeros = b & 0x3F;
+            const size_t valueBytes = wide ? 2 : 1;
+            if (size - next < valueBytes)
                 return -1;
-            int32_t value = wide ? ReadI16(data + at) : static_cast<int8_t>(data[at]);
-            at += valueBytes;
+            const int32_t value = wide ? ReadI16(data + next) : static_cast<int8_t>(data[next]);
+            next += valueBytes;
+            if (position + zeros > 63)
+                return -1;
+            // Eight zeros always (most runs are shorter), more only for a long run.
+            std::fill_n(c + position, 8, 0);
+            for (int k = 8; k < zeros; k += 8)
+                std::fill_n(c + position + k, 8, 0);
             position += zeros;
-            if (position > 63)
-                return -1;
             c[position++] = value;
-            if (b & 0x80)
+            if (b & 0x80) {
+                at = next;
                 return position;
+            }
         }
     }
 };
@@ -325,7 +335,7 @@ private:
                 FillBlock(target, extra, colour, 0, m_pixelBytes);
                 return true;
             }
-            int32_t y[64], cb[64], cr[64];
+            int32_t y[EntryStream::kVectorSize], cb[EntryStream::kVectorSize], cr[EntryStream::kVectorSize];
             int ny = part.streams[0].NextBlock(dc[0], y);
             int ncb = part.streams[1].NextBlock(dc[1], cb);
             int ncr = part.streams[2].NextBlock(dc[2], cr);
@@ -355,7 +365,7 @@ private:
                 FillBlock(target, extra, &dc, 3, 1);
                 return true;
             }
-            int32_t a[64];
+            int32_t a[EntryStream::kVectorSize];
             int count = part.streams[0].NextBlock(dc, a);
             if (count < 0)
                 return false;
