@@ -300,25 +300,34 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
     Ref<NSMutableArray> records = NSMutableArray::arrayWithCapacity(300);
     // Where each column goes, found by name at the first row.
     std::vector<RecordColumn> columns;
+    std::vector<Ref<NSString>> texts;  // of the row's top-level columns
     auto addRecord = [&](const SQLRow& row) {
-        if (columns.empty())
+        if (columns.empty()) {
             columns = recordColumnsOf(row);
-        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(columns.size() + 1);
+            texts.resize(columns.size());
+        }
         double times[std::size(kTimes)] = {};
         long long landings = 0;
         Ref<NSString> places[kPlaces];
-        for (int i = 0; i < row.count(); ++i) {
-            const RecordColumn column = columns[static_cast<std::size_t>(i)];
+        std::size_t entries = 1;  // "times"
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const RecordColumn& column = columns[i];
+            const int index = static_cast<int>(i);
             if (column.role == RecordColumn::time) {
-                times[column.index] = row.doubleValue(i);
+                times[column.index] = row.doubleValue(index);
             } else if (column.role == RecordColumn::landings) {
-                landings = row.integerValue(i);
-            } else if (Ref<NSString> text = row.text(i); text && column.name) {
+                landings = row.integerValue(index);
+            } else if ((texts[i] = column.name ? row.text(index) : nullptr)) {
+                ++entries;
                 if (column.role == RecordColumn::place)
-                    places[column.index] = text;
-                record->setObject(std::move(text), column.name);
+                    places[column.index] = texts[i];
             }
         }
+        // Made to its size: thousands of records are read at once.
+        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(entries);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (texts[i])
+                record->setObject(std::move(texts[i]), columns[i].name);
         Ref<NSMutableDictionary> timesState = NSMutableDictionary::dictionaryWithCapacity(7);
         for (std::size_t t = 0; t < std::size(times); ++t)
             timesState->setObject(NSNumber::numberWithDouble(times[t]), keys.timeKeys[t]);

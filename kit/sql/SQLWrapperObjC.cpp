@@ -71,29 +71,30 @@ std::optional<std::string> quotedIdentifier(const NSObject* name)
     return quoted;
 }
 
-std::string charsText(double value, std::optional<std::chars_format> format, int precision)
+// Writes into `buffer` (the widest double in fixed notation has 309 digits).
+std::string_view charsText(char (&buffer)[400], double value, std::optional<std::chars_format> format, int precision)
 {
-    char buffer[400];  // the widest double in fixed notation has 309 digits
     std::to_chars_result end = !format ? std::to_chars(buffer, std::end(buffer), value)
                                        : std::to_chars(buffer, std::end(buffer), value, *format, precision);
-    return std::string(buffer, end.ptr);
+    return std::string_view(buffer, static_cast<std::size_t>(end.ptr - buffer));
 }
 
 // Integral values in full; others with six decimals, or with as many digits as
 // they need when six would change them.
-std::string numberText(const NSNumber& number)
+Ref<NSString> numberText(const NSNumber& number)
 {
+    char buffer[400];
     if (number.kind() != NSNumber::Kind::Double) {
-        char buffer[24];
-        return std::string(buffer, std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr);
+        const char* end = std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr;
+        return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     const double value = number.doubleValue();
     if (std::trunc(value) == value)
-        return charsText(value, std::chars_format::fixed, 0);
-    std::string sixDecimals = charsText(value, std::chars_format::fixed, 6);
+        return stringFrom(charsText(buffer, value, std::chars_format::fixed, 0));
+    const std::string_view sixDecimals = charsText(buffer, value, std::chars_format::fixed, 6);
     double readBack = 0;
     std::from_chars(sixDecimals.data(), sixDecimals.data() + sixDecimals.size(), readBack);
-    return readBack == value ? sixDecimals : charsText(value, std::nullopt, 0);
+    return stringFrom(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
 }
 
 Ref<NSString> valueText(const Ref<NSObject>& value)
@@ -106,7 +107,7 @@ Ref<NSString> valueText(const Ref<NSObject>& value)
         return NSString::stringWithUTF8String(string->UTF8String());
     }
     if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
-        return stringFrom(numberText(*number));
+        return numberText(*number);
     return NSString::stringWithUTF8String("N/A");
 }
 
