@@ -121,10 +121,11 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
             // A double number goes on as it is; any other form as the double
             // it reads as.
             const auto* number = dynamic_cast<const NSNumber*>(value.get());
-            if (const double seconds = V::doubleOf(value.get()); seconds > 0)
-                flat->setObject(number && number->kind() == NSNumber::Kind::Double ? std::move(value)
-                                                                                    : NSNumber::numberWithDouble(seconds),
-                                column.key);
+            const double seconds = V::doubleOf(value.get());
+            if (seconds > 0 && !(number && number->kind() == NSNumber::Kind::Double))
+                value = NSNumber::numberWithDouble(seconds);
+            if (seconds > 0)
+                flat->setObject(std::move(value), column.key);
         } else if (dynamic_cast<const NSString*>(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
             flat->setObject(std::move(value), column.key);
         }
@@ -377,12 +378,9 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
         landings += row.integerValue(0);
         flightTime += minutes * 60;
     };
-    if (!db_ ||
-        !db_->readRows(
-            V::text("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND blockOffDate<?;")
-                .get(),
-            parameters.get(), addRow) ||
-        rows == 0)
+    const Ref<NSString> query =
+        V::text("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND blockOffDate<?;");
+    if (!db_ || !db_->readRows(query.get(), parameters.get(), addRow) || rows == 0)
         return nullptr;
 
     Ref<NSMutableDictionary> totals = NSMutableDictionary::dictionaryWithCapacity(5);

@@ -22,6 +22,18 @@ int significantDigits(double value)
     return digits;
 }
 
+// The number a text starts with, as `parse` (strtod or strtoll) reads it;
+// `missing` for no text or one that starts with no number.
+template <class Number, class Parse>
+Number spelledNumber(const Ref<NSString>& text, Number missing, Parse parse)
+{
+    if (!text)
+        return missing;
+    char* end = nullptr;
+    const Number value = parse(text->UTF8String(), &end);
+    return end != text->UTF8String() ? value : missing;
+}
+
 }  // namespace
 
 Ref<NSString> SQLRow::name(int column) const
@@ -73,12 +85,7 @@ double SQLRow::doubleValue(int column, double missing) const
     default:
         break;
     }
-    const Ref<NSString> spelled = text(column);
-    if (!spelled)
-        return missing;
-    char* end = nullptr;
-    const double value = std::strtod(spelled->UTF8String(), &end);
-    return end != spelled->UTF8String() ? value : missing;
+    return spelledNumber(text(column), missing, [](const char* start, char** end) { return std::strtod(start, end); });
 }
 
 long long SQLRow::integerValue(int column, long long missing) const
@@ -91,10 +98,6 @@ long long SQLRow::integerValue(int column, long long missing) const
     default:
         break;
     }
-    const Ref<NSString> spelled = text(column);
-    if (!spelled)
-        return missing;
-    char* end = nullptr;
-    const long long value = std::strtoll(spelled->UTF8String(), &end, 10);
-    return end != spelled->UTF8String() ? value : missing;
+    return spelledNumber(text(column), missing,
+                         [](const char* start, char** end) { return std::strtoll(start, end, 10); });
 }

@@ -425,7 +425,8 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceFailLikeQueriesAndReadMissingColumnsAs
             EXPECT_EQ(row.integerValue(column, 9), 9);
         }
     };
-    EXPECT_TRUE(database->readRows(nsString("SELECT v FROM t WHERE v>=? ORDER BY v;").get(), texts({"1"}).get(), collect));
+    const Ref<NSString> fromValue = nsString("SELECT v FROM t WHERE v>=? ORDER BY v;");
+    EXPECT_TRUE(database->readRows(fromValue.get(), texts({"1"}).get(), collect));
     EXPECT_EQ(seen, (std::vector<long long>{1, 2}));
 
     struct Refusal {
@@ -459,7 +460,7 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceFailLikeQueriesAndReadMissingColumnsAs
     EXPECT_FALSE(database->readRows(nsString("SELECT v FROM t;").get(), texts({}).get(), collect));
     database->openDBRW();
     seen.clear();
-    EXPECT_TRUE(database->readRows(nsString("SELECT v FROM t WHERE v>=? ORDER BY v;").get(), texts({"2"}).get(), collect));
+    EXPECT_TRUE(database->readRows(fromValue.get(), texts({"2"}).get(), collect));
     EXPECT_EQ(seen, (std::vector<long long>{2}));
 }
 
