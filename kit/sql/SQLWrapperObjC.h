@@ -63,11 +63,12 @@ public:
     // order; such a statement is prepared once and kept for its next run.
     [[nodiscard]] bool executeQuery(const NSString* query, NSMutableArray* resultStorage,
                                     const NSArray* parameters = nullptr);
-    // Runs one statement as executeQuery does with `parameters`, handing each
-    // row to `eachRow` instead of making a dictionary of it: for callers that
-    // read numbers or a few columns of many rows. `eachRow` runs under the
-    // wrapper's lock, so it must not query this wrapper. False as
-    // executeQuery would be.
+    // Runs one statement as executeQuery does with `parameters` (an empty
+    // array for none; nil runs nothing and fails), handing each row to
+    // `eachRow` instead of making a dictionary of it: for callers that read
+    // numbers or a few columns of many rows. `eachRow` runs under the
+    // wrapper's lock, so it must not query this wrapper. False, and logged,
+    // as executeQuery would be.
     [[nodiscard]] bool readRows(const NSString* query, const NSArray* parameters,
                                 const std::function<void(const SQLRow&)>& eachRow);
     // SQLite's table information, one row per column; nil when the query fails
