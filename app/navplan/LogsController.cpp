@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "app/navplan/FlightLogValues.h"
 #include "platform/foundation/CivilTime.h"
@@ -20,6 +21,7 @@ using V = FlightLogValues;
 
 constexpr const char* kArea = "app.navplan";
 constexpr const char* kTimes[] = {"blockOffDate", "takeOffDate", "landingDate", "blockOnDate"};
+constexpr std::size_t kPlaces = 2;  // departure, arrival
 
 // The keys of records and rows, made once: a logbook of thousands of rows
 // would otherwise make the same key strings anew for every row.
@@ -31,7 +33,7 @@ struct RecordKeys {
     Ref<NSString> id = V::text("id");
     Ref<NSString> times = V::text("times");
     Ref<NSString> landingCount = V::text("landingCount");
-    Ref<NSString> places[2] = {V::text("departure"), V::text("arrival")};
+    Ref<NSString> places[kPlaces] = {V::text("departure"), V::text("arrival")};
     Ref<NSString> timeKeys[4] = {V::text(kTimes[0]), V::text(kTimes[1]), V::text(kTimes[2]), V::text(kTimes[3])};
     Ref<NSString> empty = V::text("");
     // The columns a record may write; "id" only names the row.
@@ -52,6 +54,35 @@ const RecordKeys& recordKeys()
 {
     static const RecordKeys* const keys = new RecordKeys;
     return *keys;
+}
+
+// Where a column of a "SELECT *" row goes in the record: the times and the
+// landing count into "times" only, the places at the top level and into
+// "times", the others at the top level.
+struct RecordColumn {
+    enum Role { text, place, time, landings };
+    Role role = text;
+    std::size_t index = 0;  // of the time or place
+    Ref<NSString> name;
+};
+
+std::vector<RecordColumn> recordColumnsOf(const SQLRow& row)
+{
+    const RecordKeys& keys = recordKeys();
+    std::vector<RecordColumn> columns(static_cast<std::size_t>(row.count()));
+    for (int i = 0; i < row.count(); ++i) {
+        RecordColumn& column = columns[static_cast<std::size_t>(i)];
+        column.name = row.name(i);
+        for (std::size_t t = 0; t < std::size(keys.timeKeys); ++t)
+            if (column.name && column.name->isEqual(keys.timeKeys[t].get()))
+                column = {RecordColumn::time, t, column.name};
+        for (std::size_t p = 0; p < std::size(keys.places); ++p)
+            if (column.name && column.name->isEqual(keys.places[p].get()))
+                column = {RecordColumn::place, p, column.name};
+        if (column.name && column.name->isEqual(keys.landingCount.get()))
+            column.role = RecordColumn::landings;
+    }
+    return columns;
 }
 
 Ref<NSObject> entry(const NSDictionary* dictionary, const NSString* key)
@@ -87,8 +118,14 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
         if (!value)
             value = entry(record, column.key.get());
         if (column.isTime) {
-            if (const double seconds = V::doubleOf(value.get()); seconds > 0)
-                flat->setObject(NSNumber::numberWithDouble(seconds), column.key);
+            // A double number goes on as it is; any other form as the double
+            // it reads as.
+            const auto* number = dynamic_cast<const NSNumber*>(value.get());
+            const double seconds = V::doubleOf(value.get());
+            if (seconds > 0 && !(number && number->kind() == NSNumber::Kind::Double))
+                value = NSNumber::numberWithDouble(seconds);
+            if (seconds > 0)
+                flat->setObject(std::move(value), column.key);
         } else if (dynamic_cast<const NSString*>(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
             flat->setObject(std::move(value), column.key);
         }
@@ -220,8 +257,13 @@ bool LogsController::updateRecord(const NSDictionary* record)
             return db_->executeQuery(V::text("INSERT INTO flights DEFAULT VALUES;").get(), nullptr);
         if (!SQLWrapperObjC::getColumns(names, placeholders, parameters, columns.get()))
             return false;
-        const std::string insert = "INSERT INTO flights (" + names->text() + ") VALUES (" + placeholders->text() + ")";
-        return db_->executeQuery(V::text(insert).get(), nullptr, parameters.get());
+        // Records of one form follow one another: their statement is made once.
+        if (!insertQuery_ || names->text() != insertColumns_) {
+            insertColumns_ = names->text();
+            insertQuery_ =
+                V::text("INSERT INTO flights (" + names->text() + ") VALUES (" + placeholders->text() + ")");
+        }
+        return db_->executeQuery(insertQuery_.get(), nullptr, parameters.get());
     }
 
     Ref<NSMutableArray> parameters;
@@ -253,34 +295,52 @@ bool LogsController::deleteRecord(const NSDictionary* record)
     return db_->executeQuery(V::text("DELETE FROM flights WHERE id=?;").get(), nullptr, parameters.get());
 }
 
-void LogsController::makeRecordOfRow(NSMutableDictionary* row)
-{
-    const RecordKeys& keys = recordKeys();
-    Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(7);
-    for (const Ref<NSString>& time : keys.timeKeys) {
-        times->setObject(NSNumber::numberWithDouble(V::doubleOf(row->objectForKey(time.get()).get())), time);
-        row->removeObjectForKey(time.get());
-    }
-    times->setObject(NSNumber::numberWithLongLong(V::integerOf(row->objectForKey(keys.landingCount.get()).get())),
-                     keys.landingCount);
-    row->removeObjectForKey(keys.landingCount.get());
-    for (const Ref<NSString>& place : keys.places) {
-        Ref<NSObject> value = row->objectForKey(place.get());
-        times->setObject(value ? std::move(value) : keys.empty, place);
-    }
-    row->setObject(std::move(times), keys.times);
-}
-
 Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* parameters)
 {
-    // The wrapper's rows become the records in place.
-    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(300);
-    if (!db_ || !db_->executeQuery(V::text(query).get(), rows.get(), parameters))
+    const RecordKeys& keys = recordKeys();
+    Ref<NSMutableArray> records = NSMutableArray::arrayWithCapacity(300);
+    // Where each column goes, found by name at the first row.
+    std::vector<RecordColumn> columns;
+    std::vector<Ref<NSString>> texts;  // of the row's top-level columns
+    auto addRecord = [&](const SQLRow& row) {
+        if (columns.empty()) {
+            columns = recordColumnsOf(row);
+            texts.resize(columns.size());
+        }
+        double times[std::size(kTimes)] = {};
+        long long landings = 0;
+        Ref<NSString> places[kPlaces];
+        std::size_t entries = 1;  // "times"
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const RecordColumn& column = columns[i];
+            const int index = static_cast<int>(i);
+            if (column.role == RecordColumn::time) {
+                times[column.index] = row.doubleValue(index);
+            } else if (column.role == RecordColumn::landings) {
+                landings = row.integerValue(index);
+            } else if ((texts[i] = column.name ? row.text(index) : nullptr)) {
+                ++entries;
+                if (column.role == RecordColumn::place)
+                    places[column.index] = texts[i];
+            }
+        }
+        // Made to its size: thousands of records are read at once.
+        Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(entries);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (texts[i])
+                record->setObject(std::move(texts[i]), columns[i].name);
+        Ref<NSMutableDictionary> timesState = NSMutableDictionary::dictionaryWithCapacity(7);
+        for (std::size_t t = 0; t < std::size(times); ++t)
+            timesState->setObject(NSNumber::numberWithDouble(times[t]), keys.timeKeys[t]);
+        timesState->setObject(NSNumber::numberWithLongLong(landings), keys.landingCount);
+        for (std::size_t p = 0; p < std::size(places); ++p)
+            timesState->setObject(places[p] ? std::move(places[p]) : keys.empty, keys.places[p]);
+        record->setObject(std::move(timesState), keys.times);
+        records->addObject(std::move(record));
+    };
+    if (!db_ || !db_->readRows(V::text(query).get(), parameters, addRecord))
         return NSMutableArray::arrayWithCapacity(0);
-    for (std::size_t i = 0; i < rows->count(); ++i)
-        if (auto* row = dynamic_cast<NSMutableDictionary*>(rows->objectAtIndex(i).get()))
-            makeRecordOfRow(row);
-    return rows;
+    return records;
 }
 
 void LogsController::createFlightsForMonth(int month, int ofYear)
@@ -305,29 +365,24 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(2);
     parameters->addObject(parameter(start));
     parameters->addObject(parameter(end));
-    Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(64);
-    if (!db_ || !db_->executeQuery(V::text("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE "
-                                           "blockOffDate>=? AND blockOffDate<?;")
-                                       .get(),
-                                   rows.get(), parameters.get()) ||
-        rows->count() == 0)
+    long long rows = 0, flights = 0, landings = 0;
+    double flightTime = 0;
+    auto addRow = [&](const SQLRow& row) {
+        ++rows;
+        // Whole minutes, counted in doubles: a time too large for an integer
+        // (or infinite) must not be converted to one.
+        const double minutes = std::trunc(row.doubleValue(2) / 60) - std::trunc(row.doubleValue(1) / 60);
+        if (!(minutes >= 1) || !std::isfinite(minutes))
+            return;
+        ++flights;
+        landings += row.integerValue(0);
+        flightTime += minutes * 60;
+    };
+    const Ref<NSString> query =
+        V::text("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND blockOffDate<?;");
+    if (!db_ || !db_->readRows(query.get(), parameters.get(), addRow) || rows == 0)
         return nullptr;
 
-    const RecordKeys& keys = recordKeys();
-    long long flights = 0, landings = 0;
-    double flightTime = 0;
-    for (std::size_t i = 0; i < rows->count(); ++i) {
-        const auto* row = dynamic_cast<const NSDictionary*>(rows->objectAtIndex(i).get());
-        const double blockOff = V::doubleOf(row->objectForKey(keys.timeKeys[0].get()).get());
-        const double blockOn = V::doubleOf(row->objectForKey(keys.timeKeys[3].get()).get());
-        const long long minutes = static_cast<long long>(std::trunc(blockOn / 60)) -
-                                  static_cast<long long>(std::trunc(blockOff / 60));
-        if (minutes < 1)
-            continue;
-        ++flights;
-        landings += V::integerOf(row->objectForKey(keys.landingCount.get()).get());
-        flightTime += static_cast<double>(minutes) * 60;
-    }
     Ref<NSMutableDictionary> totals = NSMutableDictionary::dictionaryWithCapacity(5);
     V::putInteger(totals.get(), "flightsCount", flights);
     V::putInteger(totals.get(), "landingCount", landings);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
@@ -76,12 +78,14 @@ public:
     SQLWrapperObjC* db() const { return db_.get(); }
 
 private:
+    // The rows of a "SELECT *" as records: the times and the landing count go
+    // into "times".
     Ref<NSMutableArray> recordsOf(const char* query, const NSArray* parameters);
-    // Turns a row into its record: the times and the landing count move into
-    // "times".
-    static void makeRecordOfRow(NSMutableDictionary* row);
     static Ref<NSMutableDictionary> legacyRecord(const NSDictionary* flight);
 
     Ref<SQLWrapperObjC> db_;
     Ref<NSMutableArray> flightsThisMonth_;
+    // The last INSERT statement and the column list it was made for.
+    std::string insertColumns_;
+    Ref<NSString> insertQuery_;
 };

@@ -189,6 +189,97 @@ TEST_F(LogsControllerTest, PeriodTotalsCountOnlyFlightsOfAMinuteOrMore)
     EXPECT_EQ(V::integerIn(empty.get(), "flightsCount"), 0);
 }
 
+TEST_F(LogsControllerTest, RecordsOfDifferentFormsEachStoreTheirOwnColumns)
+{
+    Ref<LogsController> logbook = opened();
+    // One after another, records with and without a crew and a block-on time.
+    for (int i = 0; i < 4; ++i) {
+        Ref<NSMutableDictionary> record = flight(kFebruary1 + i * 3600, i % 2 ? 0 : kFebruary1 + i * 3600 + 600, i);
+        if (i >= 2)
+            V::put(record.get(), "crew", V::text("crew " + std::to_string(i)));
+        ASSERT_TRUE(logbook->updateRecord(record.get()));
+    }
+    Ref<NSMutableArray> raw =
+        rows(logbook.get(), "SELECT blockOnDate IS NULL AS open, crew, landingCount FROM flights ORDER BY id");
+    ASSERT_EQ(raw->count(), 4u);
+    const char* crews[] = {nullptr, nullptr, "crew 2", "crew 3"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto* row = dynamic_cast<NSDictionary*>(raw->objectAtIndex(i).get());
+        EXPECT_EQ(V::integerIn(row, "open"), static_cast<long long>(i % 2)) << i;
+        EXPECT_EQ(V::integerIn(row, "landingCount"), static_cast<long long>(i)) << i;
+        if (crews[i])
+            EXPECT_EQ(textOf(V::stringIn(row, "crew").get()), crews[i]);
+        else
+            EXPECT_FALSE(V::objectIn(row, "crew")) << i;
+    }
+}
+
+TEST_F(LogsControllerTest, RowsWrittenInOtherFormsReadAsTheirTexts)
+{
+    Ref<LogsController> logbook = opened();
+    // Rows as other programs or older versions may have left them: numbers
+    // as texts, a callsign stored as a number, unreadable values, reals
+    // whose text SQLite rounds to 15 digits.
+    ASSERT_TRUE(logbook->db()->executeQuery(
+        V::text("INSERT INTO flights (aircraft_callsign, departure, arrival, blockOffDate, takeOffDate, landingDate, "
+                "blockOnDate, landingCount, remarks) VALUES "
+                "(1234, NULL, 'LFKJ', '1769904000', 'soon', 1769904000.1234567, 1769907600.25, '2.7', 1.5),"
+                "('F-GABC', 'LFMN', NULL, 1769900000, NULL, '', 1769903000, 'two', NULL);")
+            .get(),
+        nullptr));
+
+    Ref<NSArray> all = logbook->allFlights();
+    ASSERT_EQ(all->count(), 2u);
+    auto record = [&](std::size_t i) { return dynamic_cast<const NSDictionary*>(all->objectAtIndex(i).get()); };
+    // Newest first.
+    const NSDictionary* first = record(0);
+    EXPECT_EQ(textOf(V::stringIn(first, "aircraft_callsign").get()), "1234");
+    EXPECT_EQ(textOf(V::stringIn(first, "remarks").get()), "1.5");
+    EXPECT_FALSE(V::objectIn(first, "departure"));
+    EXPECT_EQ(textOf(V::stringIn(first, "arrival").get()), "LFKJ");
+    const NSDictionary* times = timesOf(first);
+    EXPECT_EQ(V::doubleIn(times, "blockOffDate"), 1769904000);
+    EXPECT_EQ(V::doubleIn(times, "takeOffDate", -1), 0) << "a text that is no number reads as 0";
+    EXPECT_EQ(V::doubleIn(times, "landingDate"), 1769904000.12346) << "as SQLite's text of it reads";
+    EXPECT_EQ(V::doubleIn(times, "blockOnDate"), 1769907600.25);
+    EXPECT_EQ(V::integerIn(times, "landingCount"), 2);
+    EXPECT_EQ(textOf(V::stringIn(times, "departure").get()), "");
+    EXPECT_EQ(textOf(V::stringIn(times, "arrival").get()), "LFKJ");
+
+    const NSDictionary* second = record(1);
+    EXPECT_EQ(textOf(V::stringIn(second, "aircraft_callsign").get()), "F-GABC");
+    EXPECT_FALSE(V::objectIn(second, "remarks"));
+    EXPECT_FALSE(V::objectIn(second, "landingCount")) << "the count lives under \"times\" only";
+    EXPECT_EQ(V::integerIn(timesOf(second), "landingCount", -1), 0);
+    EXPECT_EQ(V::doubleIn(timesOf(second), "landingDate", -1), 0);
+    EXPECT_EQ(textOf(V::stringIn(timesOf(second), "arrival").get()), "");
+
+    // Totals read the same values: the first flight's 60 minutes count.
+    Ref<NSDictionary> totals = logbook->totalsFromMonth(2, 2026, 3, 2026);
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(V::integerIn(totals.get(), "flightsCount"), 1);
+    EXPECT_EQ(V::integerIn(totals.get(), "landingCount"), 2);
+    EXPECT_EQ(V::doubleIn(totals.get(), "flightTime"), 3600);
+}
+
+TEST_F(LogsControllerTest, TotalsSkipInfiniteTimes)
+{
+    Ref<LogsController> logbook = opened();
+    ASSERT_TRUE(logbook->updateRecord(flight(kFebruary1, kFebruary1 + 120, 1).get()));
+    // Infinite block-on times, as a damaged file may hold: no whole number of
+    // minutes, so no flight.
+    ASSERT_TRUE(logbook->db()->executeQuery(
+        V::text("INSERT INTO flights (blockOffDate, blockOnDate, landingCount) VALUES "
+                "(1769904100, 9e999, 4), (1769904300, -9e999, 16);")
+            .get(),
+        nullptr));
+    Ref<NSDictionary> totals = logbook->totalsFromMonth(2, 2026, 3, 2026);
+    ASSERT_TRUE(totals);
+    EXPECT_EQ(V::integerIn(totals.get(), "flightsCount"), 1);
+    EXPECT_EQ(V::integerIn(totals.get(), "landingCount"), 1);
+    EXPECT_EQ(V::doubleIn(totals.get(), "flightTime"), 120);
+}
+
 TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOnce)
 {
     std::filesystem::create_directories(documents());

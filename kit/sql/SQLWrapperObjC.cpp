@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -43,75 +44,96 @@ bool isIdentifierCharacter(char c)
 
 // Names go into SQL text, where no parameter can stand for them: only plain
 // identifiers pass, and they go in quoted so that a keyword ("order") works.
-std::optional<std::string> quotedIdentifier(const NSObject* name)
+// Appends the quoted name to `out`; false otherwise.
+bool appendQuotedIdentifier(const NSObject* name, std::string& out)
 {
     const auto* string = dynamic_cast<const NSString*>(name);
     // The whole text: a U+0000 inside must not hide what follows it.
-    const std::string text = string ? string->description() : std::string();
+    const std::string_view text = string ? std::string_view(string->text()) : std::string_view();
     bool plain = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
     for (char c : text)
         plain = plain && isIdentifierCharacter(c);
     if (!plain) {
         NSLog("Not an SQL identifier: %@", name);
-        return std::nullopt;
+        return false;
     }
-    return "\"" + text + "\"";
+    out += '"';
+    out += text;
+    out += '"';
+    return true;
 }
 
-std::string charsText(double value, std::optional<std::chars_format> format, int precision)
+std::optional<std::string> quotedIdentifier(const NSObject* name)
 {
-    char buffer[400];  // the widest double in fixed notation has 309 digits
+    std::string quoted;
+    if (!appendQuotedIdentifier(name, quoted))
+        return std::nullopt;
+    return quoted;
+}
+
+// Writes into `buffer` (the widest double in fixed notation has 309 digits).
+std::string_view charsText(char (&buffer)[400], double value, std::optional<std::chars_format> format, int precision)
+{
     std::to_chars_result end = !format ? std::to_chars(buffer, std::end(buffer), value)
                                        : std::to_chars(buffer, std::end(buffer), value, *format, precision);
-    return std::string(buffer, end.ptr);
+    return std::string_view(buffer, static_cast<std::size_t>(end.ptr - buffer));
 }
 
 // Integral values in full; others with six decimals, or with as many digits as
 // they need when six would change them.
-std::string numberText(const NSNumber& number)
+Ref<NSString> numberText(const NSNumber& number)
 {
+    char buffer[400];
     if (number.kind() != NSNumber::Kind::Double) {
-        char buffer[24];
-        return std::string(buffer, std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr);
+        const char* end = std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr;
+        return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     const double value = number.doubleValue();
     if (std::trunc(value) == value)
-        return charsText(value, std::chars_format::fixed, 0);
-    std::string sixDecimals = charsText(value, std::chars_format::fixed, 6);
+        return stringFrom(charsText(buffer, value, std::chars_format::fixed, 0));
+    const std::string_view sixDecimals = charsText(buffer, value, std::chars_format::fixed, 6);
     double readBack = 0;
     std::from_chars(sixDecimals.data(), sixDecimals.data() + sixDecimals.size(), readBack);
-    return readBack == value ? sixDecimals : charsText(value, std::nullopt, 0);
+    return stringFrom(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
 }
 
-Ref<NSString> valueText(const NSObject* value)
+Ref<NSString> valueText(const Ref<NSObject>& value)
 {
-    if (const auto* string = dynamic_cast<const NSString*>(value))
+    if (auto* string = dynamic_cast<NSString*>(value.get())) {
+        // Bound up to a U+0000, as a C string; texts are immutable, so one
+        // without it is bound as it is.
+        if (std::strlen(string->UTF8String()) == string->text().size())
+            return Ref<NSString>(string);
         return NSString::stringWithUTF8String(string->UTF8String());
-    if (const auto* number = dynamic_cast<const NSNumber*>(value))
-        return stringFrom(numberText(*number));
+    }
+    if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
+        return numberText(*number);
     return NSString::stringWithUTF8String("N/A");
 }
 
-// The quoted column names and value texts of a dictionary, in its order; nil
-// when a key is not a plain identifier.
+// The column names of a dictionary, each quoted and followed by `suffix`, with
+// "," between them, and the value texts in the same order; nil when a key is
+// not a plain identifier.
 struct Assignments {
-    std::vector<std::string> columns;
+    std::string columns;
     Ref<NSMutableArray> texts;
 };
 
-std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary)
+std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::string_view suffix)
 {
     Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
     if (!dictionary)
         return assignments;
     Ref<NSArray> keys = dictionary->allKeys();
+    assignments.columns.reserve(keys->count() * 24);
     for (std::size_t i = 0; i < keys->count(); ++i) {
         Ref<NSObject> key = keys->objectAtIndex(i);
-        std::optional<std::string> column = quotedIdentifier(key.get());
-        if (!column)
+        if (i > 0)
+            assignments.columns += ',';
+        if (!appendQuotedIdentifier(key.get(), assignments.columns))
             return std::nullopt;
-        assignments.columns.push_back(std::move(*column));
-        assignments.texts->addObject(valueText(dictionary->objectForKey(key.get()).get()));
+        assignments.columns += suffix;
+        assignments.texts->addObject(valueText(dictionary->objectForKey(key.get())));
     }
     return assignments;
 }
@@ -166,20 +188,13 @@ bool SQLWrapperObjC::getColumns(Ref<NSString>& columns, Ref<NSString>& values, R
     columns = nullptr;
     values = nullptr;
     parameters = nullptr;
-    std::optional<Assignments> assignments = assignmentsFrom(fromDictionary);
+    std::optional<Assignments> assignments = assignmentsFrom(fromDictionary, "");
     if (!assignments)
         return false;
-    std::string names;
     std::string placeholders;
-    for (const std::string& column : assignments->columns) {
-        if (!names.empty()) {
-            names += ',';
-            placeholders += ',';
-        }
-        names += column;
-        placeholders += '?';
-    }
-    columns = stringFrom(names);
+    for (std::size_t i = 0; i < assignments->texts->count(); ++i)
+        placeholders += i == 0 ? "?" : ",?";
+    columns = stringFrom(assignments->columns);
     values = stringFrom(placeholders);
     parameters = std::move(assignments->texts);
     return true;
@@ -189,17 +204,11 @@ Ref<NSString> SQLWrapperObjC::getUpdateStatementFromDictionary(const NSDictionar
                                                                Ref<NSMutableArray>& parameters)
 {
     parameters = nullptr;
-    std::optional<Assignments> assignments = assignmentsFrom(dictionary);
+    std::optional<Assignments> assignments = assignmentsFrom(dictionary, "=?");
     if (!assignments)
         return nullptr;
-    std::string statement;
-    for (const std::string& column : assignments->columns) {
-        if (!statement.empty())
-            statement += ',';
-        statement += column + "=?";
-    }
     parameters = std::move(assignments->texts);
-    return stringFrom(statement);
+    return stringFrom(assignments->columns);
 }
 
 void SQLWrapperObjC::openDB()
@@ -248,6 +257,18 @@ bool SQLWrapperObjC::useKey()
 
 bool SQLWrapperObjC::executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters)
 {
+    return run(query, resultStorage, parameters, nullptr);
+}
+
+bool SQLWrapperObjC::readRows(const NSString* query, const NSArray* parameters,
+                              const std::function<void(const SQLRow&)>& eachRow)
+{
+    return parameters && run(query, nullptr, parameters, &eachRow);
+}
+
+bool SQLWrapperObjC::run(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters,
+                         const std::function<void(const SQLRow&)>* eachRow)
+{
     std::lock_guard lock(lock_);
     if (!database_ || !query)
         return false;
@@ -256,8 +277,8 @@ bool SQLWrapperObjC::executeQuery(const NSString* query, NSMutableArray* resultS
     const double start = clock.monotonicSeconds();
 
     std::string error;
-    const bool succeeded =
-        parameters ? runPrepared(query->UTF8String(), *parameters, error) : runText(query->UTF8String(), error);
+    const bool succeeded = parameters ? runPrepared(query->UTF8String(), *parameters, eachRow, error)
+                                      : runText(query->UTF8String(), error);
 
     const double elapsed = clock.monotonicSeconds() - start;
     if (!error.empty())
@@ -281,7 +302,7 @@ bool SQLWrapperObjC::runText(const char* query, std::string& error)
 
 sqlite3_stmt* SQLWrapperObjC::cachedStatement(const char* query, std::string& error)
 {
-    if (auto found = statements_.find(query); found != statements_.end())
+    if (auto found = statements_.find(std::string_view(query)); found != statements_.end())
         return found->second.get();
     SQLStatement statement;
     const char* rest = nullptr;
@@ -297,7 +318,8 @@ sqlite3_stmt* SQLWrapperObjC::cachedStatement(const char* query, std::string& er
     return statements_.emplace(query, std::move(statement)).first->second.get();
 }
 
-bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, std::string& error)
+bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters,
+                                 const std::function<void(const SQLRow&)>* eachRow, std::string& error)
 {
     sqlite3* database = database_.get();
     sqlite3_stmt* prepared = cachedStatement(query, error);
@@ -341,12 +363,16 @@ bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters, s
     std::vector<const char*> texts;
     int step;
     while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-        if (!resultsStorage_)
+        if (!eachRow && !resultsStorage_)
             continue;
         const int columns = sqlite3_column_count(prepared);
         if (names.empty())
             for (int i = 0; i < columns; ++i)
                 names.push_back(NSString::stringWithUTF8String(sqlite3_column_name(prepared, i)));
+        if (eachRow) {
+            (*eachRow)(SQLRow(prepared, names));
+            continue;
+        }
         texts.resize(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i)
             texts[static_cast<std::size_t>(i)] = reinterpret_cast<const char*>(sqlite3_column_text(prepared, i));

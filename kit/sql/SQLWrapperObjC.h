@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include "kit/sql/SQLRow.h"
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
@@ -59,6 +63,14 @@ public:
     // order; such a statement is prepared once and kept for its next run.
     [[nodiscard]] bool executeQuery(const NSString* query, NSMutableArray* resultStorage,
                                     const NSArray* parameters = nullptr);
+    // Runs one statement as executeQuery does with `parameters` (an empty
+    // array for none; nil runs nothing and fails), handing each row to
+    // `eachRow` instead of making a dictionary of it: for callers that read
+    // numbers or a few columns of many rows. `eachRow` runs under the
+    // wrapper's lock, so it must not query this wrapper. False, and logged,
+    // as executeQuery would be.
+    [[nodiscard]] bool readRows(const NSString* query, const NSArray* parameters,
+                                const std::function<void(const SQLRow&)>& eachRow);
     // SQLite's table information, one row per column; nil when the query fails
     // or the name is not a plain identifier.
     Ref<NSArray> getInfoForTable(const NSString* table);
@@ -86,7 +98,12 @@ private:
     // Hands `key_` to the encryption extension, never as SQL text.
     bool useKey();
     [[nodiscard]] bool runText(const char* query, std::string& error);
-    [[nodiscard]] bool runPrepared(const char* query, const NSArray& parameters, std::string& error);
+    // Rows go to `eachRow`, else to resultsStorage_ as dictionaries.
+    [[nodiscard]] bool runPrepared(const char* query, const NSArray& parameters,
+                                   const std::function<void(const SQLRow&)>* eachRow, std::string& error);
+    // Takes the lock, times the query and logs its failure.
+    [[nodiscard]] bool run(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters,
+                           const std::function<void(const SQLRow&)>* eachRow);
     // The kept statement of the text, prepared on its first run; null (and
     // `error` set) when it does not prepare as exactly one statement.
     sqlite3_stmt* cachedStatement(const char* query, std::string& error);
@@ -98,6 +115,11 @@ private:
     Ref<NSMutableArray> resultsStorage_;
     std::mutex lock_;  // held for each query and while the handle changes
     SQLDatabaseHandle database_;
+    // Looked up by the query's own characters, without a copy of them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     // After the handle: statements are finalized before it closes.
-    std::unordered_map<std::string, SQLStatement> statements_;
+    std::unordered_map<std::string, SQLStatement, TextHash, std::equal_to<>> statements_;
 };

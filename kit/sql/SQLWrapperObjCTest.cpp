@@ -6,13 +6,16 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -321,6 +324,144 @@ TEST_F(SQLWrapperObjCTest, KeptStatementsRunAgainWithFreshValuesAfterFailuresAnd
     EXPECT_TRUE(run(*database, insert, texts({"three"}).get()));
     logged([&] { EXPECT_EQ(select(*database, scratch, texts({"x"}).get()), std::nullopt); });
     EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;", empty.get()), (Rows{{{"n", "3"}}}));
+}
+
+// What a reader of dictionary rows takes a number to be: the number its text
+// starts with; `missing` for no entry or no number.
+double spelledDouble(const std::optional<std::string>& text, double missing)
+{
+    if (!text)
+        return missing;
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    return end != text->c_str() ? value : missing;
+}
+
+long long spelledInteger(const std::optional<std::string>& text, long long missing)
+{
+    if (!text)
+        return missing;
+    char* end = nullptr;
+    const long long value = std::strtoll(text->c_str(), &end, 10);
+    return end != text->c_str() ? value : missing;
+}
+
+// Each row of `query` read in place, checked against the same row as a
+// dictionary of texts: same names, same texts, same numbers.
+void expectRowsReadLikeDictionaries(SQLWrapperObjC& database, const char* query)
+{
+    Ref<NSMutableArray> none = NSMutableArray::arrayWithCapacity(0);
+    Ref<NSMutableArray> dictionaries = NSMutableArray::arrayWithCapacity(0);
+    ASSERT_TRUE(database.executeQuery(nsString(query).get(), dictionaries.get(), none.get())) << query;
+    std::size_t index = 0;
+    ASSERT_TRUE(database.readRows(nsString(query).get(), none.get(), [&](const SQLRow& row) {
+        ASSERT_LT(index, dictionaries->count());
+        const auto& dictionary = dynamic_cast<const NSDictionary&>(*dictionaries->objectAtIndex(index++));
+        for (int column = 0; column < row.count(); ++column) {
+            ASSERT_TRUE(row.name(column));
+            Ref<NSObject> entry = dictionary.objectForKey(row.name(column).get());
+            const std::optional<std::string> text =
+                entry ? std::optional<std::string>(entry->description()) : std::nullopt;
+            const std::string where = "row " + std::to_string(index) + " column " + row.name(column)->text();
+            Ref<NSString> read = row.text(column);
+            EXPECT_EQ(read ? std::optional<std::string>(read->text()) : std::nullopt, text) << where;
+            const double number = row.doubleValue(column, -0.5);
+            const double spelled = spelledDouble(text, -0.5);
+            // Bit for bit, so that -0 and 0 or two NaN-free reals never pass for each other.
+            EXPECT_EQ(std::memcmp(&number, &spelled, sizeof number), 0) << where << ": " << number << " " << spelled;
+            EXPECT_EQ(row.integerValue(column, -7), spelledInteger(text, -7)) << where;
+        }
+    }));
+    EXPECT_EQ(index, dictionaries->count());
+}
+
+TEST_F(SQLWrapperObjCTest, RowsReadInPlaceAgreeWithDictionaryRows)
+{
+    Ref<SQLWrapperObjC> database = open("read.db");
+    ASSERT_TRUE(database);
+    // Every kind of value a column can hold, in columns of every affinity.
+    ASSERT_TRUE(run(*database,
+                    "CREATE TABLE t(i INTEGER, r REAL, x TEXT, b BLOB, n);"
+                    "INSERT INTO t VALUES (1, 1735689900.5, 'LFMN', X'41', NULL);"
+                    "INSERT INTO t VALUES (-9223372036854775808, 1735689900.1234567, '12abc', X'FF', 0.1);"
+                    "INSERT INTO t VALUES (9223372036854775807, 1e22, ' 7', X'00', -0.0);"
+                    "INSERT INTO t VALUES (2.5, 9e999, 'abc', NULL, -9e999);"
+                    "INSERT INTO t VALUES ('3x', 123456789012345.6, '', X'3132', 4.9e-324);"
+                    "INSERT INTO t VALUES (1e20, 0.333333333333333, CAST(X'FF31' AS TEXT), 'text', 'Zürich');"
+                    "INSERT INTO t VALUES (NULL, 2.2250738585072014e-308, 'a' || char(0) || 'b', 1.5, 17);"));
+    expectRowsReadLikeDictionaries(*database, "SELECT * FROM t;");
+
+    // Reals of every size, with up to 17 significant digits: those SQLite
+    // writes in full and those its text rounds.
+    ASSERT_TRUE(run(*database, "CREATE TABLE reals(v REAL);"));
+    std::mt19937_64 random(20261216);
+    ASSERT_TRUE(run(*database, "BEGIN;"));
+    for (int i = 0; i < 3000; ++i) {
+        char text[64];
+        const int digits = 1 + static_cast<int>(random() % 17);
+        const int exponent = static_cast<int>(random() % 80) - 40;
+        const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53);
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, (i % 2 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+        ASSERT_TRUE(run(*database, "INSERT INTO reals VALUES (?);", texts({text}).get()));
+    }
+    ASSERT_TRUE(run(*database, "COMMIT;"));
+    expectRowsReadLikeDictionaries(*database, "SELECT v, v * 1735689600 AS scaled FROM reals;");
+}
+
+TEST_F(SQLWrapperObjCTest, RowsReadInPlaceFailLikeQueriesAndReadMissingColumnsAsNull)
+{
+    Ref<SQLWrapperObjC> database = open("readfail.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE t(v INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
+    std::vector<long long> seen;
+    auto collect = [&](const SQLRow& row) {
+        seen.push_back(row.integerValue(0));
+        // Past either end: a NULL with no name.
+        for (int column : {-1, row.count()}) {
+            EXPECT_FALSE(row.name(column));
+            EXPECT_TRUE(row.isNull(column));
+            EXPECT_FALSE(row.text(column));
+            EXPECT_EQ(row.doubleValue(column, 4.5), 4.5);
+            EXPECT_EQ(row.integerValue(column, 9), 9);
+        }
+    };
+    const Ref<NSString> fromValue = nsString("SELECT v FROM t WHERE v>=? ORDER BY v;");
+    EXPECT_TRUE(database->readRows(fromValue.get(), texts({"1"}).get(), collect));
+    EXPECT_EQ(seen, (std::vector<long long>{1, 2}));
+
+    struct Refusal {
+        const char* query;
+        Ref<NSMutableArray> parameters;
+        const char* message;  // logged; none when nothing runs
+    };
+    const Refusal refusals[] = {
+        {"SELECT v FROM t;", nullptr, nullptr},
+        {"SELECT v FROM t WHERE v=?;", texts({}), "0 parameters for 1 placeholders"},
+        {"SELECT v FROM t; SELECT v FROM t;", texts({}), "parameters need exactly one statement"},
+        {"SELECT v FROM nope;", texts({}), "no such table: nope"},
+        // Fails at its second row, after the first was handed over.
+        {"SELECT abs(1 - v - 9223372036854775807) FROM t;", texts({}), "integer overflow"},
+    };
+    for (const Refusal& refusal : refusals) {
+        seen.clear();
+        const std::string log = logged([&] {
+            EXPECT_FALSE(database->readRows(nsString(refusal.query).get(), refusal.parameters.get(), collect))
+                << refusal.query;
+        });
+        if (refusal.message)
+            EXPECT_NE(log.find(std::string("Unable to perform query, ") + refusal.message), std::string::npos) << log;
+        else
+            EXPECT_EQ(log, "");
+    }
+    EXPECT_EQ(seen.size(), 1u) << "the overflowing query handed over its first row";
+
+    // A closed wrapper reads nothing; reopened, its statements run again.
+    database->closeDB();
+    EXPECT_FALSE(database->readRows(nsString("SELECT v FROM t;").get(), texts({}).get(), collect));
+    database->openDBRW();
+    seen.clear();
+    EXPECT_TRUE(database->readRows(fromValue.get(), texts({"2"}).get(), collect));
+    EXPECT_EQ(seen, (std::vector<long long>{2}));
 }
 
 TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
