@@ -14,7 +14,6 @@
 #include <tinyxml.h>
 
 #include "platform/posix/DirectoryHandle.h"
-
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
@@ -316,6 +315,8 @@ void HTTPResponseDAV::describeEntries(XMLWriter& xml, BaseString* place, const s
             BaseString* target = fullPathForPath(path_->stringByAppendingPathComponent(name));
             found = target && ::stat(target->cString(), &status) == 0;
         }
+        // Only files and folders are served; anything else is missing.
+        found = found && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
         href.resize(folderHrefLength);
         href += name->stringByAddingPathEscapes()->view();
         describePath(xml, href, name, found ? &status : nullptr, body);

@@ -323,14 +323,17 @@ TEST(WebDAVServer, PropfindListingReadsAsBefore)
 
 // A name that XML cannot carry as it is (a control byte, bytes that are no
 // UTF-8) keeps the listing readable: the href keeps the bytes, escaped, and
-// the displayed name shows U+FFFD in their place.
-TEST(WebDAVServer, PropfindListsNamesXMLCannotCarry)
+// the displayed name shows U+FFFD in their place. An entry that is neither
+// file nor folder is listed as missing, as a request for it finds nothing.
+TEST(WebDAVServer, PropfindListsOddEntries)
 {
     BaseAutoreleasePool pool;
     DAVSite site;
     ASSERT_TRUE(site.started);
     writeFileBelow(site.root, "odd/bell\x07.txt", "bell");
     writeFileBelow(site.root, "odd/caf\xE9.txt", "latin-1");
+    ASSERT_EQ(::mkfifo(site.root.file("odd/pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", site.root.file("odd/to-pipe"));
     HTTPAnswer answer = site.ask(request("PROPFIND", "/odd/", "Depth: 1\r\n"));
     ASSERT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
     EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
@@ -339,6 +342,11 @@ TEST(WebDAVServer, PropfindListsNamesXMLCannotCarry)
     const std::string latin = responseFor(answer.body, "/odd/caf%e9.txt");
     EXPECT_NE(latin.find("<D:name>caf\xEF\xBF\xBD.txt</D:name>"), std::string::npos) << answer.body;
     EXPECT_NE(latin.find("<D:getcontentlength>7</D:getcontentlength>"), std::string::npos) << answer.body;
+    for (const char* special : {"/odd/pipe", "/odd/to-pipe"}) {
+        const std::string missing = responseFor(answer.body, special);
+        EXPECT_NE(missing.find("HTTP/1.1 404 Not Found"), std::string::npos) << special << ": " << answer.body;
+    }
+    EXPECT_EQ(statusLine(site.ask(request("GET", "/odd/pipe")).head), "HTTP/1.1 404 Not Found");
 }
 
 TEST(WebDAVServer, PutStreamsBodiesAndReplacesFilesWhole)
