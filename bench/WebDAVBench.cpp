@@ -1,6 +1,7 @@
 // WebDAV server throughput over loopback: GET of a 1 KB and of a 10 MB file,
 // and PROPFIND (depth 1) of a folder of 1,000 entries, each on one
-// keep-alive connection. Figures only: there is no reference to compare.
+// keep-alive connection. Figures only: the listing's reference, nginx's
+// WebDAV modules, is measured by scripts/bench-webserver.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -1,23 +1,27 @@
 // webserver_bench: serves a folder with the base library's web server on
 // 127.0.0.1 and a given port until SIGINT or SIGTERM, for load tests
 // (scripts/bench-webserver). It answers exactly as the system's web page
-// server does: a plain WebServer with its default responder.
+// server does: a plain WebServer with its default responder; with "--webdav",
+// as the documents' network drive does: a WebDAVServer without login.
 //
-//   webserver_bench <port> <folder>
+//   webserver_bench <port> <folder> [--webdav]
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/http/WebDAVServer.h"
 #include "qlx/http/WebServer.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <port> <folder>\n", argv[0]);
+    const bool webdav = argc == 4 && std::string_view(argv[3]) == "--webdav";
+    if (argc != 3 && !webdav) {
+        std::fprintf(stderr, "usage: %s <port> <folder> [--webdav]\n", argv[0]);
         return 2;
     }
     const long port = std::strtol(argv[1], nullptr, 10);
@@ -34,7 +38,14 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     BaseAutoreleasePool pool;
-    BaseRef<WebServer> server = adoptRef(new WebServer());
+    BaseRef<WebServer> server;
+    if (webdav) {
+        auto* drive = new WebDAVServer();
+        drive->setAuthenticationEnabled(false);
+        server = adoptRef<WebServer>(drive);
+    } else {
+        server = adoptRef(new WebServer());
+    }
     server->setRootPathAndPort(new (0) BaseString(argv[2]), static_cast<uint16_t>(port));
     server->setHost("127.0.0.1");
     if (!server->start()) {

@@ -226,6 +226,23 @@ BaseString* BaseDate::formatString(int form) const
     if (form == 0)
         return BaseString::stringWithFormat("%4u-%02d-%02dT%02d:%02d:%02dZ", static_cast<unsigned>(year_), month_,
                                             day_, hour_, minute_, second_);
+    if (form == 1 && year_ >= 0 && year_ <= 9999) {
+        // The text of every year with four digits, without the formatter: a
+        // folder listing writes one per entry.
+        char text[] = "Www, DD Mmm YYYY hh:mm:ss GMT";
+        const auto putDigits = [&text](std::size_t at, unsigned value, int count) {
+            for (int i = count - 1; i >= 0; --i, value /= 10)
+                text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        };
+        std::memcpy(text, kWeekdayNames[weekday_], 3);
+        putDigits(5, day_, 2);
+        std::memcpy(text + 8, kMonthNames[month_ - 1], 3);
+        putDigits(12, static_cast<unsigned>(year_), 4);
+        putDigits(17, hour_, 2);
+        putDigits(20, minute_, 2);
+        putDigits(23, second_, 2);
+        return new (0) BaseString(text, static_cast<int>(sizeof text - 1));
+    }
     if (form == 1)
         return BaseString::stringWithFormat("%-3s, %02d %-3s %04u %02d:%02d:%02d GMT", kWeekdayNames[weekday_], day_,
                                             kMonthNames[month_ - 1], static_cast<unsigned>(year_), hour_, minute_,

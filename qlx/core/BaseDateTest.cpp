@@ -189,6 +189,11 @@ TEST_F(BaseDateTest, FormatString)
     EXPECT_EQ(epoch.formatString(2), nullptr);
     EXPECT_EQ(epoch.formatString(-1), nullptr);
     EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(1358380833, 1)), "Thu, 17 Jan 2013 00:00:33 GMT");
+    // Every field padded, at the edges of four-digit years and beyond them.
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(1709629623, 1)), "Tue, 05 Mar 2024 09:07:03 GMT");
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(-62135596800, 1)), "Mon, 01 Jan 0001 00:00:00 GMT");
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(253402300799, 1)), "Fri, 31 Dec 9999 23:59:59 GMT");
+    EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(253402300800, 1)), "Sat, 01 Jan 10000 00:00:00 GMT");
     EXPECT_EQ(textOf(BaseDate::stringFromTimestamp(951825600, 0)), "2000-02-29T12:00:00Z");
     EXPECT_EQ(BaseDate::stringFromTimestamp(0, 7), nullptr);
     // Each text form reads back to the same instant.

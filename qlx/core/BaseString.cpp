@@ -825,16 +825,20 @@ BaseString* BaseString::stringByAddingPercentEscapes() const
 
 BaseString* BaseString::stringByAddingPathEscapes() const
 {
-    // Split at "/", each piece escaped, joined again with "/": the slashes
-    // stay and every other byte is escaped as above.
+    // The slashes stay, and so do the characters a URI never needs to
+    // escape (RFC 3986 "unreserved"): clients that compare such paths as
+    // text expect them as they are.
     auto* result = new (0) BaseString(length_);
+    uint32_t plain = 0;  // start of the bytes not yet appended
     for (uint32_t i = 0; i < length_; ++i) {
         uint8_t c = static_cast<uint8_t>(bytes_[i]);
-        if (c == '/' || isUnreservedForEscapes(c))
-            result->appendBytes(bytes_ + i, 1);
-        else
-            appendPercentEscaped(result, c);
+        if (c == '/' || c == '-' || c == '_' || c == '~' || isUnreservedForEscapes(c))
+            continue;
+        result->appendBytes(bytes_ + plain, static_cast<int>(i - plain));
+        appendPercentEscaped(result, c);
+        plain = i + 1;
     }
+    result->appendBytes(bytes_ + plain, static_cast<int>(length_ - plain));
     return result;
 }
 

@@ -282,7 +282,12 @@ public:
     BaseString* stringByAppendingPathComponent(const char* component) const;
 
     // ---- escapes and character classes ----------------------------------------
+    // Every byte but an ASCII letter, digit or "." as "%" and two lower-case
+    // hexadecimal digits.
     BaseString* stringByAddingPercentEscapes() const;
+    // A path as a URI path: "/" and RFC 3986's unreserved characters (ASCII
+    // letters, digits, "-", ".", "_", "~") stay, every other byte is escaped
+    // as above.
     BaseString* stringByAddingPathEscapes() const;
     BaseString* stringByRemovingPercentEscapes() const;
     BaseString* stringByEscapingXMLEntities() const;

@@ -562,6 +562,8 @@ TEST_F(BaseStringTest, Escapes)
     EXPECT_EQ(textOf(baseString("my dir/my file.txt")->stringByAddingPathEscapes()), "my%20dir/my%20file.txt");
     EXPECT_EQ(textOf(baseString("/a b/")->stringByAddingPathEscapes()), "/a%20b/");
     EXPECT_EQ(textOf(baseString("")->stringByAddingPathEscapes()), "");
+    EXPECT_EQ(textOf(baseString("/a-b_c.d~e/100%+#?\xC3\xA9")->stringByAddingPathEscapes()),
+              "/a-b_c.d~e/100%25%2b%23%3f%c3%a9");
 
     struct Case {
         const char* in;

@@ -154,3 +154,13 @@ bool HTTPRequestPath::isInsideRoot(const BaseString* root, const BaseString* pat
         candidate.resize(slash);
     }
 }
+
+bool HTTPRequestPath::isOpenFolderInsideRoot(const BaseString* root, int descriptor)
+{
+    // The system names the place of an open file through its descriptor's
+    // entry; a removed folder's no longer resolves.
+    if (descriptor < 0)
+        return false;
+    const std::string entry = "/proc/self/fd/" + std::to_string(descriptor);
+    return isInsideRoot(root, new (0) BaseString(entry.c_str()));
+}

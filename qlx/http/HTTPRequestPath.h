@@ -40,4 +40,8 @@ public:
     // by its nearest existing ancestor; an entry that exists but cannot be
     // resolved (a dangling link) is refused.
     static bool isInsideRoot(const BaseString* root, const BaseString* path);
+    // isInsideRoot for the folder open as the descriptor, wherever it is
+    // now: what was opened is what is judged, however its path changed
+    // since. False for a folder that was removed.
+    static bool isOpenFolderInsideRoot(const BaseString* root, int descriptor);
 };

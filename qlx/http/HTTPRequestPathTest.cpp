@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/posix/DirectoryHandle.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/http/HTTPTestSupport.h"
 #include "qlx/testing/BaseStringText.h"
@@ -139,6 +140,45 @@ TEST(HTTPRequestPath, ConfinementFollowsLinksAndComparesWholeComponents)
         HTTPRequestPath::isInsideRoot(baseString(base.path() + "/root-link"), baseString(root + "/docs/a.txt")));
     EXPECT_FALSE(
         HTTPRequestPath::isInsideRoot(baseString(base.path() + "/missing-root"), baseString(root + "/docs/a.txt")));
+}
+
+// An open folder is judged where it is now, not by the path it was opened
+// at: moved out of the root it is outside, removed it is nowhere.
+TEST(HTTPRequestPath, AnOpenFolderIsJudgedWhereItIs)
+{
+    BaseAutoreleasePool pool;
+    TemporaryFolder base;
+    const std::string root = base.path() + "/root";
+    writeFileBelow(base, "root/docs/a.txt", "a");
+    writeFileBelow(base, "root/gone/b.txt", "b");
+    writeFileBelow(base, "outside/c.txt", "c");
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(root + "/docs", root + "/in");
+    fs::create_directory_symlink(base.path() + "/outside", root + "/out");
+
+    const struct {
+        std::string path;
+        bool inside;
+    } cases[] = {
+        {root, true},
+        {root + "/docs", true},
+        {root + "/in", true},
+        {root + "/out", false},
+        {base.path(), false},
+    };
+    for (const auto& c : cases) {
+        DirectoryHandle folder = DirectoryHandle::open(c.path);
+        ASSERT_TRUE(folder.isValid()) << c.path;
+        EXPECT_EQ(HTTPRequestPath::isOpenFolderInsideRoot(baseString(root), folder.descriptor()), c.inside) << c.path;
+    }
+
+    DirectoryHandle docs = DirectoryHandle::open(root + "/docs");
+    fs::rename(root + "/docs", base.path() + "/moved");
+    EXPECT_FALSE(HTTPRequestPath::isOpenFolderInsideRoot(baseString(root), docs.descriptor()));
+    DirectoryHandle gone = DirectoryHandle::open(root + "/gone");
+    fs::remove_all(root + "/gone");
+    EXPECT_FALSE(HTTPRequestPath::isOpenFolderInsideRoot(baseString(root), gone.descriptor()));
+    EXPECT_FALSE(HTTPRequestPath::isOpenFolderInsideRoot(baseString(root), -1));
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include <tinyxml.h>
 
+#include "platform/posix/DirectoryHandle.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
@@ -22,6 +26,7 @@
 #include "qlx/http/WebServer.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/net/IODriverAbstract.h"
+#include "qlx/xml/XMLWriter.h"
 #include "qlx/xml/XML_Wrapper.h"
 
 namespace {
@@ -33,10 +38,29 @@ constexpr std::string_view kSyncDatabaseName = ".Strell.db";
 const char* const kAllowedMethods[] = {"OPTIONS", "PROPFIND", "GET", "PUT",   "HEAD",      "DELETE", "COPY",
                                        "MOVE",    "LOCK",     "UNLOCK", "MKCOL", "PROPPATCH", "POST"};
 
-void setDateProperty(XML_Wrapper& xml, TiXmlElement* prop, const char* name, const BaseDate* date)
+// A listing answer holds about this many bytes per entry.
+constexpr std::size_t kListingBytesPerEntry = 1024;
+// The longest piece of a body handed to one write.
+constexpr std::size_t kWriteBlockLength = std::size_t {1} << 30;
+
+void addDateProperty(XMLWriter& xml, std::string_view name, int64_t seconds)
 {
-    xml.setText(name, 0, BaseDate::stringFromTimestamp(static_cast<int64_t>(date->seconds()), 1), prop);
-    xml.elementForPath(name, 0, true, prop)->SetAttribute("ns0:dt", "dateTime.rfc1123");
+    xml.openElement(name);
+    xml.addAttribute("ns0:dt", "dateTime.rfc1123");
+    xml.addText(BaseDate::stringFromTimestamp(seconds, 1)->view());
+    xml.closeElement();
+}
+
+void addLockEntry(XMLWriter& xml, std::string_view scope)
+{
+    xml.openElement("D:lockentry");
+    xml.openElement("D:lockscope");
+    xml.addEmptyElement(scope);
+    xml.closeElement();
+    xml.openElement("D:locktype");
+    xml.addEmptyElement("D:write");
+    xml.closeElement();
+    xml.closeElement();
 }
 
 }  // namespace
@@ -140,17 +164,30 @@ void HTTPResponseDAV::sendEmptyAnswer(int32_t code)
     (void)sendHeaders();  // a failed write closes the connection
 }
 
-void HTTPResponseDAV::sendXMLAnswer(int32_t code, const XML_Wrapper& xml)
+void HTTPResponseDAV::sendXMLAnswer(int32_t code, std::string_view text)
 {
-    BaseString* text = xml.printDocument();
     statusCode_ = code;
-    contentLength_ = text->length();
+    contentLength_ = static_cast<int64_t>(text.size());
     setContentType(mimeTypeForExtension(BaseString::fromLiteral("xml")));
-    if (isHeadRequest())
-        // A failed write closes the connection, which ends the exchange.
+    // A failed write closes the connection, which ends the exchange.
+    if (isHeadRequest()) {
         (void)sendHeaders();
-    else
-        (void)sendHeadersWithBody(text->bytes(), text->length());
+        return;
+    }
+    // A short answer leaves in one piece with its header block; a long one
+    // follows it, without being copied into it first.
+    if (text.size() <= static_cast<std::size_t>(kSmallFileLength)) {
+        (void)sendHeadersWithBody(text.data(), static_cast<uint32_t>(text.size()));
+        return;
+    }
+    if (!sendHeaders())
+        return;
+    while (!text.empty()) {
+        const std::size_t count = std::min(text.size(), kWriteBlockLength);
+        if (!writeBytes(text.data(), static_cast<uint32_t>(count)))
+            return;
+        text.remove_prefix(count);
+    }
 }
 
 bool HTTPResponseDAV::readRequestText(std::string& text)
@@ -199,7 +236,7 @@ void HTTPResponseDAV::handleLock()
     xml.elementForPath("D:owner", 0, true, lock);
     xml.setText("D:locktoken.D:href", 0, kLockToken, lock);
     setHeader(kLockToken, "Lock-Token");
-    sendXMLAnswer(201, xml);
+    sendXMLAnswer(201, xml.printDocument()->view());
 }
 
 void HTTPResponseDAV::handleProppatch()
@@ -212,7 +249,7 @@ void HTTPResponseDAV::handleProppatch()
     root->SetAttribute("xmlns:a", "DAV:");
     root->SetAttribute("xmlns:b", "urn:schemas-microsoft-com:");
     xml.setText("a:status", 0, "HTTP/1.1 200 OK", root);
-    sendXMLAnswer(207, xml);
+    sendXMLAnswer(207, xml.printDocument()->view());
 }
 
 // ---- PROPFIND ----------------------------------------------------------------------------
@@ -222,111 +259,138 @@ void HTTPResponseDAV::handlePropfind()
     std::string request;
     if (!readRequestText(request))
         return;
-    BaseFile* target = fileForPath(nullptr);
-    if (!target) {
+    BaseString* place = fileForPath(nullptr) ? fullPathForPath(nullptr) : nullptr;
+    struct stat status;
+    if (!place || ::stat(place->cString(), &status) != 0) {
         sendEmptyAnswer(404);
         return;
     }
     // A request for every property asks for what a request without a body
     // gets.
     const std::string* body = request.empty() || request.find("allprop") != std::string::npos ? nullptr : &request;
-
-    XML_Wrapper xml;
-    TiXmlElement* root = xml.elementForPath("D:multistatus", 0, true, nullptr);
-    root->SetAttribute("xmlns:D", "DAV:");
-    root->SetAttribute("xmlns:ns0", "urn:uuid:c2f41010-65b3-11d1-a29f-00aa00c14882/");
-    root->SetAttribute("xmlns:ns1", "urn:schemas-microsoft-com:");
-
-    describePath(xml, root, 0, path_, body);
     // Only "Depth: 1" lists a folder's entries; any other depth, "infinity"
     // included, describes the target alone, so no request walks a tree.
     const BaseString* depth = headerValue("depth");
-    if (depth && depth->view() == "1" && target->isDirectory()) {
-        int index = 1;
-        BaseArray* names = target->contentsOfDirectory(0);
-        for (uint32_t i = 0; i < names->count(); ++i) {
-            auto* name = static_cast<BaseString*>(names->objectAtIndex(i));
-            if (name->view() == "." || name->view() == ".." || name->view() == kSyncDatabaseName)
-                continue;
-            describePath(xml, root, index++, path_->stringByAppendingPathComponent(name), body);
-        }
-    }
-    sendXMLAnswer(207, xml);
+    const bool listsEntries = depth && depth->view() == "1" && S_ISDIR(status.st_mode);
+
+    XMLWriter xml;
+    xml.openElement("D:multistatus");
+    xml.addAttribute("xmlns:D", "DAV:");
+    xml.addAttribute("xmlns:ns0", "urn:uuid:c2f41010-65b3-11d1-a29f-00aa00c14882/");
+    xml.addAttribute("xmlns:ns1", "urn:schemas-microsoft-com:");
+    BaseString* name = (path_->length() > 1 && path_->hasSuffix("/")
+                            ? new (0) BaseString(path_->bytes(), static_cast<int>(path_->length() - 1))
+                            : path_)
+                           ->lastPathComponent(1);
+    describePath(xml, path_->stringByAddingPathEscapes()->view(), name, &status, body);
+    if (listsEntries)
+        describeEntries(xml, place, body);
+    xml.closeElement();
+    sendXMLAnswer(207, xml.text());
 }
 
-void HTTPResponseDAV::describePath(XML_Wrapper& xml, TiXmlElement* root, int index, BaseString* path,
-                                   const std::string* body)
+void HTTPResponseDAV::describeEntries(XMLWriter& xml, BaseString* place, const std::string* body)
 {
-    TiXmlElement* response = xml.elementForPath("D:response", index, true, root);
-    xml.setText("D:href", 0, path->stringByAddingPathEscapes(), response);
-    TiXmlElement* propstat = xml.elementForPath("D:propstat", 0, true, response);
-    TiXmlElement* prop = xml.elementForPath("D:prop", 0, true, propstat);
-    BaseFile* item = index == 0 ? fileForPath(nullptr) : fileForPath(path);
-    if (!item) {
-        xml.setText("D:status", 0, "HTTP/1.1 404 Not Found", propstat);
+    // The folder is judged where it is once open, so one swapped for a link
+    // out of the root after the request path was checked lists nothing.
+    DirectoryHandle folder = DirectoryHandle::open(place->cString());
+    if (!folder.isValid() || !HTTPRequestPath::isOpenFolderInsideRoot(server_->rootPath(), folder.descriptor()))
         return;
+    const std::vector<std::string> entries = folder.entryNames();
+    xml.reserve(xml.text().size() + entries.size() * kListingBytesPerEntry);
+    // The request path of a folder ends with "/": each href is it and the
+    // entry's name, escaped.
+    std::string href(path_->stringByAddingPathEscapes()->view());
+    const std::size_t folderHrefLength = href.size();
+    for (const std::string& entry : entries) {
+        if (entry == "." || entry == ".." || entry == kSyncDatabaseName)
+            continue;
+        // Listed composed, like every folder listing of the files area.
+        BaseString* name = BaseFile::normalizePathNFC(new (0) BaseString(entry.data(), static_cast<int>(entry.size())));
+        struct stat status;
+        bool found = ::fstatat(folder.descriptor(), name->cString(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (found && S_ISLNK(status.st_mode)) {
+            // A link is what it leads to, as long as that lies inside the
+            // root.
+            BaseString* target = fullPathForPath(path_->stringByAppendingPathComponent(name));
+            found = target && ::stat(target->cString(), &status) == 0;
+        }
+        // Only files and folders are served; anything else is missing.
+        found = found && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+        href.resize(folderHrefLength);
+        href += name->stringByAddingPathEscapes()->view();
+        describePath(xml, href, name, found ? &status : nullptr, body);
     }
-    describeProperties(xml, prop, item, path, body);
-    xml.setText("D:status", 0, "HTTP/1.1 200 OK", propstat);
 }
 
-void HTTPResponseDAV::describeProperties(XML_Wrapper& xml, TiXmlElement* prop, BaseFile* item, BaseString* path,
+void HTTPResponseDAV::describePath(XMLWriter& xml, std::string_view href, BaseString* name,
+                                   const struct stat* status, const std::string* body)
+{
+    xml.openElement("D:response");
+    xml.addTextElement("D:href", href);
+    xml.openElement("D:propstat");
+    xml.openElement("D:prop");
+    if (status)
+        describeProperties(xml, name, *status, body);
+    xml.closeElement();
+    xml.addTextElement("D:status", status ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found");
+    xml.closeElement();
+    xml.closeElement();
+}
+
+void HTTPResponseDAV::describeProperties(XMLWriter& xml, BaseString* name, const struct stat& status,
                                          const std::string* body)
 {
     auto wanted = [body](const char* selector) { return !body || body->find(selector) != std::string::npos; };
     auto bodyAsks = [body](const char* selector) { return body && body->find(selector) != std::string::npos; };
-    const bool folder = item->isDirectory();
-    BaseString* name = (path->hasSuffix("/") && path->length() > 1
-                            ? new (0) BaseString(path->bytes(), static_cast<int>(path->length() - 1))
-                            : path)
-                           ->lastPathComponent(1);
+    const bool folder = S_ISDIR(status.st_mode);
 
     if (wanted(":name"))
-        xml.setText("D:name", 0, name, prop);
+        xml.addTextElement("D:name", name->view());
     if (wanted(":displayname"))
-        xml.setText("D:displayname", 0, name, prop);
+        xml.addTextElement("D:displayname", name->view());
     if (wanted("ishidden"))
-        xml.setText("D:ishidden", 0, "0", prop);
+        xml.addTextElement("D:ishidden", "0");
     if (wanted("getcontenttype")) {
-        std::string type = "httpd/unix-directory";
+        std::string_view type = "httpd/unix-directory";
         if (!folder) {
-            type = mimeTypeForExtension(name->pathExtension())->cString();
-            const std::size_t charset = type.find("; charset=UTF-8");
-            if (charset != std::string::npos)
-                type.erase(charset);
+            type = mimeTypeForExtension(name->pathExtension())->view();
+            type = type.substr(0, type.find("; charset=UTF-8"));
         }
-        xml.setText("D:getcontenttype", 0, type.c_str(), prop);
+        xml.addTextElement("D:getcontenttype", type);
     }
     if (wanted("getcontentlanguage"))
-        xml.setText("D:getcontentlanguage", 0, "en", prop);
+        xml.addTextElement("D:getcontentlanguage", "en");
     if (!body) {
-        TiXmlElement* exclusive = xml.elementForPath("D:supportedlock.D:lockentry", 0, true, prop);
-        xml.elementForPath("D:lockscope.D:exclusive", 0, true, exclusive);
-        xml.elementForPath("D:locktype.D:write", 0, true, exclusive);
-        TiXmlElement* shared = xml.elementForPath("D:supportedlock.D:lockentry", 1, true, prop);
-        xml.elementForPath("D:lockscope.D:shared", 0, true, shared);
-        xml.elementForPath("D:locktype.D:write", 0, true, shared);
+        xml.openElement("D:supportedlock");
+        addLockEntry(xml, "D:exclusive");
+        addLockEntry(xml, "D:shared");
+        xml.closeElement();
     }
     if (wanted("isreadonly"))
-        xml.setText("D:isreadonly", 0, "0", prop);
+        xml.addTextElement("D:isreadonly", "0");
     if (wanted("getlastmodified"))
-        setDateProperty(xml, prop, "D:getlastmodified", item->modificationDate());
+        addDateProperty(xml, "D:getlastmodified", status.st_mtime);
     if (bodyAsks("creationdate"))
-        setDateProperty(xml, prop, "D:creationdate", item->changeDate());
+        addDateProperty(xml, "D:creationdate", status.st_ctime);
     if (bodyAsks("lastaccessed"))
-        setDateProperty(xml, prop, "D:lastaccessed", item->accessDate());
+        addDateProperty(xml, "D:lastaccessed", status.st_atime);
     if (wanted("getcontentlength"))
-        xml.setInteger("D:getcontentlength", 0, folder ? 0 : item->size(), prop);
-    if (wanted("resourcetype"))
-        xml.elementForPath(folder ? "D:resourcetype.D:collection" : "D:resourcetype", 0, true, prop);
+        xml.addTextElement("D:getcontentlength", std::to_string(folder ? 0 : static_cast<long long>(status.st_size)));
+    if (wanted("resourcetype")) {
+        xml.openElement("D:resourcetype");
+        if (folder)
+            xml.addEmptyElement("D:collection");
+        xml.closeElement();
+    }
     if (bodyAsks("quota-available-bytes"))
-        xml.setInteger("D:quota-available-bytes", 0, 2147483647, prop);
+        xml.addTextElement("D:quota-available-bytes", "2147483647");
     if (bodyAsks("quota-used-bytes"))
-        xml.setInteger("D:quota-used-bytes", 0, 1048576, prop);
+        xml.addTextElement("D:quota-used-bytes", "1048576");
     if (bodyAsks("quota/>"))
-        xml.elementForPath("D:quota", 0, true, prop);
+        xml.addEmptyElement("D:quota");
     if (bodyAsks("quotaused"))
-        xml.elementForPath("D:quotaused", 0, true, prop);
+        xml.addEmptyElement("D:quotaused");
 }
 
 // ---- GET and HEAD ---------------------------------------------------------------------------

@@ -13,16 +13,23 @@
 // kMaximumXMLBodyLength is refused (413), and they are only searched for
 // property names, never parsed. Only "Depth: 1" lists a folder's entries;
 // any other depth, "infinity" included, describes the target alone.
+//
+// A listing is written as it is read: the folder is confined to the root
+// once, as it was opened, and each entry is looked up inside it; only an
+// entry that is a link is followed and confined again (one that leads out of
+// the root, or nowhere, is listed as missing).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "qlx/http/HTTPResponseAbstract.h"
 
 class BaseString;
-class TiXmlElement;
-class XML_Wrapper;
+class XMLWriter;
 template <class T>
 class BaseTypedArray;
 
@@ -73,17 +80,21 @@ private:
     // An answer without a body. A body still on the connection closes it
     // after the answer.
     void sendEmptyAnswer(int32_t code);
-    // The printed document as an XML body.
-    void sendXMLAnswer(int32_t code, const XML_Wrapper& xml);
+    // The text as an XML body.
+    void sendXMLAnswer(int32_t code, std::string_view text);
     // The request body as text (a chunked one read here, within the body
     // limit); false, with the refusal answered, when it cannot be read.
     [[nodiscard]] bool readRequestText(std::string& text);
     // Copies the body into the staged write of the file; the status that
     // says why it failed, or 0.
     int32_t receiveBody(BaseFile* file);
-    // The "D:response" of one path of a PROPFIND answer; a null body (no
-    // request body) writes every usual property.
-    void describePath(XML_Wrapper& xml, TiXmlElement* root, int index, BaseString* path, const std::string* body);
-    void describeProperties(XML_Wrapper& xml, TiXmlElement* prop, BaseFile* item, BaseString* path,
-                            const std::string* body);
+    // The "D:response" of one item of a PROPFIND answer: its escaped path,
+    // its name and its status (null: missing); a null body (no request
+    // body) writes every usual property.
+    void describePath(XMLWriter& xml, std::string_view href, BaseString* name, const struct stat* status,
+                      const std::string* body);
+    void describeProperties(XMLWriter& xml, BaseString* name, const struct stat& status, const std::string* body);
+    // A "D:response" for every entry of the folder at the place (the request
+    // path's, already confined to the root).
+    void describeEntries(XMLWriter& xml, BaseString* place, const std::string* body);
 };

@@ -1,5 +1,8 @@
 #include "qlx/http/HTTPResponseDAV.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -235,6 +238,115 @@ TEST(WebDAVServer, PropfindBodiesChooseTheProperties)
     // A body too long for a property request is refused before it is read.
     HTTPAnswer huge = site.ask(request("PROPFIND", "/", "Depth: 1\r\nContent-Length: 1000000\r\n"));
     EXPECT_EQ(statusLine(huge.head), "HTTP/1.1 413 Payload Too Large");
+}
+
+// Fills "listed" below the site's root with names that need escaping in an
+// href or in XML, a hidden file, a subfolder and links that stay inside the
+// root, leave it or lead nowhere; every date is fixed, so the listing reads
+// the same on every run.
+void makeListedFolder(DAVSite& site)
+{
+    const struct {
+        const char* name;
+        const char* content;
+    } files[] = {
+        {"plain.txt", "12345"},
+        {"a file with  spaces.txt", "spaces"},
+        {"100% sure.txt", "percent"},
+        {"dash-tilde~under_score.md", "unreserved"},
+        {"\u00e9t\u00e9 \u00e0 Z\u00fcrich.jpg", "accents"},
+        {"tom & <jerry> \"quoted\" 'too'.xml", "markup"},
+        {".hidden", "hidden"},
+        {".Strell.db", "state"},
+        {"sub/inner.txt", "inner"},
+    };
+    for (const auto& f : files)
+        writeFileBelow(site.root, std::string("listed/") + f.name, f.content);
+    fs::create_symlink("../a.txt", site.root.file("listed/link-in"));
+    fs::create_symlink(site.outside.file("secret.txt"), site.root.file("listed/link-out"));
+    fs::create_symlink("gone.txt", site.root.file("listed/link-gone"));
+    // Folders last: each entry made above changed its folder's dates.
+    long seconds = 1709642096;  // Tue, 05 Mar 2024 12:34:56 GMT
+    for (const char* name : {"a.txt", "listed/plain.txt", "listed/a file with  spaces.txt", "listed/100% sure.txt",
+                             "listed/dash-tilde~under_score.md", "listed/\u00e9t\u00e9 \u00e0 Z\u00fcrich.jpg",
+                             "listed/tom & <jerry> \"quoted\" 'too'.xml", "listed/.hidden", "listed/sub/inner.txt",
+                             "listed/sub", "listed"}) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, site.root.file(name).c_str(), times, 0), 0) << name;
+        seconds += 3671;
+    }
+}
+
+// The "D:response" of the href in a multi-status answer; empty when none.
+std::string responseFor(const std::string& xml, const std::string& href)
+{
+    const std::size_t start = xml.find("<D:href>" + href + "</D:href>");
+    if (start == std::string::npos)
+        return "";
+    return xml.substr(start, xml.find("</D:response>", start) - start);
+}
+
+TEST(WebDAVServer, PropfindListingReadsAsBefore)
+{
+    BaseAutoreleasePool pool;
+    REQUIRE_TOOL("/usr/bin/python3");
+    DAVSite site;
+    ASSERT_TRUE(site.started);
+    makeListedFolder(site);
+    HTTPAnswer answer = site.ask(request("PROPFIND", "/listed", "Depth: 1\r\n"));
+    ASSERT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
+    TemporaryFolder scratch;
+    TemporaryFolder::write(scratch.file("answer.xml"), answer.body);
+    const std::string testdata = PELINDOR_SOURCE_DIR "/qlx/http/testdata/";
+    CurlResult same = runProgram("/usr/bin/python3", {"python3", testdata + "same_multistatus.py",
+                                                      testdata + "propfind-listed.xml", scratch.file("answer.xml")});
+    EXPECT_EQ(same.exitCode, 0) << same.output << answer.body;
+    // Written as built: no indentation, no line breaks.
+    EXPECT_EQ(answer.body.find('\n'), std::string::npos);
+    // Hrefs escape only what a URI must.
+    const std::vector<std::string> hrefs = hrefsOf(answer.body);
+    for (const char* href : {"/listed/dash-tilde~under_score.md", "/listed/100%25%20sure.txt",
+                             "/listed/%c3%a9t%c3%a9%20%c3%a0%20Z%c3%bcrich.jpg", "/listed/.hidden"})
+        EXPECT_NE(std::find(hrefs.begin(), hrefs.end(), href), hrefs.end()) << href;
+
+    // A link is described as what it leads to while that stays inside the
+    // root; one that leaves the root or leads nowhere is missing.
+    const std::string inside = responseFor(answer.body, "/listed/link-in");
+    EXPECT_NE(inside.find("<D:getcontentlength>5</D:getcontentlength>"), std::string::npos) << inside;
+    EXPECT_NE(inside.find("HTTP/1.1 200 OK"), std::string::npos) << inside;
+    for (const char* refused : {"/listed/link-out", "/listed/link-gone"}) {
+        const std::string missing = responseFor(answer.body, refused);
+        EXPECT_NE(missing.find("HTTP/1.1 404 Not Found"), std::string::npos) << refused << ": " << missing;
+        EXPECT_EQ(missing.find("getcontentlength"), std::string::npos) << refused << ": " << missing;
+    }
+}
+
+// A name that XML cannot carry as it is (a control byte, bytes that are no
+// UTF-8) keeps the listing readable: the href keeps the bytes, escaped, and
+// the displayed name shows U+FFFD in their place. An entry that is neither
+// file nor folder is listed as missing, as a request for it finds nothing.
+TEST(WebDAVServer, PropfindListsOddEntries)
+{
+    BaseAutoreleasePool pool;
+    DAVSite site;
+    ASSERT_TRUE(site.started);
+    writeFileBelow(site.root, "odd/bell\x07.txt", "bell");
+    writeFileBelow(site.root, "odd/caf\xE9.txt", "latin-1");
+    ASSERT_EQ(::mkfifo(site.root.file("odd/pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", site.root.file("odd/to-pipe"));
+    HTTPAnswer answer = site.ask(request("PROPFIND", "/odd/", "Depth: 1\r\n"));
+    ASSERT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
+    EXPECT_TRUE(wellFormed(answer.body)) << answer.body;
+    const std::string bell = responseFor(answer.body, "/odd/bell%07.txt");
+    EXPECT_NE(bell.find("<D:name>bell\xEF\xBF\xBD.txt</D:name>"), std::string::npos) << answer.body;
+    const std::string latin = responseFor(answer.body, "/odd/caf%e9.txt");
+    EXPECT_NE(latin.find("<D:name>caf\xEF\xBF\xBD.txt</D:name>"), std::string::npos) << answer.body;
+    EXPECT_NE(latin.find("<D:getcontentlength>7</D:getcontentlength>"), std::string::npos) << answer.body;
+    for (const char* special : {"/odd/pipe", "/odd/to-pipe"}) {
+        const std::string missing = responseFor(answer.body, special);
+        EXPECT_NE(missing.find("HTTP/1.1 404 Not Found"), std::string::npos) << special << ": " << answer.body;
+    }
+    EXPECT_EQ(statusLine(site.ask(request("GET", "/odd/pipe")).head), "HTTP/1.1 404 Not Found");
 }
 
 TEST(WebDAVServer, PutStreamsBodiesAndReplacesFilesWhole)
