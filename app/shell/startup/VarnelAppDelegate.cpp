@@ -116,7 +116,8 @@ void onMainThread(const std::function<void()>& block)
 }
 
 // The approach charts of the map, made once for the run over the shared map,
-// the standard chart folders and the waypoint database.
+// the standard chart folders and the waypoint database, before the
+// application launches with the standard services.
 void installApproachCharts()
 {
     if (ApproachChartsManager::sharedManager())
@@ -133,6 +134,7 @@ void installApproachCharts()
 
 VarnelAppDelegate::Services VarnelAppDelegate::standardServices()
 {
+    installApproachCharts();
     Services services;
     services.chart = [](const std::string& path, std::string* failure) {
         return ApproachChartsManager::sharedManager()->importItem(path, failure);
@@ -165,7 +167,6 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
     Ref<NSObject> launchURL =
         options ? options->objectForKey(ns(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
-    installApproachCharts();
     backupUrl_ = Ref<NSURL>(dynamic_cast<NSURL*>(launchURL.get()));
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     defaults->removeObjectForKey(ns("nightMode").get());
