@@ -116,8 +116,7 @@ void onMainThread(const std::function<void()>& block)
 }
 
 // The approach charts of the map, made once for the run over the shared map,
-// the standard chart folders and the waypoint database, before the
-// application launches with the standard services.
+// the standard chart folders and the waypoint database.
 void installApproachCharts()
 {
     if (ApproachChartsManager::sharedManager())
@@ -134,8 +133,8 @@ void installApproachCharts()
 
 VarnelAppDelegate::Services VarnelAppDelegate::standardServices()
 {
-    installApproachCharts();
     Services services;
+    services.approachCharts = installApproachCharts;
     services.chart = [](const std::string& path, std::string* failure) {
         return ApproachChartsManager::sharedManager()->importItem(path, failure);
     };
@@ -194,6 +193,8 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
 
 void VarnelAppDelegate::loadControllers()
 {
+    if (services_.approachCharts)
+        services_.approachCharts();
     ConfigurationController::documentsBrowser();
     root_ = services_.rootScreen ? services_.rootScreen(this) : RootScreen::make(this);
     if (splashviewController_) {

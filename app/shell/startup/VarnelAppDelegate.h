@@ -43,6 +43,9 @@ public:
         // The sensor hub and the current flight's controller, made at launch.
         std::function<SensorsManager*()> sensors;
         std::function<Ref<FlightController>()> makeFlightController;
+        // The map's approach charts, made once the shared packages are in
+        // place and before the screens (the map reads the packages once made).
+        std::function<void()> approachCharts;
     };
     // The application's own.
     static Services standardServices();
