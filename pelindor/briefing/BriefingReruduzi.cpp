@@ -9,6 +9,7 @@
 #include "pelindor/aerodata/WaypointsCache.h"
 #include "pelindor/aerodata/WaypointsLoader.h"
 #include "pelindor/briefing/BriefingAirspaces.h"
+#include "pelindor/briefing/LoaderBriefingAirspaces.h"
 #include "pelindor/briefing/NotamsDatabase.h"
 #include "pelindor/flights/Route.h"
 #include "pelindor/maprender/WaypointsSymbols.h"
@@ -241,7 +242,7 @@ void BriefingReruduzi::setMode(int mode)
 
 void BriefingReruduzi::findLocations(BasePolygon* polygon)
 {
-    BaseArray* zones = airspaces_ ? airspaces_->zonesIntersectingPolygon(polygon, "zone_class=28") : nullptr;
+    BaseArray* zones = airspaces()->zonesIntersectingPolygon(polygon, "zone_class=28");
     for (uint32_t i = 0; zones && i < zones->count(); ++i) {
         auto* zone = dynamic_cast<BaseDictionary*>(zones->objectAtIndex(i));
         BaseString* identifier = BaseDictionary::stringForCStringKey(zone, "zone_identifier", nullptr);
@@ -262,6 +263,15 @@ void BriefingReruduzi::findLocations(BasePolygon* polygon)
         foundAerodromes_->addObject(identifier);
         names_->setObjectForKey(name, identifier);
     }
+}
+
+BriefingAirspaces* BriefingReruduzi::airspaces()
+{
+    if (airspaces_)
+        return airspaces_;
+    if (!databaseAirspaces_)
+        databaseAirspaces_ = std::make_unique<LoaderBriefingAirspaces>();
+    return databaseAirspaces_.get();
 }
 
 WaypointsLoader* BriefingReruduzi::waypointsLoader()
@@ -292,7 +302,7 @@ BaseString* BriefingReruduzi::nameForIdentifier(BaseString* indicator, bool fir)
         return nullptr;
     BaseString* name = nullptr;
     if (fir) {
-        name = airspaces_ ? airspaces_->zoneNameForIdentifier(indicator) : nullptr;
+        name = airspaces()->zoneNameForIdentifier(indicator);
     } else if (WaypointsLoader* loader = waypointsLoader()) {
         name = BaseDictionary::stringForCStringKey(loader->waypointsWithIdentifier(indicator), "waypoint_name",
                                                    nullptr);

@@ -11,6 +11,8 @@
 // document). "Now" is BaseDate::currentTime, which tests replace.
 #pragma once
 
+#include <memory>
+
 #include "qlx/document/BaseDocument.h"
 
 class BaseArray;
@@ -19,6 +21,7 @@ class BaseDictionary;
 class BasePolygon;
 class BaseString;
 class BriefingAirspaces;
+class LoaderBriefingAirspaces;
 class NotamsDatabase;
 class OnlineServicesDiscovery;
 class Route;
@@ -53,7 +56,8 @@ public:
     // The aerodromes of areas and corridors, and their names (default: the
     // shared waypoint cache's loader).
     void setWaypointsLoader(WaypointsLoader* loader) { waypoints_ = loader; }
-    // The FIRs of areas and corridors, and their names (default: none).
+    // The FIRs of areas and corridors, and their names (default: the open
+    // airspace databases, through a loader of the briefing's own).
     void setAirspaces(BriefingAirspaces* airspaces) { airspaces_ = airspaces; }
 
     // ---- the request ----------------------------------------------------------------
@@ -130,6 +134,7 @@ protected:
 private:
     // Adds the polygon's FIRs and aerodromes to the lists.
     void findLocations(BasePolygon* polygon);
+    BriefingAirspaces* airspaces();
     WaypointsLoader* waypointsLoader();
 
     BaseDate* start_;
@@ -155,4 +160,5 @@ private:
     NotamsDatabase* notams_ = nullptr;
     WaypointsLoader* waypoints_ = nullptr;
     BriefingAirspaces* airspaces_ = nullptr;
+    std::unique_ptr<LoaderBriefingAirspaces> databaseAirspaces_;
 };

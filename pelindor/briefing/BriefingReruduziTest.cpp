@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pelindor/aerodata/AirspaceDatabaseTestSupport.h"
 #include "pelindor/aerodata/BasePolygon.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "pelindor/aerodata/WaypointsLoader.h"
@@ -348,6 +349,45 @@ TEST_F(BriefingTest, ModesFillTheListsFromTheAreaAndEmptyThemAgain)
     briefing->setMode(0);
     EXPECT_EQ(briefing->firs()->count(), 0u);
     EXPECT_EQ(briefing->foundAerodromes()->count(), 0u);
+}
+
+// Without airspaces of the test's own the briefing reads the FIRs of the
+// open airspace databases: a circle FIR counts by its curve, other classes
+// and FIRs away from the area do not, and a user database's FIR is found.
+TEST_F(BriefingTest, WithoutAirspacesOfItsOwnTheBriefingReadsTheOpenAirspaceDatabases)
+{
+    constexpr double kNauticalMile = 1852;
+    TemporaryFolder folder {"pelindor-briefing-airspaces"};
+    TemporaryFolder user {"pelindor-briefing-user"};
+    BaseRef<BaseString> previousAirspaces = retainRef(StoragePaths::airspacesPath());
+    BaseRef<BaseString> previousUser = retainRef(StoragePaths::pathForKey(&kStoragePathKeyUserAirspaces));
+    StoragePaths::setAirspacesPath(baseString(folder.path()));
+    StoragePaths::setUserAirspacesPath(baseString(user.file("UserDatabase.sql")));
+    TestAirspaceDatabase(folder.file("alps.db"))
+        // Its centre lies outside the area; only its circle reaches in.
+        .add(TestZone("GENEVA FIR", {ZoneDrawingRecord::circle(5.0, 46.5, 60 * kNauticalMile)})
+                 .withClass(28)
+                 .withIdentifier("LSAG"))
+        .add(TestZone("GENEVA TMA", squareOutline(6.0, 46.0, 6.5, 46.5)).withIdentifier("LSGT"))
+        .add(TestZone("REIMS FIR", squareOutline(3.0, 48.5, 5.0, 50.0)).withClass(28).withIdentifier("LFEE"));
+    TestAirspaceDatabase(user.file("UserDatabase.sql"))
+        .add(TestZone("MY FIR", squareOutline(7.0, 47.0, 7.5, 47.5)).withClass(28).withIdentifier("LSAZ"));
+
+    BaseRef<BriefingReruduzi> briefing = adoptRef(new BriefingReruduzi());
+    briefing->setNotamsStore(notams.get());
+    briefing->setWaypointsLoader(waypoints.get());
+    briefing->setArea(square(5.5, 45.5, 8, 48).get());
+    briefing->setMode(1);
+    std::vector<std::string> firs = textsOf(briefing->firs());
+    std::sort(firs.begin(), firs.end());
+    EXPECT_EQ(firs, (std::vector<std::string> {"LSAG", "LSAZ"}));
+    EXPECT_EQ(textOf(briefing->nameForIdentifier(baseString("LSAG"), true)), "GENEVA FIR");
+    // Not among the area's FIRs: asked of the databases by identifier.
+    EXPECT_EQ(textOf(briefing->nameForIdentifier(baseString("LFEE"), true)), "REIMS FIR");
+    EXPECT_EQ(briefing->nameForIdentifier(baseString("EDMM"), true), nullptr);
+
+    StoragePaths::setAirspacesPath(previousAirspaces.get());
+    StoragePaths::setUserAirspacesPath(previousUser.get());
 }
 
 TEST_F(BriefingTest, TooManyIndicatorsRaiseTheAlertOfTheMode)
