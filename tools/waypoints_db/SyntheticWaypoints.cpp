@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/flight/FlightPlan.h"
+
 namespace {
 
 const char* const kNotForNavigation = " (not for navigation)";
+constexpr double kMetresPerFoot = 0.3048;
 
 // A point at fractions of the box.
 void place(ToolWaypoint& waypoint, const ToolBox& box, double east, double north)
@@ -22,6 +25,14 @@ std::string code(const char* prefix, int number)
     return text;
 }
 
+// "04/22" for a runway heading 40 degrees.
+std::string runwayDesignator(int heading)
+{
+    char designator[32];
+    std::snprintf(designator, sizeof designator, "%02d/%02d", heading / 10, (heading + 180) / 10);
+    return designator;
+}
+
 } // namespace
 
 std::vector<ToolWaypoint> SyntheticWaypoints::aerodromes(const ToolBox& box)
@@ -35,6 +46,25 @@ std::vector<ToolWaypoint> SyntheticWaypoints::aerodromes(const ToolBox& box)
                             {0.55, 0.25, 5, 3000, 5, 70}};
     std::vector<ToolWaypoint> list;
     int number = 1;
+    // The demo flight starts and ends at a field of its own: without one there
+    // the flight would never be seen to land.
+    const Aerodrome home = FlightPlan::demo().aerodrome;
+    if (box.contains(home.latitude, home.longitude)) {
+        ToolWaypoint w;
+        w.identifier = code("XX", 0);
+        w.name = std::string("Synthetic home field") + kNotForNavigation;
+        w.type = 1;
+        w.weight = static_cast<int>(home.runwayLength / kMetresPerFoot / 100);
+        w.country = "Synthetica";
+        w.elevationFeet = home.elevation / kMetresPerFoot;
+        w.latitude = home.latitude;
+        w.longitude = home.longitude;
+        const int heading = static_cast<int>(std::lround(home.runwayHeading));
+        w.runways.push_back({runwayDesignator(heading), static_cast<int>(home.runwayLength / kMetresPerFoot), 150, 1,
+                             heading});
+        w.frequencies.push_back({"TWR", "Synthetic tower", "118.500"});
+        list.push_back(w);
+    }
     for (const Field& f : fields) {
         ToolWaypoint w;
         w.identifier = code("XX", number);
@@ -45,10 +75,7 @@ std::vector<ToolWaypoint> SyntheticWaypoints::aerodromes(const ToolBox& box)
         w.elevationFeet = 150.0 * number;
         place(w, box, f.east, f.north);
         if (f.lengthFeet > 0) {
-            const int low = f.heading / 10, high = (f.heading + 180) / 10;
-            char designator[32];
-            std::snprintf(designator, sizeof designator, "%02d/%02d", low, high);
-            w.runways.push_back({designator, f.lengthFeet, 80, f.surface, f.heading});
+            w.runways.push_back({runwayDesignator(f.heading), f.lengthFeet, 80, f.surface, f.heading});
             w.frequencies.push_back({"TWR", "Synthetic tower", "118.50" + std::to_string(number % 10)});
         }
         list.push_back(w);

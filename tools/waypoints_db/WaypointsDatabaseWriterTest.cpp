@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "tools/flight/FlightPlan.h"
 #include "tools/waypoints_db/AviationDataReader.h"
 #include "tools/waypoints_db/SyntheticWaypoints.h"
 
@@ -104,6 +106,28 @@ TEST(WaypointsDatabaseWriterTest, SurfacesAndRunwayEndsAsTheReadersWantThem)
     EXPECT_EQ(AviationDataReader::orientationOf("27L"), 270);
     EXPECT_EQ(AviationDataReader::orientationOf("N"), 0);
     EXPECT_EQ(AviationDataReader::orientationOf("H1"), 0);
+}
+
+// The flight-event detector sees a landing only near an aerodrome: without
+// the public list, the invented ones must still hold one where the demo
+// flight starts and ends, and only when the box holds that place.
+TEST(WaypointsDatabaseWriterTest, InventedAerodromesHoldOneWhereTheDemoFlightStartsAndEnds)
+{
+    const Aerodrome home = FlightPlan::demo().aerodrome;
+    auto nearestMiles = [&](const std::vector<ToolWaypoint>& aerodromes) {
+        double nearest = INFINITY;
+        for (const ToolWaypoint& w : aerodromes) {
+            const double north = (w.latitude - home.latitude) * 60;
+            const double east = (w.longitude - home.longitude) * 60 * std::cos(home.latitude * M_PI / 180);
+            nearest = std::min(nearest, std::hypot(north, east));
+        }
+        return nearest;
+    };
+    const std::vector<ToolWaypoint> demo = SyntheticWaypoints::aerodromes({6, 42.5, 9, 45});
+    EXPECT_LT(nearestMiles(demo), 0.1);
+    for (const ToolWaypoint& w : demo)
+        EXPECT_NE(w.name.find("(not for navigation)"), std::string::npos) << w.identifier;
+    EXPECT_GT(nearestMiles(SyntheticWaypoints::aerodromes({6.5, 45.5, 8.5, 46.5})), 30);
 }
 
 }  // namespace
