@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
+#include "app/store/PackageDigest.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "pelindor/briefing/BriefingReruduzi.h"
 #include "pelindor/store/AddonCatalog.h"
@@ -216,7 +218,14 @@ bool AddonsInstaller::installDownloadedFile(BaseString* path, BaseDictionary* in
         std::fflush(stdout);
         return true;
     }
-    BaseDictionary* metadata = information && information->count() ? information : readPackageMeta(path);
+    BaseDictionary* metadata = information;
+    // Without the queue's information the record keeps the file's own MD5,
+    // digested beside the install rather than in a pass of its own before it.
+    std::unique_ptr<PackageDigest> digest;
+    if (!metadata || !metadata->count()) {
+        digest = std::make_unique<PackageDigest>(std::string(path->view()));
+        metadata = readPackageHeader(path);
+    }
     BaseString* resourceKey = stringMember(metadata, "key");
     if (!resourceKey)
         resourceKey = stringMember(metadata, "package_unique_id");
@@ -228,6 +237,9 @@ bool AddonsInstaller::installDownloadedFile(BaseString* path, BaseDictionary* in
         (void)BaseFile::removeItemAtPath(path, 0);
         auto* record = autorelease(metadata->copy(1));
         record->setObjectForCStringKey(resourceKey, "key");
+        // A "checksum" of the package's header stays, as it does in the package's meta.
+        if (digest && !digest->hexDigest().empty() && !record->objectForCStringKey("checksum"))
+            record->setObjectForCStringKey(text(digest->hexDigest().c_str()), "checksum");
         (void)BaseInstalledAddon::addonForKey(addonKey)->updateResourceFromInformation(record, installed);
         return true;
     }
@@ -282,7 +294,7 @@ bool AddonsInstaller::installByExtension(const std::string& extension, BaseStrin
     if (extension == "epk" || extension == "3pk")
         return installTerrainPackage(path, extension == "3pk", installed);
     if (BaseString* folder = chartsFolder(extension)) {
-        BaseString* main = stringMember(readPackageMeta(path), "main_package");
+        BaseString* main = stringMember(readPackageHeader(path), "main_package");
         if (!isPlainFolderName(main)) {
             NSLog("A chart package's main package is not one plain folder name: nothing installed");
             return false;
@@ -306,15 +318,24 @@ bool AddonsInstaller::installByExtension(const std::string& extension, BaseStrin
 
 BaseDictionary* AddonsInstaller::readPackageMeta(BaseString* path)
 {
+    BaseDictionary* header = readPackageHeader(path);
+    if (!path)
+        return header;
+    auto* meta = new (0) BaseDictionary();
+    if (BaseFile* file = BaseFile::openFile(path, BaseFileModeRead))
+        if (BaseString* checksum = BaseFileDigest::md5OfFile(file))
+            meta->setObjectForCStringKey(checksum, "checksum");
+    meta->addEntriesFromDictionary(header);
+    return meta;
+}
+
+BaseDictionary* AddonsInstaller::readPackageHeader(BaseString* path)
+{
     auto* meta = new (0) BaseDictionary();
     if (!path)
         return meta;
     BaseFile* file = BaseFile::openFile(path, BaseFileModeRead);
     if (!file)
-        return meta;
-    if (BaseString* checksum = BaseFileDigest::md5OfFile(file))
-        meta->setObjectForCStringKey(checksum, "checksum");
-    if (!file->seek(0))
         return meta;
     BaseRef<BaseSerializer> serializer = adoptRef(new BaseSerializer(file, nullptr));
     auto* header = dynamic_cast<BaseDictionary*>(serializer->readObject());
@@ -378,7 +399,7 @@ void AddonsInstaller::announceFile(BaseString* path)
         post(kNew3DPackageNotification, nullptr, this);
         reloadTerrain();
     } else if (BaseString* folder = chartsFolder(extension)) {
-        BaseString* main = stringMember(readPackageMeta(path), "main_package");
+        BaseString* main = stringMember(readPackageHeader(path), "main_package");
         if (isPlainFolderName(main))
             postPathDidChange(BaseString::stringWithFormat("%S/%S", folder, main), this);
     } else if (extension == "plbr") {

@@ -43,6 +43,9 @@ public:
     // "checksum" (the file's MD5, lower-case hex), then the package header's
     // entries as texts; pool-owned.
     static BaseDictionary* readPackageMeta(BaseString* path);
+    // The package header's entries as texts, without reading the rest of
+    // the file; pool-owned, empty when the file has no header.
+    static BaseDictionary* readPackageHeader(BaseString* path);
     // Unpacks an elevation or 3D package into the folder; the written files,
     // pool-owned. The package file stays where it is.
     static BaseArray* unpackPackage(BaseString* path, BaseString* folder);

@@ -335,9 +335,19 @@ TEST_F(AddonsInstallerDownloadTest, APackageWithoutInformationIsKnownByItsHeader
     EXPECT_EQ(textOf(meta->stringForCStringKey("main_package", nullptr)), "M");
     EXPECT_EQ(meta->count(), 4u);
 
+    const std::string digest = md5sum(file);
     EXPECT_TRUE(install(file, nullptr));
+    EXPECT_FALSE(fs::exists(file));
     BaseInstalledAddon* record = BaseInstalledAddon::addonForKey(baseString(addon));
     EXPECT_EQ(record->resourceState(baseString(addon + ".u")), 2);
+    // The record keeps the digest of the file as it was before the install removed it.
+    {
+        BaseCollectionLocker locker(record);
+        auto* entry = dynamic_cast<BaseDictionary*>(record->content()->objectForCStringKey((addon + ".u").c_str()));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(textOf(entry->stringForCStringKey("hash", nullptr)), digest);
+    }
+    EXPECT_NE(StoreFolders::read(store.path("Installed resources/" + addon + ".bir")).find(digest), std::string::npos);
     EXPECT_EQ(textOf(record->resourceList()->count() ? static_cast<BaseDictionary*>(record->resourceList()->objectAtIndex(0))
                                                                ->stringForCStringKey("key", nullptr)
                                                      : nullptr),

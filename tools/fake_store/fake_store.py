@@ -299,7 +299,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(body[at:at + step])
                 self.wfile.flush()
                 time.sleep(0.1)
-        except (BrokenPipeError, ConnectionResetError):
+        except OSError:  # the client went (a closed pipe, a reset, a TLS end)
             self.close_connection = True
 
 
