@@ -53,9 +53,9 @@ public:
             used = out.size() - stream_.avail_out;
             if (stream_.avail_out != 0)
                 break;
-            out.resize(out.size() * 2);
+            out.resize(used + IOParallelDeflate::kChunkSize);
         }
-        out.resize(used);
+        out.erase(used);
         return true;
     }
 
