@@ -9,7 +9,10 @@
 // fills, and one with whatever is pending at every flush and close. flush
 // ends with a full flush, so the reader can inflate everything written so
 // far; close finishes the compressed stream and then closes the wrapped one.
-// tell, seek and size are the wrapped stream's. One thread at a time.
+// A large write is compressed on several threads in independent chunks
+// (IOParallelDeflate) that join the stream as ordinary deflate blocks, so the
+// output stays one plain zlib or gzip stream. tell, seek and size are the
+// wrapped stream's. One caller thread at a time.
 #pragma once
 
 #include <zlib.h>
@@ -60,6 +63,7 @@ private:
 
         // Keeps the end function when the initialisation's result is Z_OK.
         void adopt(int initResult, int (*end)(z_streamp));
+        bool ready() const { return end_ != nullptr; }
 
         z_stream stream{};
 
@@ -76,8 +80,18 @@ private:
     // preceded by their length) and empties it.
     [[nodiscard]] bool emitOutput(uint32_t length);
     // Deflates with the flush mode until zlib has room to spare, writing out
-    // every full output buffer and then what is pending.
-    [[nodiscard]] bool finishBlock(int mode);
+    // every full output buffer; what is pending stays in the buffer.
+    [[nodiscard]] bool drain(int mode);
+    // Writes out the output buffer when it is full.
+    [[nodiscard]] bool roomForOutput();
+    // Puts compressed bytes made outside the deflater after its output,
+    // writing out every full output buffer.
+    [[nodiscard]] bool appendOutput(const uint8_t* bytes, size_t length);
+    // The wrapper's end: the check value (and with gzip, the length).
+    [[nodiscard]] bool appendTrailer();
+    // Compresses a large write in parallel chunks after a full flush.
+    [[nodiscard]] bool writeChunked(const uint8_t* source, uint32_t count);
+    void addToCheck(const void* source, uint32_t count);
 
     ZlibStream inflater_;
     ZlibStream deflater_;
@@ -91,4 +105,15 @@ private:
     // since; bytes that follow must begin another member.
     bool memberEnded_ = false;
     bool complete_ = false;
+    bool gzip_;
+    int level_;
+    // The wrapper's check value (adler32, or crc32 with gzip) and length of
+    // everything written.
+    uLong check_;
+    uint64_t totalIn_ = 0;
+    // The deflater took bytes since its last full flush.
+    bool deflaterHasInput_ = false;
+    // Chunks were written since the last flush.
+    bool chunkedSinceFlush_ = false;
+    bool trailerWritten_ = false;
 };

@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
@@ -157,6 +160,65 @@ TEST_F(IOGzipFilterTest, ASecondFlushWithNothingWrittenFails)
     EXPECT_TRUE(filter->flush());
     EXPECT_TRUE(filter->close());
     EXPECT_EQ(decompress(textOf(target), false), "abcdef");
+}
+
+// Large writes are compressed apart, in parallel; the result must still be
+// one ordinary stream that plain zlib inflates, readable up to each flush.
+TEST_F(IOGzipFilterTest, LargeWritesAmongSmallOnesStayOneOrdinaryStream)
+{
+    const std::string big = textBytes(300000) + randomBytes(200000, 12);
+    // Each step: bytes to write, then whether to flush.
+    const std::vector<std::pair<std::string, bool>> steps = {
+        {"header", false}, {big, true},        {big.substr(1000, 70000), true}, {"tail of a message", false},
+        {big, false},      {"more", true},     {randomBytes(65536, 13), true},
+    };
+    for (bool gzip : {false, true}) {
+        for (bool framing : {false, true}) {
+            SCOPED_TRACE(std::string(gzip ? "gzip" : "zlib") + (framing ? ", framed" : ""));
+            auto target = adoptRef(new BaseBuffer());
+            auto writer = adoptRef(new IOGzipFilter(target, gzip, framing, 1, 10, 1024));
+            std::string written;
+            std::vector<std::pair<std::size_t, std::size_t>> flushes;  // compressed length, plain length
+            for (const auto& [bytes, flush] : steps) {
+                ASSERT_TRUE(writer->write(bytes.data(), static_cast<uint32_t>(bytes.size())));
+                written += bytes;
+                if (flush) {
+                    ASSERT_TRUE(writer->flush());
+                    flushes.emplace_back(target->length(), written.size());
+                }
+            }
+            EXPECT_FALSE(writer->flush()) << "nothing was written since the last flush";
+            ASSERT_TRUE(writer->close());
+            const std::string compressed = textOf(target);
+            bool complete = false;
+            EXPECT_EQ(decompress(compressed, framing, 4096, 1024, &complete), written);
+            EXPECT_TRUE(complete);
+            if (framing)
+                continue;
+            (void)writer->close();
+            EXPECT_TRUE(textOf(target) == compressed) << "a second close adds nothing";
+            z_stream z {};
+            ASSERT_EQ(inflateInit2(&z, gzip ? 31 : 15), Z_OK);
+            std::string inflated(written.size() + 1, '\0');
+            z.next_out = reinterpret_cast<Bytef*>(inflated.data());
+            z.avail_out = static_cast<uInt>(inflated.size());
+            std::size_t given = 0;
+            for (const auto& [compressedLength, plainLength] : flushes) {
+                // Everything written before a flush comes out of what was sent by it.
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data())) + given;
+                z.avail_in = static_cast<uInt>(compressedLength - given);
+                given = compressedLength;
+                EXPECT_EQ(inflate(&z, Z_SYNC_FLUSH), Z_OK);
+                EXPECT_EQ(z.total_out, plainLength);
+            }
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data())) + given;
+            z.avail_in = static_cast<uInt>(compressed.size() - given);
+            EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << "plain zlib checks the trailer";
+            inflated.resize(z.total_out);
+            inflateEnd(&z);
+            EXPECT_EQ(inflated, written);
+        }
+    }
 }
 
 TEST_F(IOGzipFilterTest, SkipPassesOverInflatedBytes)
@@ -506,6 +568,9 @@ TEST_F(IOGzipFilterInteropTest, PythonZlibReadsOurStreamsAndWeReadItsStreams)
     const std::string data = textBytes(100000) + randomBytes(20000, 7);
     std::string output;
     ASSERT_TRUE(run(inflate, compress(data, {false, false, 1, 10, 1024}, 4000, true), output));
+    EXPECT_EQ(output, data);
+    // Large messages, which are compressed in parallel pieces.
+    ASSERT_TRUE(run(inflate, compress(data, {false, false, 1, 10, 1024}, 70000, true), output));
     EXPECT_EQ(output, data);
 
     ASSERT_TRUE(run(deflate, data, output));

@@ -1,6 +1,7 @@
 // The file items of the binary object format: a file's attributes and bytes
 // written, received into a staged file, or skipped in package-index mode.
 #include <algorithm>
+#include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -12,8 +13,11 @@
 
 namespace {
 
-constexpr uint32_t kWritePiece = 8192;
-constexpr uint32_t kReceivePiece = 1024;
+// Whole files of usual size in one write, so the compressor can spread
+// them over several threads; the buffer lives only while the file is sent.
+constexpr uint32_t kWritePiece = 1 << 20;
+// Large enough that writing the file costs few system calls.
+constexpr uint32_t kReceivePiece = 64 * 1024;
 
 // Closes a file the writer opened, however the writing ends.
 class OpenedForReading {
@@ -51,15 +55,15 @@ void BaseSerializer::writeFile(BaseFile* file)
     if (!file->seek(offset))
         fail();
     addProgress(0, offset);
+    std::vector<char> block(static_cast<size_t>(std::min<int64_t>(size - offset, kWritePiece)));
     // Exactly the announced bytes: the reader takes "fa_size" - "fa_to" of
     // them, so a file that changed meanwhile must not shift the next item.
     for (int64_t left = size - offset; left > 0;) {
         BaseAutoreleasePool pool;
-        const char* block;
-        const uint32_t count = file->readChunk(static_cast<uint32_t>(std::min<int64_t>(left, kWritePiece)), block);
-        if (count == 0)
+        uint32_t count = static_cast<uint32_t>(std::min<int64_t>(left, kWritePiece));
+        if (!file->read(block.data(), count))
             fail();
-        writeBytes(block, count);
+        writeBytes(block.data(), count);
         left -= count;
         addProgress(0, count);
     }
@@ -135,12 +139,12 @@ BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size
         !file->seek(transferred))
         fail();
     addProgress(0, transferred);
-    char block[kReceivePiece];
+    std::vector<char> block(static_cast<size_t>(std::min<int64_t>(size - transferred, kReceivePiece)));
     for (int64_t missing = size - transferred; missing > 0;) {
         BaseAutoreleasePool pool;
-        const auto count = static_cast<uint32_t>(std::min<int64_t>(missing, sizeof block));
-        readBytes(block, count);
-        if (!file->write(block, count))
+        const auto count = static_cast<uint32_t>(std::min<int64_t>(missing, kReceivePiece));
+        readBytes(block.data(), count);
+        if (!file->write(block.data(), count))
             fail();
         missing -= count;
         addProgress(0, count);

@@ -148,21 +148,24 @@ TEST_F(BaseSerializerFileItemTest, AFileTravelsWithItsAttributesAndBytes)
 
 TEST_F(BaseSerializerFileItemTest, ProgressCountsFromItsLastReset)
 {
-    BaseFile* file = sendable("a.bin", varied(9000, 6));
+    // A little over the 1 MiB the writer reads at once: two pieces.
+    constexpr int64_t piece = 1 << 20;
+    constexpr int64_t size = piece + 9000;
+    BaseFile* file = sendable("a.bin", varied(size, 6));
     RecordingDelegate delegate;
     auto* stream = new (0) BaseBuffer();
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(stream, &delegate));
     ASSERT_TRUE(writer->writeObject(file));
     ASSERT_TRUE(writer->writeObject(file));
-    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(2), int64_t(2), int64_t(18000)));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(2), int64_t(2), 2 * size));
 
     writer->resetProgress(file);
     EXPECT_EQ(writer->currentObject(), file);
     ASSERT_TRUE(writer->writeObject(file));
-    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(1), int64_t(1), int64_t(9000)));
+    EXPECT_EQ(delegate.progress.back(), std::make_tuple(int64_t(1), int64_t(1), size));
     // Pieces of the file are reported as they go.
-    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 2]), 9000);
-    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 3]), 8192);
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 2]), size);
+    EXPECT_EQ(std::get<2>(delegate.progress[delegate.progress.size() - 3]), piece);
     writer->resetProgress(nullptr);
     EXPECT_EQ(writer->currentObject(), nullptr);
 }

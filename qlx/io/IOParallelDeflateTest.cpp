@@ -1,0 +1,110 @@
+#include "qlx/io/IOParallelDeflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "qlx/io/IOFilterTestSupport.h"
+
+namespace {
+
+// Inflates the whole input with plain zlib (windowBits as zlib takes them:
+// -15 raw, 15 zlib, 31 gzip); `ended` tells whether the stream's end was met.
+std::string inflateAll(const std::string& input, int windowBits, bool& ended)
+{
+    z_stream z {};
+    EXPECT_EQ(inflateInit2(&z, windowBits), Z_OK);
+    std::string output;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    z.avail_in = static_cast<uInt>(input.size());
+    int result = Z_OK;
+    char piece[16384];
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        result = inflate(&z, Z_SYNC_FLUSH);
+        output.append(piece, sizeof piece - z.avail_out);
+        if (result == Z_BUF_ERROR && z.avail_in == 0)
+            break;  // everything given was inflated; the stream goes on
+    }
+    ended = result == Z_STREAM_END;
+    inflateEnd(&z);
+    return output;
+}
+
+std::string joined(const std::vector<std::string>& chunks)
+{
+    std::string all;
+    for (const std::string& chunk : chunks)
+        all += chunk;
+    return all;
+}
+
+uint32_t size32(const std::string& data)
+{
+    return static_cast<uint32_t>(data.size());
+}
+
+const uint8_t* bytesOf(const std::string& data)
+{
+    return reinterpret_cast<const uint8_t*>(data.data());
+}
+
+TEST(IOParallelDeflateTest, JoinedChunksInflateAsOneRawRunWithTheWholeChecks)
+{
+    constexpr uint32_t chunk = IOParallelDeflate::kChunkSize;
+    struct Case {
+        const char* name;
+        std::string data;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {"two whole chunks of text", textBytes(2 * chunk), 1},
+        {"a short last chunk", textBytes(5 * chunk + 123), 6},
+        {"bytes that do not compress", randomBytes(9 * chunk + 7, 3), 1},
+        {"stored only", randomBytes(3 * chunk + 1, 4), 0},
+        {"many chunks, more than threads", textBytes(200 * chunk + 99) + randomBytes(chunk, 5), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool crc : {false, true}) {
+            std::vector<std::string> chunks;
+            uLong check = crc ? crc32(0, Z_NULL, 0) : adler32(0, Z_NULL, 0);
+            ASSERT_TRUE(IOParallelDeflate::compress(bytesOf(c.data), size32(c.data), c.level, crc, chunks, check));
+            EXPECT_EQ(chunks.size(), (c.data.size() + chunk - 1) / chunk);
+            EXPECT_EQ(check, crc ? crc32(0, bytesOf(c.data), size32(c.data))
+                                 : adler32(1, bytesOf(c.data), size32(c.data)));
+            bool ended = true;
+            EXPECT_EQ(inflateAll(joined(chunks), -15, ended), c.data);
+            // No chunk marks the last block: the stream can go on after them.
+            EXPECT_FALSE(ended);
+        }
+    }
+}
+
+TEST(IOParallelDeflateTest, ChecksFoldOntoWhatCameBefore)
+{
+    const std::string before = textBytes(1000);
+    const std::string data = randomBytes(3 * IOParallelDeflate::kChunkSize, 9);
+    for (bool crc : {false, true}) {
+        uLong check = crc ? crc32(0, bytesOf(before), size32(before)) : adler32(1, bytesOf(before), size32(before));
+        std::vector<std::string> chunks;
+        ASSERT_TRUE(IOParallelDeflate::compress(bytesOf(data), size32(data), 1, crc, chunks, check));
+        const std::string all = before + data;
+        EXPECT_EQ(check, crc ? crc32(0, bytesOf(all), size32(all)) : adler32(1, bytesOf(all), size32(all)));
+    }
+}
+
+TEST(IOParallelDeflateTest, ARefusedLevelFailsAndLeavesTheCheck)
+{
+    const std::string data = textBytes(2 * IOParallelDeflate::kChunkSize);
+    std::vector<std::string> chunks;
+    uLong check = 12345;
+    EXPECT_FALSE(IOParallelDeflate::compress(bytesOf(data), size32(data), 42, false, chunks, check));
+    EXPECT_EQ(check, 12345u);
+    EXPECT_TRUE(chunks.empty());
+}
+
+}  // namespace
