@@ -6,8 +6,8 @@
 // one the demo's package tool makes, and answers its heights once installed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>

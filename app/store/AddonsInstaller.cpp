@@ -223,7 +223,7 @@ bool AddonsInstaller::installDownloadedFile(BaseString* path, BaseDictionary* in
     // digested beside the install rather than in a pass of its own before it.
     std::unique_ptr<PackageDigest> digest;
     if (!metadata || !metadata->count()) {
-        digest = std::make_unique<PackageDigest>(std::string(path->view()));
+        digest = std::make_unique<PackageDigest>(path);
         metadata = readPackageHeader(path);
     }
     BaseString* resourceKey = stringMember(metadata, "key");

@@ -1,26 +1,13 @@
 #include "app/store/PackageDigest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
 #include "qlx/core/BaseAutoreleasePool.h"
-#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
-#include "qlx/crypto/BaseMD5.h"
+#include "qlx/files/BaseFile.h"
+#include "qlx/files/BaseFileDigest.h"
 
-namespace {
-
-// Large reads: a package is tens of megabytes, read once from start to end.
-constexpr std::size_t kReadSize = std::size_t(1) << 20;
-
-}  // namespace
-
-PackageDigest::PackageDigest(const std::string& path) : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+PackageDigest::PackageDigest(BaseString* path) : file_(retainRef(BaseFile::openFile(path, BaseFileModeRead)))
 {
-    if (file_.isValid())
+    if (file_)
         thread_ = std::thread(&PackageDigest::digest, this);
 }
 
@@ -40,19 +27,7 @@ const std::string& PackageDigest::hexDigest()
 void PackageDigest::digest()
 {
     BaseAutoreleasePool pool;
-    (void)::posix_fadvise(file_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    BaseRef<BaseMD5> md5 = adoptRef(BaseMD5::create());
-    std::vector<char> block(kReadSize);
-    for (;;) {
-        const ssize_t count = ::read(file_.get(), block.data(), block.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return;  // unreadable: no digest rather than the digest of a part
-        if (count == 0)
-            break;
-        md5->update(block.data(), static_cast<std::size_t>(count));
-    }
-    if (BaseString* hex = md5->hexDigest())
+    if (BaseString* hex = BaseFileDigest::md5OfFile(file_.get()))
         hexDigest_.assign(hex->view());
+    (void)file_->closeFile();  // opened for reading: nothing to lose
 }

@@ -9,11 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/FileDescriptor.h"
+#include "qlx/core/BaseRef.h"
+
+class BaseFile;
+class BaseString;
 
 class PackageDigest {
 public:
-    explicit PackageDigest(const std::string& path);
+    explicit PackageDigest(BaseString* path);
     ~PackageDigest();
     PackageDigest(const PackageDigest&) = delete;
     PackageDigest& operator=(const PackageDigest&) = delete;
@@ -25,7 +28,7 @@ public:
 private:
     void digest();
 
-    FileDescriptor file_;
+    BaseRef<BaseFile> file_;
     std::string hexDigest_;
     std::thread thread_;
 };

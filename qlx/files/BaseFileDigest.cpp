@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr uint32_t kReadSize = 4096;
+// Large reads: packages of tens of megabytes are digested whole; a smaller
+// file is read in one piece of its own size.
+constexpr uint32_t kReadSize = 1 << 20;
 
 }  // namespace
 
@@ -18,9 +20,11 @@ bool BaseFileDigest::updateWithFile(BaseMD5* md5, BaseFile* file)
     if (!file->open(true))
         return false;
     bool ok = file->seek(0);
+    const int64_t size = file->size();
+    const uint32_t piece = size > 0 && size < kReadSize ? static_cast<uint32_t>(size) : kReadSize;
     const char* block;
     while (ok) {
-        uint32_t n = file->readChunk(kReadSize, block);
+        uint32_t n = file->readChunk(piece, block);
         if (n == 0)
             break;
         md5->update(block, n);

@@ -18,10 +18,13 @@ protected:
     TemporaryFolder folder;
 };
 
-// Below, at and beyond one read of 4096 bytes, against md5sum of the same file.
+// Below, at and beyond one page and one 1 MiB read, against md5sum of the
+// same file.
 TEST_F(BaseFileDigestTest, AgreesWithMd5sum)
 {
-    for (std::size_t length : {0, 1, 4095, 4096, 4097, 70000}) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    for (std::size_t length : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097),
+                               std::size_t(70000), kPiece - 1, kPiece, kPiece + 1, 2 * kPiece + kPiece / 2}) {
         std::string bytes(length, '\0');
         for (std::size_t i = 0; i < length; ++i)
             bytes[i] = static_cast<char>((i * 131 + length) & 0xFF);
