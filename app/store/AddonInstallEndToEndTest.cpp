@@ -48,8 +48,6 @@ const std::vector<Bump> kBumps = {{7.08, 46.12, 1500, 0.025}};
 // connection to fall inside it on a loaded machine.
 constexpr std::uintmax_t kThrottledSeconds = 3;
 
-std::string md5sum(const std::string& file) { return commandOutput("md5sum '" + file + "'").substr(0, 32); }
-
 // Level 8 tiles in the float encoding over the area: heights within the
 // bilinear interpolation's bound of the surface (hx^2/8 max|f_xx| per axis;
 // a Gaussian bump's second derivatives peak at H / s^2).

@@ -44,8 +44,6 @@ std::string sqlite(const std::string& database, const std::string& query)
     return output;
 }
 
-std::string md5sum(const std::string& file) { return commandOutput("md5sum '" + file + "'").substr(0, 32); }
-
 class AddonsInstallerDownloadTest : public ::testing::Test {
 protected:
     AddonsInstallerDownloadTest() { (void)AddonsInstaller::sharedInstaller(); }

@@ -108,3 +108,9 @@ inline std::string commandOutput(const std::string& command)
         output.append(block, count);
     return output;
 }
+
+// The file's MD5 as md5sum, an outside check, prints it: lower-case hex.
+inline std::string md5sum(const std::string& file)
+{
+    return commandOutput("md5sum '" + file + "'").substr(0, 32);
+}
