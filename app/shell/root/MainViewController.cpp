@@ -1,6 +1,7 @@
 #include "app/shell/root/MainViewController.h"
 
 #include "app/map/GPSView.h"
+#include "app/map/MapOptionsController.h"
 #include "app/services/WeatherController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/root/GraphicalAdvertController.h"
@@ -61,10 +62,9 @@ void MainViewController::makeButtons()
 {
     BaseAutoreleasePool pool;
     toggleViewButton_ = pictureButton("fullscreen_sq.png", UIBarButtonItemStyleDone, [this] { updateLayout(nullptr); });
-    // The map options and the waypoint selector have no screen in this system
-    // yet: their buttons stay disabled.
-    mapButton_ = pictureButton("map_settings_sq.png", UIBarButtonItemStyleDone, nullptr);
+    mapButton_ = pictureButton("map_settings_sq.png", UIBarButtonItemStyleDone, [this] { displayMapOptions(nullptr); });
     clearButton_ = pictureButton("delete.png", UIBarButtonItemStyleBordered, [] { GPSView::sharedView()->clearAll(); });
+    // The waypoint selector has no screen in this system yet: its button stays disabled.
     waypointsButton_ = pictureButton("waypoint_sq.png", UIBarButtonItemStyleBordered, nullptr);
     nearbyButton_ = pictureButton("nearby_sq.png", UIBarButtonItemStyleBordered,
                                   [] { GPSView::sharedView()->selectNearestAirfield(); });
@@ -249,6 +249,14 @@ void MainViewController::showPopover(Ref<UIPopoverController>& field, Ref<UIView
     field->presentPopoverFromBarButtonItem(anchor, UIPopoverArrowDirectionAny, true);
 }
 
+void MainViewController::displayMapOptions(NSObject*)
+{
+    dismissAllPopovers();
+    const CGSize size = CGSizeMake(320, 356);
+    showPopover(mapOptionsPopOver_, mapOptionsPopOver_ ? nullptr : Ref<UIViewController>(MapOptionsController::tempController()),
+                &size, mapButton_.get());
+}
+
 void MainViewController::displayInstruments(NSObject*)
 {
     dismissAllPopovers();
@@ -303,7 +311,7 @@ void MainViewController::displayConfiguration(NSObject*)
 
 void MainViewController::dismissAllPopovers()
 {
-    for (UIPopoverController* popover : {instrumentsPopOver_.get(), timePopOver_.get(), toolPopOver_.get(),
+    for (UIPopoverController* popover : {mapOptionsPopOver_.get(), instrumentsPopOver_.get(), timePopOver_.get(), toolPopOver_.get(),
                                          weatherPopOver_.get(), configurationPopOver_.get(), advertPopOver_.get()})
         if (popover)
             popover->dismissPopoverAnimated(true);

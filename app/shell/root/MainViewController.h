@@ -30,6 +30,7 @@ public:
     void setupToolbar();
 
     // Popover actions.
+    void displayMapOptions(NSObject* sender);
     void displayInstruments(NSObject* sender);
     void displayTime(NSObject* sender);
     void displayTools(NSObject* sender);
@@ -44,6 +45,7 @@ public:
     double yExtraSpace() const noexcept { return yExtraSpace_; }
     UIToolbar* mainToolbar() const noexcept { return mainToolbar_.get(); }
     const std::vector<std::string>& instrumentsList() const noexcept { return instrumentsList_; }
+    UIPopoverController* mapOptionsPopOver() const noexcept { return mapOptionsPopOver_.get(); }
     UIPopoverController* instrumentsPopOver() const noexcept { return instrumentsPopOver_.get(); }
     UIPopoverController* timePopOver() const noexcept { return timePopOver_.get(); }
     UIPopoverController* toolPopOver() const noexcept { return toolPopOver_.get(); }
@@ -85,7 +87,7 @@ private:
     std::vector<std::string> instrumentsList_;
     // The modules on screen: the time log comes in a navigation controller made for the layout.
     std::vector<Ref<UIViewController>> embedded_;
-    Ref<UIPopoverController> instrumentsPopOver_, timePopOver_, toolPopOver_, weatherPopOver_, configurationPopOver_,
+    Ref<UIPopoverController> mapOptionsPopOver_, instrumentsPopOver_, timePopOver_, toolPopOver_, weatherPopOver_, configurationPopOver_,
         advertPopOver_;
     Ref<UIBarButtonItem> toggleViewButton_, mapButton_, clearButton_, waypointsButton_, nearbyButton_,
         instrumentsButton_, timeButton_, weatherButton_, toolsButton_, configurationButton_;

@@ -310,6 +310,7 @@ TEST_F(MainViewControllerTest, EachMenuOpensInItsOwnPopoverAtItsButton)
         CGSize size;
     };
     const Case cases[] = {
+        {"map-options", screen->mapButton(), &MainViewController::mapOptionsPopOver, {320, 356}},
         {"instruments", screen->instrumentsButton(), &MainViewController::instrumentsPopOver, {320, 352}},
         {"time log", screen->timeButton(), &MainViewController::timePopOver,
          TimeController::currentFlightSharedTimerController()->contentSizeForViewInPopover()},
@@ -338,7 +339,8 @@ TEST_F(MainViewControllerTest, EachMenuOpensInItsOwnPopoverAtItsButton)
         EXPECT_GE(frame.origin.y, CGRectGetMaxY(anchor));
         EXPECT_LE(frame.origin.x, CGRectGetMidX(anchor));
         EXPECT_GE(CGRectGetMaxX(frame), CGRectGetMidX(anchor));
-        if (std::string(c.what) == "configuration" || std::string(c.what) == "instruments") {
+        if (std::string(c.what) == "configuration" || std::string(c.what) == "instruments" ||
+            std::string(c.what) == "map-options") {
             EXPECT_TRUE(UIViewSnapshot::writePNG(
                 window.get(), snapshotPath(std::string("shell-main-") + c.what + "-popover.png"), 1));
         }

@@ -1,0 +1,67 @@
+#include "app/map/WaypointsOptionsController.h"
+
+#include "app/shell/RunwayFilterController.h"
+#include "app/shell/SettingsController.h"
+#include "platform/foundation/NSString.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+
+namespace {
+
+Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
+
+// The runway filter's current choice; an index out of its range shows nothing.
+std::string runwayFilterText()
+{
+    const long long index = SettingsController::integerForKey(SettingsController::kRunwaysFilterKey);
+    const std::vector<std::string>& values = RunwayFilterController::values();
+    return index >= 0 && index < static_cast<long long>(values.size()) ? values[static_cast<std::size_t>(index)]
+                                                                        : std::string();
+}
+
+}  // namespace
+
+Ref<WaypointsOptionsController> WaypointsOptionsController::tempWaypointsOptionsController()
+{
+    return makeRef<WaypointsOptionsController>();
+}
+
+// The screen's own texts are shown as they stand.
+WaypointsOptionsController::WaypointsOptionsController() { setTitle(text("Waypoints options")); }
+
+void WaypointsOptionsController::viewWillAppear(bool animated)
+{
+    UITableViewController::viewWillAppear(animated);
+    // Back from the runway filter, the row shows the new choice.
+    tableView()->reloadData();
+}
+
+Ref<NSString> WaypointsOptionsController::tableView_titleForHeaderInSection(UITableView*, long section)
+{
+    return section == 0 ? text("Aerodromes options") : nullptr;
+}
+
+Ref<UITableViewCell> WaypointsOptionsController::tableView_cellForRowAtIndexPath(UITableView* table,
+                                                                                NSIndexPath*)
+{
+    Ref<UITableViewCell> cell = table->dequeueReusableCellWithIdentifier("AirfieldFilterCell");
+    if (!cell)
+        cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "AirfieldFilterCell");
+    cell->textLabel()->setText(text("Aerodromes filter"));
+    cell->detailTextLabel()->setText(text(runwayFilterText()));
+    cell->imageView()->setImage(UIImage::imageNamed("Airfields filter"));
+    cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+    return cell;
+}
+
+void WaypointsOptionsController::tableView_didSelectRowAtIndexPath(UITableView* table, NSIndexPath* indexPath)
+{
+    table->deselectRowAtIndexPath(indexPath, true);
+    UINavigationController* navigation = navigationController();
+    if (!navigation || navigation->topViewController() != this)
+        return;
+    navigation->pushViewController(Ref<UIViewController>(RunwayFilterController::sharedController()), true);
+}
