@@ -12,6 +12,7 @@
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
+#include "platform/ui/UITapGestureRecognizer.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -189,20 +190,39 @@ bool UIDriver::longTouch(UIView* view, CGPoint point, double seconds)
     return true;
 }
 
-bool UIDriver::swipe(UIView* view, unsigned direction, long touches)
+namespace {
+
+// Fires the first recogniser of type R that `matches` on the view or its nearest ancestor.
+template <class R, class Matches>
+bool recognize(UIView* view, long touches, Matches matches)
 {
-    bool matched = false;
-    for (UIView* v = view; v && !matched; v = v->superview()) {
+    for (UIView* v = view; v; v = v->superview()) {
         auto recognizers = v->gestureRecognizers();
+        bool matched = false;
         for (const auto& recognizer : recognizers)
-            if (auto* swipe = dynamic_cast<UISwipeGestureRecognizer*>(recognizer.get());
-                swipe && swipe->matches(direction, touches)) {
+            if (auto* candidate = dynamic_cast<R*>(recognizer.get()); candidate && matches(*candidate)) {
                 CGRect b = v->bounds();
-                swipe->recognize({CGRectGetMidX(b), CGRectGetMidY(b)}, touches);
+                candidate->recognize({CGRectGetMidX(b), CGRectGetMidY(b)}, touches);
                 matched = true;
             }
+        if (matched)
+            return true;
     }
-    return matched;
+    return false;
+}
+
+}  // namespace
+
+bool UIDriver::swipe(UIView* view, unsigned direction, long touches)
+{
+    return recognize<UISwipeGestureRecognizer>(
+        view, touches, [&](const UISwipeGestureRecognizer& r) { return r.matches(direction, touches); });
+}
+
+bool UIDriver::tapGesture(UIView* view, long taps, long touches)
+{
+    return recognize<UITapGestureRecognizer>(
+        view, touches, [&](const UITapGestureRecognizer& r) { return r.matches(taps, touches); });
 }
 
 bool UIDriver::type(const std::string& text)

@@ -41,6 +41,9 @@ public:
     // A swipe over the view in one direction with `touches` fingers: the
     // matching swipe recognisers of the view and its ancestors fire. NO when none matched.
     static bool swipe(UIView* view, unsigned direction, long touches);
+    // `taps` taps with `touches` fingers in the middle of the view: the
+    // matching tap recognisers of the view and its ancestors fire. NO when none matched.
+    static bool tapGesture(UIView* view, long taps, long touches);
     // Typed text for the first responder; NO when no view has the focus.
     static bool type(const std::string& text);
     static bool pressReturn();

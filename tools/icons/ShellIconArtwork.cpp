@@ -259,6 +259,29 @@ void otherProducts(CGContextRef c)
     CGContextFillRect(c, CGRectMake(4, 12, 16, 14));
 }
 
+// ---- The notepad's symbols (white, over its darkened overlay)
+
+// A closed padlock.
+void screenLock(CGContextRef c)
+{
+    constexpr double N = ShellIconArtwork::kNotepadSize, NC = N / 2;
+    white(c, 3);
+    CGContextAddArc(c, NC, 13, 8, M_PI, 2 * M_PI, 0);
+    CGContextStrokePath(c);
+    line(c, NC - 8, 13, NC - 8, 16);
+    line(c, NC + 8, 13, NC + 8, 16);
+    CGContextFillRect(c, CGRectMake(NC - 12, 15, 24, 15));
+}
+
+// An eraser block wiping a line.
+void screenErase(CGContextRef c)
+{
+    white(c, 2.5);
+    polygon(c, {{6, 20}, {18, 8}, {28, 18}, {16, 30}}, true);
+    polygon(c, {{6, 20}, {11, 15}, {21, 25}, {16, 30}}, false);
+    line(c, 16, 30, 30, 30);
+}
+
 // ---- Product pictures
 
 // A screen on its stand showing a map with a route.
@@ -327,6 +350,8 @@ const std::vector<GaugeArtwork::Picture>& ShellIconArtwork::pictures()
         {"message", {B, B}, message},
         {"earth", {B, B}, earth},
         {"otherproducts", {B, B}, otherProducts},
+        {"ScreenLock", {kNotepadSize, kNotepadSize}, screenLock},
+        {"ScreenErase", {kNotepadSize, kNotepadSize}, screenErase},
         {"otherproduct_desktop", kProductSize, productDesktop},
         {"otherproduct_logbook", kProductSize, productLogbook},
     };

@@ -1,5 +1,6 @@
 #include "app/shell/root/MainViewController.h"
 
+#include "app/documents/ScratchView.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapOptionsController.h"
 #include "app/services/WeatherController.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UISwipeGestureRecognizer.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 
 namespace {
@@ -82,6 +84,10 @@ void MainViewController::viewDidLoad()
     UIViewController::viewDidLoad();
     view()->setFrame(UIScreen::mainScreen()->applicationFrame());
     view()->setBackgroundColor(UIColor::blackColor());
+    auto notepad = makeRef<UISwipeGestureRecognizer>([this](UIGestureRecognizer*) { showScratchView(nullptr); });
+    notepad->setDirection(UISwipeGestureRecognizerDirectionLeft);
+    notepad->setNumberOfTouchesRequired(3);
+    view()->addGestureRecognizer(notepad);
 }
 
 void MainViewController::viewDidAppear(bool animated)
@@ -326,4 +332,25 @@ bool MainViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrien
     return true;
 }
 
-void MainViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation) { setLayoutForMode(displayMode_); }
+void MainViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation)
+{
+    // The notepad stays on top of the new layout.
+    ScratchView* notepad = ScratchView::sharedViewWithFrame(view()->bounds());
+    Ref<UIView> keep(notepad);
+    const bool shown = notepad->superview() == view();
+    notepad->removeFromSuperview();
+    setLayoutForMode(displayMode_);
+    if (shown) {
+        view()->addSubview(keep);
+        notepad->refreshLayout();
+    }
+}
+
+void MainViewController::showScratchView(NSObject*)
+{
+    ScratchView* notepad = ScratchView::sharedViewWithFrame(view()->bounds());
+    if (notepad->superview() == view())
+        return;
+    view()->addSubview(Ref<UIView>(notepad));
+    notepad->showBoard(0);
+}

@@ -39,6 +39,8 @@ public:
     void displayAdverts(NSObject* sender);
     void displayConfiguration(NSObject* sender);
     void dismissAllPopovers();
+    // The three-finger swipe to the left: lays the notepad over the screen.
+    void showScratchView(NSObject* sender);
 
     int displayMode() const noexcept { return displayMode_; }
     bool show3DView() const noexcept { return show3DView_; }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/documents/ScratchView.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/instruments/InstrumentViewController.h"
 #include "app/map/GeoGridManagerCocoa.h"
@@ -27,6 +28,7 @@
 #include "kit/ui/UINoEventView.h"
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -39,6 +41,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIDriver.h"
+#include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/UIViewSnapshot.h"
 
 namespace {
@@ -427,6 +431,40 @@ TEST_F(MainViewControllerTest, TurningTheScreenClosesThePopoversAndLaysTheScreen
     UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
     screen->didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
     EXPECT_EQ(mapScreenView()->frame(), CGRectMake(340, 44, 684, 704));
+}
+
+TEST_F(MainViewControllerTest, AThreeFingerSwipeLaysTheNotepadOverTheScreenAndATurnKeepsItOnTop)
+{
+    showMode(1);
+    UIView* view = screen->view();
+    ASSERT_TRUE(UIDriver::swipe(view, UISwipeGestureRecognizerDirectionLeft, 3));
+    ScratchView* notepad = ScratchView::sharedViewWithFrame(view->bounds());
+    EXPECT_EQ(view->subviews().back().get(), notepad);
+    ASSERT_NE(notepad->currentLayer(), nullptr);
+    UITouchSet touches = UIDriver::touchDown(notepad, {{300, 300}});
+    UIDriver::touchMove(touches, notepad, {{450, 380}});
+    UIDriver::touchUp(touches);
+    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-main-notepad.png"), 1));
+
+    // Swiped again while shown: the same board stays.
+    ScratchLayer* board = notepad->currentLayer();
+    ASSERT_TRUE(UIDriver::swipe(view, UISwipeGestureRecognizerDirectionLeft, 3));
+    EXPECT_EQ(notepad->currentLayer(), board);
+
+    UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
+    screen->didRotateFromInterfaceOrientation(UIInterfaceOrientationPortrait);
+    EXPECT_EQ(view->subviews().back().get(), notepad) << "over the new layout";
+    EXPECT_EQ(notepad->frame(), view->bounds());
+    EXPECT_EQ(notepad->currentLayer()->frame(), notepad->bounds());
+    EXPECT_EQ(notepad->currentLayer()->pointsToDraw().size(), 1u);
+
+    ManualClock clock;
+    PlatformClock::setCurrent(&clock);
+    notepad->hideBoard();
+    clock.advance(ScratchView::kSwitchDelay);
+    NSRunLoop::mainRunLoop()->runOnce();
+    EXPECT_EQ(notepad->superview(), nullptr);
+    PlatformClock::setCurrent(nullptr);
 }
 
 TEST_F(MainViewControllerTest, AnyViewAddedToTheWindowLeavesTheDimmingOverlayOnTop)
