@@ -5,10 +5,10 @@
 #include "app/aircraft/ProfileTree.h"
 #include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITextInputCell.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSBundle.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UITableViewCell.h"
 
 namespace {
 
@@ -46,21 +46,12 @@ void AircraftInterfaceFiles::registerInterfaceFiles()
         });
         UITableViewCellDequeue::registerInterfaceFile(
             "BasicInfoCell", [] { return plainCell("BasicInfoCell", UITableViewCellStyleDefault); });
-        UITableViewCellDequeue::registerInterfaceFile("UITextInputPostfixedCell", [] {
-            return Ref<UITableViewCell>(makeRef<UITextInputCell>("UITextInputPostfixedCell"));
-        });
+        for (const char* input : {"UITextInputPostfixedCell", kPerformanceInputCell})
+            UITableViewCellDequeue::registerInterfaceFile(
+                input, [input] { return Ref<UITableViewCell>(makeRef<UITextInputCell>(input)); });
         return true;
     }();
     (void)registered;
-}
-
-Ref<UITableViewCell> AircraftInterfaceFiles::dequeueCell(const std::string& identifier, UITableView* table)
-{
-    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier(identifier, table);
-    if (!cell)
-        Diagnostics::reportFormat(Diagnostics::Level::error, "app.aircraft", "No interface file named %s",
-                                  identifier.c_str());
-    return cell;
 }
 
 Ref<NSString> AircraftInterfaceFiles::localized(const std::string& key)

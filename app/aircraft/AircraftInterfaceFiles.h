@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
-#include "platform/ui/UITableView.h"
-#include "platform/ui/UITableViewCell.h"
 
 // The cell layouts the aircraft screens load by name ("CheckmarkCell",
-// "UITextInputPostfixedCell", "DisclosureCell", "AddRowCell",
-// "BasicInfoCell"): their makers, registered as interface files before a
-// screen loads, and the lookups the screens share. Main thread only.
+// "UITextInputPostfixedCell", "TextInputPostfixedCell", "DisclosureCell",
+// "AddRowCell", "BasicInfoCell"): their makers, registered as interface
+// files at start-up, and the lookups the screens share. Main thread only.
 class UnitsAircraftProfile;
 
 class AircraftInterfaceFiles {
@@ -31,12 +29,11 @@ public:
     static constexpr char kProfileInvalid[] = "kProfileInvalid";
     static constexpr char kDefaultProfileMissingMsg[] = "kDefaultProfileMissingMsg";
 
-    // Registers every layout once.
+    // The layout of a performance table's input rows.
+    static constexpr char kPerformanceInputCell[] = "TextInputPostfixedCell";
+
+    // Registers every layout once; the application does it at start-up.
     static void registerInterfaceFiles();
-    // A cell of the layout of that name; a name nothing is registered under
-    // is reported as an error (the screen would show an empty cell) and
-    // gives nil.
-    static Ref<UITableViewCell> dequeueCell(const std::string& identifier, UITableView* table);
     // The key's text in the bundle's string table (the key itself when it has none).
     static Ref<NSString> localized(const std::string& key);
     // The header of a numbered table over its marker key ("%s_plural").

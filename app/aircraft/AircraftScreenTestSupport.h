@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/aircraft/AircraftInterfaceFiles.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/ui/AlertPresenter.h"
@@ -27,6 +28,8 @@ class AircraftScreenTest : public ::testing::Test {
 protected:
     AircraftScreenTest()
     {
+        // As the application does at start-up.
+        AircraftInterfaceFiles::registerInterfaceFiles();
         window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
         window->makeKeyAndVisible();
         AlertPresenter::sharedPresenter()->reset();

@@ -2,6 +2,7 @@
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 
@@ -22,7 +23,6 @@ void ProfileFuelViewController::setProfile(UnitsAircraftProfile* profile)
 void ProfileFuelViewController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
-    AircraftInterfaceFiles::registerInterfaceFiles();
 }
 
 void ProfileFuelViewController::viewWillDisappear(bool animated)
@@ -89,7 +89,7 @@ Ref<NSString> ProfileFuelViewController::tableView_titleForHeaderInSection(UITab
 Ref<UITableViewCell> ProfileFuelViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
                                                                                 NSIndexPath* indexPath)
 {
-    Ref<UITableViewCell> cell = AircraftInterfaceFiles::dequeueCell("CheckmarkCell", tableView);
+    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier("CheckmarkCell", tableView);
     if (!cell)
         return nullptr;
     const std::string keyPath = _keyPathForIndexPath(indexPath);

@@ -2,6 +2,7 @@
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 
@@ -22,7 +23,6 @@ void ProfileMassDistanceViewController::setProfile(UnitsAircraftProfile* profile
 void ProfileMassDistanceViewController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
-    AircraftInterfaceFiles::registerInterfaceFiles();
 }
 
 void ProfileMassDistanceViewController::viewWillDisappear(bool animated)
@@ -63,7 +63,7 @@ Ref<NSString> ProfileMassDistanceViewController::tableView_titleForHeaderInSecti
 Ref<UITableViewCell> ProfileMassDistanceViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
                                                                                         NSIndexPath* indexPath)
 {
-    Ref<UITableViewCell> cell = AircraftInterfaceFiles::dequeueCell("CheckmarkCell", tableView);
+    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier("CheckmarkCell", tableView);
     if (!cell)
         return nullptr;
     const std::string keyPath = _keyPathForIndexPath(indexPath);

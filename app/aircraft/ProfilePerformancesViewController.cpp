@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr char kInputCell[] = "TextInputPostfixedCell";
 
 bool containsIgnoringCase(const std::string& text, const char* part)
 {
@@ -88,9 +87,6 @@ BaseObject* ProfilePerformancesViewController::root() const { return ProfileTree
 void ProfilePerformancesViewController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
-    UITableViewCellDequeue::registerInterfaceFile(kInputCell, [] {
-        return Ref<UITableViewCell>(makeRef<UITextInputCell>(kInputCell));
-    });
     if (parentKeyPath_.empty())
         parentKeyPath_ = "performance";
     _updateKeys();
@@ -179,7 +175,8 @@ Ref<UITableViewCell> ProfilePerformancesViewController::tableView_cellForRowAtIn
                                                                                 : UITableViewCellAccessoryNone);
         }
     } else {
-        cell = AircraftInterfaceFiles::dequeueCell(kInputCell, tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier(AircraftInterfaceFiles::kPerformanceInputCell,
+                                                                 tableView);
         auto* input = dynamic_cast<UITextInputCell*>(cell.get());
         if (input && dynamic_cast<BaseNumber*>(value)) {
             input->setDoc(profile_);

@@ -6,6 +6,7 @@
 #include "app/aircraft/Aircraft.h"
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
@@ -77,7 +78,6 @@ BaseObject* ProfileWBViewController::parent() const
 void ProfileWBViewController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
-    AircraftInterfaceFiles::registerInterfaceFiles();
 }
 
 void ProfileWBViewController::viewWillAppear(bool animated)
@@ -193,18 +193,18 @@ Ref<UITableViewCell> ProfileWBViewController::tableView_cellForRowAtIndexPath(UI
     Ref<NSString> label = row.label.empty() ? AircraftInterfaceFiles::localized(row.labelKey)
                                             : ProfileTree::nsString(row.label);
     if (!row.value) {
-        cell = AircraftInterfaceFiles::dequeueCell("AddRowCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("AddRowCell", tableView);
         if (cell)
             cell->textLabel()->setText(AircraftInterfaceFiles::localized(AircraftInterfaceFiles::kAddData));
     } else if (ProfileTree::isBoolean(row.value)) {
-        cell = AircraftInterfaceFiles::dequeueCell("CheckmarkCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("CheckmarkCell", tableView);
         if (cell) {
             cell->textLabel()->setText(label);
             cell->setAccessoryType(static_cast<BaseNumber*>(row.value)->boolValue() ? UITableViewCellAccessoryCheckmark
                                                                                     : UITableViewCellAccessoryNone);
         }
     } else if (dynamic_cast<BaseNumber*>(row.value) || dynamic_cast<BaseString*>(row.value)) {
-        cell = AircraftInterfaceFiles::dequeueCell("UITextInputPostfixedCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("UITextInputPostfixedCell", tableView);
         if (auto* input = dynamic_cast<UITextInputCell*>(cell.get())) {
             input->setDoc(wbProfile_);
             input->label()->setText(label);
@@ -215,7 +215,7 @@ Ref<UITableViewCell> ProfileWBViewController::tableView_cellForRowAtIndexPath(UI
                 image->setImage(UIImage::imageNamed(row.labelKey == "arm" ? "wb_arm" : row.labelKey));
         }
     } else if (dynamic_cast<BaseDictionary*>(row.value) || dynamic_cast<BaseArray*>(row.value)) {
-        cell = AircraftInterfaceFiles::dequeueCell("DisclosureCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("DisclosureCell", tableView);
         if (cell) {
             cell->imageView()->setImage(UIImage::imageNamed(row.labelKey));
             cell->textLabel()->setText(label);

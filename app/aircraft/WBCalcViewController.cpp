@@ -8,6 +8,7 @@
 #include "app/aircraft/ProfileTree.h"
 #include "app/aircraft/ProfileWBViewController.h"
 #include "app/aircraft/WBEnvelopeViewController.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/AircraftInfo.h"
@@ -157,7 +158,6 @@ BaseObject* WBCalcViewController::parent() const
 void WBCalcViewController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
-    AircraftInterfaceFiles::registerInterfaceFiles();
 }
 
 void WBCalcViewController::buildCalculation()
@@ -321,7 +321,7 @@ Ref<UITableViewCell> WBCalcViewController::tableView_cellForRowAtIndexPath(UITab
     const Row row = rowAt(indexPath);
     Ref<UITableViewCell> cell;
     if (dynamic_cast<BaseNumber*>(row.value) || dynamic_cast<BaseString*>(row.value)) {
-        cell = AircraftInterfaceFiles::dequeueCell("UITextInputPostfixedCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("UITextInputPostfixedCell", tableView);
         if (auto* input = dynamic_cast<UITextInputCell*>(cell.get())) {
             input->setDoc(calc_);
             input->label()->setText(AircraftInterfaceFiles::localized(row.key));
@@ -331,7 +331,7 @@ Ref<UITableViewCell> WBCalcViewController::tableView_cellForRowAtIndexPath(UITab
                 image->setImage(UIImage::imageNamed(row.key));
         }
     } else if (row.value) {
-        cell = AircraftInterfaceFiles::dequeueCell("DisclosureCell", tableView);
+        cell = UITableViewCellDequeue::dequeueCellWithIdentifier("DisclosureCell", tableView);
         if (cell)
             cell->textLabel()->setText(AircraftInterfaceFiles::localized(row.label));
     }

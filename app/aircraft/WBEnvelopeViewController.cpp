@@ -5,6 +5,7 @@
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "pelindor/aircraft/EnvelopePlotter.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 #include "pelindor/aircraft/WBCalculation.h"
@@ -49,7 +50,6 @@ bool WBEnvelopeViewController::shouldAutorotateToInterfaceOrientation(UIInterfac
 
 void WBEnvelopeViewController::loadView()
 {
-    AircraftInterfaceFiles::registerInterfaceFiles();
     const CGRect frame = defaultViewFrame();
     auto root = makeRef<UIView>(frame);
     root->setBackgroundColor(UIColor::whiteColor());
@@ -127,7 +127,7 @@ Ref<NSString> WBEnvelopeViewController::tableView_titleForHeaderInSection(UITabl
 Ref<UITableViewCell> WBEnvelopeViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
                                                                                NSIndexPath* indexPath)
 {
-    Ref<UITableViewCell> cell = AircraftInterfaceFiles::dequeueCell("BasicInfoCell", tableView);
+    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier("BasicInfoCell", tableView);
     if (!cell || !calc_)
         return cell;
     const bool takeOff = indexPath->section() == 0;

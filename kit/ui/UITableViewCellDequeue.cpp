@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/foundation/Diagnostics.h"
+
 namespace {
 
 std::map<std::string, UITableViewCellDequeue::Maker>& files()
@@ -24,5 +26,11 @@ Ref<UITableViewCell> UITableViewCellDequeue::dequeueCellWithIdentifier(const std
         if (Ref<UITableViewCell> cell = table->dequeueReusableCellWithIdentifier(identifier))
             return cell;
     auto it = files().find(identifier);
-    return it == files().end() || !it->second ? nullptr : it->second();
+    if (it == files().end() || !it->second) {
+        // The screen would show an empty row: say which layout was never registered.
+        Diagnostics::reportFormat(Diagnostics::Level::error, "kit.ui", "No interface file named %s",
+                                  identifier.c_str());
+        return nullptr;
+    }
+    return it->second();
 }

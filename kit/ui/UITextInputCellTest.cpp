@@ -16,6 +16,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
@@ -327,7 +328,13 @@ TEST_F(UITextInputCellTest, CellsComeFromTheTableOrTheirInterfaceFile)
     auto table = makeRef<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
     Ref<UITableViewCell> made = UITableViewCellDequeue::dequeueCellWithIdentifier("CoordinateInputHintedCell", table.get());
     EXPECT_NE(dynamic_cast<CoordinateInputCell*>(made.get()), nullptr);
-    EXPECT_EQ(UITableViewCellDequeue::dequeueCellWithIdentifier("NoSuchFile", table.get()), nullptr);
+    {
+        CapturingDiagnostics diagnostics;
+        EXPECT_EQ(UITableViewCellDequeue::dequeueCellWithIdentifier("NoSuchFile", table.get()), nullptr);
+        ASSERT_EQ(diagnostics.records().size(), 1u);
+        EXPECT_EQ(diagnostics.records()[0].level, Diagnostics::Level::error);
+        EXPECT_NE(diagnostics.records()[0].message.find("NoSuchFile"), std::string::npos) << "names the missing layout";
+    }
 
     UITableViewCellKeyPath::setKeyPath(made.get(), nsString("a.b"));
     EXPECT_EQ(UITableViewCellKeyPath::keyPath(made.get())->text(), "a.b");

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/AtcFormFieldValidator.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
@@ -43,5 +44,7 @@ void ShellServices::install(std::function<void(bool enabled)> desktopSync)
     // The form cells check flight-plan fields through the flight-plan document's own rules.
     static const AtcFormFieldValidator& fieldValidator = *new AtcFormFieldValidator();
     FormFieldValidator::setShared(&fieldValidator);
+    // Every cell layout the screens load by name.
+    AircraftInterfaceFiles::registerInterfaceFiles();
     DeviceDiagnostic::setSensorsReport([] { return SensorsManager::sharedManager()->sensorsToJSON(); });
 }

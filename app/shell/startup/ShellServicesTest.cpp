@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
@@ -11,6 +12,7 @@
 #include "app/shell/IdleTimerRefCount.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/FormFieldValidator.h"
+#include "kit/ui/UITableViewCellDequeue.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
@@ -82,6 +84,17 @@ TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
     EXPECT_EQ(IdleTimerRefCount::count(), 2);
     awake.giveBack();
     EXPECT_EQ(IdleTimerRefCount::count(), 1);
+}
+
+TEST_F(ShellServicesTest, EveryCellLayoutTheScreensLoadByNameIsThere)
+{
+    ShellServices::install([](bool) {});
+    for (const char* name : {"CheckmarkCell", "DisclosureCell", "AddRowCell", "BasicInfoCell",
+                             "UITextInputPostfixedCell", AircraftInterfaceFiles::kPerformanceInputCell}) {
+        Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier(name, nullptr);
+        ASSERT_NE(cell, nullptr) << name;
+        EXPECT_EQ(cell->reuseIdentifier(), name);
+    }
 }
 
 TEST_F(ShellServicesTest, FlightPlanFormsCheckTheirFieldsByTheDocumentsRules)
