@@ -53,6 +53,11 @@ def main(path):
         period = b.get("period_s")
         if period:
             print(f"{b['name']}: {cpu_nanoseconds(b) / 1e9 / period:.3%} of the {period:g} s period on one core")
+        target_ratio = b.get("rss_target_ratio")
+        if target_ratio:
+            before, peak, after = (b[f"rss_{point}_bytes"] / 2**20 for point in ("before", "peak", "after"))
+            print(f"{b['name']}: resident {before:.1f} MiB before, {peak:.1f} MiB at the peak, {after:.1f} MiB after, "
+                  f"after/before ratio {after / before:.2f} against a target of {target_ratio:.2f}")
         budget = b.get("budget_s")
         if budget:
             seconds = real_nanoseconds(b) / 1e9

@@ -1,17 +1,26 @@
 #include "qlx/core/BaseObjectAllocator.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Diagnostics.h"
+#include "qlx/core/IdleStack.h"
+#include "qlx/core/ObjectChunkStore.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QLX_ALLOCATOR_ASAN 1
@@ -48,9 +57,20 @@ constexpr std::size_t kCheckBytes = BaseObjectAllocator::kCheckBytes;
 // The classes hold the check bytes too: every request up to kLargestBlock
 // has one.
 constexpr std::size_t kClassCount = (BaseObjectAllocator::kLargestBlock + kCheckBytes) / BaseObjectAllocator::kGranule;
-constexpr std::size_t kChunkBytes = 64 * 1024;
 // Blocks of a magazine, the unit traded between a thread and the depot.
 constexpr uint32_t kMagazineBlocks = 64;
+// Wholly free chunks a class keeps after a sweep, so that a class whose
+// last blocks come and go does not map and unmap a chunk each time.
+constexpr std::size_t kKeptChunks = 1;
+// How often the returner sweeps while the depot holds anything: what stayed
+// unused in the depot for a whole period goes back. A loop that builds and
+// drops a large tree takes its blocks back long before, so it never pays
+// for mapping its memory again.
+constexpr auto kSweepPeriod = std::chrono::seconds(1);
+// Magazines (and, where blocks are the C library's own, blocks) a sweep
+// frees go back to the C library, which keeps the pages of its free blocks
+// unless told otherwise; past this many bytes, it is told.
+constexpr std::size_t kTrimBytes = 256 * 1024;
 
 std::size_t classIndex(std::size_t size)
 {
@@ -124,25 +144,46 @@ struct ThreadCache {
 constinit thread_local ThreadCache threadCache {};
 
 struct ClassDepot {
-    std::vector<Magazine*> full;
+    explicit ClassDepot(std::size_t blockBytes) : store(blockBytes) {}
+
+    // Full magazines, the last in first out.
+    IdleStack<Magazine*> full;
     // Blocks of partly filled magazines and of threads without a cache.
-    std::vector<void*> loose;
-    char* carve = nullptr;
-    char* carveEnd = nullptr;
-    std::vector<char*> chunks;
+    IdleStack<void*> loose;
+    ObjectChunkStore store;
+};
+
+template <std::size_t... Index>
+std::array<ClassDepot, kClassCount> makeClasses(std::index_sequence<Index...>)
+{
+    return {ClassDepot(classBytes(Index))...};
+}
+
+// What a sweep gives back, freed once the depot's mutex is released: the
+// system's calls take long, and every thread's slow path waits on it.
+struct Returned {
+    std::vector<void*> chunks;
+    std::vector<Magazine*> magazines;
+    std::vector<void*> blocks;
 };
 
 struct Depot {
     std::mutex mutex;
-    ClassDepot classes[kClassCount];
-    std::vector<Magazine*> empty;
-    std::atomic<uint64_t> chunkBytes {0};
+    std::array<ClassDepot, kClassCount> classes = makeClasses(std::make_index_sequence<kClassCount>());
+    IdleStack<Magazine*> empty;
+    // Bytes of the chunks held (under AddressSanitizer, of the blocks).
+    std::atomic<int64_t> chunkBytes {0};
     // Net bytes of threads whose caches are gone, and of blocks traded
     // without a cache.
     int64_t retiredBytes = 0;
     ThreadCache* caches = nullptr;
     pthread_key_t cacheKey;
     bool hasCacheKey = false;
+    // The returner thread, started by the first item the depot keeps; it
+    // waits on `work` while `returnerIdle`.
+    std::condition_variable work;
+    bool returnerStarted = false;
+    bool returnerIdle = false;
 
     // The members below are called with the mutex held.
 
@@ -150,22 +191,99 @@ struct Depot {
     {
         if (empty.empty())
             return newMagazine();
-        Magazine* magazine = empty.back();
-        empty.pop_back();
-        return magazine;
+        return empty.pop();
+    }
+
+    // Called when the depot keeps an item: the returner will sweep.
+    void noteKept()
+    {
+        if (returnerIdle) {
+            returnerIdle = false;
+            work.notify_one();
+        } else if (!returnerStarted) {
+            startReturner();
+        }
+    }
+    void startReturner();
+
+    void keepEmpty(Magazine* magazine)
+    {
+        empty.push(magazine);
+        noteKept();
+    }
+    void keepFull(std::size_t index, Magazine* magazine)
+    {
+        classes[index].full.push(magazine);
+        noteKept();
+    }
+    void keepLoose(std::size_t index, void* const* blocks, std::size_t count)
+    {
+        classes[index].loose.push(blocks, count);
+        noteKept();
+    }
+
+    // Whether a later sweep may find anything idle.
+    bool keepsItems() const
+    {
+        if (!empty.empty())
+            return true;
+        return std::any_of(classes.begin(), classes.end(),
+                           [](const ClassDepot& depot) { return !depot.full.empty() || !depot.loose.empty(); });
+    }
+
+    // Moves what stayed unused since the last sweep to `returned`: idle
+    // blocks go back to their chunks (or, where blocks are the C library's
+    // own, to the C library), and chunks with no block out beyond those kept
+    // are taken out for unmap.
+    void sweep(Returned& returned)
+    {
+        for (std::size_t index = 0; index < kClassCount; ++index) {
+            ClassDepot& depot = classes[index];
+            std::size_t blocks = 0;
+            for (Magazine* magazine : depot.full.idle()) {
+                giveBack(index, magazine->blocks, magazine->count, returned);
+                blocks += magazine->count;
+                returned.magazines.push_back(magazine);
+            }
+            depot.full.dropIdle();
+            std::span<void*> loose = depot.loose.idle();
+            giveBack(index, loose.data(), loose.size(), returned);
+            blocks += loose.size();
+            depot.loose.dropIdle();
+            std::size_t bytes = blocks * classBytes(index);
+            if (!kBlocksOfTheirOwn) {
+                std::size_t before = returned.chunks.size();
+                depot.store.detachFreeChunks(kKeptChunks, returned.chunks);
+                bytes = (returned.chunks.size() - before) * ObjectChunkStore::kChunkBytes;
+            }
+            chunkBytes.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
+        }
+        for (Magazine* magazine : empty.idle())
+            returned.magazines.push_back(magazine);
+        empty.dropIdle();
+    }
+
+    // Idle blocks of a class go back to their chunks, or, where blocks are
+    // the C library's own, to the C library after the sweep.
+    void giveBack(std::size_t index, void* const* blocks, std::size_t count, Returned& returned)
+    {
+        if (kBlocksOfTheirOwn)
+            returned.blocks.insert(returned.blocks.end(), blocks, blocks + count);
+        else
+            classes[index].store.give(blocks, count);
     }
 
     // Fills the empty `magazine` with free blocks of the class: loose ones,
-    // else carved from the class's chunk, to be taken in address order.
+    // else taken from the class's chunks, to be handed out in address order.
     void fill(std::size_t index, Magazine* magazine)
     {
         ClassDepot& depot = classes[index];
         if (!depot.loose.empty()) {
             auto count = static_cast<uint32_t>(std::min<std::size_t>(kMagazineBlocks, depot.loose.size()));
-            void** taken = depot.loose.data() + depot.loose.size() - count;
+            void** taken = depot.loose.top(count);
             std::memcpy(magazine->blocks, taken, count * sizeof(void*));
             forgetSlots(taken, count);
-            depot.loose.resize(depot.loose.size() - count);
+            depot.loose.drop(count);
             magazine->count = count;
             return;
         }
@@ -176,21 +294,16 @@ struct Depot {
             magazine->blocks[0] = checkedResize(nullptr, size);
             poison(magazine->blocks[0], size);
             magazine->count = 1;
-            chunkBytes.fetch_add(size, std::memory_order_relaxed);
+            chunkBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
             return;
         }
-        if (static_cast<std::size_t>(depot.carveEnd - depot.carve) < size) {
-            depot.carve = static_cast<char*>(checkedResize(nullptr, kChunkBytes));
-            depot.carveEnd = depot.carve + kChunkBytes;
-            depot.chunks.push_back(depot.carve);
-            chunkBytes.fetch_add(kChunkBytes, std::memory_order_relaxed);
-        }
-        auto available = static_cast<uint32_t>(static_cast<std::size_t>(depot.carveEnd - depot.carve) / size);
-        uint32_t count = std::min(kMagazineBlocks, available);
-        for (uint32_t i = 0; i < count; ++i)
-            magazine->blocks[i] = depot.carve + (count - 1 - i) * size;
-        depot.carve += count * size;
-        magazine->count = count;
+        std::size_t chunks = depot.store.chunkCount();
+        depot.store.take(magazine->blocks, kMagazineBlocks);
+        chunkBytes.fetch_add(static_cast<int64_t>((depot.store.chunkCount() - chunks) * ObjectChunkStore::kChunkBytes),
+                             std::memory_order_relaxed);
+        // The last block of a magazine is taken first.
+        std::reverse(magazine->blocks, magazine->blocks + kMagazineBlocks);
+        magazine->count = kMagazineBlocks;
     }
 
     // A magazine holding blocks of the class for the empty one given (or
@@ -199,10 +312,9 @@ struct Depot {
     {
         ClassDepot& depot = classes[index];
         if (!depot.full.empty()) {
-            Magazine* full = depot.full.back();
-            depot.full.pop_back();
+            Magazine* full = depot.full.pop();
             if (emptied)
-                empty.push_back(emptied);
+                keepEmpty(emptied);
             return full;
         }
         Magazine* magazine = emptied ? emptied : takeEmpty();
@@ -216,40 +328,121 @@ struct Depot {
         if (!magazine)
             return;
         if (magazine->count == kMagazineBlocks) {
-            classes[index].full.push_back(magazine);
+            keepFull(index, magazine);
             return;
         }
-        std::vector<void*>& loose = classes[index].loose;
-        loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+        keepLoose(index, magazine->blocks, magazine->count);
         forgetSlots(magazine->blocks, magazine->count);
         magazine->count = 0;
-        empty.push_back(magazine);
+        keepEmpty(magazine);
     }
 
     // Single blocks, for a thread whose cache is gone.
     void* takeBlock(std::size_t index)
     {
-        std::vector<void*>& loose = classes[index].loose;
+        IdleStack<void*>& loose = classes[index].loose;
         if (loose.empty()) {
             Magazine* magazine = exchangeEmpty(index, nullptr);
-            loose.insert(loose.end(), magazine->blocks, magazine->blocks + magazine->count);
+            keepLoose(index, magazine->blocks, magazine->count);
             forgetSlots(magazine->blocks, magazine->count);
             magazine->count = 0;
-            empty.push_back(magazine);
+            keepEmpty(magazine);
         }
-        void* block = loose.back();
-        forgetSlots(&loose.back(), 1);
-        loose.pop_back();
+        void** slot = loose.top(1);
+        void* block = *slot;
+        forgetSlots(slot, 1);
+        loose.drop(1);
         return block;
     }
-    void giveBlock(std::size_t index, void* block) { classes[index].loose.push_back(block); }
+    void giveBlock(std::size_t index, void* block) { keepLoose(index, &block, 1); }
 };
+
+Depot& depot();
+
+// A child of fork gets the depot with its mutex free, but not the returner
+// thread, and starts none (the sanitizers do not allow a thread made after
+// fork): a child that does not exec keeps its memory.
+void lockForFork()
+{
+    depot().mutex.lock();
+}
+void unlockAfterFork()
+{
+    depot().mutex.unlock();
+}
+void unlockInForkChild()
+{
+    Depot& shared = depot();
+    shared.returnerStarted = true;
+    shared.returnerIdle = false;
+    shared.mutex.unlock();
+}
 
 Depot& depot()
 {
     // Never destroyed: blocks are freed until the very end of the process.
-    static Depot* shared = new Depot();
+    static Depot* shared = [] {
+        auto* made = new Depot();
+        pthread_atfork(lockForFork, unlockAfterFork, unlockInForkChild);
+        return made;
+    }();
     return *shared;
+}
+
+// One sweep of the shared depot; the system's calls come after the mutex is
+// released.
+void sweepDepot()
+{
+    Depot& shared = depot();
+    Returned returned;
+    {
+        std::lock_guard<std::mutex> guard(shared.mutex);
+        shared.sweep(returned);
+    }
+    for (void* chunk : returned.chunks)
+        ObjectChunkStore::unmap(chunk);
+    std::size_t freed = returned.magazines.size() * sizeof(Magazine);
+    for (Magazine* magazine : returned.magazines)
+        std::free(magazine);
+    for (void* block : returned.blocks) {
+        std::size_t bytes = malloc_usable_size(block);
+        unpoison(block, bytes);
+        freed += bytes;
+        std::free(block);
+    }
+    if (freed >= kTrimBytes)
+        malloc_trim(0);
+}
+
+// The returner: sweeps once a period while the depot keeps anything, then
+// waits for the next item. It lives as long as the depot, that is for the
+// whole process.
+void runReturner()
+{
+    pthread_setname_np(pthread_self(), "ObjectReturner");
+    Depot& shared = depot();
+    std::unique_lock<std::mutex> lock(shared.mutex);
+    for (;;) {
+        while (shared.keepsItems()) {
+            lock.unlock();
+            std::this_thread::sleep_for(kSweepPeriod);
+            sweepDepot();
+            lock.lock();
+        }
+        shared.returnerIdle = true;
+        shared.work.wait(lock, [&shared] { return !shared.returnerIdle; });
+    }
+}
+
+void Depot::startReturner()
+{
+    returnerStarted = true;
+    try {
+        std::thread(runReturner).detach();
+    } catch (const std::exception& error) {
+        Diagnostics::reportFormat(Diagnostics::Level::error, "qlx.core",
+                                  "BaseObjectAllocator: no returner thread, memory is kept: %s", error.what());
+    }
 }
 
 // At thread exit (a key destructor, so after the thread's C++ thread_local
@@ -360,7 +553,7 @@ ThreadCache& registeredCache()
         // becomes the spare, and an empty one takes its place.
         std::lock_guard<std::mutex> guard(shared.mutex);
         if (classCache.spare)
-            shared.classes[index].full.push_back(classCache.spare);
+            shared.keepFull(index, classCache.spare);
         classCache.spare = classCache.current;
         classCache.current = shared.takeEmpty();
     }
@@ -496,14 +689,9 @@ void BaseObjectAllocator::deallocateUnsized(void* block) noexcept
     {
         Depot& shared = depot();
         std::lock_guard<std::mutex> guard(shared.mutex);
-        auto* byte = static_cast<char*>(block);
         for (std::size_t index = 0; index < kClassCount && !size; ++index) {
-            for (char* chunk : shared.classes[index].chunks) {
-                if (byte >= chunk && byte < chunk + kChunkBytes) {
-                    size = classBytes(index);
-                    break;
-                }
-            }
+            if (shared.classes[index].store.owns(block))
+                size = classBytes(index);
         }
     }
     if (size)
@@ -558,5 +746,10 @@ int64_t BaseObjectAllocator::bytesInUse()
 
 uint64_t BaseObjectAllocator::chunkBytes()
 {
-    return depot().chunkBytes.load(std::memory_order_relaxed);
+    return static_cast<uint64_t>(depot().chunkBytes.load(std::memory_order_relaxed));
+}
+
+void BaseObjectAllocator::returnIdleMemory()
+{
+    sweepDepot();
 }

@@ -5,11 +5,20 @@
 // made on one thread and often freed on another. The C library pays for each
 // with a header and, on a big teardown, with the consolidation of its free
 // lists; here each size class (8-byte steps up to kLargestBlock) is carved
-// from 64 KiB chunks without per-block headers, and freed blocks wait in a
-// per-thread cache (a stack of addresses per class) that trades whole
-// batches with a global depot under one mutex. Chunks are never given back:
-// their blocks are reused by the next allocation of the same class on any
+// from 64 KiB chunks without per-block headers (ObjectChunkStore), and freed
+// blocks wait in a per-thread cache (a stack of addresses per class) that
+// trades whole batches with a global depot under one mutex. The blocks the
+// depot keeps are reused by the next allocation of the same class on any
 // thread.
+//
+// Memory goes back to the system once unused for a while: a thread of the
+// allocator sweeps the depot every second while it keeps anything; what
+// stayed there untouched since the previous sweep goes back to its chunks,
+// and a chunk none of whose blocks is out any more (in use or in a thread's
+// cache) is unmapped, beyond one kept per class. A loop that drops a large
+// tree and builds it again takes its blocks back within the period and never
+// maps its memory again; a tree dropped for good is given back within two
+// periods.
 //
 // A block may be freed on any thread, also while that thread's caches are
 // being torn down at its exit, or at process exit: a thread whose cache is
@@ -72,6 +81,12 @@ public:
     // threads together (each block counted at its class's size, its check
     // bytes included; the C library's blocks not included).
     static int64_t bytesInUse();
-    // Bytes taken from the C library for the size classes so far.
+    // Bytes of the chunks the size classes hold now (mapped and not given
+    // back yet; under AddressSanitizer, of the C library blocks held).
     static uint64_t chunkBytes();
+    // One sweep of the depot, as the allocator's thread makes every second:
+    // blocks kept in the depot since the previous sweep without a use go
+    // back to their chunks, and chunks with no block out are unmapped beyond
+    // one per class. What has stayed unused across two calls is given back.
+    static void returnIdleMemory();
 };

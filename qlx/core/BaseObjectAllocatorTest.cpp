@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +245,101 @@ TEST(BaseObjectAllocator, BlocksOutliveTheThreadThatTookThem)
         broken = brokenBlocks(reused);
     }).join();
     EXPECT_EQ(broken, 0);
+}
+
+// ---- memory given back -----------------------------------------------------------
+
+TEST(BaseObjectAllocator, ChunksFreedOnAnotherThreadAreGivenBackAndAChunkInUseIsKept)
+{
+    // Many chunks of a class few objects use. The thread that takes them
+    // runs on until the end, with blocks of the class in its cache; another
+    // thread frees them, all but one.
+    constexpr std::size_t kSize = 450;
+    constexpr int kBlocks = 6000;
+    const auto before = static_cast<int64_t>(BaseObjectAllocator::chunkBytes());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Block> blocks;
+    bool taken = false;
+    bool swept = false;
+    int brokenOnTaker = -1;
+    std::thread taker([&] {
+        std::vector<Block> made;
+        for (int i = 0; i < kBlocks; ++i)
+            made.push_back(makeBlock(kSize, static_cast<unsigned char>(i % 250 + 1)));
+        std::unique_lock<std::mutex> lock(mutex);
+        blocks = std::move(made);
+        taken = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return swept; });
+        // The blocks of its cache are still its own to hand out.
+        std::vector<Block> more;
+        for (int i = 0; i < 300; ++i)
+            more.push_back(makeBlock(kSize, static_cast<unsigned char>(i % 200 + 3)));
+        brokenOnTaker = brokenBlocks(more);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return taken; });
+    }
+    const auto peak = static_cast<int64_t>(BaseObjectAllocator::chunkBytes());
+    const int64_t grown = peak - before;
+    EXPECT_GE(grown, kBlocks * classBytesOf(kSize));
+    const Block inUse = blocks[kBlocks / 2];
+    blocks.erase(blocks.begin() + kBlocks / 2);
+    int broken = 0;
+    std::thread([&] { broken = brokenBlocks(blocks); }).join();
+    EXPECT_EQ(broken, 0);
+
+    // Freed blocks wait in the depot a whole period before they go back.
+    BaseObjectAllocator::returnIdleMemory();
+    BaseObjectAllocator::returnIdleMemory();
+    const int64_t givenBack = peak - static_cast<int64_t>(BaseObjectAllocator::chunkBytes());
+    // All but the chunk in use, the one kept and those of the taker's cache.
+    EXPECT_GE(givenBack, grown * 8 / 10);
+    EXPECT_TRUE(checkAndFree(inUse));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        swept = true;
+        changed.notify_all();
+    }
+    taker.join();
+    EXPECT_EQ(brokenOnTaker, 0);
+}
+
+TEST(BaseObjectAllocator, AChildOfForkAllocatesWhateverOtherThreadsWereDoing)
+{
+    // Another thread trades with the depot all along, so that forks fall
+    // while it holds the depot's mutex.
+    std::atomic<bool> stop {false};
+    std::thread trader([&stop] {
+        while (!stop) {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 2000; ++i)
+                blocks.push_back(BaseObjectAllocator::allocate(24));
+            for (void* block : blocks)
+                BaseObjectAllocator::deallocate(block, 24);
+            BaseObjectAllocator::returnIdleMemory();
+        }
+    });
+    int failed = 0;
+    for (int round = 0; round < 20; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(60);  // a child stuck on a lock dies instead of hanging the test
+            std::vector<Block> blocks;
+            for (int i = 0; i < 3000; ++i)
+                blocks.push_back(makeBlock(24, static_cast<unsigned char>(i % 250 + 1)));
+            std::_Exit(brokenBlocks(blocks) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    stop = true;
+    trader.join();
+    EXPECT_EQ(failed, 0);
 }
 
 // ---- frees while a thread exits --------------------------------------------------
