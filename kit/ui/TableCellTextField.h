@@ -14,7 +14,11 @@ public:
     UIColor* invalidInputColor() const noexcept { return invalidInputColor_.get(); }
     void setInvalidInputColor(Ref<UIColor> color) noexcept { invalidInputColor_ = std::move(color); }
     UIColor* placeholderColor() const noexcept { return placeholderColor_.get(); }
-    void setPlaceholderColor(Ref<UIColor> color) noexcept { placeholderColor_ = std::move(color); }
+    void setPlaceholderColor(Ref<UIColor> color) noexcept
+    {
+        placeholderColor_ = std::move(color);
+        setNeedsDisplay();
+    }
 
     void edit();
     void endEditing(bool valid);
