@@ -14,11 +14,7 @@ public:
     UIColor* invalidInputColor() const noexcept { return invalidInputColor_.get(); }
     void setInvalidInputColor(Ref<UIColor> color) noexcept { invalidInputColor_ = std::move(color); }
     UIColor* placeholderColor() const noexcept { return placeholderColor_.get(); }
-    void setPlaceholderColor(Ref<UIColor> color) noexcept
-    {
-        placeholderColor_ = std::move(color);
-        setNeedsDisplay();
-    }
+    void setPlaceholderColor(Ref<UIColor> color) noexcept { placeholderColor_ = std::move(color); }
 
     void edit();
     void endEditing(bool valid);

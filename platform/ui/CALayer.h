@@ -6,7 +6,6 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/graphics/CGContext.h"
-#include "platform/ui/LayerBackingStore.h"
 #include "platform/ui/MainThreadCheck.h"
 #include "platform/ui/UIColor.h"
 #include "platform/graphics/CGGeometry.h"
@@ -77,15 +76,11 @@ public:
     CALayerDelegate* delegate() const noexcept { return delegate_; }
     void setDelegate(CALayerDelegate* delegate) noexcept { assertMainThread(); delegate_ = delegate; }
 
-    // Marked, the layer draws its content again when next composited;
-    // otherwise the compositor shows what it drew last (LayerBackingStore).
     bool needsDisplay() const noexcept { return needsDisplay_; }
     void setNeedsDisplay() noexcept { assertMainThread(); needsDisplay_ = true; }
     // The layer's own content, in its bounds' coordinates (y down); the
     // delegate paints it, subclasses paint more. Clears needsDisplay.
     virtual void drawInContext(CGContextRef context);
-    // The picture of that content the compositor keeps between frames.
-    LayerBackingStore& backingStore() noexcept { return backingStore_; }
     // The layer and its sublayers, composited into the context, whose user
     // space is the layer's bounds' coordinates.
     void renderInContext(CGContextRef context);
@@ -112,5 +107,4 @@ private:
     CALayer* superlayer_ = nullptr;
     std::vector<Ref<CALayer>> sublayers_;
     CALayerDelegate* delegate_ = nullptr;
-    LayerBackingStore backingStore_;
 };

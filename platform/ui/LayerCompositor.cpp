@@ -5,21 +5,9 @@
 #include <cstdint>
 
 #include "platform/ui/CALayer.h"
-#include "platform/ui/LayerBackingStore.h"
 #include "platform/ui/UIFlatStyle.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImage.h"
-
-namespace {
-
-// Device pixels per point of the context's user space.
-double resolutionOf(CGContextRef context)
-{
-    const CGAffineTransform t = CGContextGetCTM(context);
-    return std::sqrt(std::abs(t.a * t.d - t.b * t.c));
-}
-
-}  // namespace
 
 void LayerCompositor::renderLayer(CALayer* layer, CGContextRef context)
 {
@@ -28,27 +16,21 @@ void LayerCompositor::renderLayer(CALayer* layer, CGContextRef context)
     const CGRect bounds = layer->bounds();
     const CGPoint anchor = layer->anchorPoint(), position = layer->position();
     CGContextSaveGState(context);
-    // The layer's own transform stretches its picture rather than redrawing it.
-    const double resolution = resolutionOf(context);
     CGContextTranslateCTM(context, position.x, position.y);
     CGContextConcatCTM(context, layer->affineTransform());
     CGContextTranslateCTM(context, -anchor.x * bounds.size.width - bounds.origin.x,
                           -anchor.y * bounds.size.height - bounds.origin.y);
     if (layer->opacity() < 1)
-        renderFaded(layer, context, layer->opacity(), resolution);
+        renderFaded(layer, context, layer->opacity());
     else
-        renderContents(layer, context, resolution);
+        renderContents(layer, context);
     CGContextRestoreGState(context);
 }
 
 void LayerCompositor::renderContents(CALayer* layer, CGContextRef context)
 {
-    if (layer && context)
-        renderContents(layer, context, resolutionOf(context));
-}
-
-void LayerCompositor::renderContents(CALayer* layer, CGContextRef context, double resolution)
-{
+    if (!layer || !context)
+        return;
     const CGRect bounds = layer->bounds();
     const double radius = layer->cornerRadius();
     if (UIColor* background = layer->backgroundColor(); background && background->alpha() > 0) {
@@ -63,7 +45,10 @@ void LayerCompositor::renderContents(CALayer* layer, CGContextRef context, doubl
     }
     if (UIImage* contents = layer->contents())
         UIGraphicsDrawImageTopDown(context, bounds, contents->CGImage());
-    layer->backingStore().composite(layer, context, resolution);
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, bounds);
+    layer->drawInContext(context);
+    CGContextRestoreGState(context);
     for (const auto& sublayer : layer->sublayers())
         renderLayer(sublayer.get(), context);
     CGContextRestoreGState(context);
@@ -79,7 +64,7 @@ void LayerCompositor::renderContents(CALayer* layer, CGContextRef context, doubl
 // The subtree is painted alone into a picture the size of the target, in the
 // same device space, then every pixel is faded (premultiplied, so all four
 // channels scale) and the picture laid over the target through its clip.
-void LayerCompositor::renderFaded(CALayer* layer, CGContextRef context, double opacity, double resolution)
+void LayerCompositor::renderFaded(CALayer* layer, CGContextRef context, double opacity)
 {
     const std::size_t width = CGBitmapContextGetWidth(context), height = CGBitmapContextGetHeight(context);
     CGContextRef group = CGBitmapContextCreate(nullptr, width, height, 8, 0, nullptr,
@@ -88,7 +73,7 @@ void LayerCompositor::renderFaded(CALayer* layer, CGContextRef context, double o
         return;
     const CGAffineTransform ctm = CGContextGetCTM(context);
     CGContextConcatCTM(group, ctm);
-    renderContents(layer, group, resolution);
+    renderContents(layer, group);
     auto* bytes = static_cast<uint8_t*>(CGBitmapContextGetData(group));
     const std::size_t rowBytes = CGBitmapContextGetBytesPerRow(group);
     for (std::size_t row = 0; row < height; ++row)

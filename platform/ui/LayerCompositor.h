@@ -5,9 +5,7 @@
 class CALayer;
 
 // Paints a layer tree into a drawing context, back to front: per layer the
-// background, the contents picture, the layer's own drawing (kept between
-// frames by its LayerBackingStore, drawn again only when the layer needs it)
-// and the sublayers
+// background, the contents picture, the delegate's drawing and the sublayers
 // (clipped to the bounds, rounded by the corner radius, when the layer masks
 // to them), then the border; hidden layers are skipped and a translucent
 // layer's whole subtree is faded as one. Knows nothing of where the frames
@@ -21,7 +19,5 @@ public:
     static void renderContents(CALayer* layer, CGContextRef context);
 
 private:
-    // `resolution`: the context's pixels per point of the layer's superlayer.
-    static void renderContents(CALayer* layer, CGContextRef context, double resolution);
-    static void renderFaded(CALayer* layer, CGContextRef context, double opacity, double resolution);
+    static void renderFaded(CALayer* layer, CGContextRef context, double opacity);
 };
