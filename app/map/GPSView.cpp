@@ -17,6 +17,7 @@
 #include "app/map/TopoRasterFactory.h"
 #include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsGeodesy.h"
+#include "app/services/WeatherSourceObjc.h"
 #include "app/terrain/ElevationManager.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -460,12 +461,13 @@ void GPSView::updateDisplay(NSNotification* notification)
     }
     recomputeDisplayedArea();
     // The waypoints follow the map centre: their cache feeds this view's
-    // names and the geo-grid's symbols.
-    if (MovingMapWaypoints::shared() == this && (validFix || currentPanLongitude_ != 0 || currentPanLatitude_ != 0)) {
-        const double s = currentScale_;
-        const double across = std::max(contextRect_.size.width / s, contextRect_.size.height / s);
+    // names and the geo-grid's symbols. The weather stations follow only a
+    // valid fix, and only while they are shown.
+    const double across = std::max(contextRect_.size.width / currentScale_, contextRect_.size.height / currentScale_);
+    if (MovingMapWaypoints::shared() == this && (validFix || currentPanLongitude_ != 0 || currentPanLatitude_ != 0))
         PlatformWaypointsCache::sharedCache()->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, across / 2);
-    }
+    if (validFix && showWeatherOnMap_)
+        WeatherSourceObjc::sharedSource()->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, across / 2);
     mySetNeedsDisplay();
 
     if (dataBar_) {

@@ -4,13 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
+#include "app/services/WeatherSourceObjc.h"
+#include "platform/foundation/NSMutableArray.h"
 
 namespace {
 
 using GPSViewDisplayTest = MapViewTest;
+
+// The shared weather source while it lives: it records where the map asks
+// for stations and has none to show. It holds no weather source or stations
+// cache, which the map never reaches past these two.
+class RecordingWeatherSource : public WeatherSourceObjc {
+public:
+    struct Centre {
+        double latitude, longitude, radius;
+    };
+    RecordingWeatherSource() : WeatherSourceObjc(nullptr, nullptr) { setSharedSource(this); }
+    ~RecordingWeatherSource() override { setSharedSource(nullptr); }
+    void updateWithCenterAtLat(double latitude, double longitude, double radiusNM) override
+    {
+        centres.push_back({latitude, longitude, radiusNM});
+    }
+    Ref<NSArray> getNearbyStations() const override { return NSMutableArray::arrayWithCapacity(0); }
+
+    std::vector<Centre> centres;
+};
 
 TEST_F(GPSViewDisplayTest, TheDisplayedAreaIsTheLayerSquareAroundTheCentreWidenedTowardsThePole)
 {
@@ -191,6 +213,51 @@ TEST_F(GPSViewDisplayTest, TheTrackKeepsOnePointInTwelveSecondsAndTheLastTwenty)
         const double newest = (map->flightPath().back().latitude - 43) / 1e-4 * c.interval;
         EXPECT_NEAR(newest - oldest, c.span, 1e-6);
         EXPECT_NEAR(map->flightPathTimestamp(), 1e9 + newest, 1e-3);
+    }
+}
+
+TEST_F(GPSViewDisplayTest, AValidFixReCentresTheShownWeatherStationsOnTheMapCentre)
+{
+    auto weather = makeRef<RecordingWeatherSource>();
+    struct Case {
+        const char* name;
+        bool shown, valid, panned;
+        bool asked;
+        double latitude, longitude;  // the centre asked for
+    };
+    // The aircraft over 46.2 N 6.1 E; panned, the map shows 46.5 N 7 E.
+    const Case cases[] = {
+        {"shown", true, true, false, true, 46.2, 6.1},
+        {"panned", true, true, true, true, 46.5, 7},
+        {"not shown", false, true, false, false, 0, 0},
+        {"no valid fix", true, false, false, false, 0, 0},
+        {"no valid fix, panned", true, false, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A first valid fix, so that the map has a centre to keep.
+        map->setPanned(false);
+        map->setShowWeatherOnMap(true);
+        fly({.latitude = 46, .longitude = 6});
+        map->updateDisplay(nullptr);
+        weather->centres.clear();
+
+        map->setShowWeatherOnMap(c.shown);
+        map->setCurrentScale(20);
+        map->setPanned(c.panned);
+        if (c.panned)
+            map->setCurrentPan(7, 46.5);
+        fly({.latitude = 46.2, .longitude = 6.1, .valid = c.valid});
+        map->updateDisplay(nullptr);
+        if (!c.asked) {
+            EXPECT_TRUE(weather->centres.empty());
+            continue;
+        }
+        ASSERT_EQ(weather->centres.size(), 1u);
+        EXPECT_DOUBLE_EQ(weather->centres[0].latitude, c.latitude);
+        EXPECT_DOUBLE_EQ(weather->centres[0].longitude, c.longitude);
+        // Half the drawing layers' side (1280 points) at 20 points a mile.
+        EXPECT_DOUBLE_EQ(weather->centres[0].radius, 1280.0 / 20 / 2);
     }
 }
 

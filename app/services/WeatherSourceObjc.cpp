@@ -12,12 +12,20 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 
+namespace {
+WeatherSourceObjc* installed = nullptr;
+}  // namespace
+
 WeatherSourceObjc* WeatherSourceObjc::sharedSource()
 {
+    if (installed)
+        return installed;
     static Ref<WeatherSourceObjc> shared =
         makeRef<WeatherSourceObjc>(WeatherSource::sharedSource(), WeatherStationsCache::sharedCache());
     return shared.get();
 }
+
+void WeatherSourceObjc::setSharedSource(WeatherSourceObjc* source) { installed = source; }
 
 WeatherSourceObjc::WeatherSourceObjc(WeatherSource* source, WeatherStationsCache* cache)
     : source_(source), cache_(cache)

@@ -20,8 +20,12 @@ class WeatherSourceObjc : public NSObject {
 public:
     using Symbols = std::array<Ref<UIImage>, 4>;
 
-    // Over the shared weather source and stations cache, made on first use.
+    // The installed source, else the one over the shared weather source and
+    // stations cache, made on first use.
     static WeatherSourceObjc* sharedSource();
+    // Null goes back to the shared one. The source outlives its users; tests
+    // install theirs so that no weather service is asked.
+    static void setSharedSource(WeatherSourceObjc* source);
 
     // Over `source` and `cache`, which must outlive it. Loads the four symbols.
     WeatherSourceObjc(WeatherSource* source, WeatherStationsCache* cache);
@@ -35,9 +39,9 @@ public:
     UIImage* getWeatherSymbolByID(const NSString* stationId) const;
 
     // The cache's area: centre in degrees, radius in NM.
-    void updateWithCenterAtLat(double latitude, double longitude, double radiusNM);
+    virtual void updateWithCenterAtLat(double latitude, double longitude, double radiusNM);
     // The station records of the cache as dictionaries; empty while it loads.
-    Ref<NSArray> getNearbyStations() const;
+    virtual Ref<NSArray> getNearbyStations() const;
     void clearNearbyStations();
     void setCacheRadius(double radiusNM);
 
