@@ -139,7 +139,7 @@ inline BaseObject* newProjectTree(const nlohmann::json& value, KeyTable& keys)
 {
     switch (value.type()) {
     case nlohmann::json::value_t::object: {
-        auto* dictionary = new BaseDictionary();
+        auto* dictionary = BaseDictionary::newWithBuckets(static_cast<uint32_t>(value.size()));
         for (const auto& [key, item] : value.items()) {
             BaseObject* element = newProjectTree(item, keys);
             dictionary->setObjectForKey(element, keys.key(key));
@@ -148,7 +148,7 @@ inline BaseObject* newProjectTree(const nlohmann::json& value, KeyTable& keys)
         return dictionary;
     }
     case nlohmann::json::value_t::array: {
-        auto* array = new BaseArray();
+        auto* array = BaseArray::newWithSlots(static_cast<uint32_t>(value.size()));
         for (const auto& item : value) {
             BaseObject* element = newProjectTree(item, keys);
             array->addObject(element);
@@ -158,7 +158,7 @@ inline BaseObject* newProjectTree(const nlohmann::json& value, KeyTable& keys)
     }
     case nlohmann::json::value_t::string: {
         const auto& text = value.get_ref<const std::string&>();
-        return new BaseString(text.data(), static_cast<int>(text.size()));
+        return BaseString::newWithText(text.data(), static_cast<uint32_t>(text.size()));
     }
     case nlohmann::json::value_t::boolean: return new BaseNumber(value.get<bool>());
     case nlohmann::json::value_t::number_integer:
@@ -168,8 +168,9 @@ inline BaseObject* newProjectTree(const nlohmann::json& value, KeyTable& keys)
     }
 }
 
-// The same document as the base library's values: a new object owned by the
-// caller; integers stay integer numbers.
+// The same document as the base library's values, each made as the readers
+// make them (tables, slots and texts in their object's block): a new object
+// owned by the caller; integers stay integer numbers.
 inline BaseObject* newProjectTree(const nlohmann::json& value)
 {
     KeyTable keys;
