@@ -2,9 +2,11 @@
 // text of the same document: RapidJSON's write + parse (the reference of the
 // field) and the base library's own JSON write + parse.
 //
-// The document is a waypoint list: an array of dictionaries holding texts,
-// integers, doubles, a boolean and a short array of runway dictionaries.
-// The argument is the number of waypoints.
+// Two documents: a waypoint list, an array of dictionaries holding texts,
+// integers, doubles, a boolean and a short array of runway dictionaries (the
+// argument is the number of waypoints); and a ticketing catalogue
+// (CatalogueDocument.h), many small objects, long arrays of integers and
+// many nulls (the argument is the number of performances).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -22,6 +24,8 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
+
+#include "CatalogueDocument.h"
 
 namespace {
 
@@ -149,9 +153,8 @@ void makeDocument(const std::vector<Waypoint>& waypoints, rapidjson::Document& d
 
 // One write of the tree in the format and one read back; fails the run when
 // the read gives nothing.
-void writeAndRead(benchmark::State& state, uint32_t formatWord)
+void writeAndRead(benchmark::State& state, const BaseObject* tree, uint32_t formatWord)
 {
-    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
     int64_t bytes = 0;
     for (auto _ : state) {
         BaseAutoreleasePool pool;
@@ -167,10 +170,21 @@ void writeAndRead(benchmark::State& state, uint32_t formatWord)
     state.counters["document_bytes"] = static_cast<double>(bytes);
 }
 
-void rapidJsonWriteAndParse(benchmark::State& state)
+void writeAndRead(benchmark::State& state, uint32_t formatWord)
 {
-    rapidjson::Document document;
-    makeDocument(makeWaypoints(static_cast<int>(state.range(0))), document);
+    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
+    writeAndRead(state, tree.get(), formatWord);
+}
+
+void writeAndReadCatalogue(benchmark::State& state, uint32_t formatWord)
+{
+    BaseRef<BaseObject> tree =
+        adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
+    writeAndRead(state, tree.get(), formatWord);
+}
+
+void rapidJsonWriteAndParse(benchmark::State& state, const rapidjson::Document& document)
+{
     int64_t bytes = 0;
     for (auto _ : state) {
         rapidjson::StringBuffer text;
@@ -178,7 +192,7 @@ void rapidJsonWriteAndParse(benchmark::State& state)
         document.Accept(writer);
         rapidjson::Document back;
         back.Parse(text.GetString(), text.GetSize());
-        if (back.HasParseError() || !back.IsArray()) {
+        if (back.HasParseError() || back.IsNull()) {
             state.SkipWithError("the document did not come back");
             break;
         }
@@ -195,7 +209,9 @@ void BinaryWriteRead_Project(benchmark::State& state)
 
 void BinaryWriteRead_Reference(benchmark::State& state)
 {
-    rapidJsonWriteAndParse(state);
+    rapidjson::Document document;
+    makeDocument(makeWaypoints(static_cast<int>(state.range(0))), document);
+    rapidJsonWriteAndParse(state, document);
 }
 
 void BinaryVsOwnJson_Project(benchmark::State& state)
@@ -208,11 +224,24 @@ void BinaryVsOwnJson_Reference(benchmark::State& state)
     writeAndRead(state, BaseFormatJSON);
 }
 
+void BinaryCatalogueVsOwnJson_Project(benchmark::State& state)
+{
+    writeAndReadCatalogue(state, BaseFormatBinary);
+}
+
+void BinaryCatalogueVsOwnJson_Reference(benchmark::State& state)
+{
+    writeAndReadCatalogue(state, BaseFormatJSON);
+}
+
 }  // namespace
 
 BENCHMARK(BinaryWriteRead_Project)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BinaryWriteRead_Reference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BinaryVsOwnJson_Project)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BinaryVsOwnJson_Reference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BinaryCatalogueVsOwnJson_Project)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BinaryCatalogueVsOwnJson_Reference)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
