@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -122,11 +123,23 @@ BaseDictionary* BaseDictionary::initWithObjectsAndKeys(const BaseKeyObjectPair* 
 
 // ---- lookup -------------------------------------------------------------------------
 
+namespace {
+// Two keys of the same hash: what areEqual answers, with the text compared
+// in line before the class, so that a lookup waits on no call while the
+// stored key comes in.
+bool sameKey(const BaseString* stored, const BaseString* key)
+{
+    return stored == key || (stored->length() == key->length() &&
+                             std::memcmp(stored->bytes(), key->bytes(), key->length()) == 0 &&
+                             typeid(*stored) == typeid(*key));
+}
+}  // namespace
+
 BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t hash) const
 {
     for (uint32_t slot = heads()[hash & (bucketCount_ - 1)]; slot != kNoEntry; slot = table_[slot].next) {
         Entry* entry = &table_[slot];
-        if (entry->hash == hash && areEqual(entry->key, key))
+        if (entry->hash == hash && sameKey(entry->key, key))
             return entry;
     }
     return nullptr;
