@@ -29,6 +29,11 @@ def real_nanoseconds(benchmark):
     return benchmark["real_time"] * scale
 
 
+def duration(ns):
+    """Nanoseconds as text, in ns below a microsecond (sampling rows), else in µs."""
+    return f"{ns:.1f} ns" if ns < 1e3 else f"{ns / 1e3:,.1f} µs"
+
+
 def main(path):
     with open(path) as f:
         runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
@@ -42,8 +47,7 @@ def main(path):
         if key and key in references:
             mine, theirs = nanoseconds(b), nanoseconds(references[key])
             row = key[0] + ("/" + key[1] if key[1] else "")
-            print(f"{row}: project {mine / 1e3:,.1f} µs, reference {theirs / 1e3:,.1f} µs, "
-                  f"ratio {mine / theirs:.2f}")
+            print(f"{row}: project {duration(mine)}, reference {duration(theirs)}, ratio {mine / theirs:.2f}")
             # Rows whose two sides write texts of different lengths: the time per byte too.
             my_bytes = b.get("text_bytes")
             their_bytes = references[key].get("text_bytes")
