@@ -2,16 +2,31 @@
 // text of the same document: RapidJSON's write + parse (the reference of the
 // field) and the base library's own JSON write + parse.
 //
-// The document is a waypoint list: an array of dictionaries holding texts,
-// integers, doubles, a boolean and a short array of runway dictionaries.
-// The argument is the number of waypoints.
+// RapidJSON's time swings several-fold with the state of the heap it starts
+// from, so that comparison runs in rounds: each round starts this program
+// again once for each side, in turn, and each run times a few passes over a
+// tree of its own; the row reports the medians over the rounds and the
+// median of the rounds' ratios.
+//
+// Two documents: a waypoint list, an array of dictionaries holding texts,
+// integers, doubles, a boolean and a short array of runway dictionaries (the
+// argument is the number of waypoints); and a ticketing catalogue
+// (CatalogueDocument.h), many small objects, long arrays of integers and
+// many nulls (the argument is the number of performances).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +37,8 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"
+
+#include "CatalogueDocument.h"
 
 namespace {
 
@@ -149,9 +166,8 @@ void makeDocument(const std::vector<Waypoint>& waypoints, rapidjson::Document& d
 
 // One write of the tree in the format and one read back; fails the run when
 // the read gives nothing.
-void writeAndRead(benchmark::State& state, uint32_t formatWord)
+void writeAndRead(benchmark::State& state, const BaseObject* tree, uint32_t formatWord)
 {
-    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
     int64_t bytes = 0;
     for (auto _ : state) {
         BaseAutoreleasePool pool;
@@ -167,35 +183,146 @@ void writeAndRead(benchmark::State& state, uint32_t formatWord)
     state.counters["document_bytes"] = static_cast<double>(bytes);
 }
 
-void rapidJsonWriteAndParse(benchmark::State& state)
+void writeAndRead(benchmark::State& state, uint32_t formatWord)
+{
+    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
+    writeAndRead(state, tree.get(), formatWord);
+}
+
+void writeAndReadCatalogue(benchmark::State& state, uint32_t formatWord)
+{
+    BaseRef<BaseObject> tree =
+        adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
+    writeAndRead(state, tree.get(), formatWord);
+}
+
+// ---- rounds in processes of their own ----------------------------------------------------------
+
+// The argument that makes this program time one side of a round.
+constexpr char kRoundArgument[] = "--binary-round=";
+constexpr int kRounds = 9;
+constexpr int kPassesPerRound = 5;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median time of a pass, in nanoseconds, after one pass unmeasured; a
+// negative time when a pass did not bring the document back.
+template <class Pass>
+double timePasses(Pass pass)
+{
+    if (!pass())
+        return -1;
+    std::vector<double> times;
+    for (int i = 0; i < kPassesPerRound; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        if (!pass())
+            return -1;
+        times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(times);
+}
+
+double timeProject(int count)
+{
+    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(count)));
+    return timePasses([&tree] {
+        BaseAutoreleasePool pool;
+        BaseBuffer* buffer = tree->serialize(BaseFormatBinary);
+        BaseObject* back = buffer ? BaseObject::objectWithBuffer(buffer, nullptr) : nullptr;
+        benchmark::DoNotOptimize(back);
+        return back != nullptr;
+    });
+}
+
+double timeReference(int count)
 {
     rapidjson::Document document;
-    makeDocument(makeWaypoints(static_cast<int>(state.range(0))), document);
-    int64_t bytes = 0;
-    for (auto _ : state) {
+    makeDocument(makeWaypoints(count), document);
+    return timePasses([&document] {
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         document.Accept(writer);
         rapidjson::Document back;
         back.Parse(text.GetString(), text.GetSize());
-        if (back.HasParseError() || !back.IsArray()) {
-            state.SkipWithError("the document did not come back");
-            break;
-        }
-        bytes = static_cast<int64_t>(text.GetSize());
         benchmark::DoNotOptimize(back);
+        return !back.HasParseError() && back.IsArray();
+    });
+}
+
+// This program started again with "<side>,<count>" (side p or r): the
+// median pass time, or a negative one when the run failed.
+double timeInProcessOfItsOwn(char side, int count)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    std::string argument = kRoundArgument + std::string(1, side) + "," + std::to_string(count);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        char* arguments[] = {const_cast<char*>("BinaryFormatBench"), argument.data(), nullptr};
+        execv("/proc/self/exe", arguments);
+        _exit(127);
     }
-    state.counters["document_bytes"] = static_cast<double>(bytes);
+    close(pipeEnds[1]);
+    std::string answer;
+    char block[64];
+    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;)
+        answer.append(block, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::strtod(answer.c_str(), nullptr);
 }
 
-void BinaryWriteRead_Project(benchmark::State& state)
+// The side of a round asked for on the command line; the exit status.
+int runRound(const char* request)
 {
-    writeAndRead(state, BaseFormatBinary);
+    char side = request[0];
+    const char* count = std::strchr(request, ',');
+    if ((side != 'p' && side != 'r') || !count)
+        return 2;
+    int n = std::atoi(count + 1);
+    double nanoseconds = side == 'p' ? timeProject(n) : timeReference(n);
+    std::printf("%.0f\n", nanoseconds);
+    return nanoseconds < 0 ? 1 : 0;
 }
 
-void BinaryWriteRead_Reference(benchmark::State& state)
+// Rounds of both sides in turn, each in a process of its own.
+void BinaryWriteReadRounds(benchmark::State& state)
 {
-    rapidJsonWriteAndParse(state);
+    const int count = static_cast<int>(state.range(0));
+    std::vector<double> project;
+    std::vector<double> reference;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            // Which side goes first alternates too.
+            double first = timeInProcessOfItsOwn(round % 2 ? 'r' : 'p', count);
+            double second = timeInProcessOfItsOwn(round % 2 ? 'p' : 'r', count);
+            double mine = round % 2 ? second : first;
+            double theirs = round % 2 ? first : second;
+            if (mine <= 0 || theirs <= 0) {
+                state.SkipWithError("a round did not bring the document back");
+                return;
+            }
+            project.push_back(mine);
+            reference.push_back(theirs);
+            ratios.push_back(mine / theirs);
+        }
+    }
+    state.counters["project_ms"] = median(project) / 1e6;
+    state.counters["reference_ms"] = median(reference) / 1e6;
+    state.counters["median_ratio"] = median(ratios);
+    state.counters["rounds"] = static_cast<double>(ratios.size());
 }
 
 void BinaryVsOwnJson_Project(benchmark::State& state)
@@ -208,11 +335,33 @@ void BinaryVsOwnJson_Reference(benchmark::State& state)
     writeAndRead(state, BaseFormatJSON);
 }
 
+void BinaryCatalogueVsOwnJson_Project(benchmark::State& state)
+{
+    writeAndReadCatalogue(state, BaseFormatBinary);
+}
+
+void BinaryCatalogueVsOwnJson_Reference(benchmark::State& state)
+{
+    writeAndReadCatalogue(state, BaseFormatJSON);
+}
+
 }  // namespace
 
-BENCHMARK(BinaryWriteRead_Project)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BinaryWriteRead_Reference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BinaryWriteReadRounds)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BinaryVsOwnJson_Project)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BinaryVsOwnJson_Reference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+BENCHMARK(BinaryCatalogueVsOwnJson_Project)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BinaryCatalogueVsOwnJson_Reference)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strncmp(argv[1], kRoundArgument, sizeof kRoundArgument - 1) == 0)
+        return runRound(argv[1] + sizeof kRoundArgument - 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

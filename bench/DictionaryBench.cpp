@@ -3,12 +3,16 @@
 //
 // Insert builds a whole table per iteration, each key made from its bytes
 // (a new BaseString, a new std::string). Lookup by text hashes the bytes on
-// every call on both sides; lookup by key object uses BaseString keys built
-// apart from the stored ones, so their bytes are compared.
+// every call on both sides. Lookup by key object uses keys built apart from
+// the stored ones, which carry their hash on both sides (a BaseString caches
+// its own; the reference's key holds the text and its hash, and its table
+// compares hashes before bytes), so each lookup compares bytes and hashes
+// nothing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -141,11 +145,35 @@ void DictionaryKeyLookup_Project(benchmark::State& state)
     lookUpAll(state, keys, [&](const BaseRef<BaseString>& key) { return table->objectForKey(key) != nullptr; });
 }
 
-// The same lookups as DictionaryLookup_Reference: std::string keys are the
-// reference's key objects.
+// A text with its hash, computed once when the key is made.
+struct HashedKey {
+    explicit HashedKey(const std::string& path) : text(path), hash(std::hash<std::string>()(path)) {}
+    std::string text;
+    size_t hash;
+};
+
+struct HashedKeyHash {
+    size_t operator()(const HashedKey& key) const noexcept { return key.hash; }
+};
+
+struct HashedKeyEqual {
+    bool operator()(const HashedKey& a, const HashedKey& b) const noexcept
+    {
+        return a.hash == b.hash && a.text == b.text;
+    }
+};
+
 void DictionaryKeyLookup_Reference(benchmark::State& state)
 {
-    DictionaryLookup_Reference(state);
+    const size_t count = static_cast<size_t>(state.range(0));
+    const auto& all = paths(count);
+    std::unordered_map<HashedKey, BaseObject*, HashedKeyHash, HashedKeyEqual> table;
+    for (size_t i = 0; i < count; ++i)
+        table.emplace(HashedKey(all[i]), sharedValue());
+    std::vector<HashedKey> keys;
+    for (const std::string* path : shuffled(count))
+        keys.emplace_back(*path);
+    lookUpAll(state, keys, [&](const HashedKey& key) { return table.find(key) != table.end(); });
 }
 
 }  // namespace

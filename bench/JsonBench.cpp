@@ -2,7 +2,9 @@
 // RapidJSON (the "_Reference" rows) and nlohmann::json (the "_Nlohmann"
 // rows, for comparison by eye) on the same generated documents: a list of
 // waypoints, each an object of strings, integers, doubles, a boolean, a
-// nested array of strings and an array of coordinate pairs.
+// nested array of strings and an array of coordinate pairs; and the compact
+// writing of a large ticketing catalogue (CatalogueDocument.h), many small
+// objects and long arrays, from trees built once outside the timed runs.
 //
 // The parse rows report the memory of the tree they build as the counter
 // "tree_bytes", asked once per row before the timed runs:
@@ -33,6 +35,8 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/formats/JSONParser.h"
+
+#include "CatalogueDocument.h"
 
 namespace {
 
@@ -151,6 +155,21 @@ void JsonParse_Project(benchmark::State& state)
     setBytesProcessed(state, text.size());
 }
 
+// The catalogue's project tree, integers as integers like RapidJSON's.
+void JsonWriteCatalogue_Project(benchmark::State& state)
+{
+    BaseRef<BaseObject> tree = adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
+    size_t length = 0;
+    for (auto _ : state) {
+        BaseAutoreleasePool pool;
+        BaseString* written = tree->toString(BaseFormatJSON | BaseFormatCompact);
+        length = written->length();
+        benchmark::DoNotOptimize(written->bytes());
+    }
+    state.counters["text_bytes"] = static_cast<double>(length);
+    setBytesProcessed(state, length);
+}
+
 // ---- RapidJSON -------------------------------------------------------------------
 
 template <class Writer>
@@ -163,6 +182,22 @@ void rapidWrite(benchmark::State& state)
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         Writer writer(buffer);
+        tree.Accept(writer);
+        length = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.counters["text_bytes"] = static_cast<double>(length);
+    setBytesProcessed(state, length);
+}
+
+void JsonWriteCatalogue_Reference(benchmark::State& state)
+{
+    rapidjson::Document tree;
+    tree.Parse(catalogue::document(static_cast<int>(state.range(0))).dump().c_str());
+    size_t length = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         tree.Accept(writer);
         length = buffer.GetSize();
         benchmark::DoNotOptimize(buffer.GetString());
@@ -254,6 +289,8 @@ BENCHMARK(JsonWriteCompact_Nlohmann)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Project)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Reference)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Nlohmann)->JSON_SIZES;
+BENCHMARK(JsonWriteCatalogue_Project)->Arg(25)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JsonWriteCatalogue_Reference)->Arg(25)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JsonParse_Project)->JSON_SIZES;
 BENCHMARK(JsonParse_Reference)->JSON_SIZES;
 BENCHMARK(JsonParse_Nlohmann)->JSON_SIZES;

@@ -29,6 +29,11 @@ def real_nanoseconds(benchmark):
     return benchmark["real_time"] * scale
 
 
+def duration(ns):
+    """Nanoseconds as text, in ns below a microsecond (sampling rows), else in µs."""
+    return f"{ns:.1f} ns" if ns < 1e3 else f"{ns / 1e3:,.1f} µs"
+
+
 def main(path):
     with open(path) as f:
         runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
@@ -42,8 +47,18 @@ def main(path):
         if key and key in references:
             mine, theirs = nanoseconds(b), nanoseconds(references[key])
             row = key[0] + ("/" + key[1] if key[1] else "")
-            print(f"{row}: project {mine / 1e3:,.1f} µs, reference {theirs / 1e3:,.1f} µs, "
-                  f"ratio {mine / theirs:.2f}")
+            print(f"{row}: project {duration(mine)}, reference {duration(theirs)}, ratio {mine / theirs:.2f}")
+            # Rows whose two sides write texts of different lengths: the time per byte too.
+            my_bytes = b.get("text_bytes")
+            their_bytes = references[key].get("text_bytes")
+            if my_bytes and their_bytes and my_bytes != their_bytes:
+                print(f"{row}: project {my_bytes:,.0f} bytes, reference {their_bytes:,.0f} bytes, "
+                      f"ratio per byte {(mine / my_bytes) / (theirs / their_bytes):.2f}")
+        ratio = b.get("median_ratio")
+        if ratio:
+            print(f"{b['name']}: project {b['project_ms']:.3f} ms, reference {b['reference_ms']:.3f} ms "
+                  f"(medians of {b['rounds']:.0f} rounds, each side in a process of its own), "
+                  f"median ratio {ratio:.2f}")
         reference = b.get("reference_ns")
         rate = b.get("items_per_second")
         if reference and rate:

@@ -463,9 +463,9 @@ BaseString* BaseArray::toString(uint32_t formatWord) const
 void BaseArray::appendDescription(BaseTextWriter& writer) const
 {
     struct Marks {
-        const char* open;
-        const char* close;
-        const char* separator;
+        std::string_view open;
+        std::string_view close;
+        std::string_view separator;
     };
     // By format; 5 to 7 are not formats and write as debug.
     static constexpr Marks marks[8] = {
@@ -474,11 +474,15 @@ void BaseArray::appendDescription(BaseTextWriter& writer) const
     };
     const Marks& m = marks[writer.format()];
     writer.appendHeader(this, static_cast<int>(count_), this);
-    ConstIterator items(this);
+    BaseCollectionLocker locker(this);
     writer.beginItems(m.open, m.separator, false);
-    for (BaseObject* item : items) {
+    for (uint32_t index = 0; index < count_; ++index) {
+        // The items lie wherever they were made: the next one is fetched
+        // while this one is written.
+        if (index + 1 < count_)
+            __builtin_prefetch(items_[index + 1]);
         writer.beginItem();
-        writer.appendObject(item);
+        writer.appendObject(items_[index]);
         writer.endItem();
     }
     writer.endItems(m.close);

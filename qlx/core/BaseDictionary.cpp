@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -122,11 +123,23 @@ BaseDictionary* BaseDictionary::initWithObjectsAndKeys(const BaseKeyObjectPair* 
 
 // ---- lookup -------------------------------------------------------------------------
 
+namespace {
+// Two keys of the same hash: what areEqual answers, with the text compared
+// in line before the class, so that a lookup waits on no call while the
+// stored key comes in.
+bool sameKey(const BaseString* stored, const BaseString* key)
+{
+    return stored == key || (stored->length() == key->length() &&
+                             std::memcmp(stored->bytes(), key->bytes(), key->length()) == 0 &&
+                             typeid(*stored) == typeid(*key));
+}
+}  // namespace
+
 BaseDictionary::Entry* BaseDictionary::findEntry(const BaseString* key, uint32_t hash) const
 {
     for (uint32_t slot = heads()[hash & (bucketCount_ - 1)]; slot != kNoEntry; slot = table_[slot].next) {
         Entry* entry = &table_[slot];
-        if (entry->hash == hash && areEqual(entry->key, key))
+        if (entry->hash == hash && sameKey(entry->key, key))
             return entry;
     }
     return nullptr;
@@ -545,10 +558,10 @@ BaseString* BaseDictionary::toString(uint32_t formatWord) const
 void BaseDictionary::appendDescription(BaseTextWriter& writer) const
 {
     struct Marks {
-        const char* open;
-        const char* close;
-        const char* separator;
-        const char* keySeparator;
+        std::string_view open;
+        std::string_view close;
+        std::string_view separator;
+        std::string_view keySeparator;
     };
     // By format; 5 to 7 are not formats and write as debug.
     static constexpr Marks debug = {"DICTIONARY (", ")", ",", "->"};
@@ -559,18 +572,34 @@ void BaseDictionary::appendDescription(BaseTextWriter& writer) const
     const Marks& m = marks[writer.format()];
     bool compact = writer.formatWord() & BaseFormatCompact;
     writer.appendHeader(this, static_cast<int>(count_), this);
-    ConstIterator it(this);
+    BaseCollectionLocker locker(this);
+    // The table, and the keys and values it points at, lie wherever they
+    // were made: the table's lines are fetched together, then the first
+    // entries' keys and values while the first entries are written.
+    const char* tableBytes = reinterpret_cast<const char*>(table_);
+    for (size_t offset = 0; offset < std::min<size_t>(tableSize(bucketCount_), 1024); offset += 64)
+        __builtin_prefetch(tableBytes + offset);
+    __builtin_prefetch(heads());
+    for (uint32_t slot = 0; slot < count_ && slot < 16; ++slot) {
+        __builtin_prefetch(table_[slot].key);
+        __builtin_prefetch(table_[slot].value);
+    }
     writer.beginItems(m.open, m.separator, writer.formatWord() & BaseFormatSortedKeys);
-    for (; it; it.next()) {
-        writer.beginItem();
-        it.key()->appendKeyDescription(writer);
-        if (!compact)
-            writer.append(' ');
-        writer.append(m.keySeparator);
-        if (!compact)
-            writer.append(' ');
-        writer.appendObject(it.value());
-        writer.endItem();
+    // In bucket order, as the iteration records walk.
+    const uint32_t* bucketHeads = heads();
+    for (uint32_t bucket = 0; bucket < bucketCount_; ++bucket) {
+        for (uint32_t slot = bucketHeads[bucket]; slot != kNoEntry; slot = table_[slot].next) {
+            const Entry& entry = table_[slot];
+            writer.beginItem();
+            entry.key->appendKeyDescription(writer);
+            if (!compact)
+                writer.append(' ');
+            writer.append(m.keySeparator);
+            if (!compact)
+                writer.append(' ');
+            writer.appendObject(entry.value);
+            writer.endItem();
+        }
     }
     writer.endItems(m.close);
 }

@@ -278,13 +278,13 @@ BaseString* BaseNumber::toString(uint32_t formatWord) const
 void BaseNumber::appendDescription(BaseTextWriter& writer) const
 {
     writer.appendHeader(this, -1, nullptr);
-    char buffer[kNumberTextSize];
-    std::string_view text(buffer, numberText(buffer, sizeof buffer));
     uint32_t format = writer.format();
     if (format == BaseFormatJSON && kind_ == kindDouble && !std::isfinite(value_.d)) {
         // JSON has no infinities or NaN: numbers too large for a double, and null.
         writer.append(std::isnan(value_.d) ? "null" : (value_.d > 0 ? "9e9999" : "-9e9999"));
     } else if (format == BaseFormatXMLPropertyList) {
+        char buffer[kNumberTextSize];
+        std::string_view text(buffer, numberText(buffer, sizeof buffer));
         switch (kind_) {
         case kindBoolean: writer.append(value_.b[0] ? "<true />" : "<false />"); break;
         case kindInteger:
@@ -299,6 +299,8 @@ void BaseNumber::appendDescription(BaseTextWriter& writer) const
             break;
         }
     } else {
-        writer.append(text);
+        // Straight into the output.
+        char* target = writer.room(kNumberTextSize);
+        writer.commit(target + numberText(target, kNumberTextSize));
     }
 }

@@ -1002,16 +1002,48 @@ constexpr std::array<bool, 256> kQuotedEscapes = [] {
     return escapes;
 }();
 
+// The index of the first byte at or after `from` that a quoted text escapes,
+// or the size. Eight bytes are tested at a time: a byte below 0x20, a double
+// quote or a backslash sets the high bit of its lane, and the lowest lane set
+// is exact (a borrow only reaches lanes above it).
+size_t nextEscapedByte(std::string_view text, size_t from)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto zeroLanes = [](uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        uint64_t lanes = ((word - kOnes * 0x20) & ~word & kHighs) | zeroLanes(word ^ (kOnes * '"')) |
+                         zeroLanes(word ^ (kOnes * '\\'));
+        if (lanes)
+            return i + static_cast<size_t>(std::countr_zero(lanes) / 8);
+    }
+    while (i < text.size() && !kQuotedEscapes[static_cast<uint8_t>(text[i])])
+        ++i;
+    return i;
+}
+
 // JSON and the quoted property list: in double quotes, with the usual escapes;
 // the other control bytes as "\u%04X" (JSON) or "\%03d" (quoted property list).
 void appendQuotedText(BaseTextWriter& writer, std::string_view text, bool json)
 {
+    size_t escaped = nextEscapedByte(text, 0);
+    if (escaped == text.size()) {
+        // Most texts: one room, no escape.
+        char* target = writer.room(text.size() + 2);
+        *target++ = '"';
+        BaseTextWriter::copyBytes(target, text.data(), text.size());
+        target += text.size();
+        *target++ = '"';
+        writer.commit(target);
+        return;
+    }
     writer.append('"');
     size_t plainStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = escaped; i < text.size(); i = nextEscapedByte(text, i + 1)) {
         uint8_t c = static_cast<uint8_t>(text[i]);
-        if (!kQuotedEscapes[c])
-            continue;
         writer.append(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {

@@ -314,6 +314,10 @@ public:
     BaseString* stringWithContentsOfFile() const;
 
 private:
+    // Writes its text straight into the string's room and sets the length
+    // once, so that growing never touches bytes it has not written.
+    friend class BaseTextWriter;
+
     static constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
     // Up to eight bytes as a little-endian word, the same at compile time and
     // at run time.

@@ -30,18 +30,22 @@ BaseTextWriter::~BaseTextWriter()
 
 BaseString* BaseTextWriter::takeString()
 {
-    text_->setLength(static_cast<uint32_t>(size_));
+    // The room holds the terminating NUL beyond the capacity.
+    if (data_)
+        data_[size_] = 0;
+    text_->length_ = static_cast<uint32_t>(size_);
     return BaseObject::autorelease(std::exchange(text_, nullptr));
 }
 
 void BaseTextWriter::makeRoom(size_t count)
 {
-    // The string's own length is the capacity while writing; doubled, so
-    // that appending stays linear.
+    // Doubled, so that appending stays linear; the string's room keeps the
+    // written bytes and leaves the rest as it finds it.
     size_t capacity = std::max({2 * capacity_, size_ + count, size_t {32}});
     if (capacity >= std::numeric_limits<uint32_t>::max())
         throw std::length_error("text too long for a string");
-    data_ = text_->setLength(static_cast<uint32_t>(capacity));
+    text_->reserve(static_cast<uint32_t>(capacity));
+    data_ = text_->bytes_;
     capacity_ = capacity;
 }
 
@@ -77,19 +81,17 @@ void BaseTextWriter::appendObject(const BaseObject* object)
         object->appendDescription(*this);
 }
 
-void BaseTextWriter::appendHeader(const BaseObject* object, int entryCount, const BaseLockableCollection* lock)
+void BaseTextWriter::appendHeaderLine(const BaseObject* object, int entryCount, const BaseLockableCollection* lock)
 {
-    if (!(formatWord_ & BaseFormatHeaderBits))
-        return;
     BaseString nothing;
     const BaseString* line = BaseObject::describeHeader(object, formatWord_, &nothing, entryCount, lock);
     appendLines(line->view());
 }
 
-void BaseTextWriter::beginItems(const char* open, const char* separator, bool sorted)
+void BaseTextWriter::beginItems(std::string_view open, std::string_view separator, bool sorted)
 {
     append(open);
-    levels_.push_back(Level {separator, size_, items_.size(), 0, 0, false, sorted, 0, 0});
+    levels_.push_back(Level {separator, isCompact() && !sorted, size_, items_.size(), 0, 0, false, sorted, 0, 0});
     if (!isCompact())
         indentation_ += 2;
 }
@@ -108,14 +110,10 @@ void BaseTextWriter::appendSeveralLinesPrefix(const Level& level, uint32_t index
     appendIndentation();
 }
 
-void BaseTextWriter::beginItem()
+void BaseTextWriter::beginLaidOutItem(Level& level)
 {
-    Level& level = levels_.back();
     if (level.sorted) {
         // Written side by side; laid out once they are in order.
-    } else if (isCompact()) {
-        if (level.count)
-            append(level.separator);
     } else if (level.severalLines) {
         appendSeveralLinesPrefix(level, level.count);
     } else {
@@ -126,11 +124,10 @@ void BaseTextWriter::beginItem()
     level.lineBreaksAtItemStart = lineBreaks_;
 }
 
-void BaseTextWriter::endItem()
+void BaseTextWriter::endLaidOutItem(Level& level)
 {
-    Level& level = levels_.back();
     ++level.count;
-    if (!level.sorted && (isCompact() || level.severalLines))
+    if (!level.sorted && level.severalLines)
         return;
     items_.push_back(Item {level.itemStart, size_});
     level.width += level.separator.size() + 1 + (size_ - level.itemStart);
@@ -210,7 +207,7 @@ void BaseTextWriter::writeSorted(Level& level)
         append(' ');
 }
 
-void BaseTextWriter::endItems(const char* close)
+void BaseTextWriter::endItems(std::string_view close)
 {
     Level& level = levels_.back();
     if (level.sorted)

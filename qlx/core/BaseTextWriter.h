@@ -7,7 +7,11 @@
 // items are written: each item of a level still on one line is preceded by
 // room for its several-lines prefix; when the level turns out to need
 // several lines the rooms are filled in place, otherwise the level (never
-// more than 60 bytes of items) is closed up.
+// more than 60 bytes of items) is closed up. Compact levels that are not
+// sorted need no layout: their items go straight to the output.
+//
+// The output grows by doubling, and only its written bytes are ever touched:
+// a large document costs no more than one copy of its text on the way.
 #pragma once
 
 #include <cstdint>
@@ -36,27 +40,63 @@ public:
     uint32_t format() const { return formatWord_ & BaseFormatMask; }
 
     // Text without line breaks.
-    void append(std::string_view text)
-    {
-        if (!text.empty())
-            std::memcpy(extend(text.size()), text.data(), text.size());
-    }
+    void append(std::string_view text) { copyBytes(extend(text.size()), text.data(), text.size()); }
     void append(char c) { *extend(1) = c; }
+    // Room for at most `count` bytes at the end of the output, to be written
+    // and then taken with `commit` (the end of what was written there).
+    char* room(size_t count)
+    {
+        if (size_ + count > capacity_)
+            makeRoom(count);
+        return data_ + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<size_t>(end - data_); }
+    // Copies bytes that do not overlap; short runs (most keys, numbers and
+    // marks) without a library call.
+    static void copyBytes(char* target, const char* source, size_t count)
+    {
+        if (count >= 8 && count <= 16) {
+            std::memcpy(target, source, 8);
+            std::memcpy(target + count - 8, source + count - 8, 8);
+        } else if (count < 8) {
+            for (size_t i = 0; i < count; ++i)
+                target[i] = source[i];
+        } else {
+            std::memcpy(target, source, count);
+        }
+    }
     // Text that may hold line breaks: each is followed by the indentation of
     // the item being written.
     void appendLines(std::string_view text);
     // The object's own text (its appendDescription); null writes nothing.
     void appendObject(const BaseObject* object);
     // The header line the format word asks for (see BaseObject::describeHeader).
-    void appendHeader(const BaseObject* object, int entryCount, const BaseLockableCollection* lock);
+    void appendHeader(const BaseObject* object, int entryCount, const BaseLockableCollection* lock)
+    {
+        if (formatWord_ & BaseFormatHeaderBits)
+            appendHeaderLine(object, entryCount, lock);
+    }
 
     // A sequence of items between marks, joined with the separator. Items
     // are written between beginItem and endItem; `sorted` orders them by
     // their bytes (the sorted-keys flag).
-    void beginItems(const char* open, const char* separator, bool sorted);
-    void beginItem();
-    void endItem();
-    void endItems(const char* close);
+    void beginItems(std::string_view open, std::string_view separator, bool sorted);
+    void beginItem()
+    {
+        Level& level = levels_.back();
+        if (!level.direct) {
+            beginLaidOutItem(level);
+        } else if (level.count++) {
+            append(level.separator);
+        }
+    }
+    void endItem()
+    {
+        Level& level = levels_.back();
+        if (!level.direct)
+            endLaidOutItem(level);
+    }
+    void endItems(std::string_view close);
 
     // The text written, as a new string owned by the current pool; the
     // writer is done with.
@@ -65,6 +105,8 @@ public:
 private:
     struct Level {
         std::string_view separator;
+        // Items written straight to the output: compact and not sorted.
+        bool direct;
         // The output position right after the open mark.
         size_t start;
         // The first of the level's entries in items_.
@@ -85,13 +127,14 @@ private:
     // `count` more bytes at the end of the output, to be filled.
     char* extend(size_t count)
     {
-        if (size_ + count > capacity_)
-            makeRoom(count);
-        char* end = data_ + size_;
+        char* end = room(count);
         size_ += count;
         return end;
     }
     void makeRoom(size_t count);
+    void appendHeaderLine(const BaseObject* object, int entryCount, const BaseLockableCollection* lock);
+    void beginLaidOutItem(Level& level);
+    void endLaidOutItem(Level& level);
     void appendSpaces(size_t count);
     void appendIndentation();
     // The prefix of item `index` of the top level on several lines.

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,6 +163,124 @@ TEST(BaseTextWriter, LayoutMatchesTheRuleBuiltByHand)
         BaseRef<BaseObject> value = maker.make(4);
         for (uint32_t word : words)
             ASSERT_EQ(text(value.get(), word), describedByHand(value.get(), word)) << "tree " << tree << " word " << word;
+    }
+}
+
+// A small ticketing catalogue: name tables keyed by numeric ids, events, and
+// performances of prices and seat areas; integers, nulls, empty containers
+// and accented texts, the shape of large documents written compact.
+BaseRef<BaseObject> catalogue()
+{
+    auto number = [](long long value) { return adoptRef<BaseObject>(new BaseNumber(value)); };
+    auto string = [](const char* value) { return adoptRef<BaseObject>(new BaseString(value)); };
+    auto put = [](BaseDictionary* dictionary, const char* key, const auto& value) {
+        dictionary->setObjectForCStringKey(value.get(), key);
+    };
+    auto root = adoptRef(new BaseDictionary());
+    auto areaNames = adoptRef(new BaseDictionary());
+    for (int i = 0; i < 5; ++i)
+        put(areaNames.get(), std::to_string(205705993 + i * 14).c_str(), string("Arri\xc3\xa8re-sc\xc3\xa8ne \"central\""));
+    root->setObjectForCStringKey(areaNames.get(), "areaNames");
+    root->setObjectForCStringKey(BaseDictionary::emptyDictionary(), "blockNames");
+    auto performances = adoptRef(new BaseArray());
+    for (int p = 0; p < 4; ++p) {
+        auto performance = adoptRef(new BaseDictionary());
+        put(performance.get(), "eventId", number(138586341 + p * 7));
+        put(performance.get(), "id", number(339887544 + p * 3));
+        put(performance.get(), "logo", p % 2 ? string("/images/UE0AAAAACEKo6QAAAAZDSVRN")
+                                              : retainRef<BaseObject>(BaseNull::null()));
+        put(performance.get(), "start", number(1372701600000LL + p * 86400000LL));
+        put(performance.get(), "ratio", adoptRef<BaseObject>(new BaseNumber(0.25 + p / 3.0)));
+        put(performance.get(), "onSale", adoptRef<BaseObject>(new BaseNumber(p != 2)));
+        auto prices = adoptRef(new BaseArray());
+        for (int c = 0; c < 1 + p; ++c) {
+            auto price = adoptRef(new BaseDictionary());
+            put(price.get(), "amount", number(90250 - c * 9500));
+            put(price.get(), "seatCategoryId", number(338937235 + c * 14));
+            auto areas = adoptRef(new BaseArray());
+            for (int a = 0; a < c; ++a)
+                areas->addObject(number(205705993 + a * 14).get());
+            put(price.get(), "areas", areas);
+            put(price.get(), "blockIds", adoptRef<BaseObject>(new BaseArray()));
+            prices->addObject(price.get());
+        }
+        put(performance.get(), "prices", prices);
+        performances->addObject(performance.get());
+    }
+    root->setObjectForCStringKey(performances.get(), "performances");
+    return retainRef<BaseObject>(root.get());
+}
+
+// Every byte in a text of its own, keys that need escapes, numbers at their
+// limits.
+BaseRef<BaseObject> escapesAndNumbers()
+{
+    auto root = adoptRef(new BaseDictionary());
+    auto bytes = adoptRef(new BaseArray());
+    for (int c = 1; c < 256; ++c) {
+        char text[2] = {static_cast<char>(c), 0};
+        bytes->addObject(BaseString::stringWithCString(text));
+    }
+    root->setObjectForCStringKey(bytes.get(), "bytes");
+    root->setObjectForCStringKey(BaseString::stringWithCString("a\"b\\c\td"), "key \"quoted\"\n");
+    auto numbers = adoptRef(new BaseArray());
+    for (double value : {0.1, -0.0, 1e300, 1e-7, 47.123456, std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        numbers->addObject(adoptRef(new BaseNumber(value)).get());
+    for (long long value : {0LL, -5LL, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()})
+        numbers->addObject(adoptRef(new BaseNumber(value)).get());
+    numbers->addObject(adoptRef(new BaseNumber(false)).get());
+    root->setObjectForCStringKey(numbers.get(), "numbers");
+    return retainRef<BaseObject>(root.get());
+}
+
+// The texts the writer gave for these documents before it learnt to grow its
+// output in place, one record each: "== <document> <format word> <length>",
+// a line break, the text, a line break.
+std::map<std::string, std::string> expectedTexts()
+{
+    std::ifstream file(PELINDOR_SOURCE_DIR "/qlx/core/testdata/text-writer-texts.txt", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::map<std::string, std::string> texts;
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t lineEnd = all.find('\n', at);
+        char name[64];
+        unsigned word = 0;
+        size_t length = 0;
+        if (lineEnd == std::string::npos ||
+            std::sscanf(all.substr(at, lineEnd - at).c_str(), "== %63s %x %zu", name, &word, &length) != 3)
+            break;
+        texts[std::string(name) + " " + std::to_string(word)] = all.substr(lineEnd + 1, length);
+        at = lineEnd + 1 + length + 1;
+    }
+    return texts;
+}
+
+TEST(BaseTextWriter, TextsAreTheSameBytesAsBefore)
+{
+    BaseAutoreleasePool pool;
+    std::vector<std::pair<std::string, BaseRef<BaseObject>>> documents = {{"catalogue", catalogue()},
+                                                                          {"escapes", escapesAndNumbers()}};
+    TreeMaker maker(3);
+    for (int tree = 0; tree < 12; ++tree)
+        documents.emplace_back("tree" + std::to_string(tree), maker.make(4));
+    const uint32_t words[] = {BaseFormatDebug,
+                              BaseFormatJSON,
+                              BaseFormatQuotedPropertyList,
+                              BaseFormatXMLPropertyList,
+                              BaseFormatRaw,
+                              BaseFormatJSON | BaseFormatCompact,
+                              BaseFormatJSON | BaseFormatCompact | BaseFormatSortedKeys,
+                              BaseFormatQuotedPropertyList | BaseFormatSortedKeys,
+                              BaseFormatDebug | BaseFormatHeaderClassName | BaseFormatHeaderCount};
+    std::map<std::string, std::string> expected = expectedTexts();
+    for (const auto& [name, document] : documents) {
+        for (uint32_t word : words) {
+            std::string key = name + " " + std::to_string(word);
+            ASSERT_EQ(expected.count(key), 1u) << key;
+            EXPECT_EQ(text(document.get(), word), expected[key]) << key;
+        }
     }
 }
 

@@ -32,9 +32,10 @@ constexpr uint32_t kWriteBlock = 8192;
 // dictionary (two items).
 constexpr uint64_t kSmallestItem = 2;
 constexpr uint64_t kSmallestEntry = 2 * kSmallestItem;
-// Slots reserved at once for an array read from a stream that cannot tell
-// how many bytes it still holds; more grow as the items arrive.
-constexpr uint32_t kBlindArrayCapacity = 1024;
+// Slots (or buckets) reserved at once for an array (or a dictionary) read
+// from a stream that cannot tell how many bytes it still holds; more grow as
+// the items arrive.
+constexpr uint32_t kBlindCapacity = 1024;
 
 // The longest compact integer.
 constexpr uint32_t kLongestCompact = 9;
@@ -647,25 +648,23 @@ BaseString* BaseSerializer::readStringOfLength(uint64_t length)
     return string.take();
 }
 
-BaseString* BaseSerializer::readKey(BaseRef<BaseString>& owner)
+BaseString* BaseSerializer::readKey()
 {
     // Keys are texts: any other item refuses the dictionary.
     if (readItemType() != kStringItem)
         fail();
     const uint64_t length = checkedCount(readCompactInt64(), kMaximumLength, 1);
-    if (length > SharedKeys::kLongestKey) {
-        owner = adoptRef(readStringOfLength(length));
-        return owner;
-    }
+    if (length > SharedKeys::kLongestKey)
+        return readStringOfLength(length);
     if (inPlace_) {
         // checkedCount made sure the buffer holds the bytes.
-        BaseString* key = sharedKeys_.key(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length), owner);
+        BaseString* key = sharedKeys_.key(reinterpret_cast<const char*>(next_), static_cast<uint32_t>(length));
         next_ += length;
         return key;
     }
     char bytes[SharedKeys::kLongestKey];
     readBytes(bytes, static_cast<uint32_t>(length));
-    return sharedKeys_.key(bytes, static_cast<uint32_t>(length), owner);
+    return sharedKeys_.key(bytes, static_cast<uint32_t>(length));
 }
 
 BaseObject* BaseSerializer::readBuffer()
@@ -693,7 +692,7 @@ BaseArray* BaseSerializer::readArray()
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestItem);
     uint64_t left;
     const auto capacity =
-        static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindArrayCapacity));
+        static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindCapacity));
     BaseRef<BaseArray> array = adoptRef(BaseArray::newWithSlots(capacity));
     for (uint64_t i = 0; i < count; ++i) {
         // Handed over at once: nothing can fail between the two steps.
@@ -707,11 +706,16 @@ BaseDictionary* BaseSerializer::readDictionary()
 {
     NestingLevel level(depth_);
     const uint64_t count = checkedCount(readCompactInt64(), kMaximumCount, kSmallestEntry);
-    BaseRef<BaseDictionary> dictionary = adoptRef(new BaseDictionary());
+    uint64_t left;
+    // The buckets made once, for the count, with the dictionary.
+    const auto buckets =
+        static_cast<uint32_t>(bytesLeft(left) ? count : std::min<uint64_t>(count, kBlindCapacity));
+    BaseRef<BaseDictionary> dictionary = adoptRef(BaseDictionary::newWithBuckets(buckets));
     for (uint64_t i = 0; i < count; ++i) {
-        BaseRef<BaseString> keyOwner;
-        BaseString* key = readKey(keyOwner);
-        dictionary->setOwnedObjectForKey(decodeRequiredItem(), key);
+        BaseRef<BaseString> key = adoptRef(readKey());
+        BaseObject* value = decodeRequiredItem();
+        // Both handed over at once: nothing can fail between the two steps.
+        dictionary->setOwnedObjectForOwnedKey(value, key.take());
     }
     return dictionary.take();
 }

@@ -174,9 +174,8 @@ private:
     BaseString* readString();
     BaseString* readStringOfLength(uint64_t length);
     // A dictionary key: a string item, anything else raises. Short keys
-    // are shared by the dictionaries of one read and borrowed from them;
-    // any other is held by `owner`.
-    BaseString* readKey(BaseRef<BaseString>& owner);
+    // are shared by the dictionaries of one read.
+    BaseString* readKey();
     BaseObject* readBuffer();
     BaseArray* readArray();
     BaseDictionary* readDictionary();

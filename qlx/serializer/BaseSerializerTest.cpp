@@ -338,6 +338,45 @@ TEST_F(BaseSerializerTest, ABufferAndAnyOtherStreamReadTheSameValues)
     }
 }
 
+// The key object a dictionary stores for `text`.
+const BaseString* storedKey(const BaseDictionary* dictionary, const char* text)
+{
+    for (BaseDictionary::ConstIterator it(dictionary); it; it.next()) {
+        if (it.key()->view() == text)
+            return it.key();
+    }
+    return nullptr;
+}
+
+TEST_F(BaseSerializerTest, RecordsShareTheirKeysAfterManyDistinctOnes)
+{
+    // A table of a thousand distinct keys, then records that all use the
+    // same few: each record's keys are the first record's objects.
+    auto* table = new (0) BaseDictionary();
+    for (int i = 0; i < 1000; ++i)
+        table->setObjectForCStringKey(integer(i), std::to_string(205705993 + i).c_str());
+    BaseArray* document = arrayWith({table});
+    for (int i = 0; i < 3; ++i)
+        document->addObject(dictionaryWith({{"areaId", integer(i)}, {"blockIds", arrayWith({})}}));
+    const std::string bytes = encoded(document);
+
+    auto* filter = new (0) IOFilter(bufferWith(bytes));
+    BaseRef<BaseSerializer> reader = adoptRef(new BaseSerializer(filter, nullptr));
+    for (BaseObject* back : {decoded(bytes), reader->readObject()}) {
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(BaseObject::areEqual(back, document)) << compactText(back);
+        auto* records = static_cast<BaseArray*>(back);
+        auto* first = static_cast<BaseDictionary*>(records->objectAtIndex(1));
+        for (uint32_t i = 2; i < records->count(); ++i) {
+            auto* record = static_cast<BaseDictionary*>(records->objectAtIndex(i));
+            for (const char* key : {"areaId", "blockIds"}) {
+                ASSERT_NE(storedKey(record, key), nullptr) << key;
+                EXPECT_EQ(storedKey(record, key), storedKey(first, key)) << key;
+            }
+        }
+    }
+}
+
 TEST_F(BaseSerializerTest, ObjectsFollowEachOtherOnOneStream)
 {
     auto* stream = new (0) BaseBuffer();

@@ -3,14 +3,14 @@
 // record) share their key strings instead of allocating each anew.
 //
 // A key string is never changed once in a dictionary, so sharing it is
-// invisible but for its identity. The set holds a reference to each string
-// until `clear`; it keeps at most kCapacity keys and makes fresh strings
-// beyond that. One thread at a time.
+// invisible but for its identity. The set keeps its strings until `clear`
+// and grows with the distinct keys of the read, which are never more than
+// the entries the stream really brought. Each key comes with a reference for
+// the caller, taken from a batch bought in one step. One thread at a time.
 #pragma once
 
 #include <cstdint>
-
-#include "qlx/core/BaseRef.h"
+#include <vector>
 
 class BaseString;
 
@@ -24,19 +24,21 @@ public:
     SharedKeys(const SharedKeys&) = delete;
     SharedKeys& operator=(const SharedKeys&) = delete;
 
-    // A string with these bytes (at most kLongestKey): borrowed from the set,
-    // which keeps it until `clear`, or, once the set is full, a new one that
-    // `fresh` holds.
-    BaseString* key(const char* bytes, uint32_t length, BaseRef<BaseString>& fresh);
+    // A string with these bytes (at most kLongestKey), with a reference the
+    // caller owns.
+    BaseString* key(const char* bytes, uint32_t length);
     // Drops every string kept.
     void clear();
 
 private:
-    // Slots of the open-addressing table: a power of two, at most three
-    // quarters used.
-    static constexpr uint32_t kSlots = 256;
-    static constexpr uint32_t kCapacity = kSlots * 3 / 4;
+    struct Slot {
+        BaseString* key = nullptr;
+        // References bought for callers and not handed out yet.
+        uint32_t prepaid = 0;
+    };
+    // Open addressing over a power of two of slots, at most half of them used.
+    void grow();
 
-    BaseString* slots_[kSlots] = {};
+    std::vector<Slot> slots_;
     uint32_t count_ = 0;
 };
