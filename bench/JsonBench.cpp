@@ -11,11 +11,11 @@
 //   - RapidJSON and nlohmann::json: the growth of the C library's allocated
 //     bytes (small and mapped blocks, malloc's own overhead included) while
 //     the tree is built;
-//   - the project: the same growth, less the chunks that the object
-//     allocator took from the C library meanwhile, plus the growth of the
-//     bytes that allocator handed out and did not get back (each block at
-//     its size class's size), so that a block is counted when the tree uses
-//     it, whether its chunk is new or was already there.
+//   - the project: the same growth of the C library's bytes (the object
+//     allocator maps its chunks itself, outside them), plus the growth of
+//     the bytes that allocator handed out and did not get back (each block
+//     at its size class's size), so that a block is counted when the tree
+//     uses it, whether its chunk is new or was already there.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -95,8 +95,7 @@ size_t allocatedBytes()
 // The project's tree bytes: see the header.
 size_t projectBytes()
 {
-    return allocatedBytes() - BaseObjectAllocator::chunkBytes() +
-           static_cast<size_t>(BaseObjectAllocator::bytesInUse());
+    return allocatedBytes() + static_cast<size_t>(BaseObjectAllocator::bytesInUse());
 }
 
 void setBytesProcessed(benchmark::State& state, size_t bytes)
