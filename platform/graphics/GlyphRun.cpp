@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-GlyphRun::GlyphRun(cairo_scaled_font_t* font, std::string_view line)
+GlyphRun::GlyphRun(cairo_scaled_font_t* font, std::string_view line, CGFloat x, CGFloat y)
 {
     static_assert(sizeof(Glyph) == sizeof(cairo_glyph_t) && offsetof(Glyph, index) == offsetof(cairo_glyph_t, index) &&
                       offsetof(Glyph, x) == offsetof(cairo_glyph_t, x) &&
@@ -19,7 +19,7 @@ GlyphRun::GlyphRun(cairo_scaled_font_t* font, std::string_view line)
     cairo_glyph_t* glyphs = buffer;
     int count = static_cast<int>(glyphs_.size());
     const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
-        font, 0, 0, line.data(), static_cast<int>(line.size()), &glyphs, &count, nullptr, nullptr, nullptr);
+        font, x, y, line.data(), static_cast<int>(line.size()), &glyphs, &count, nullptr, nullptr, nullptr);
     if (status != CAIRO_STATUS_SUCCESS)
         count = 0;
     if (glyphs != buffer) {
@@ -36,17 +36,6 @@ GlyphRun::GlyphRun(cairo_scaled_font_t* font, std::string_view line)
     cairo_text_extents_t extents;
     cairo_scaled_font_glyph_extents(font, &last, 1, &extents);
     advance_ = glyphs_.back().x + extents.x_advance - glyphs_.front().x;
-}
-
-void GlyphRun::moveTo(CGFloat x, CGFloat y)
-{
-    const CGFloat dx = x - x_, dy = y - y_;
-    for (Glyph& glyph : glyphs_) {
-        glyph.x += dx;
-        glyph.y += dy;
-    }
-    x_ = x;
-    y_ = y;
 }
 
 void GlyphRun::show(cairo_t* cairo) const

@@ -8,17 +8,15 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
-// One line of valid UTF-8 turned into a font's glyphs once: placed along the
-// baseline from the origin, with the line's advance, then moved to where it
-// is drawn. Measuring and drawing a label thus read the text once.
+// One line of valid UTF-8 turned into a font's glyphs once, placed along the
+// baseline from an origin as Cairo places shown text, with the line's
+// advance: measuring and drawing a label read the text once.
 class GlyphRun {
 public:
-    GlyphRun(cairo_scaled_font_t* font, std::string_view line);
+    GlyphRun(cairo_scaled_font_t* font, std::string_view line, CGFloat x = 0, CGFloat y = 0);
 
     // The pen's travel from the first glyph's origin past the last glyph.
     CGFloat advance() const { return advance_; }
-    // Places the line's origin at (x, y).
-    void moveTo(CGFloat x, CGFloat y);
     // Paints the glyphs with the context's current source and font.
     void show(cairo_t* cairo) const;
     // Adds the glyphs' outlines to the context's current path.
@@ -33,5 +31,4 @@ private:
 
     std::vector<Glyph> glyphs_;
     CGFloat advance_ = 0;
-    CGFloat x_ = 0, y_ = 0;
 };

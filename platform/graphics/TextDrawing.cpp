@@ -125,6 +125,15 @@ const cairo_font_options_t* unhintedOptions()
     return options;
 }
 
+// Whether the context's font has the font's size in device space, at most
+// mirrored: then its glyphs advance exactly as the font measures them.
+bool sameSize(cairo_scaled_font_t* drawn, CTFontRef font)
+{
+    cairo_matrix_t scale;
+    cairo_scaled_font_get_scale_matrix(drawn, &scale);
+    return scale.xy == 0 && scale.yx == 0 && std::abs(scale.xx) == font->size() && std::abs(scale.yy) == font->size();
+}
+
 void paintLine(CGContextRef c, const GlyphRun& run)
 {
     cairo_t* cairo = c->cairo();
@@ -203,9 +212,12 @@ CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGR
     cairo_set_font_face(cairo, font->face());
     cairo_set_font_size(cairo, font->size());
     cairo_set_font_options(cairo, unhintedOptions());
-    // The lines are laid out in the font the context draws with, once each:
-    // the advance that places a line comes from the glyphs drawn.
+    // Lines are laid out in the font the context draws with, from where they
+    // start. A left-aligned line is measured by that same layout, unless the
+    // CTM scales the font, which can change its advances in the last bits:
+    // the font's own measure places and sizes lines then, as it measures.
     cairo_scaled_font_t* drawn = cairo_get_scaled_font(cairo);
+    const bool measuresAsDrawn = sameSize(drawn, font);
 
     const CGFloat lineHeight = font->lineHeight();
     CGFloat width = 0;
@@ -214,14 +226,20 @@ CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGR
         // Whole lines only, but the first always.
         if (y > rect.origin.y && y + lineHeight > rect.origin.y + rect.size.height)
             break;
-        GlyphRun run(drawn, line);
-        const CGFloat advance = run.advance();
+        const bool left = alignment != kTextAlignmentCenter && alignment != kTextAlignmentRight;
+        const CGFloat measured = left && measuresAsDrawn ? 0 : font->advance(line);
         CGFloat x = rect.origin.x;
         if (alignment == kTextAlignmentCenter)
-            x += (rect.size.width - advance) / 2;
+            x += (rect.size.width - measured) / 2;
         else if (alignment == kTextAlignmentRight)
-            x += rect.size.width - advance;
-        run.moveTo(x, y + font->ascent());
+            x += rect.size.width - measured;
+        // Cairo keeps the pen in fixed point: the line starts where shown
+        // text would, at the pen rounded so.
+        cairo_move_to(cairo, x, y + font->ascent());
+        CGFloat penX = x, penY = y;
+        cairo_get_current_point(cairo, &penX, &penY);
+        const GlyphRun run(drawn, line, penX, penY);
+        const CGFloat advance = left && measuresAsDrawn ? run.advance() : measured;
         paintLine(c, run);
         width = std::max(width, std::min(advance, rect.size.width));
         y += lineHeight;

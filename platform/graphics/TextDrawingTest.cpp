@@ -174,10 +174,11 @@ TEST(CTFontTest, AdvanceIsCairosMeasureOfTheLine)
 }
 
 // The lines as a plain Cairo user draws them: the font set on the context,
-// each line measured and shown from its pen position, in a clip. Pixels as
-// RGBA, row 0 at the top.
+// each line placed by the font's measure and shown from its pen position, in
+// a clip. Pixels as RGBA, row 0 at the top.
 std::vector<Rgba> drawnByCairo(int width, int height, const CGAffineTransform& ctm, CTFontRef font,
-                               const std::vector<std::string>& lines, CGRect rect, TextAlignment alignment)
+                               const std::vector<std::string>& lines, CGRect rect, TextAlignment alignment,
+                               bool outlined)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cairo = cairo_create(surface);
@@ -197,14 +198,21 @@ std::vector<Rgba> drawnByCairo(int width, int height, const CGAffineTransform& c
     cairo_set_source_rgba(cairo, 0, 0, 0, 1);
     CGFloat y = rect.origin.y;
     for (const std::string& line : lines) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(cairo, line.c_str(), &extents);
-        const CGFloat spare = rect.size.width - extents.x_advance;
+        const CGFloat spare = rect.size.width - font->advance(line);
         const CGFloat x = rect.origin.x + (alignment == kTextAlignmentCenter  ? spare / 2
                                            : alignment == kTextAlignmentRight ? spare
                                                                               : 0);
         cairo_move_to(cairo, x, y + font->ascent());
-        cairo_show_text(cairo, line.c_str());
+        if (outlined) {
+            cairo_text_path(cairo, line.c_str());
+            cairo_fill_preserve(cairo);
+            cairo_set_source_rgba(cairo, 1, 0, 0, 1);
+            cairo_set_line_width(cairo, 1);
+            cairo_stroke(cairo);
+            cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+        } else {
+            cairo_show_text(cairo, line.c_str());
+        }
         y += font->lineHeight();
     }
     cairo_destroy(cairo);
@@ -222,30 +230,37 @@ std::vector<Rgba> drawnByCairo(int width, int height, const CGAffineTransform& c
 }
 
 // Drawn text is pixel for pixel what Cairo shows for the same lines: in a
-// y-up bitmap, flipped as views draw, at twice the scale, and aligned.
+// y-up bitmap, flipped as views draw, at twice the scale, aligned, outlined.
 TEST_F(TextDrawingTest, LinesDrawAsCairoShowsThem)
 {
     struct Case {
         const char* what;
         CGAffineTransform ctm;
         TextAlignment alignment;
+        bool outlined;
     };
     const Case cases[] = {
-        {"y up", CGAffineTransformIdentity, kTextAlignmentLeft},
-        {"flipped", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentLeft},
-        {"flipped at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentLeft},
-        {"shifted a fraction", CGAffineTransformMake(1, 0, 0, -1, 0.37, 90.61), kTextAlignmentLeft},
-        {"centred", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentCenter},
-        {"right at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentRight},
+        {"y up", CGAffineTransformIdentity, kTextAlignmentLeft, false},
+        {"flipped", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentLeft, false},
+        {"flipped at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentLeft, false},
+        {"shifted a fraction", CGAffineTransformMake(1, 0, 0, -1, 0.37, 90.61), kTextAlignmentLeft, false},
+        {"centred", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentCenter, false},
+        {"right at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentRight, false},
+        {"outlined, centred", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentCenter, true},
+        {"outlined, centred at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentCenter, true},
     };
     const CGRect rect = CGRectMake(3.5, 4, 150, 60);
     for (const Case& c : cases) {
         TestBitmap bitmap(320, 90);
         CGContextConcatCTM(bitmap.context(), c.ctm);
+        if (c.outlined) {
+            CGContextSetTextDrawingMode(bitmap.context(), kCGTextFillStroke);
+            CGContextSetRGBStrokeColor(bitmap.context(), 1, 0, 0, 1);
+        }
         drawTextInRect(bitmap.context(), "Pelindor 1207\n\xC3\x89tape Hg", font_, rect, kTextLineBreakClip,
                        c.alignment);
         const std::vector<Rgba> expected =
-            drawnByCairo(320, 90, c.ctm, font_, {"Pelindor 1207", "\xC3\x89tape Hg"}, rect, c.alignment);
+            drawnByCairo(320, 90, c.ctm, font_, {"Pelindor 1207", "\xC3\x89tape Hg"}, rect, c.alignment, c.outlined);
         int differing = 0, inked = 0;
         for (int y = 0; y < 90; ++y)
             for (int x = 0; x < 320; ++x) {
