@@ -113,6 +113,9 @@ void DrawLabels_Project(benchmark::State& state)
     BaseAutoreleasePool pool;
     BaseFont* font = BaseObject::retain(BaseFont::helveticaFont(12));
     for (auto _ : state) {
+        // The texts are autoreleased: a drawing pass drains its own, as the
+        // map's cell rendering does, rather than piling them up for the run.
+        BaseAutoreleasePool passPool;
         auto* image = new BaseImage();
         if (!image->createContext(side, side)) {
             BaseObject::release(image);

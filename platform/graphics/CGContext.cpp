@@ -59,10 +59,21 @@ double pixelsPerImagePixel(cairo_t* cairo)
     return std::sqrt(std::max(0.0, (sum - spread) / 2));
 }
 
+// The first rows of one image surface, `bytes` long each, into another.
+void copyRows(cairo_surface_t* from, cairo_surface_t* to, std::size_t rows, std::size_t bytes)
+{
+    const auto* source = cairo_image_surface_get_data(from);
+    auto* target = cairo_image_surface_get_data(to);
+    const auto sourceStride = static_cast<std::size_t>(cairo_image_surface_get_stride(from));
+    const auto targetStride = static_cast<std::size_t>(cairo_image_surface_get_stride(to));
+    for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(target + row * targetStride, source + row * sourceStride, bytes);
+}
+
 } // namespace
 
 CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t height, std::size_t bitsPerComponent,
-                                   std::size_t bytesPerRow, CGBitmapInfo info)
+                                   std::size_t bytesPerRow, CGBitmapInfo info, bool memoryClear)
 {
     const PixelLayout* layout = layoutFor(info);
     if (!layout || bitsPerComponent != 8 || width == 0 || height == 0 || width > kCGImageMaxSide ||
@@ -98,7 +109,8 @@ CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t he
     context->layout_ = *layout;
     context->separateCopy_ = separateCopy;
     // Memory given by the caller may hold a picture already.
-    context->surfaceBehind_ = separateCopy && !ownsMemory;
+    context->surfaceBehind_ = separateCopy && !ownsMemory && !memoryClear;
+    context->copyClear_ = separateCopy;
     context->width_ = width;
     context->height_ = height;
     context->bytesPerRow_ = bytesPerRow;
@@ -118,23 +130,57 @@ CGContext::~CGContext()
 
 cairo_t* CGContext::cairo()
 {
-    if (surfaceBehind_) {
-        cairo_surface_flush(surface_);
-        if (separateCopy_)
-            convertToNative(layout_, memory_, bytesPerRow_, cairo_image_surface_get_data(surface_),
-                            static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)), width_, height_);
-        cairo_surface_mark_dirty(surface_);
-        surfaceBehind_ = false;
-    }
+    if (shared_)
+        detach();
+    if (surfaceBehind_)
+        levelSurface();
+    copyClear_ = false;
     memoryBehind_ = true;
     return cairo_;
+}
+
+void CGContext::levelSurface()
+{
+    surfaceBehind_ = false;
+    // A copy never drawn into is clear already, and so is the memory of a
+    // new bitmap, the usual case: then there is nothing to bring over.
+    if (copyClear_ && pixelsAreClear(memory_, bytesPerRow_, width_, height_))
+        return;
+    cairo_surface_flush(surface_);
+    if (separateCopy_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS)
+        convertToNative(layout_, memory_, bytesPerRow_, cairo_image_surface_get_data(surface_),
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)), width_, height_);
+    cairo_surface_mark_dirty(surface_);
+    copyClear_ = false;
+}
+
+void CGContext::detach()
+{
+    shared_ = false;
+    if (cairo_surface_get_reference_count(surface_) == 1)
+        return;
+    // Short of memory the copy is Cairo's inert surface: drawing then does
+    // nothing and no image is made, rather than changing the image made.
+    cairo_surface_t* copy =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width_), static_cast<int>(height_));
+    if (cairo_surface_status(copy) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface_);
+        copyRows(surface_, copy, height_, width_ * 4);
+        cairo_surface_mark_dirty(copy);
+    }
+    cairo_t* cairo = cairo_create(copy);
+    clips_.replay(cairo_, cairo);
+    cairo_destroy(cairo_);
+    cairo_surface_destroy(surface_);
+    cairo_ = cairo;
+    surface_ = copy;
 }
 
 void* CGContext::data()
 {
     if (memoryBehind_) {
         cairo_surface_flush(surface_);
-        if (separateCopy_)
+        if (separateCopy_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS)
             convertFromNative(layout_, cairo_image_surface_get_data(surface_),
                               static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)), memory_,
                               bytesPerRow_, width_, height_);
@@ -146,22 +192,32 @@ void* CGContext::data()
 
 CGImageRef CGContext::makeImage()
 {
+    if (separateCopy_) {
+        // The image takes the copy as it is; the context copies it only if
+        // it draws again.
+        if (surfaceBehind_) {
+            if (shared_)
+                detach();
+            levelSurface();
+        }
+        if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+            return nullptr;
+        cairo_surface_flush(surface_);
+        shared_ = true;
+        return cgCreated(new CGImage(cairo_surface_reference(surface_)));
+    }
     cairo_surface_t* copy =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width_), static_cast<int>(height_));
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(copy);
         return nullptr;
     }
-    auto* target = cairo_image_surface_get_data(copy);
-    const auto targetStride = static_cast<std::size_t>(cairo_image_surface_get_stride(copy));
     if (surfaceBehind_) {
-        convertToNative(layout_, memory_, bytesPerRow_, target, targetStride, width_, height_);
+        convertToNative(layout_, memory_, bytesPerRow_, cairo_image_surface_get_data(copy),
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(copy)), width_, height_);
     } else {
         cairo_surface_flush(surface_);
-        const auto* source = cairo_image_surface_get_data(surface_);
-        const auto sourceStride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
-        for (std::size_t row = 0; row < height_; ++row)
-            std::memcpy(target + row * targetStride, source + row * sourceStride, width_ * 4);
+        copyRows(surface_, copy, height_, width_ * 4);
     }
     cairo_surface_mark_dirty(copy);
     return cgCreated(new CGImage(copy));
@@ -170,6 +226,7 @@ CGImageRef CGContext::makeImage()
 void CGContext::saveState()
 {
     saved_.push_back(state_);
+    clips_.save(cairo_);
     cairo_save(cairo_);
 }
 
@@ -180,7 +237,11 @@ void CGContext::restoreState()
     state_ = std::move(saved_.back());
     saved_.pop_back();
     cairo_restore(cairo_);
+    clips_.restore();
 }
+
+void CGContext::clipToRect(CGRect rect) { clips_.clipToRect(cairo(), rect); }
+void CGContext::clipToPath(bool evenOdd) { clips_.clipToPath(cairo(), evenOdd); }
 
 void CGContext::applyPaint(const Paint& paint)
 {
@@ -254,6 +315,15 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     if (space && space->model() != CGColorSpace::Model::rgb)
         return nullptr;
     return CGContext::createBitmap(data, width, height, bitsPerComponent, bytesPerRow, info);
+}
+
+CGContextRef createBitmapContextOverClearMemory(void* data, std::size_t width, std::size_t height,
+                                                std::size_t bitsPerComponent, std::size_t bytesPerRow,
+                                                CGColorSpaceRef space, CGBitmapInfo info)
+{
+    if (space && space->model() != CGColorSpace::Model::rgb)
+        return nullptr;
+    return CGContext::createBitmap(data, width, height, bitsPerComponent, bytesPerRow, info, true);
 }
 
 void* CGBitmapContextGetData(CGContextRef c) { return c ? c->data() : nullptr; }
@@ -435,25 +505,9 @@ void CGContextClearRect(CGContextRef c, CGRect rect)
     cairo_restore(cairo);
 }
 
-void CGContextClip(CGContextRef c)
-{
-    cairo_set_fill_rule(c->cairo(), CAIRO_FILL_RULE_WINDING);
-    cairo_clip(c->cairo());
-}
-
-void CGContextEOClip(CGContextRef c)
-{
-    cairo_set_fill_rule(c->cairo(), CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(c->cairo());
-}
-
-void CGContextClipToRect(CGContextRef c, CGRect rect)
-{
-    cairo_t* cairo = c->cairo();
-    cairo_new_path(cairo);
-    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    CGContextClip(c);
-}
+void CGContextClip(CGContextRef c) { c->clipToPath(false); }
+void CGContextEOClip(CGContextRef c) { c->clipToPath(true); }
+void CGContextClipToRect(CGContextRef c, CGRect rect) { c->clipToRect(rect); }
 
 void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
+#include "platform/graphics/ClipStack.h"
 #include "platform/graphics/CGColorSpace.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/CGImage.h"
@@ -81,8 +82,10 @@ enum : uint32_t {
 //
 // The pixel memory has the layout the caller asked for. When that is not
 // Cairo's own, Cairo draws into a copy and the two are brought level lazily:
-// the memory when someone reads it (CGBitmapContextGetData, an image made),
-// the copy before the next drawing after the memory was handed out.
+// the memory when someone reads it (CGBitmapContextGetData), the copy before
+// the next drawing after the memory was handed out. An image made from such
+// a context shares the copy until the context draws again, which then goes
+// on over a copy of its own.
 class CGContext : public NSObject {
 public:
     struct Paint {
@@ -107,9 +110,10 @@ public:
 
     // Null for sizes that are zero, too large for Cairo, or whose memory size
     // overflows, for a row stride below width × 4 and for layouts other than
-    // 8-bit premultiplied RGBA in either alpha position.
+    // 8-bit premultiplied RGBA in either alpha position. Memory the caller
+    // says is clear is not read before the first drawing.
     static CGContext* createBitmap(void* data, std::size_t width, std::size_t height, std::size_t bitsPerComponent,
-                                   std::size_t bytesPerRow, CGBitmapInfo info);
+                                   std::size_t bytesPerRow, CGBitmapInfo info, bool memoryClear = false);
     ~CGContext() override;
 
     // The Cairo context, ready for drawing; the memory is then out of date.
@@ -127,6 +131,9 @@ public:
     std::size_t height() const { return height_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
 
+    // Clip to a rectangle of user space, or to the current path.
+    void clipToRect(CGRect rect);
+    void clipToPath(bool evenOdd);
     // Sets the paint, line and antialiasing state on Cairo for the next fill or stroke.
     void prepareFill();
     void prepareStroke();
@@ -137,6 +144,11 @@ private:
     CGContext() = default;
     void applyPaint(const Paint& paint);
     void applyCommon();
+    // Brings the separate copy level with the memory, or the surface over
+    // the memory up to date.
+    void levelSurface();
+    // Moves the drawing off the surface an image shares.
+    void detach();
 
     cairo_t* cairo_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
@@ -144,18 +156,29 @@ private:
     bool ownsMemory_ = false;
     PixelLayout layout_{};
     bool separateCopy_ = false;
+    // The separate copy is still as Cairo made it: all clear.
+    bool copyClear_ = false;
+    // An image made from the separate copy holds it too.
+    bool shared_ = false;
     bool memoryBehind_ = false;
     bool surfaceBehind_ = false;
     std::size_t width_ = 0, height_ = 0, bytesPerRow_ = 0;
     CGAffineTransform base_ = CGAffineTransformIdentity;
     State state_;
     std::vector<State> saved_;
+    ClipStack clips_;
 };
 
 using CGContextRef = CGContext*;
 
 CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t height, std::size_t bitsPerComponent,
                                    std::size_t bytesPerRow, CGColorSpaceRef space, CGBitmapInfo info);
+// The stand-in's own: CGBitmapContextCreate over memory the caller has just
+// zeroed, which the context takes as clear instead of reading the whole
+// picture from it before the first drawing.
+CGContextRef createBitmapContextOverClearMemory(void* data, std::size_t width, std::size_t height,
+                                                std::size_t bitsPerComponent, std::size_t bytesPerRow,
+                                                CGColorSpaceRef space, CGBitmapInfo info);
 void* CGBitmapContextGetData(CGContextRef c);
 std::size_t CGBitmapContextGetWidth(CGContextRef c);
 std::size_t CGBitmapContextGetHeight(CGContextRef c);

@@ -1,10 +1,14 @@
 #include "platform/graphics/CGContext.h"
 
+#include "platform/graphics/TextDrawing.h"
 #include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -121,6 +125,179 @@ TEST(CGBitmapContextTest, PixelsWrittenByTheCallerSurviveLaterDrawing)
     CGImageRelease(image);
     EXPECT_EQ(copy.at(1, 0), (Rgba{0, 255, 0, 255})) << "the image holds the caller's write";
     EXPECT_EQ(copy.at(3, 3), kOpaqueBlue) << "and the drawing";
+}
+
+// The picture of a bitmap context, its rows packed.
+std::vector<uint8_t> pictureOf(CGContextRef c)
+{
+    const auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(c));
+    const std::size_t rowBytes = CGBitmapContextGetWidth(c) * 4;
+    std::vector<uint8_t> picture;
+    for (std::size_t row = 0; row < CGBitmapContextGetHeight(c); ++row)
+        picture.insert(picture.end(), data + row * CGBitmapContextGetBytesPerRow(c),
+                       data + row * CGBitmapContextGetBytesPerRow(c) + rowBytes);
+    return picture;
+}
+
+std::vector<uint8_t> pictureOf(CGImageRef image)
+{
+    TestBitmap bitmap(image);
+    return pictureOf(bitmap.context());
+}
+
+// Memory handed to a new context may hold a picture already, down to one
+// byte of the last pixel: drawing keeps it, while a clear one stays clear.
+TEST(CGBitmapContextTest, DrawingKeepsWhatTheGivenMemoryHeld)
+{
+    struct Case {
+        const char* what;
+        std::size_t offset; // of the one byte set, in the 3 × 3 picture with 16-byte rows
+        bool inPicture;
+    };
+    const Case cases[] = {
+        {"first byte", 0, true},
+        {"alpha of the last pixel", 2 * 16 + 2 * 4 + 3, true},
+        {"a middle pixel", 16 + 4 + 1, true},
+        {"row padding only", 16 + 12, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> memory(3 * 16, 0);
+        memory[c.offset] = 200;
+        CGContextRef context = CGBitmapContextCreate(memory.data(), 3, 3, 8, 16, nullptr, kCGImageAlphaPremultipliedLast);
+        ASSERT_NE(context, nullptr);
+        CGContextSetRGBFillColor(context, 0, 0, 1, 1);
+        CGContextFillRect(context, CGRectMake(0, 0, 1, 1)); // bottom-left pixel, offset 32
+        CGContextRef copy = CGBitmapContextCreate(nullptr, 3, 3, 8, 0, nullptr, kCGImageAlphaPremultipliedLast);
+        CGImageRef image = CGBitmapContextCreateImage(context);
+        CGContextDrawImage(copy, CGRectMake(0, 0, 3, 3), image);
+        CGImageRelease(image);
+        const auto* drawn = static_cast<const uint8_t*>(CGBitmapContextGetData(copy));
+        const std::size_t row = c.offset / 16, column = c.offset % 16;
+        if (c.inPicture)
+            EXPECT_EQ(drawn[row * 12 + column], 200) << c.what;
+        else
+            EXPECT_EQ(std::count(drawn, drawn + 36, 0), 36 - 2) << c.what << ": only the blue pixel drawn";
+        EXPECT_EQ(drawn[2 * 12 + 2], 255) << c.what << ": the blue pixel";
+        CGContextRelease(copy);
+        CGContextRelease(context);
+    }
+}
+
+// The picture taken from the given memory into an image is gone once the
+// caller clears that memory: the next drawing starts from the clear memory.
+TEST(CGBitmapContextTest, MemoryClearedAfterAnImageStaysClear)
+{
+    std::vector<uint8_t> memory(4 * 4 * 4, 0);
+    memory[0] = memory[3] = 255; // top-left pixel red
+    CGContextRef context = CGBitmapContextCreate(memory.data(), 4, 4, 8, 16, nullptr, kCGImageAlphaPremultipliedLast);
+    ASSERT_NE(context, nullptr);
+    CGImageRef before = CGBitmapContextCreateImage(context);
+    EXPECT_EQ(pictureOf(before)[0], 255) << "the image has the memory's picture";
+    std::memset(CGBitmapContextGetData(context), 0, memory.size());
+    CGContextSetRGBFillColor(context, 0, 0, 1, 1);
+    CGContextFillRect(context, CGRectMake(3, 0, 1, 1)); // bottom-right pixel
+    CGImageRef after = CGBitmapContextCreateImage(context);
+    const std::vector<uint8_t> picture = pictureOf(after);
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), 0), 64 - 2) << "only the blue pixel";
+    EXPECT_EQ(pictureOf(before)[0], 255) << "the first image is kept";
+    CGImageRelease(before);
+    CGImageRelease(after);
+    CGContextRelease(context);
+}
+
+// One drawing in steps, once straight through and once with the pixels read
+// and written and an image taken between every two steps (with clips, a
+// turned CTM, saved levels and a path under way at the time). Each image
+// keeps the picture of its moment while the drawing goes on, and the drawing
+// ends as it does straight through.
+TEST(CGBitmapContextTest, ImagesAndReadsBetweenStepsChangeNeitherTheImagesNorTheDrawing)
+{
+    CTFontRef font = CTFontCreateWithName("Helvetica", 14);
+    ASSERT_NE(font, nullptr);
+    struct Step {
+        const char* what;
+        bool draws;
+        std::function<void(CGContextRef)> run;
+    };
+    const std::vector<Step> steps = {
+        {"background", true,
+         [](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 0, 0, 1, 0.5);
+             CGContextFillRect(c, CGRectMake(0, 0, 40, 64));
+         }},
+        {"clipped and turned", true,
+         [](CGContextRef c) {
+             CGContextSaveGState(c);
+             CGContextClipToRect(c, CGRectMake(8, 8, 44, 44));
+             CGContextTranslateCTM(c, 32, 32);
+             CGContextRotateCTM(c, 0.4);
+             CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+             CGContextFillRect(c, CGRectMake(-30, -6, 60, 12));
+         }},
+        {"path begun", false, [](CGContextRef c) { CGContextAddEllipseInRect(c, CGRectMake(-20, -12, 40, 24)); }},
+        {"path clipped even-odd", true,
+         [](CGContextRef c) {
+             CGContextSaveGState(c);
+             CGContextAddRect(c, CGRectMake(-8, -8, 16, 16));
+             CGContextEOClip(c);
+             CGContextSetRGBFillColor(c, 0, 1, 0, 1);
+             CGContextFillRect(c, CGRectMake(-32, -32, 64, 64));
+         }},
+        {"text in the clip", true,
+         [font](CGContextRef c) {
+             CGContextSetRGBFillColor(c, 0, 0, 0, 1);
+             drawTextInRect(c, "Ag", font, CGRectMake(-20, -10, 40, 20), kTextLineBreakClip, kTextAlignmentCenter);
+         }},
+        {"levels restored", true,
+         [](CGContextRef c) {
+             CGContextRestoreGState(c);
+             CGContextRestoreGState(c);
+             CGContextSetRGBFillColor(c, 1, 1, 0, 1);
+             CGContextFillRect(c, CGRectMake(52, 52, 12, 12));
+         }},
+        {"written by the caller", true,
+         [](CGContextRef c) {
+             auto* bytes = static_cast<uint8_t*>(CGBitmapContextGetData(c));
+             const uint8_t magenta[4] = {255, 0, 255, 255};
+             std::memcpy(bytes + 5 * CGBitmapContextGetBytesPerRow(c) + 60 * 4, magenta, 4);
+         }},
+        {"stroked across", true,
+         [](CGContextRef c) {
+             CGContextSetRGBStrokeColor(c, 0, 0.5, 0.5, 1);
+             CGContextSetLineWidth(c, 3);
+             CGContextMoveToPoint(c, 0, 0);
+             CGContextAddLineToPoint(c, 64, 64);
+             CGContextStrokePath(c);
+         }},
+    };
+
+    // The picture after the first n steps, drawn straight through.
+    auto pictureAfter = [&](std::size_t n) {
+        TestBitmap bitmap(64, 64);
+        for (std::size_t i = 0; i < n; ++i)
+            steps[i].run(bitmap.context());
+        return pictureOf(bitmap.context());
+    };
+
+    std::vector<CGImageRef> images;
+    auto* watched = new TestBitmap(64, 64);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].run(watched->context());
+        const std::vector<uint8_t> expected = pictureAfter(i + 1);
+        if (steps[i].draws) {
+            EXPECT_NE(expected, pictureAfter(i)) << steps[i].what << " draws something";
+        }
+        EXPECT_EQ(pictureOf(watched->context()), expected) << "read after " << steps[i].what;
+        images.push_back(CGBitmapContextCreateImage(watched->context()));
+        ASSERT_NE(images.back(), nullptr);
+    }
+    EXPECT_EQ(pictureOf(images.back()), pictureAfter(steps.size())) << "the last image";
+    delete watched;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_EQ(pictureOf(images[i]), pictureAfter(i + 1)) << "image after " << steps[i].what;
+        CGImageRelease(images[i]);
+    }
+    CTFontRelease(font);
 }
 
 TEST(CGContextTest, FillPaintsInsideOnly)

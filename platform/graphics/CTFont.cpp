@@ -2,6 +2,7 @@
 
 #include "platform/graphics/CGObject.h"
 #include "platform/graphics/FontMatching.h"
+#include "platform/graphics/GlyphRun.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -119,13 +120,7 @@ CTFont::~CTFont()
     cairo_font_face_destroy(face_);
 }
 
-CGFloat CTFont::advance(std::string_view line) const
-{
-    const std::string text(line);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_text_extents(scaled_, text.c_str(), &extents);
-    return extents.x_advance;
-}
+CGFloat CTFont::advance(std::string_view line) const { return GlyphRun(scaled_, line).advance(); }
 
 CTFontRef CTFontCreateWithName(const std::string& name, CGFloat size) { return created(name, size, requestFor(name)); }
 

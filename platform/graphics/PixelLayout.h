@@ -23,3 +23,5 @@ void convertToNative(const PixelLayout& from, const uint8_t* source, std::size_t
                      std::size_t targetStride, std::size_t width, std::size_t height);
 void convertFromNative(const PixelLayout& to, const uint8_t* source, std::size_t sourceStride, uint8_t* target,
                        std::size_t targetStride, std::size_t width, std::size_t height);
+// True when every byte of the width × height pixels is zero (transparent black).
+bool pixelsAreClear(const uint8_t* pixels, std::size_t stride, std::size_t width, std::size_t height);

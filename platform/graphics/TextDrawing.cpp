@@ -1,5 +1,7 @@
 #include "platform/graphics/TextDrawing.h"
 
+#include "platform/graphics/GlyphRun.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -88,11 +90,54 @@ std::string ellipsized(const std::string& line, const std::vector<std::size_t>& 
     return line.substr(0, starts[head]) + ellipsis + line.substr(starts[count - tail]);
 }
 
-void paintLine(CGContextRef c, const std::string& line, CGFloat x, CGFloat baseline)
+// The line, valid already, as a truncating mode shows it in the width.
+std::string truncatedValidLine(std::string line, CTFontRef font, CGFloat width, TextLineBreakMode lineBreakMode)
+{
+    const bool truncates = lineBreakMode == kTextLineBreakHeadTruncation ||
+                           lineBreakMode == kTextLineBreakTailTruncation ||
+                           lineBreakMode == kTextLineBreakMiddleTruncation;
+    if (!font || !truncates || font->advance(line) <= width)
+        return line;
+    const std::vector<std::size_t> starts = characterStarts(line);
+    // The advance grows with the characters kept: the most that fit are
+    // found by halving.
+    std::size_t low = 0;
+    std::size_t high = starts.size() - 2;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (font->advance(ellipsized(line, starts, middle, lineBreakMode)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return ellipsized(line, starts, low, lineBreakMode);
+}
+
+// Drawing's font settings, made once: unhinted, as the font measures.
+const cairo_font_options_t* unhintedOptions()
+{
+    static const cairo_font_options_t* options = [] {
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        return o;
+    }();
+    return options;
+}
+
+// Whether the context's font has the font's size in device space, at most
+// mirrored: then its glyphs advance exactly as the font measures them.
+bool sameSize(cairo_scaled_font_t* drawn, CTFontRef font)
+{
+    cairo_matrix_t scale;
+    cairo_scaled_font_get_scale_matrix(drawn, &scale);
+    return scale.xy == 0 && scale.yx == 0 && std::abs(scale.xx) == font->size() && std::abs(scale.yy) == font->size();
+}
+
+void paintLine(CGContextRef c, const GlyphRun& run)
 {
     cairo_t* cairo = c->cairo();
     cairo_new_path(cairo);
-    cairo_move_to(cairo, x, baseline);
     const CGContext::State& state = c->state();
     // A clear stroke over normal blending paints nothing: such text draws as
     // plain filled glyphs, exactly like fill mode.
@@ -102,15 +147,15 @@ void paintLine(CGContextRef c, const std::string& line, CGFloat x, CGFloat basel
     switch (mode) {
     case kCGTextFill:
         c->prepareFill();
-        cairo_show_text(cairo, line.c_str());
+        run.show(cairo);
         break;
     case kCGTextStroke:
-        cairo_text_path(cairo, line.c_str());
+        run.addToPath(cairo);
         c->prepareStroke();
         cairo_stroke(cairo);
         break;
     case kCGTextFillStroke:
-        cairo_text_path(cairo, line.c_str());
+        run.addToPath(cairo);
         c->prepareFill();
         cairo_fill_preserve(cairo);
         c->prepareStroke();
@@ -142,25 +187,7 @@ CGSize textLineSize(std::string_view line, CTFontRef font)
 
 std::string truncatedLine(std::string_view text, CTFontRef font, CGFloat width, TextLineBreakMode lineBreakMode)
 {
-    std::string line = validUtf8(text);
-    const bool truncates = lineBreakMode == kTextLineBreakHeadTruncation ||
-                           lineBreakMode == kTextLineBreakTailTruncation ||
-                           lineBreakMode == kTextLineBreakMiddleTruncation;
-    if (!font || !truncates || font->advance(line) <= width)
-        return line;
-    const std::vector<std::size_t> starts = characterStarts(line);
-    // The advance grows with the characters kept: the most that fit are
-    // found by halving.
-    std::size_t low = 0;
-    std::size_t high = starts.size() - 2;
-    while (low < high) {
-        const std::size_t middle = (low + high + 1) / 2;
-        if (font->advance(ellipsized(line, starts, middle, lineBreakMode)) <= width)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return ellipsized(line, starts, low, lineBreakMode);
+    return truncatedValidLine(validUtf8(text), font, width, lineBreakMode);
 }
 
 CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGRect rect,
@@ -170,27 +197,27 @@ CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGR
         return {0, 0};
     const bool wraps = lineBreakMode == kTextLineBreakWordWrap || lineBreakMode == kTextLineBreakCharacterWrap;
     std::vector<std::string> lines;
-    for (const std::string& line : splitLines(validUtf8(text))) {
+    for (std::string& line : splitLines(validUtf8(text))) {
         if (!wraps) {
-            lines.push_back(truncatedLine(line, font, rect.size.width, lineBreakMode));
+            lines.push_back(truncatedValidLine(std::move(line), font, rect.size.width, lineBreakMode));
             continue;
         }
         for (std::string& piece : wrap(line, font, rect.size.width))
             lines.push_back(std::move(piece));
     }
 
-    cairo_t* cairo = c->cairo();
     c->saveState();
-    cairo_new_path(cairo);
-    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cairo);
+    c->clipToRect(rect);
+    cairo_t* cairo = c->cairo();
     cairo_set_font_face(cairo, font->face());
     cairo_set_font_size(cairo, font->size());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cairo, options);
-    cairo_font_options_destroy(options);
+    cairo_set_font_options(cairo, unhintedOptions());
+    // Lines are laid out in the font the context draws with, from where they
+    // start. A left-aligned line is measured by that same layout, unless the
+    // CTM scales the font, which can change its advances in the last bits:
+    // the font's own measure places and sizes lines then, as it measures.
+    cairo_scaled_font_t* drawn = cairo_get_scaled_font(cairo);
+    const bool measuresAsDrawn = sameSize(drawn, font);
 
     const CGFloat lineHeight = font->lineHeight();
     CGFloat width = 0;
@@ -199,13 +226,21 @@ CGSize drawTextInRect(CGContextRef c, std::string_view text, CTFontRef font, CGR
         // Whole lines only, but the first always.
         if (y > rect.origin.y && y + lineHeight > rect.origin.y + rect.size.height)
             break;
-        const CGFloat advance = font->advance(line);
+        const bool left = alignment != kTextAlignmentCenter && alignment != kTextAlignmentRight;
+        const CGFloat measured = left && measuresAsDrawn ? 0 : font->advance(line);
         CGFloat x = rect.origin.x;
         if (alignment == kTextAlignmentCenter)
-            x += (rect.size.width - advance) / 2;
+            x += (rect.size.width - measured) / 2;
         else if (alignment == kTextAlignmentRight)
-            x += rect.size.width - advance;
-        paintLine(c, line, x, y + font->ascent());
+            x += rect.size.width - measured;
+        // Cairo keeps the pen in fixed point: the line starts where shown
+        // text would, at the pen rounded so.
+        cairo_move_to(cairo, x, y + font->ascent());
+        CGFloat penX = x, penY = y;
+        cairo_get_current_point(cairo, &penX, &penY);
+        const GlyphRun run(drawn, line, penX, penY);
+        const CGFloat advance = left && measuresAsDrawn ? run.advance() : measured;
+        paintLine(c, run);
         width = std::max(width, std::min(advance, rect.size.width));
         y += lineHeight;
     }

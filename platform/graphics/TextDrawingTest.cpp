@@ -2,10 +2,13 @@
 
 #include "platform/testing/TestBitmap.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,127 @@ TEST_F(TextDrawingTest, InvalidUtf8DrawsAndLeavesTheContextUsable)
     CGContextSetRGBFillColor(bitmap.context(), 1, 0, 0, 1);
     CGContextFillRect(bitmap.context(), CGRectMake(90, 0, 10, 10));
     EXPECT_EQ(bitmap.at(95, 35), kOpaqueRed);
+}
+
+// The advance is Cairo's own measure of the whole line, to the last bit.
+TEST(CTFontTest, AdvanceIsCairosMeasureOfTheLine)
+{
+    CTFontRef font = CTFontCreateWithName("Helvetica", 13);
+    ASSERT_NE(font, nullptr);
+    cairo_matrix_t size, identity;
+    cairo_matrix_init_scale(&size, 13, 13);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(font->face(), &size, &identity, options);
+    for (const char* line : {"", "A", "LS07 1207", "A\xC3\xA9rodrome", "\xE2\x80\xA6", "fi ff", "\xF0\x9F\x9B\xA9"}) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_text_extents(scaled, line, &extents);
+        EXPECT_EQ(font->advance(line), extents.x_advance) << line;
+    }
+    cairo_scaled_font_destroy(scaled);
+    cairo_font_options_destroy(options);
+    CTFontRelease(font);
+}
+
+// The lines as a plain Cairo user draws them: the font set on the context,
+// each line placed by the font's measure and shown from its pen position, in
+// a clip. Pixels as RGBA, row 0 at the top.
+std::vector<Rgba> drawnByCairo(int width, int height, const CGAffineTransform& ctm, CTFontRef font,
+                               const std::vector<std::string>& lines, CGRect rect, TextAlignment alignment,
+                               bool outlined)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    const cairo_matrix_t base = {1, 0, 0, -1, 0, static_cast<double>(height)};
+    const cairo_matrix_t user = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty};
+    cairo_set_matrix(cairo, &base);
+    cairo_transform(cairo, &user);
+    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cairo);
+    cairo_set_font_face(cairo, font->face());
+    cairo_set_font_size(cairo, font->size());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cairo, options);
+    cairo_font_options_destroy(options);
+    cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+    CGFloat y = rect.origin.y;
+    for (const std::string& line : lines) {
+        const CGFloat spare = rect.size.width - font->advance(line);
+        const CGFloat x = rect.origin.x + (alignment == kTextAlignmentCenter  ? spare / 2
+                                           : alignment == kTextAlignmentRight ? spare
+                                                                              : 0);
+        cairo_move_to(cairo, x, y + font->ascent());
+        if (outlined) {
+            cairo_text_path(cairo, line.c_str());
+            cairo_fill_preserve(cairo);
+            cairo_set_source_rgba(cairo, 1, 0, 0, 1);
+            cairo_set_line_width(cairo, 1);
+            cairo_stroke(cairo);
+            cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+        } else {
+            cairo_show_text(cairo, line.c_str());
+        }
+        y += font->lineHeight();
+    }
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    std::vector<Rgba> pixels;
+    const auto* data = cairo_image_surface_get_data(surface);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            uint32_t p;
+            std::memcpy(&p, data + row * cairo_image_surface_get_stride(surface) + x * 4, 4);
+            pixels.push_back({uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+        }
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// Drawn text is pixel for pixel what Cairo shows for the same lines: in a
+// y-up bitmap, flipped as views draw, at twice the scale, aligned, outlined.
+TEST_F(TextDrawingTest, LinesDrawAsCairoShowsThem)
+{
+    struct Case {
+        const char* what;
+        CGAffineTransform ctm;
+        TextAlignment alignment;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {"y up", CGAffineTransformIdentity, kTextAlignmentLeft, false},
+        {"flipped", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentLeft, false},
+        {"flipped at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentLeft, false},
+        {"shifted a fraction", CGAffineTransformMake(1, 0, 0, -1, 0.37, 90.61), kTextAlignmentLeft, false},
+        {"centred", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentCenter, false},
+        {"right at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentRight, false},
+        {"outlined, centred", CGAffineTransformMake(1, 0, 0, -1, 0, 90), kTextAlignmentCenter, true},
+        {"outlined, centred at scale 2", CGAffineTransformMake(2, 0, 0, -2, 0, 90), kTextAlignmentCenter, true},
+    };
+    const CGRect rect = CGRectMake(3.5, 4, 150, 60);
+    for (const Case& c : cases) {
+        TestBitmap bitmap(320, 90);
+        CGContextConcatCTM(bitmap.context(), c.ctm);
+        if (c.outlined) {
+            CGContextSetTextDrawingMode(bitmap.context(), kCGTextFillStroke);
+            CGContextSetRGBStrokeColor(bitmap.context(), 1, 0, 0, 1);
+        }
+        drawTextInRect(bitmap.context(), "Pelindor 1207\n\xC3\x89tape Hg", font_, rect, kTextLineBreakClip,
+                       c.alignment);
+        const std::vector<Rgba> expected =
+            drawnByCairo(320, 90, c.ctm, font_, {"Pelindor 1207", "\xC3\x89tape Hg"}, rect, c.alignment, c.outlined);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 320; ++x) {
+                differing += bitmap.at(x, y) == expected[static_cast<std::size_t>(y * 320 + x)] ? 0 : 1;
+                inked += bitmap.at(x, y).a > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << c.what;
+        EXPECT_GT(inked, 200) << c.what;
+    }
 }
 
 } // namespace

@@ -103,8 +103,10 @@ bool BaseImage::createContext(int32_t width, int32_t height)
     bytesPerPixel_ = 4;
     bufferSize_ = static_cast<uint32_t>(size);
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    context_ = CGBitmapContextCreate(buffer_, static_cast<std::size_t>(width), static_cast<std::size_t>(height), 8,
-                                     bytesPerRow_, space, kCGImageAlphaPremultipliedLast);
+    // The buffer was just zeroed: the context need not read it back.
+    context_ = createBitmapContextOverClearMemory(buffer_, static_cast<std::size_t>(width),
+                                                  static_cast<std::size_t>(height), 8, bytesPerRow_, space,
+                                                  kCGImageAlphaPremultipliedLast);
     CGColorSpaceRelease(space);
     orientation_ = 1;
     if (!context_)

@@ -2,14 +2,18 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/draw/BaseDrawString.h"
 #include "qlx/draw/DrawTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
 #include "platform/graphics/JPEGTestSupport.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,34 @@ TEST_F(BaseImageTest, RowsWrittenThroughPixelsShowInTheMadeImage)
     source.image()->drawIntoImage(target.image(), 0, 1);
     EXPECT_EQ(target.at(2, 0), kOpaqueRed);
     EXPECT_EQ(target.at(2, 3), kClear);
+}
+
+// Labels drawn, the pixels read half way, another label drawn, then the
+// image made: the picture is the one drawn straight through.
+TEST_F(BaseImageTest, PixelsReadHalfWayLeaveTheMadeImageAsDrawnStraight)
+{
+    auto picture = [](bool readHalfWay) {
+        BaseImage* image = new BaseImage();
+        EXPECT_TRUE(image->createContext(90, 40));
+        auto* label = new BaseDrawString(BaseString::stringWithCString("LS07 1207"), BaseFont::helveticaFont(12));
+        label->drawInImage(image, 4, 20, 80, 16);
+        if (readHalfWay) {
+            EXPECT_NE(image->pixels(nullptr, nullptr, nullptr, nullptr), nullptr);
+        }
+        label->setText(BaseString::stringWithCString("LFPG"));
+        label->drawInImage(image, 4, 2, 80, 16);
+        BaseObject::release(label);
+        TestBitmap made(image->cgImage());
+        BaseObject::release(image);
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 90; ++x)
+                pixels.push_back(made.at(x, y));
+        return pixels;
+    };
+    const std::vector<Rgba> straight = picture(false);
+    EXPECT_GT(std::count_if(straight.begin(), straight.end(), [](Rgba p) { return p.a > 0; }), 100);
+    EXPECT_EQ(picture(true), straight);
 }
 
 TEST_F(BaseImageTest, FlippingTurnsUserSpaceTopDownOnce)
