@@ -7,7 +7,6 @@
 // what moved. "period_s" prints the CPU time of one frame as a share of a
 // 60 Hz frame on one core (budget: 50 %).
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/sensors/SensorsManager.h"
+#include "bench/PngBytes.h"
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapRenderTestSupport.h"
 #include "platform/foundation/DeviceHome.h"
@@ -56,16 +56,7 @@ std::string tilePng(int column, int row)
             p[1] = static_cast<uint8_t>(shade * 0.8 + 30);
             p[2] = 90;
         }
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = edge;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string bytes(size, '\0');
-    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    bytes.resize(size);
-    return bytes;
+    return pngOfRgbRows(pixels, edge);
 }
 
 // The package's tiles are keyed as the map manager asks for them:

@@ -2,6 +2,7 @@
 // bitmap (Project), against libpng and libjpeg-turbo decoding the same bytes
 // straight into a new buffer (Reference), for a PNG and a JPEG tile. Both
 // sides make a new picture for every tile, as the map does.
+#include "bench/PngBytes.h"
 #include "pelindor/maprender/BasePackage.h"
 #include "pelindor/maprender/TileDecoder.h"
 #include "qlx/core/BaseArray.h"
@@ -48,16 +49,7 @@ std::vector<uint8_t> landPixels()
 std::string pngTile()
 {
     std::vector<uint8_t> pixels = landPixels();
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = kEdge;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string bytes(size, '\0');
-    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    bytes.resize(size);
-    return bytes;
+    return pngOfRgbRows(pixels, kEdge);
 }
 
 std::string jpegTile()
