@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -32,6 +33,16 @@
 #ifdef QLX_ALLOCATOR_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define QLX_ALLOCATOR_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QLX_ALLOCATOR_TSAN 1
+#endif
+#endif
+#ifdef QLX_ALLOCATOR_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 
@@ -51,6 +62,22 @@ void unpoison(const void* bytes, std::size_t count)
 constexpr bool kBlocksOfTheirOwn = false;
 void poison(const void*, std::size_t) {}
 void unpoison(const void*, std::size_t) {}
+#endif
+
+#ifdef QLX_ALLOCATOR_TSAN
+// The race detector learns that memory is gone only from the C library's
+// free; a block handed out again would keep the mutexes of its previous
+// object (the standard mutexes are never destroyed), and their lock order
+// would be taken for the new object's. Mutexes lie on 8-byte boundaries.
+void forgetMutexes(const void* block, std::size_t size)
+{
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + 7) & ~std::uintptr_t(7);
+    const auto end = reinterpret_cast<std::uintptr_t>(block) + size;
+    for (std::uintptr_t at = first; at + 8 <= end; at += 8)
+        __tsan_mutex_destroy(reinterpret_cast<void*>(at), 0);
+}
+#else
+void forgetMutexes(const void*, std::size_t) {}
 #endif
 
 constexpr std::size_t kCheckBytes = BaseObjectAllocator::kCheckBytes;
@@ -673,6 +700,7 @@ void BaseObjectAllocator::deallocate(void* block, std::size_t size) noexcept
     std::size_t index = classIndex(size + kCheckBytes);
     if (kChecksSizes)
         retire(start, size, index);
+    forgetMutexes(block, size);
     giveToClass(start, index);
 }
 
