@@ -37,40 +37,9 @@
 #include "qlx/formats/JSONParser.h"
 
 #include "CatalogueDocument.h"
+#include "bench/WaypointDocument.h"
 
 namespace {
-
-// Coordinates with six decimals, as a navigation database stores them.
-double sixDecimals(double value)
-{
-    return std::round(value * 1e6) / 1e6;
-}
-
-std::string waypointDocument(int count)
-{
-    nlohmann::json list = nlohmann::json::array();
-    for (int i = 0; i < count; ++i) {
-        char ident[16];
-        std::snprintf(ident, sizeof ident, "WP%05d", i);
-        double latitude = sixDecimals(45.8 + (i % 997) * 0.003217);
-        double longitude = sixDecimals(5.9 + (i % 991) * 0.004831);
-        nlohmann::json track = nlohmann::json::array();
-        for (int j = 0; j < 3; ++j)
-            track.push_back({sixDecimals(latitude + j * 0.01), sixDecimals(longitude - j * 0.01)});
-        list.push_back({
-            {"ident", ident},
-            {"name", "Waypoint \"" + std::to_string(i) + "\" near the lake"},
-            {"latitude", latitude},
-            {"longitude", longitude},
-            {"elevation", 300 + (i * 37) % 3000},
-            {"frequency", 118.0 + (i % 40) * 0.025},
-            {"visible", i % 3 != 0},
-            {"tags", {"vfr", i % 2 ? "airfield" : "reporting point"}},
-            {"track", track},
-        });
-    }
-    return list.dump();
-}
 
 const std::string& document(int count)
 {
