@@ -129,7 +129,12 @@ TEST_F(AudioToolboxTest, ANavaidIsHeardOnlyWhenMorseIsOnAndTheLatestCutsTheOneBe
     ASSERT_GE(tones.size(), std::size(toneUnits));
     ASSERT_LT(tones.size(), std::size(toneUnits) + 10);
     const size_t first = tones.size() - std::size(toneUnits);
-    for (size_t i = 0; i < std::size(toneUnits); ++i)
+    // A request that comes while a tone of the first identifier sounds cuts
+    // that tone, and the second identifier's first tone follows it without a
+    // pause: the two are heard as one, at most a dash longer.
+    EXPECT_GE(tones[first].seconds(), toneUnits[0] * unit - 0.005);
+    EXPECT_LE(tones[first].seconds(), (toneUnits[0] + 3) * unit + 0.005);
+    for (size_t i = 1; i < std::size(toneUnits); ++i)
         EXPECT_NEAR(tones[first + i].seconds(), toneUnits[i] * unit, 0.005) << "tone " << i;
 
     postText("MORSE_PLAY_WAYPOINT", "waypoint_id", "VOR");
