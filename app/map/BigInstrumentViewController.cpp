@@ -55,7 +55,7 @@ void BigInstrumentViewController::setInstrument(Ref<AbstractInstrumentView> inst
     placeDataBar();
     view()->addSubview(dataBar_);
     if (map) {
-        map->setDataBar(dataBar_.get());
+        map->setDataBar(dataBar_.get(), view());
         map->updateUnits();
     }
 }

@@ -65,6 +65,54 @@ TEST_F(BigInstrumentViewControllerTest, AViewBelowTakesTheBottomAndGoingBackGive
     EXPECT_EQ(screen->dataBar()->frame(), CGRectMake(0, 1024 - 55, 768, 55));
 }
 
+TEST_F(BigInstrumentViewControllerTest, TheMapTogglesItsDataBarInItsScreenButNotWhereAnotherViewHoldsIt)
+{
+    GPSDataBar* bar = screen->dataBar();
+    ASSERT_EQ(map->getSetupView(), bar);
+    ASSERT_TRUE(map->displayNavInfo()) << "the screen shows the bar from the start";
+    map->toggle(nullptr);
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_FALSE(map->displayNavInfo());
+
+    bar->setFrame(CGRectMake(5, 5, 100, 55));
+    map->toggle(nullptr);
+    EXPECT_EQ(bar->superview(), screen->view());
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 1024 - 55, 768, 55)) << "laid out again along the bottom";
+    EXPECT_TRUE(map->displayNavInfo());
+
+    // Twice in a row keeps it shown and lays it out for the screen's new size.
+    screen->view()->setFrame(CGRectMake(0, 0, 1024, 704));
+    map->toggle(nullptr);
+    map->toggle(nullptr);
+    EXPECT_EQ(bar->superview(), screen->view());
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 704 - 55, 1024, 55));
+
+    // Placed by another screen, the bar stays where it is whatever the flag says.
+    auto other = makeRef<UIView>(CGRectMake(0, 0, 300, 300));
+    other->addSubview(Ref<UIView>(bar));
+    for (bool shown : {false, true}) {
+        map->setDisplayNavInfo(shown);
+        map->toggle(nullptr);
+        EXPECT_EQ(bar->superview(), other.get());
+        EXPECT_EQ(map->displayNavInfo(), shown);
+    }
+}
+
+TEST_F(BigInstrumentViewControllerTest, OnAPhoneTheToggledBarKeepsItsWidth)
+{
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    Ref<BigInstrumentViewController> phone = BigInstrumentViewController::tempController();
+    auto phoneMap = makeRef<GPSView>(CGRectMake(0, 0, 320, 480), manager());
+    phone->setInstrument(phoneMap);
+    GPSDataBar* bar = phone->dataBar();
+    bar->setFrame(CGRectMake(10, 0, 300, bar->frame().size.height));
+    phoneMap->toggle(nullptr);
+    phoneMap->toggle(nullptr);
+    const double height = phone->view()->bounds().size.height;
+    EXPECT_EQ(bar->frame(), CGRectMake(10, height - bar->frame().size.height, 300, bar->frame().size.height));
+    phoneMap->setDataBar(nullptr);
+}
+
 TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPictured)
 {
     screen->viewWillAppear(false);

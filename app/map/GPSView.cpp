@@ -25,6 +25,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/CATransaction.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
@@ -247,6 +248,29 @@ void GPSView::positionLayers()
 void GPSView::myDrawLayer(CALayer* layer, CGContextRef context) { overlay_->myDrawLayer(layer, context); }
 
 void GPSView::buildControlButtons() {}
+
+void GPSView::toggle(NSObject*)
+{
+    UIView* parent = dataBarHome_ ? dataBarHome_ : superview();
+    if (!dataBar_ || !parent)
+        return;
+    if (dataBar_->superview() && dataBar_->superview() != parent)
+        return;
+    if (displayNavInfo_) {
+        dataBar_->removeFromSuperview();
+        displayNavInfo_ = false;
+        return;
+    }
+    const CGRect b = parent->bounds();
+    const CGRect bar = dataBar_->frame();
+    const double y = b.size.height - bar.size.height;
+    if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad)
+        dataBar_->setFrame(CGRectMake(0, y, b.size.width, bar.size.height));
+    else
+        dataBar_->setFrame(CGRectMake(bar.origin.x, y, bar.size.width, bar.size.height));
+    parent->addSubview(Ref<UIView>(dataBar_));
+    displayNavInfo_ = true;
+}
 
 Ref<NSMutableDictionary> GPSView::settings() const
 {

@@ -21,6 +21,7 @@
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIPopoverController.h"
 
 class GPSView;
 class MapManager;
@@ -129,9 +130,26 @@ public:
     void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex) override;
     void alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex) override;
 
-    // The data bar whose labels the map fills (connected by the bar's maker).
-    void setDataBar(GPSDataBar* bar) noexcept { dataBar_ = bar; }
+    // The data bar whose labels the map fills (connected by the bar's maker),
+    // and the view the map shows it in: the screen hosting the map, or
+    // without one the map's own parent.
+    void setDataBar(GPSDataBar* bar, UIView* home = nullptr) noexcept
+    {
+        dataBar_ = bar;
+        dataBarHome_ = home;
+    }
     GPSDataBar* dataBar() const noexcept { return dataBar_; }
+    // The navigation-data bar as a view, for screens that place it themselves
+    // (the main screen's 3D layouts); not retained by the caller.
+    UIView* getSetupView() const noexcept { return dataBar_; }
+    // Whether the map shows its data bar itself; no redraw.
+    void setDisplayNavInfo(bool display) noexcept { displayNavInfo_ = display; }
+    bool displayNavInfo() const noexcept { return displayNavInfo_; }
+    // Shown: takes the bar down. Hidden: lays it along the bottom of its home
+    // view and shows it there. Nothing while another view holds the bar.
+    void toggle(NSObject* sender);
+    // The waypoint popover on a tablet, or null when none is up.
+    UIPopoverController* waypointPopOver() const noexcept { return waypointPopOver_.get(); }
     // The buttons over the map (mode, player, settings); the map-interaction
     // commands lay them out.
     void buildControlButtons();
@@ -269,6 +287,10 @@ private:
     std::vector<PathPoint> flightPath_;
     double flightPathTimestamp_ = 0;
     GPSDataBar* dataBar_ = nullptr;
+    UIView* dataBarHome_ = nullptr;
+    // The big-instrument screen shows the bar from the start.
+    bool displayNavInfo_ = true;
+    Ref<UIPopoverController> waypointPopOver_;
     Ref<NSTimer> delayedUpdate_;
 
     Ref<UIActionSheet> clearActionSheet_;

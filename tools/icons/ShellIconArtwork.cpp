@@ -230,6 +230,25 @@ void theSettings(CGContextRef c)
     gear(c, BC, BC, 12);
 }
 
+// Two mountain ridges seen in perspective over a ground line.
+void threeD(CGContextRef c)
+{
+    greyBlue(c, 1.8);
+    polygon(c, {{3, 24}, {12, 8}, {17, 16}, {21, 11}, {27, 24}}, false);
+    line(c, 2, 27, 28, 27);
+}
+
+// A route: three legs between turning points.
+void navplan(CGContextRef c)
+{
+    greyBlue(c, 1.8);
+    line(c, 5, 25, 12, 9);
+    line(c, 12, 9, 20, 19);
+    line(c, 20, 19, 26, 5);
+    for (CGPoint p : {CGPoint {5, 25}, CGPoint {12, 9}, CGPoint {20, 19}, CGPoint {26, 5}})
+        circle(c, p.x, p.y, 2.5, true);
+}
+
 // A speech bubble with lines of text.
 void message(CGContextRef c)
 {
@@ -347,6 +366,8 @@ const std::vector<GaugeArtwork::Picture>& ShellIconArtwork::pictures()
         {"alt", {B, B}, alt},
         {"airfield_o", {B, B}, airfield},
         {"thesettings", {B, B}, theSettings},
+        {"3D_tab", {B, B}, threeD},
+        {"navplan", {B, B}, navplan},
         {"message", {B, B}, message},
         {"earth", {B, B}, earth},
         {"otherproducts", {B, B}, otherProducts},

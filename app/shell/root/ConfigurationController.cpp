@@ -23,6 +23,7 @@
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/MainViewController.h"
+#include "app/terrain/ZR3DViewController.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -190,6 +191,10 @@ DocumentsBrowser* ConfigurationController::documentsBrowser()
 
 UIViewController* ConfigurationController::time() { return TimeController::currentFlightSharedTimerController(); }
 
+UIViewController* ConfigurationController::activeNavigation() { return ActiveNavPlan::sharedController(); }
+
+UIViewController* ConfigurationController::X3DModule() { return ZR3DViewController::sharedController(); }
+
 Ref<UINavigationController> ConfigurationController::createDocumentNavigationBrowser()
 {
     return blackNavigation(documentsBrowser());
@@ -221,6 +226,8 @@ UIViewController* ConfigurationController::getModuleByKey(const std::string& ide
         made = time();
     else if (identifier == kDocumentsIdentifier)
         made = documentsBrowser();
+    else if (identifier == kRouteIdentifier)
+        made = activeNavigation();
     if (made)
         registerModule(identifier, made);
     return made;
@@ -229,7 +236,7 @@ UIViewController* ConfigurationController::getModuleByKey(const std::string& ide
 bool ConfigurationController::namesModule(const std::string& identifier)
 {
     return identifier == identifier_ || moduleByKey_.count(identifier) || identifier == kMapIdentifier || identifier == kTimeIdentifier ||
-           identifier == kDocumentsIdentifier;
+           identifier == kDocumentsIdentifier || identifier == kRouteIdentifier;
 }
 
 // ---- Lists
@@ -301,6 +308,8 @@ Ref<UIViewController> ConfigurationController::getModuleWithOptionalNavigationBy
         UIViewController* module = getModuleByKey(identifier);
         return module ? Ref<UIViewController>(blackNavigation(module)) : nullptr;
     }
+    if (identifier == kRouteIdentifier || identifier == kActiveNavplanIdentifier)
+        return Ref<UIViewController>(ActiveNavPlan::routeNavigationController());
     return Ref<UIViewController>(getModuleByKey(identifier));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/navplan/ActiveNavPlan.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UITableViewController.h"
 
@@ -24,7 +25,9 @@ public:
     static constexpr char kMapIdentifier[] = "Map";
     static constexpr char kTimeIdentifier[] = "Flight time";
     static constexpr char kDocumentsIdentifier[] = "Document browser";
-    static constexpr char kRouteIdentifier[] = "Route";
+    static constexpr const char* kRouteIdentifier = ActiveNavPlan::kIdentifier;
+    // An older name of the route module, still answered.
+    static constexpr char kActiveNavplanIdentifier[] = "Active Navplan";
     static constexpr char kCellIdentifier[] = "ConfigurationCell";
     // Sections and rows of the menu; each row key is also the identifier its screen is registered under.
     static constexpr char kConfigurationSection[] = "Configuration";
@@ -52,6 +55,10 @@ public:
     static UIViewController* variometer();
     static DocumentsBrowser* documentsBrowser();
     static UIViewController* time();
+    // The active route's screen ("Route").
+    static UIViewController* activeNavigation();
+    // The 3D view's screen, not kept by the registry.
+    static UIViewController* X3DModule();
     // A new navigation controller with a black bar whose root is the shared browser.
     static Ref<UINavigationController> createDocumentNavigationBrowser();
     struct Module {

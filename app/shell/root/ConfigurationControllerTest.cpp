@@ -15,6 +15,7 @@
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/RootScreensTestSupport.h"
+#include "app/terrain/ZR3DViewController.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/AlertPresenter.h"
@@ -62,11 +63,11 @@ TEST_F(ConfigurationControllerTest, TheSavedLayoutGivesThePrimaryAndSecondaryLis
          {"VOR 1", "HSI", "Groundspeed", "VOR 2", "Speed"}, {"ADF", "VOR", "Variometer"},
          {"HSI", "Speed", "ADF", "VOR", "Configuration"}, {"Variometer"}},
         {"identifiers naming no module are dropped",
-         {"HSI", "Altimeter 3", "", "VOR"}, {"Route", "Variometer"},
+         {"HSI", "Altimeter 3", "", "VOR"}, {"Weather radar", "Variometer"},
          {"HSI", "VOR", "Variometer", "ADF", "Configuration"}, {"Speed"}},
-        {"the map and the time log name modules",
-         {"Map", "HSI"}, {"Flight time"},
-         {"Map", "HSI", "Flight time", "VOR", "Configuration"}, {"ADF", "Speed", "Variometer"}},
+        {"the map, the time log and the route name modules",
+         {"Map", "HSI"}, {"Flight time", "Route"},
+         {"Map", "HSI", "Flight time", "Route", "Configuration"}, {"VOR", "ADF", "Speed", "Variometer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +180,24 @@ TEST_F(ConfigurationControllerTest, ModulesReadyToShowComeWrappedWhereTheyNeedNa
     EXPECT_EQ(navigation->navigationBar()->barStyle(), UIBarStyleBlack);
     EXPECT_EQ(registry->getModuleWithOptionalNavigationByKey("VOR").get(), ConfigurationController::VOR1());
     EXPECT_EQ(registry->getModuleWithOptionalNavigationByKey("Map").get(), ConfigurationController::map());
-    for (const char* unknown : {"Route", "Active Navplan", "Altimeter 3", ""})
+    for (const char* unknown : {"Altimeter 3", ""})
         EXPECT_EQ(registry->getModuleWithOptionalNavigationByKey(unknown), nullptr) << unknown;
+
+    // The route comes in its own shared navigation, under either name, until it is cleared.
+    UINavigationController* route = ActiveNavPlan::routeNavigationController();
+    for (const char* name : {"Route", "Active Navplan"})
+        EXPECT_EQ(registry->getModuleWithOptionalNavigationByKey(name).get(), route) << name;
+    EXPECT_EQ(route->topViewController(), ActiveNavPlan::sharedController());
+    EXPECT_EQ(route->navigationBar()->barStyle(), UIBarStyleBlack);
+    EXPECT_EQ(registry->getModuleByKey("Route"), ActiveNavPlan::sharedController());
+    // The 3D view is the registry's module without being kept in it.
+    EXPECT_EQ(ConfigurationController::X3DModule(), ZR3DViewController::sharedController());
+    EXPECT_EQ(registry->moduleByKey().count(ZR3DViewController::kIdentifier), 0u);
+    ActiveNavPlan::clearRouteNavigation();
+    Ref<UIViewController> renewed = registry->getModuleWithOptionalNavigationByKey("Route");
+    EXPECT_NE(renewed.get(), nullptr);
+    EXPECT_EQ(dynamic_cast<UINavigationController*>(renewed.get())->topViewController(),
+              ActiveNavPlan::sharedController());
 }
 
 TEST_F(ConfigurationControllerTest, TheTargetInstrumentIsTheFirstNavigationInstrumentOnScreen)

@@ -1,13 +1,18 @@
 #include "app/shell/root/MainViewController.h"
 
 #include "app/documents/ScratchView.h"
+#include "app/instruments/AbstractInstrumentView.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapOptionsController.h"
+#include "app/navplan/ActiveNavPlan.h"
+#include "app/sensors/InstrumentContainerView.h"
 #include "app/services/WeatherController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/InstrumentsController_iPad.h"
 #include "app/shell/root/ToolsController_iPad.h"
+#include "app/terrain/ElevationCache2D.h"
+#include "app/terrain/ZR3DViewController.h"
 #include "kit/ui/UIBarButtonItemCustomImage.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
@@ -104,7 +109,15 @@ void MainViewController::viewDidAppear(bool animated)
     refreshLayout(nullptr);
 }
 
-void MainViewController::refreshLayout(NSObject*) { setLayoutForMode(displayMode_); }
+void MainViewController::refreshLayout(NSObject*)
+{
+    // The GL view renders either the 3D view or the map's terrain image.
+    ElevationCache2D* terrain = ElevationCache2D::sharedCache();
+    terrain->setIs3DModeActive(show3DView_);
+    if (show3DView_)
+        terrain->getTerrainImage();
+    setLayoutForMode(displayMode_);
+}
 
 void MainViewController::updateLayout(NSObject* sender)
 {
@@ -133,9 +146,80 @@ void MainViewController::setLayoutForMode(int mode)
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
     defaults->setObject(NSNumber::numberWithBool(show3DView_), text(k3DActiveKey));
     defaults->synchronize();
-    // This system has no 3D view: the map takes its place in every mode.
-    layoutWithoutThreeD(mode);
-    GPSView::sharedView()->setNeedsLayout();
+    GPSView* map = GPSView::sharedView();
+    UIView* databar = map->getSetupView();
+    if (!show3DView_) {
+        if (databar)
+            databar->removeFromSuperview();
+        map->setDisplayNavInfo(true);
+        layoutWithoutThreeD(mode);
+    } else {
+        layoutWithThreeD(mode, databar);
+    }
+    map->setNeedsLayout();
+}
+
+void MainViewController::layoutWithThreeD(int mode, UIView* databar)
+{
+    GPSView* map = GPSView::sharedView();
+    map->setDisplayNavInfo(false);
+    const std::vector<Ref<UIView>> subviews = view()->subviews();
+    for (const Ref<UIView>& subview : subviews)
+        if (subview.get() == map || dynamic_cast<AbstractInstrumentView*>(subview.get()) ||
+            dynamic_cast<InstrumentContainerView*>(subview.get()))
+            subview->removeFromSuperview();
+    embedded_.clear();
+    if (mode == 0) {
+        ConfigurationController::map()->view()->setFrame(CGRectMake(0, 0, 300, 300));
+        rebuildInstrumentsList();
+        while (!view()->subviews().empty())
+            view()->subviews().back()->removeFromSuperview();
+        InstrumentsController_iPad::sharedController()->setInstruments(instrumentsList_);
+        setFullscreenLayout(ConfigurationController::X3DModule(), databar);
+    } else if (mode == 1) {
+        setLayoutWithMainInstrument(ConfigurationController::X3DModule(), ActiveNavPlan::routeNavigationController(),
+                                    ConfigurationController::map(), databar);
+    }
+    setupToolbar();
+}
+
+bool MainViewController::isLandscape() const
+{
+    const UIInterfaceOrientation orientation = interfaceOrientation();
+    return orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+}
+
+void MainViewController::setFullscreenLayout(UIViewController* main, UIView* databar)
+{
+    const double e = yExtraSpace_;
+    const CGRect frame = isLandscape() ? CGRectMake(0, 44 + e, 1024, 704) : CGRectMake(0, 44 + e, 768, 960);
+    embed(main, frame, true);
+    embedDatabar(databar, frame);
+}
+
+void MainViewController::setLayoutWithMainInstrument(UIViewController* main, UIViewController* secondary1,
+                                                     UIViewController* secondary2, UIView* databar)
+{
+    const bool landscape = isLandscape();
+    const double e = yExtraSpace_;
+    const CGRect mainFrame = landscape ? CGRectMake(340, 44 + e, 684, 704) : CGRectMake(0, 44 + e, 768, 595);
+    embed(main, mainFrame, true);
+    embed(secondary1, landscape ? CGRectMake(8, 44 + e, 320, 352) : CGRectMake(36, 645 + e, 320, 352), true);
+    // The map takes the whole lower place beside the first module.
+    const bool secondIsMap = secondary2 == ConfigurationController::map();
+    const CGRect second = secondIsMap ? (landscape ? CGRectMake(0, 396 + e, 340, 352) : CGRectMake(384, 645 + e, 384, 352))
+                                      : (landscape ? CGRectMake(8, 396 + e, 320, 352) : CGRectMake(410, 645 + e, 320, 352));
+    embed(secondary2, second, true);
+    embedDatabar(databar, mainFrame);
+}
+
+void MainViewController::embedDatabar(UIView* databar, CGRect frame)
+{
+    if (!databar)
+        return;
+    const double height = databar->frame().size.height;
+    databar->setFrame(CGRectMake(frame.origin.x, frame.origin.y + frame.size.height - height, frame.size.width, height));
+    view()->addSubview(Ref<UIView>(databar));
 }
 
 void MainViewController::rebuildInstrumentsList()
@@ -166,9 +250,7 @@ void MainViewController::embed(UIViewController* module, CGRect frame, bool appe
 
 void MainViewController::layoutWithoutThreeD(int mode)
 {
-    const UIInterfaceOrientation orientation = interfaceOrientation();
-    const bool landscape =
-        orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    const bool landscape = isLandscape();
     const double e = yExtraSpace_;
     rebuildInstrumentsList();
     while (!view()->subviews().empty())
@@ -217,8 +299,16 @@ void MainViewController::layoutWithoutThreeD(int mode)
     std::vector<std::string> hidden;
     if (firstHidden < instrumentsList_.size())
         hidden.assign(instrumentsList_.begin() + static_cast<long>(firstHidden), instrumentsList_.end());
+    // Twice: the bar is taken down, then laid out again for the map's new frame.
+    GPSView* map = GPSView::sharedView();
+    map->toggle(nullptr);
+    map->toggle(nullptr);
     InstrumentsController_iPad::sharedController()->setInstruments(std::move(hidden));
-    GPSView::sharedView()->layoutSubviews();
+    map->layoutSubviews();
+    // Off screen, the GL view renders the map's terrain image at this size.
+    auto* glView = static_cast<ZR3DViewController*>(ConfigurationController::X3DModule())->glView();
+    glView->updateSize(640, 640);
+    glView->Set2DQvkElv();
     setupToolbar();
 }
 

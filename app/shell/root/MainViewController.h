@@ -75,6 +75,15 @@ public:
 private:
     void makeButtons();
     void layoutWithoutThreeD(int mode);
+    // The 3D view in the map's place: alone (mode 0) or over the active route
+    // and the map (mode 1), with the map's data bar along its bottom.
+    void layoutWithThreeD(int mode, UIView* databar);
+    bool isLandscape() const;
+    void setFullscreenLayout(UIViewController* main, UIView* databar);
+    void setLayoutWithMainInstrument(UIViewController* main, UIViewController* secondary1,
+                                     UIViewController* secondary2, UIView* databar);
+    // The bar keeps its height along the bottom edge of the frame.
+    void embedDatabar(UIView* databar, CGRect frame);
     void rebuildInstrumentsList();
     // Sets the frame, adds the module's view, tells it it appears (and, with `appeared`, that it has).
     void embed(UIViewController* module, CGRect frame, bool appeared);

@@ -17,6 +17,7 @@
 #include "app/map/MapManager.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapTileLoader.h"
+#include "app/navplan/ActiveNavPlan.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/services/WeatherController.h"
@@ -25,6 +26,8 @@
 #include "app/shell/root/MainView.h"
 #include "app/shell/root/RootScreensTestSupport.h"
 #include "app/shell/root/ToolsController_iPad.h"
+#include "app/terrain/ElevationCache2D.h"
+#include "app/terrain/ZR3DViewController.h"
 #include "kit/ui/UINoEventView.h"
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
@@ -262,6 +265,70 @@ TEST_F(MainViewControllerTest, TheLayoutToggleSwitchesBetweenTheMapAloneAndTheMa
     }
     Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(text(MainViewController::k3DActiveKey).get());
     ASSERT_NE(dynamic_cast<NSNumber*>(active.get()), nullptr) << "each layout writes the 3D flag";
+    EXPECT_FALSE(static_cast<NSNumber*>(active.get())->boolValue());
+}
+
+TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlongItsBottom)
+{
+    NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(true),
+                                                      text(MainViewController::k3DActiveKey));
+    struct Case {
+        long mode;
+        UIInterfaceOrientation orientation;
+        CGRect threeD;
+        bool sideModules;  // the route and the map beside the 3D view
+        CGRect route, map;
+    };
+    const auto L = UIInterfaceOrientationLandscapeLeft, P = UIInterfaceOrientationPortrait;
+    const Case cases[] = {
+        {0, P, CGRectMake(0, 44, 768, 960), false, {}, {}},
+        {0, L, CGRectMake(0, 44, 1024, 704), false, {}, {}},
+        // The map sits under the route in landscape and beside it in portrait.
+        {1, P, CGRectMake(0, 44, 768, 595), true, CGRectMake(36, 645, 320, 352), CGRectMake(384, 645, 384, 352)},
+        {1, L, CGRectMake(340, 44, 684, 704), true, CGRectMake(8, 44, 320, 352), CGRectMake(0, 396, 340, 352)},
+    };
+    GPSView* map = GPSView::sharedView();
+    UIView* bar = map->getSetupView();
+    ASSERT_NE(bar, nullptr);
+    UIView* threeD = ZR3DViewController::sharedController()->view();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("3D mode " + std::to_string(c.mode) + (c.orientation == P ? " portrait" : " landscape"));
+        showMode(c.mode, c.orientation);
+        EXPECT_TRUE(screen->show3DView());
+        EXPECT_TRUE(ElevationCache2D::sharedCache()->is3DModeActive());
+        EXPECT_EQ(threeD->superview(), screen->view());
+        EXPECT_EQ(threeD->frame(), c.threeD);
+        UIView* route = ActiveNavPlan::routeNavigationController()->view();
+        EXPECT_EQ(route->superview() == screen->view(), c.sideModules);
+        EXPECT_EQ(mapShown(), c.sideModules);
+        if (c.sideModules) {
+            EXPECT_EQ(route->frame(), c.route);
+            EXPECT_EQ(mapScreenView()->frame(), c.map);
+        }
+        EXPECT_FALSE(map->displayNavInfo()) << "the 3D layout holds the bar";
+        EXPECT_EQ(bar->superview(), screen->view());
+        const double h = bar->frame().size.height;
+        EXPECT_EQ(bar->frame(), CGRectMake(c.threeD.origin.x, CGRectGetMaxY(c.threeD) - h, c.threeD.size.width, h));
+        ASSERT_NE(screen->mainToolbar(), nullptr);
+        EXPECT_EQ(screen->mainToolbar()->superview(), screen->view());
+        // Mode 0 hands every instrument to the menu; mode 1 leaves the menu as it was.
+        EXPECT_EQ(InstrumentsController_iPad::sharedController()->instruments(),
+                  (Identifiers{"HSI", "VOR", "ADF", "Speed", "Variometer"}));
+    }
+
+    // Back to the map: the GL view goes off screen into its terrain-image
+    // mode, and the bar goes back under the map.
+    screen->toggle3DView(nullptr);
+    EXPECT_FALSE(ElevationCache2D::sharedCache()->is3DModeActive());
+    EXPECT_EQ(threeD->superview(), nullptr);
+    EXPECT_EQ(threeD->frame().size, CGSizeMake(640, 640));
+    EXPECT_TRUE(ZR3DViewController::sharedController()->glView()->isInElevationImageMode());
+    EXPECT_TRUE(mapShown());
+    EXPECT_TRUE(map->displayNavInfo());
+    EXPECT_EQ(bar->superview(), mapScreenView());
+    EXPECT_EQ(CGRectGetMaxY(bar->frame()), mapScreenView()->bounds().size.height);
+    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(text(MainViewController::k3DActiveKey).get());
+    ASSERT_NE(dynamic_cast<NSNumber*>(active.get()), nullptr);
     EXPECT_FALSE(static_cast<NSNumber*>(active.get())->boolValue());
 }
 

@@ -20,6 +20,7 @@
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/IdleTimerRefCount.h"
 #include "app/shell/OpenedLink.h"
+#include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/RootScreen.h"
 #include "app/store/InstallMaps.h"
@@ -431,6 +432,12 @@ void VarnelAppDelegate::displayDocumentAtPath(const std::string& path, std::vect
     documentPresenter_ = isTablet() ? root_ : Ref<UIViewController>(tabBarController());
     if (!documentPresenter_)
         return;
+    if (isTablet()) {
+        if (GPSView* map = GPSView::sharedViewIfMade(); map && map->waypointPopOver())
+            map->waypointPopOver()->dismissPopoverAnimated(true);
+        if (auto* main = dynamic_cast<MainViewController*>(documentPresenter_.get()))
+            main->dismissAllPopovers();
+    }
     WebViewController::displayDocumentAtPath(documentPresenter_.get(), path, std::move(otherDocumentsPaths));
 }
 
