@@ -1,5 +1,6 @@
 #include "app/shell/root/InstrumentsController_iPad.h"
 
+#include "app/navplan/ActiveNavPlan.h"
 #include "app/shell/root/PopoverMenu.h"
 #include "platform/ui/NSIndexPath.h"
 
@@ -41,6 +42,9 @@ void InstrumentsController_iPad::tableView_didSelectRowAtIndexPath(UITableView* 
         ConfigurationController::sharedController()->getModuleByKey(instruments_.at(indexPath->row()));
     if (!module || !isTopOfNavigation())
         return;
+    // The route's screen leaves its own navigation to be pushed here.
+    if (module == ActiveNavPlan::sharedController())
+        ActiveNavPlan::clearRouteNavigation();
     navigationController()->pushViewController(Ref<UIViewController>(module), true);
     table->deselectRowAtIndexPath(indexPath, true);
 }

@@ -447,6 +447,17 @@ TEST_F(MainViewControllerTest, TheInstrumentsMenuOpensTheHiddenInstrumentsUntilT
     EXPECT_EQ(navigation->topViewController(), menu);
     screen->instrumentsButton()->customView()->touchEnded(CGPointMake(20, 20));
     EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+
+    // The route's screen is taken out of its own navigation to be pushed here.
+    Ref<UINavigationController> route(ActiveNavPlan::routeNavigationController());
+    menu->setInstruments({"Route"});
+    table->reloadData();
+    table->userSelectRow(NSIndexPath::indexPathForRow(0, 0).get());
+    EXPECT_EQ(navigation->topViewController(), ActiveNavPlan::sharedController());
+    EXPECT_TRUE(route->viewControllers().empty());
+    EXPECT_NE(ActiveNavPlan::routeNavigationController(), route.get()) << "a new one is made when next asked for";
+    EXPECT_EQ(ActiveNavPlan::routeNavigationController()->topViewController(), ActiveNavPlan::sharedController());
+    navigation->popToRootViewControllerAnimated(false);
 }
 
 TEST_F(MainViewControllerTest, TheClearAndNearbyButtonsReachTheMap)
