@@ -32,7 +32,9 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIGraphics.h"
+#include "platform/ui/UIWindow.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/sql/SQLLikePattern.h"
 #include "qlx/storage/StoragePaths.h"
@@ -138,6 +140,20 @@ POISelectorPaneController* POISelectorPaneController::sharedPOIDatabase()
         WaypointCell::setSymbolProvider(owner);
         return owner;
     }();
+    return shared;
+}
+
+POISelectorPaneController* POISelectorPaneController::presentPOISelectorPane()
+{
+    POISelectorPaneController* shared = sharedPOIDatabase();
+    UIWindow* window = UIApplication::sharedApplication()->keyWindow();
+    UIViewController* root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return shared;
+    const bool tablet = UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+    shared->setModalPresentationStyle(tablet ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
+    shared->modalController_ = root;
+    root->presentViewController(Ref<UIViewController>(shared), true);
     return shared;
 }
 

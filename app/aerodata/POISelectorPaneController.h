@@ -51,6 +51,15 @@ public:
     // symbols (main thread).
     POISelectorPaneController();
 
+    // Shows the shared selector modally, animated, over the application's
+    // root screen (the tablet's main screen, as a form sheet; the phone's
+    // tab bar), which it records; answers the shared controller.
+    static POISelectorPaneController* presentPOISelectorPane();
+    // The view the selection is made for; not retained.
+    void setOwner(UIView* owner) noexcept { owner_ = owner; }
+    UIView* owner() const noexcept { return owner_; }
+    UIViewController* modalController() const noexcept { return modalController_; }
+
     // The start-up load: installs the built-in databases, opens both files,
     // posts the progress notifications on the main thread and waits for
     // their delivery.
@@ -126,6 +135,9 @@ public:
     void didReceiveMemoryWarning() override;
 
 private:
+    UIView* owner_ = nullptr;
+    UIViewController* modalController_ = nullptr;
+
     std::vector<Ref<SQLWrapperObjC>> sources();
     Ref<SQLWrapperObjC> openUserDatabase();
     void post(const std::string& message, float progression);

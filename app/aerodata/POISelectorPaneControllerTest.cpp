@@ -26,7 +26,11 @@
 #include "qlx/core/BaseString.h"
 #include "platform/testing/PixelProbe.h"
 #include "platform/testing/TestBitmap.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIGraphics.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
@@ -393,6 +397,39 @@ TEST(AirfieldSymbolsTest, MemoryWarningsFlushTheMapTilesAtMostOnceAMinute)
     MovingMapWaypoints::setShared(nullptr);
     PlatformClock::setCurrent(nullptr);
     EXPECT_EQ(flushes, (std::vector<int>{1, 1, 1, 2, 2, 3}));
+}
+
+TEST(POISelectorPaneTest, TheSelectorComesOverTheRootScreenAsAFormSheetOnATabletForItsOwner)
+{
+    const struct {
+        UIDeviceProfile profile;
+        UIModalPresentationStyle style;
+    } cases[] = {{UIDeviceProfile::tablet(), UIModalPresentationFormSheet},
+                 {UIDeviceProfile::phone(), UIModalPresentationFullScreen}};
+    for (const auto& c : cases) {
+        UIDevice::currentDevice()->setProfile(c.profile);
+        auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+        auto root = makeRef<UIViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        POISelectorPaneController* shown = POISelectorPaneController::presentPOISelectorPane();
+        EXPECT_EQ(shown, POISelectorPaneController::sharedPOIDatabase());
+        EXPECT_EQ(root->presentedViewController(), shown);
+        EXPECT_EQ(shown->modalController(), root.get());
+        EXPECT_EQ(shown->modalPresentationStyle(), c.style);
+        root->dismissViewControllerAnimated(false);
+        window->setRootViewController(nullptr);
+    }
+    UIApplication::sharedApplication()->reset();
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+
+    // The owner is only noted: the selector does not keep it alive.
+    auto owner = makeRef<UIView>(CGRectMake(0, 0, 10, 10));
+    const long held = owner->retainCount();
+    POISelectorPaneController::sharedPOIDatabase()->setOwner(owner.get());
+    EXPECT_EQ(POISelectorPaneController::sharedPOIDatabase()->owner(), owner.get());
+    EXPECT_EQ(owner->retainCount(), held);
+    POISelectorPaneController::sharedPOIDatabase()->setOwner(nullptr);
 }
 
 }  // namespace
