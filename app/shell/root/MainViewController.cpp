@@ -163,12 +163,17 @@ void MainViewController::layoutWithThreeD(int mode, UIView* databar)
 {
     GPSView* map = GPSView::sharedView();
     map->setDisplayNavInfo(false);
+    // The instruments and the map leave; here a module's view holds its
+    // instrument, so the modules the last layout placed leave with them.
+    for (const Ref<UIViewController>& module : embedded_)
+        if (module->isViewLoaded() && module->view()->superview() == view())
+            module->view()->removeFromSuperview();
+    embedded_.clear();
     const std::vector<Ref<UIView>> subviews = view()->subviews();
     for (const Ref<UIView>& subview : subviews)
         if (subview.get() == map || dynamic_cast<AbstractInstrumentView*>(subview.get()) ||
             dynamic_cast<InstrumentContainerView*>(subview.get()))
             subview->removeFromSuperview();
-    embedded_.clear();
     if (mode == 0) {
         ConfigurationController::map()->view()->setFrame(CGRectMake(0, 0, 300, 300));
         rebuildInstrumentsList();

@@ -293,6 +293,12 @@ TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlong
     UIView* threeD = ZR3DViewController::sharedController()->view();
     for (const Case& c : cases) {
         SCOPED_TRACE("3D mode " + std::to_string(c.mode) + (c.orientation == P ? " portrait" : " landscape"));
+        // Coming from the layout with four instruments.
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(false),
+                                                          text(MainViewController::k3DActiveKey));
+        showMode(2, L);
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(true),
+                                                          text(MainViewController::k3DActiveKey));
         showMode(c.mode, c.orientation);
         EXPECT_TRUE(screen->show3DView());
         EXPECT_TRUE(ElevationCache2D::sharedCache()->is3DModeActive());
@@ -305,15 +311,19 @@ TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlong
             EXPECT_EQ(route->frame(), c.route);
             EXPECT_EQ(mapScreenView()->frame(), c.map);
         }
+        // Nothing of the layout before shows: only the toolbar, the bar and the modules placed here.
+        EXPECT_EQ(screen->view()->subviews().size(), c.sideModules ? 5u : 3u);
         EXPECT_FALSE(map->displayNavInfo()) << "the 3D layout holds the bar";
         EXPECT_EQ(bar->superview(), screen->view());
         const double h = bar->frame().size.height;
         EXPECT_EQ(bar->frame(), CGRectMake(c.threeD.origin.x, CGRectGetMaxY(c.threeD) - h, c.threeD.size.width, h));
         ASSERT_NE(screen->mainToolbar(), nullptr);
         EXPECT_EQ(screen->mainToolbar()->superview(), screen->view());
-        // Mode 0 hands every instrument to the menu; mode 1 leaves the menu as it was.
-        EXPECT_EQ(InstrumentsController_iPad::sharedController()->instruments(),
-                  (Identifiers{"HSI", "VOR", "ADF", "Speed", "Variometer"}));
+        // Mode 0 hands every instrument to the menu; mode 1 leaves it as the
+        // four-instrument layout left it.
+        const Identifiers menu =
+            c.sideModules ? Identifiers{"Variometer"} : Identifiers{"HSI", "VOR", "ADF", "Speed", "Variometer"};
+        EXPECT_EQ(InstrumentsController_iPad::sharedController()->instruments(), menu);
     }
 
     // Back to the map: the GL view goes off screen into its terrain-image
@@ -564,15 +574,19 @@ TEST_F(MainViewControllerTest, PicturesOfTheThreeModesShowTheMapTiles)
         long mode;
         UIInterfaceOrientation orientation;
         const char* file;
+        bool threeD = false;
     };
     const Shot shots[] = {
         {0, UIInterfaceOrientationPortrait, "shell-main-mode0.png"},
         {1, UIInterfaceOrientationPortrait, "shell-main-mode1.png"},
         {1, UIInterfaceOrientationLandscapeLeft, "shell-main-mode1-landscape.png"},
         {2, UIInterfaceOrientationLandscapeLeft, "shell-main-mode2-landscape.png"},
+        {1, UIInterfaceOrientationPortrait, "shell-main-3d-mode1.png", true},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.file);
+        NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(shot.threeD),
+                                                          text(MainViewController::k3DActiveKey));
         showMode(shot.mode, shot.orientation);
         std::unique_ptr<TestBitmap> picture = snapshot(shot.file);
         ASSERT_TRUE(picture);
