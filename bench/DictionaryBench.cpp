@@ -2,7 +2,9 @@
 // the same 44-byte paths inserted, then looked up in a shuffled order.
 //
 // Insert builds a whole table per iteration, each key made from its bytes
-// (a new BaseString, a new std::string). Lookup by text hashes the bytes on
+// (a new BaseString, a new std::string). The project's keys are made as its
+// readers make them (JSON, binary format): the text in the string's own
+// block, as a std::string of this length has its text in one block of its own. Lookup by text hashes the bytes on
 // every call on both sides. Lookup by key object uses keys built apart from
 // the stored ones, which carry their hash on both sides (a BaseString caches
 // its own; the reference's key holds the text and its hash, and its table
@@ -68,7 +70,7 @@ BaseRef<BaseDictionary> projectTable(size_t count)
     const auto& all = paths(count);
     auto table = adoptRef(new BaseDictionary());
     for (size_t i = 0; i < count; ++i) {
-        auto* key = new BaseString(all[i].data(), kPathLength);
+        auto* key = BaseString::newWithText(all[i].data(), kPathLength);
         table->setObjectForKey(sharedValue(), key);
         BaseObject::release(key);
     }
@@ -141,7 +143,7 @@ void DictionaryKeyLookup_Project(benchmark::State& state)
     auto table = projectTable(count);
     std::vector<BaseRef<BaseString>> keys;
     for (const std::string* path : shuffled(count))
-        keys.push_back(adoptRef(new BaseString(path->data(), kPathLength)));
+        keys.push_back(adoptRef(BaseString::newWithText(path->data(), kPathLength)));
     lookUpAll(state, keys, [&](const BaseRef<BaseString>& key) { return table->objectForKey(key) != nullptr; });
 }
 
