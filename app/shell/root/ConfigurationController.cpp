@@ -439,6 +439,14 @@ UIViewController* ConfigurationController::screenForKey(const std::string& key)
     return found == moduleByKey_.end() ? nullptr : found->second.get();
 }
 
+void ConfigurationController::registerStoreScreen(UIViewController* store)
+{
+    configuration();
+    registerModule(kMapStoreKey, store);
+    if (!contains(configuration_, kMapStoreKey))
+        configuration_.push_back(kMapStoreKey);
+}
+
 void ConfigurationController::viewDidLoad()
 {
     UITableViewController::viewDidLoad();
@@ -528,7 +536,15 @@ void ConfigurationController::tableView_didSelectRowAtIndexPath(UITableView* tab
     UIViewController* screen = screenForKey(key);
     if (!screen)
         return;
-    if (key == kOtherProductsKey && !isTablet()) {
+    if (key == kMapStoreKey) {
+        Ref<UIViewController> store(screen);
+        if (isTablet()) {
+            store->setModalPresentationStyle(UIModalPresentationFormSheet);
+            MainViewController::sharedMainViewController()->presentViewController(store, true);
+        } else {
+            presentViewController(store, true);
+        }
+    } else if (key == kOtherProductsKey && !isTablet()) {
         static_cast<GraphicalAdvertController*>(screen)->presentModal(this);
     } else {
         if (key == kOtherProductsKey)

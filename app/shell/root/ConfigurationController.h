@@ -39,6 +39,7 @@ public:
     static constexpr char kWBCalculatorKey[] = "WBCalculatorKey";
     static constexpr char kDisclaimerKey[] = "DisclaimerKey";
     static constexpr char kOtherProductsKey[] = "OtherProductsKey";
+    static constexpr char kMapStoreKey[] = "MapStoreKey";
 
     // The registry and menu: identifier "Configuration", tab image
     // "thesettings.png", the web-transfer services started.
@@ -113,6 +114,10 @@ public:
     virtual std::vector<std::string> sectionsContentForSectionName(const std::string& name);
     // The menu screen registered under a row key, or nil.
     UIViewController* screenForKey(const std::string& key);
+    // The map store's screen: from then on its row ends the configuration
+    // section, and it comes up modally (a form sheet over the tablet's main
+    // screen, over the menu on a phone).
+    void registerStoreScreen(UIViewController* store);
 
     const std::string& identifier() const noexcept { return identifier_; }
     // Also sets the title to the identifier's localised text.

@@ -12,6 +12,7 @@
 #include "app/shell/InstrumentsLayoutController.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/InstrumentsController_iPad.h"
+#include "app/shell/root/MainViewController.h"
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/RootScreensTestSupport.h"
@@ -357,6 +358,32 @@ TEST_F(ConfigurationMenuTest, TheWeightAndBalanceRowSaysWhyWithoutADefaultAircra
     EXPECT_EQ(textOf(alerts[0]->message()), "No default aircraft is set. Choose one in the aircraft list first.");
     EXPECT_EQ(table->indexPathForSelectedRow(), nullptr) << "deselected";
     AlertPresenter::sharedPresenter()->reset();
+}
+
+TEST_F(ConfigurationMenuTest, OnceTheStoreHasAScreenItsRowEndsTheConfigurationAndShowsItModally)
+{
+    for (const UIDeviceProfile& profile : {UIDeviceProfile::phone(), UIDeviceProfile::tablet()}) {
+        show(profile);
+        const bool tablet = profile.idiom == UIUserInterfaceIdiomPad;
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        UITableView* table = menu->tableView();
+        ASSERT_EQ(table->numberOfRowsInSection(0), 4) << "no row without a store screen";
+        auto store = makeRef<UIViewController>();
+        store->setTitle(NSString::stringWithUTF8String("Store"));
+        menu->registerStoreScreen(store.get());
+        menu->registerStoreScreen(store.get());
+        table->reloadData();
+        ASSERT_EQ(table->numberOfRowsInSection(0), 5) << "one row, however often registered";
+        EXPECT_EQ(rowTexts(0).back(), "Store");
+
+        table->userSelectRow(NSIndexPath::indexPathForRow(4, 0).get());
+        EXPECT_EQ(navigation->viewControllers().size(), 1u) << "presented, not pushed";
+        UIViewController* presenter =
+            tablet ? static_cast<UIViewController*>(MainViewController::sharedMainViewController()) : menu.get();
+        EXPECT_EQ(presenter->presentedViewController(), store.get());
+        EXPECT_EQ(store->modalPresentationStyle(), tablet ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
+        presenter->dismissViewControllerAnimated(false);
+    }
 }
 
 TEST_F(ConfigurationMenuTest, ATabletShowsNoHeadersAndPushesTheOtherProductsInItsPopover)
