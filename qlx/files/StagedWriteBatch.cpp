@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -12,6 +13,21 @@
 StagedWriteBatch::~StagedWriteBatch()
 {
     discard();
+}
+
+StagedWriteBatch::StagedWriteBatch(StagedWriteBatch&& other) noexcept : entries_(std::move(other.entries_))
+{
+    other.entries_.clear();
+}
+
+StagedWriteBatch& StagedWriteBatch::operator=(StagedWriteBatch&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        entries_ = std::move(other.entries_);
+        other.entries_.clear();
+    }
+    return *this;
 }
 
 void StagedWriteBatch::add(BaseFile* file, BaseDictionary* attributes)
