@@ -4,7 +4,8 @@
 // dates it, and flushes each folder once. A crash at any point leaves every
 // target either as it was or whole: no rename happens before the bytes are
 // on disk. One flush for the batch instead of two per file is what makes
-// many small files arrive at the speed of the connection.
+// many small files arrive at the speed of the connection. A batch of one
+// file flushes that file and its folder alone.
 //
 // Files not committed when the batch goes are discarded (their old targets
 // stay). One thread at a time; a batch may be handed to another thread whole
