@@ -1,5 +1,7 @@
 #include "qlx/io/IOParallelDeflate.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -176,6 +178,9 @@ private:
 
     void run()
     {
+        // Named for themselves: they outlive the writer that started them,
+        // whose name they would otherwise carry.
+        (void)pthread_setname_np(pthread_self(), "IODeflateHelper");
         std::unique_lock<std::mutex> guard(lock_);
         for (;;) {
             wake_.wait(guard, [this] { return !jobs_.empty(); });
