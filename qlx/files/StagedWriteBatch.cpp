@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -14,6 +15,21 @@ StagedWriteBatch::~StagedWriteBatch()
     discard();
 }
 
+StagedWriteBatch::StagedWriteBatch(StagedWriteBatch&& other) noexcept : entries_(std::move(other.entries_))
+{
+    other.entries_.clear();
+}
+
+StagedWriteBatch& StagedWriteBatch::operator=(StagedWriteBatch&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        entries_ = std::move(other.entries_);
+        other.entries_.clear();
+    }
+    return *this;
+}
+
 void StagedWriteBatch::add(BaseFile* file, BaseDictionary* attributes)
 {
     entries_.push_back({BaseObject::retain(file), BaseObject::retain(attributes)});
@@ -22,6 +38,16 @@ void StagedWriteBatch::add(BaseFile* file, BaseDictionary* attributes)
 bool StagedWriteBatch::commit()
 {
     BaseAutoreleasePool pool;
+    // A file alone flushes only itself: flushing the whole file system
+    // would also write out everything other programs left pending.
+    if (entries_.size() == 1) {
+        const Entry& entry = entries_.front();
+        const bool committed = entry.file->commitStagedWrite();
+        if (committed)
+            (void)entry.file->setDates(entry.attributes);  // the content is in place; its dates are a nicety
+        discard();
+        return committed;
+    }
     // One flush for each file system the batch wrote on (a received folder
     // may hold a mount point), before any rename.
     std::set<dev_t> flushed;

@@ -4,10 +4,12 @@
 // dates it, and flushes each folder once. A crash at any point leaves every
 // target either as it was or whole: no rename happens before the bytes are
 // on disk. One flush for the batch instead of two per file is what makes
-// many small files arrive at the speed of the connection.
+// many small files arrive at the speed of the connection. A batch of one
+// file flushes that file and its folder alone.
 //
 // Files not committed when the batch goes are discarded (their old targets
-// stay). One thread at a time.
+// stay). One thread at a time; a batch may be handed to another thread whole
+// (StagedWriteCommitter).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,10 @@ public:
     ~StagedWriteBatch();
     StagedWriteBatch(const StagedWriteBatch&) = delete;
     StagedWriteBatch& operator=(const StagedWriteBatch&) = delete;
+    // Takes the other batch's files, which is empty afterwards (a batch
+    // assigned to discards its own first).
+    StagedWriteBatch(StagedWriteBatch&& other) noexcept;
+    StagedWriteBatch& operator=(StagedWriteBatch&& other) noexcept;
 
     // Takes the file (retained), whose staged write is open and complete,
     // and the attributes whose dates it gets once in place (retained, may be

@@ -59,6 +59,30 @@ TEST_F(StagedWriteBatchTest, ACommitPutsEveryFileInPlaceWithItsDates)
     EXPECT_TRUE(stagingFilesOf(at("charts/b.pdf")).empty());
 }
 
+// A file alone is flushed by itself, with the same promises as a batch.
+TEST_F(StagedWriteBatchTest, ABatchOfOneFileCommitsItOrKeepsTheOldContent)
+{
+    writeFile(at("a.nav"), "old");
+    stage("a.nav", "route a");
+    EXPECT_EQ(readFile(at("a.nav")), "old");
+    EXPECT_TRUE(batch.commit());
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_EQ(readFile(at("a.nav")), "route a");
+    EXPECT_EQ(BaseRef<BaseFile>(adoptRef(new BaseFile(baseString(at("a.nav")), BaseFileModeExisting)))
+                  ->modificationDate()
+                  ->seconds(),
+              1400000000.0);
+    EXPECT_TRUE(stagingFilesOf(at("a.nav")).empty());
+
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("busy")), false));
+    writeFile(at("busy/inside"), "kept");
+    stage("busy", "file");
+    EXPECT_FALSE(batch.commit());
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_EQ(readFile(at("busy/inside")), "kept");
+    EXPECT_TRUE(stagingFilesOf(at("busy")).empty());
+}
+
 TEST_F(StagedWriteBatchTest, ABatchDroppedBeforeItsCommitKeepsTheOldFiles)
 {
     writeFile(at("a.nav"), "old");

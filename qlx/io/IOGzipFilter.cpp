@@ -196,14 +196,13 @@ bool IOGzipFilter::writeChunked(const uint8_t* source, uint32_t count)
     if (deflaterHasInput_ && !drain(Z_FULL_FLUSH))
         return false;
     deflaterHasInput_ = false;
-    std::vector<std::string> chunks;
-    if (!IOParallelDeflate::compress(source, count, level_, gzip_, chunks, check_))
+    // Each chunk goes out as soon as it is done, while the rest compress.
+    const auto append = [this](const std::string& chunk) {
+        return appendOutput(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+    };
+    if (!IOParallelDeflate::compress(source, count, level_, gzip_, append, check_))
         return false;
     totalIn_ += count;
-    for (const std::string& chunk : chunks) {
-        if (!appendOutput(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()))
-            return false;
-    }
     chunkedSinceFlush_ = true;
     return true;
 }

@@ -1,10 +1,16 @@
 #include "qlx/io/IOParallelDeflate.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -13,17 +19,12 @@ constexpr unsigned kMostThreads = 8;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
 
-struct Chunk {
-    std::string bytes;
-    uLong check = 0;
-    bool ok = false;
-};
-
 // One raw deflater per thread, reset for each of its chunks.
 class RawDeflater {
 public:
     explicit RawDeflater(int level)
-        : ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) ==
+        : level_(level),
+          ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) ==
                  Z_OK)
     {
     }
@@ -34,6 +35,8 @@ public:
     }
     RawDeflater(const RawDeflater&) = delete;
     RawDeflater& operator=(const RawDeflater&) = delete;
+
+    int level() const { return level_; }
 
     bool deflateChunk(const uint8_t* data, uint32_t count, std::string& out)
     {
@@ -60,57 +63,181 @@ public:
     }
 
 private:
+    const int level_;
     z_stream stream_ {};
     bool ready_;
 };
 
-void compressChunks(const uint8_t* data, uint32_t count, int level, bool crc, std::vector<Chunk>& chunks,
-                    std::atomic<size_t>& next)
+// The calling thread's deflater for the level, kept between chunks.
+RawDeflater& deflaterFor(int level)
 {
-    RawDeflater deflater(level);
-    for (size_t index = next++; index < chunks.size(); index = next++) {
+    thread_local std::unique_ptr<RawDeflater> deflater;
+    if (!deflater || deflater->level() != level)
+        deflater = std::make_unique<RawDeflater>(level);
+    return *deflater;
+}
+
+struct Chunk {
+    std::string bytes;
+    uLong check = 0;
+    bool ok = false;
+    bool done = false;  // under the job's lock
+};
+
+// One call's data and chunks. Chunks are claimed in index order through
+// `next`, by the helpers and by the caller alike.
+struct Job {
+    Job(const uint8_t* data, uint32_t count, int level, bool crc)
+        : data(data), count(count), level(level), crc(crc), chunks((size_t(count) + IOParallelDeflate::kChunkSize - 1) /
+                                                                   IOParallelDeflate::kChunkSize)
+    {
+    }
+
+    // Compresses the next unclaimed chunk; false when none is left.
+    bool compressNext()
+    {
+        const size_t index = next++;
+        if (index >= chunks.size())
+            return false;
         const size_t offset = index * IOParallelDeflate::kChunkSize;
         const auto length = static_cast<uint32_t>(std::min<size_t>(IOParallelDeflate::kChunkSize, count - offset));
         Chunk& chunk = chunks[index];
         chunk.check = crc ? crc32(0, data + offset, length) : adler32(1, data + offset, length);
-        chunk.ok = deflater.deflateChunk(data + offset, length, chunk.bytes);
+        const bool ok = deflaterFor(level).deflateChunk(data + offset, length, chunk.bytes);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            chunk.ok = ok;
+            chunk.done = true;
+        }
+        finished.notify_all();
+        return true;
     }
-}
+
+    // Claims what is left, so that nobody starts another chunk, and waits
+    // for the chunks already claimed: the data may go once it returns.
+    void stopAndSettle()
+    {
+        const size_t claimed = std::min(next.exchange(chunks.size()), chunks.size());
+        std::unique_lock<std::mutex> guard(lock);
+        finished.wait(guard, [&] {
+            return std::all_of(chunks.begin(), chunks.begin() + long(claimed), [](const Chunk& c) { return c.done; });
+        });
+    }
+
+    const uint8_t* const data;
+    const uint32_t count;
+    const int level;
+    const bool crc;
+    std::vector<Chunk> chunks;
+    std::atomic<size_t> next {0};
+    std::mutex lock;
+    std::condition_variable finished;
+};
+
+// The helper threads of every caller, started on first use. Like the other
+// singletons it is never destroyed: a writer on a thread that outlives
+// static destruction still finds it.
+class HelperPool {
+public:
+    static HelperPool& shared()
+    {
+        static HelperPool* pool = new HelperPool();
+        return *pool;
+    }
+
+    HelperPool(const HelperPool&) = delete;
+    HelperPool& operator=(const HelperPool&) = delete;
+
+    void add(const std::shared_ptr<Job>& job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            jobs_.push_back(job);
+        }
+        wake_.notify_all();
+    }
+
+    void remove(const std::shared_ptr<Job>& job)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
+    }
+
+private:
+    HelperPool()
+    {
+        const unsigned helpers = std::min(std::max(1u, std::thread::hardware_concurrency()), kMostThreads) - 1;
+        for (unsigned i = 0; i < helpers; ++i) {
+            try {
+                std::thread(&HelperPool::run, this).detach();
+            } catch (const std::system_error&) {
+                break;  // fewer helpers: the callers take what they would have
+            }
+        }
+    }
+
+    void run()
+    {
+        // Named for themselves: they outlive the writer that started them,
+        // whose name they would otherwise carry.
+        (void)pthread_setname_np(pthread_self(), "IODeflateHelper");
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return !jobs_.empty(); });
+            std::shared_ptr<Job> job = jobs_.front();
+            guard.unlock();
+            while (job->compressNext()) {
+            }
+            guard.lock();
+            // Every chunk of it is taken: the others' jobs come first now.
+            if (!jobs_.empty() && jobs_.front() == job)
+                jobs_.pop_front();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+};
 
 }  // namespace
 
-bool IOParallelDeflate::compress(const uint8_t* data, uint32_t count, int level, bool crc,
-                                 std::vector<std::string>& chunks, uLong& check)
+bool IOParallelDeflate::compress(const uint8_t* data, uint32_t count, int level, bool crc, const ChunkSink& sink,
+                                 uLong& check)
 {
     if (count == 0)
         return true;
-    std::vector<Chunk> pieces((size_t(count) + kChunkSize - 1) / kChunkSize);
-    std::atomic<size_t> next {0};
-    const unsigned helpers =
-        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), kMostThreads, pieces.size()}) - 1;
-    std::vector<std::thread> threads;
-    threads.reserve(helpers);
-    for (unsigned i = 0; i < helpers; ++i) {
-        try {
-            threads.emplace_back(compressChunks, data, count, level, crc, std::ref(pieces), std::ref(next));
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: this thread takes what they would have
-        }
-    }
-    compressChunks(data, count, level, crc, pieces, next);
-    for (std::thread& thread : threads)
-        thread.join();
-
+    auto job = std::make_shared<Job>(data, count, level, crc);
+    HelperPool& pool = HelperPool::shared();
+    pool.add(job);
     uLong combined = check;
-    for (size_t index = 0; index < pieces.size(); ++index) {
-        if (!pieces[index].ok)
-            return false;
+    bool ok = true;
+    for (size_t index = 0; ok && index < job->chunks.size(); ++index) {
+        Chunk& chunk = job->chunks[index];
+        // Rather than wait, the caller compresses the next unclaimed chunk.
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(job->lock);
+                if (chunk.done)
+                    break;
+                if (job->next.load() > index) {
+                    job->finished.wait(guard, [&] { return chunk.done; });
+                    break;
+                }
+            }
+            (void)job->compressNext();
+        }
+        ok = chunk.ok && sink(chunk.bytes);
+        if (!ok)
+            break;
         const auto length = static_cast<z_off_t>(std::min<size_t>(kChunkSize, count - index * kChunkSize));
-        combined = crc ? crc32_combine(combined, pieces[index].check, length)
-                       : adler32_combine(combined, pieces[index].check, length);
+        combined = crc ? crc32_combine(combined, chunk.check, length) : adler32_combine(combined, chunk.check, length);
+        // Handed on: its memory goes now rather than with the whole piece.
+        std::string().swap(chunk.bytes);
     }
-    for (Chunk& piece : pieces)
-        chunks.push_back(std::move(piece.bytes));
-    check = combined;
-    return true;
+    job->stopAndSettle();
+    pool.remove(job);
+    if (ok)
+        check = combined;
+    return ok;
 }

@@ -8,13 +8,19 @@
 // flushed just before them, and as nothing but an ordinary stream. Only the
 // check value of the wrapper (adler32 or crc32) has to follow the data; the
 // chunks' values are combined in order onto the caller's.
+//
+// The helpers are a pool of threads kept for the life of the process, each
+// with its deflater, shared by every caller: a large write costs no thread
+// start and no deflater set-up. The caller takes chunks too, and hands each
+// one on in order as soon as it is done, so the output flows while the
+// helpers still compress what follows.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 class IOParallelDeflate {
 public:
@@ -23,13 +29,18 @@ public:
     // bytes spread over several threads.
     static constexpr uint32_t kChunkSize = 32 * 1024;
 
+    // Takes the next compressed chunk, on the caller's thread; false stops
+    // the compression.
+    using ChunkSink = std::function<bool(const std::string& chunk)>;
+
     // Whether data of this size gains from being cut: at least two chunks.
     static bool worthSplitting(uint32_t count) { return count >= 2 * kChunkSize; }
 
-    // Deflates the data at the level as raw chunks, appended in order to
-    // `chunks`, and folds the data into `check` (crc32 when `crc`, else
-    // adler32). False, with `check` untouched, when zlib refuses the level or
-    // fails on a chunk.
+    // Deflates the data at the level as raw chunks, handed in order to the
+    // sink, and folds the data into `check` (crc32 when `crc`, else adler32).
+    // False, with `check` untouched, when zlib refuses the level, fails on a
+    // chunk or the sink refuses one (the chunks after it are not handed on).
+    // The data is not used any more once it returns.
     [[nodiscard]] static bool compress(const uint8_t* data, uint32_t count, int level, bool crc,
-                                       std::vector<std::string>& chunks, uLong& check);
+                                       const ChunkSink& sink, uLong& check);
 };

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qlx/io/IOFilterTestSupport.h"
@@ -42,6 +43,18 @@ std::string joined(const std::vector<std::string>& chunks)
     return all;
 }
 
+// Compresses into `chunks`, as the sink receives them.
+bool compressInto(const std::string& data, int level, bool crc, std::vector<std::string>& chunks, uLong& check)
+{
+    return IOParallelDeflate::compress(
+        reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()), level, crc,
+        [&](const std::string& chunk) {
+            chunks.push_back(chunk);
+            return true;
+        },
+        check);
+}
+
 uint32_t size32(const std::string& data)
 {
     return static_cast<uint32_t>(data.size());
@@ -72,7 +85,7 @@ TEST(IOParallelDeflateTest, JoinedChunksInflateAsOneRawRunWithTheWholeChecks)
         for (bool crc : {false, true}) {
             std::vector<std::string> chunks;
             uLong check = crc ? crc32(0, Z_NULL, 0) : adler32(0, Z_NULL, 0);
-            ASSERT_TRUE(IOParallelDeflate::compress(bytesOf(c.data), size32(c.data), c.level, crc, chunks, check));
+            ASSERT_TRUE(compressInto(c.data, c.level, crc, chunks, check));
             EXPECT_EQ(chunks.size(), (c.data.size() + chunk - 1) / chunk);
             EXPECT_EQ(check, crc ? crc32(0, bytesOf(c.data), size32(c.data))
                                  : adler32(1, bytesOf(c.data), size32(c.data)));
@@ -91,7 +104,7 @@ TEST(IOParallelDeflateTest, ChecksFoldOntoWhatCameBefore)
     for (bool crc : {false, true}) {
         uLong check = crc ? crc32(0, bytesOf(before), size32(before)) : adler32(1, bytesOf(before), size32(before));
         std::vector<std::string> chunks;
-        ASSERT_TRUE(IOParallelDeflate::compress(bytesOf(data), size32(data), 1, crc, chunks, check));
+        ASSERT_TRUE(compressInto(data, 1, crc, chunks, check));
         const std::string all = before + data;
         EXPECT_EQ(check, crc ? crc32(0, bytesOf(all), size32(all)) : adler32(1, bytesOf(all), size32(all)));
     }
@@ -102,9 +115,57 @@ TEST(IOParallelDeflateTest, ARefusedLevelFailsAndLeavesTheCheck)
     const std::string data = textBytes(2 * IOParallelDeflate::kChunkSize);
     std::vector<std::string> chunks;
     uLong check = 12345;
-    EXPECT_FALSE(IOParallelDeflate::compress(bytesOf(data), size32(data), 42, false, chunks, check));
+    EXPECT_FALSE(compressInto(data, 42, false, chunks, check));
     EXPECT_EQ(check, 12345u);
     EXPECT_TRUE(chunks.empty());
+}
+
+TEST(IOParallelDeflateTest, ARefusingSinkStopsTheChunksAfterItAndLeavesTheCheck)
+{
+    const std::string data = randomBytes(40 * IOParallelDeflate::kChunkSize, 11);
+    uLong check = 12345;
+    std::vector<std::string> taken;
+    EXPECT_FALSE(IOParallelDeflate::compress(
+        bytesOf(data), size32(data), 1, false,
+        [&](const std::string& chunk) {
+            taken.push_back(chunk);
+            return taken.size() < 3;
+        },
+        check));
+    EXPECT_EQ(taken.size(), 3u);
+    EXPECT_EQ(check, 12345u);
+    bool ended = true;
+    EXPECT_EQ(inflateAll(joined(taken), -15, ended), data.substr(0, 3 * IOParallelDeflate::kChunkSize));
+}
+
+// The helpers serve several callers at once, each getting its own chunks in order.
+TEST(IOParallelDeflateTest, CallersOnSeveralThreadsEachGetTheirOwnStream)
+{
+    constexpr int kCallers = 4;
+    std::vector<std::string> inputs;
+    for (int caller = 0; caller < kCallers; ++caller)
+        inputs.push_back(randomBytes((20 + caller) * IOParallelDeflate::kChunkSize + 17, uint32_t(20 + caller)) +
+                         textBytes(5 * IOParallelDeflate::kChunkSize));
+    std::vector<std::string> outputs(kCallers);
+    std::vector<uLong> checks(kCallers, adler32(0, Z_NULL, 0));
+    std::vector<int> results(kCallers, 0);
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        callers.emplace_back([&, caller] {
+            std::vector<std::string> chunks;
+            results[size_t(caller)] = compressInto(inputs[size_t(caller)], 1, false, chunks, checks[size_t(caller)]);
+            outputs[size_t(caller)] = joined(chunks);
+        });
+    }
+    for (std::thread& thread : callers)
+        thread.join();
+    for (size_t caller = 0; caller < kCallers; ++caller) {
+        SCOPED_TRACE(caller);
+        EXPECT_EQ(results[caller], 1);
+        bool ended = true;
+        EXPECT_TRUE(inflateAll(outputs[caller], -15, ended) == inputs[caller]);
+        EXPECT_EQ(checks[caller], adler32(1, bytesOf(inputs[caller]), size32(inputs[caller])));
+    }
 }
 
 }  // namespace

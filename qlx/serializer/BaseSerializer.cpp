@@ -515,10 +515,14 @@ BaseObject* BaseSerializer::readObject()
     } catch (IOException* exception) {
         release(exception);
     }
-    // An object whose files could not be put in place is not delivered.
-    if (outermost && !receivedFiles_.commit() && object) {
-        release(object);
-        object = nullptr;
+    // An object whose files could not be put in place is not delivered; the
+    // full batches handed over while reading are in place before the rest.
+    if (outermost) {
+        const bool handedOver = committer_.waitForCommits();
+        if (!(receivedFiles_.commit() && handedOver) && object) {
+            release(object);
+            object = nullptr;
+        }
     }
     return autorelease(object);
 }

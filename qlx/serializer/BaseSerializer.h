@@ -52,6 +52,7 @@
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/files/StagedWriteBatch.h"
+#include "qlx/files/StagedWriteCommitter.h"
 #include "qlx/serializer/ClassItemTypes.h"
 #include "qlx/serializer/SharedKeys.h"
 #include "qlx/thread/BaseThread.h"
@@ -244,8 +245,11 @@ private:
     // Files received whole but not yet in place: the outermost readObject
     // puts them in place, with one flush of the disk, before it returns
     // (also when it fails, so that a cut stream keeps the files it brought
-    // whole), and so does a batch that fills up.
+    // whole). A batch that fills up goes to the committer, whose commits the
+    // outermost readObject waits for; destroyed first, it finishes the one
+    // in progress.
     StagedWriteBatch receivedFiles_;
+    StagedWriteCommitter committer_;
     // Made by the first writeObject; used while one runs.
     std::unique_ptr<uint8_t[]> writeBlock_;
     uint32_t writeLength_ = 0;

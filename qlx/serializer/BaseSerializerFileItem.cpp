@@ -157,7 +157,8 @@ BaseObject* BaseSerializer::receiveFile(BaseDictionary* attributes, int64_t size
         (void)file->setDates(attributes);  // the content arrived whole; its dates are a nicety
     } else {
         receivedFiles_.add(file, attributes);
-        if (receivedFiles_.isFull() && !receivedFiles_.commit())
+        // The reading goes on while a full batch reaches the disk.
+        if (receivedFiles_.isFull() && !committer_.commitInBackground(receivedFiles_))
             fail();
     }
     addProgress(1, 0);

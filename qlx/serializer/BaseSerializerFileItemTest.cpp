@@ -326,6 +326,44 @@ TEST_F(BaseSerializerFileItemTest, AStreamCutInsideAFileKeepsTheWholeFilesBefore
         EXPECT_TRUE(stagingFilesOf(at(name)).empty()) << name;
 }
 
+// Files beyond the first batch are put in place while the stream goes on: a
+// cut there keeps every whole file, and a batch that cannot be put in place
+// keeps the object from being delivered and nothing of a later batch lands.
+TEST_F(BaseSerializerFileItemTest, FullBatchesCommittedWhileReadingKeepTheObjectsPromises)
+{
+    const std::size_t count = StagedWriteBatch::kMaximumFiles * 2 + 3;
+    auto* files = new (0) BaseArray();
+    for (std::size_t index = 0; index < count; ++index)
+        files->addObject(sendable("file" + std::to_string(index), varied(3000 + index, uint32_t(index))));
+    const std::string bytes = encoded(files);
+    const auto inPlace = [&](std::size_t index) {
+        return readFile(at("receive/file" + std::to_string(index))) == varied(3000 + index, uint32_t(index));
+    };
+
+    {
+        SCOPED_TRACE("cut inside the last file");
+        ScriptedStream connection(bytes.substr(0, bytes.size() - 1000), 4096);
+        EXPECT_EQ(receiver("", nullptr, &connection)->readObject(), nullptr);
+        for (std::size_t index = 0; index + 1 < count; ++index)
+            EXPECT_TRUE(inPlace(index)) << index;
+        EXPECT_FALSE(pathExists(at("receive/file" + std::to_string(count - 1))));
+    }
+    ASSERT_TRUE(BaseFile::removeItemAtPath(baseString(at("receive")), BaseFileRemoveRecursive));
+    ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("receive")), false));
+    {
+        SCOPED_TRACE("a target of the first batch that cannot be replaced");
+        ASSERT_TRUE(BaseFile::createDirectoryAtPath(baseString(at("receive/file3")), false));
+        writeFile(at("receive/file3/inside"), "kept");
+        EXPECT_EQ(receiver(bytes, nullptr)->readObject(), nullptr);
+        EXPECT_EQ(readFile(at("receive/file3/inside")), "kept");
+        for (std::size_t index = StagedWriteBatch::kMaximumFiles; index < count; ++index) {
+            const std::string name = "receive/file" + std::to_string(index);
+            EXPECT_FALSE(pathExists(at(name))) << name;
+            EXPECT_TRUE(stagingFilesOf(at(name)).empty()) << name;
+        }
+    }
+}
+
 TEST_F(BaseSerializerFileItemTest, ATransferCutHalfWayResumesFromItsPartialFile)
 {
     // Large enough to be resumable (more than one 10 MiB slice).
