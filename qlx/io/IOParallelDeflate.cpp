@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -166,6 +167,18 @@ public:
 private:
     HelperPool()
     {
+        // The lock is taken around fork, so that no helper holds it or the
+        // jobs half-changed. The helpers do not come along into a child,
+        // whose callers then compress alone: there the lock and the wake-up
+        // start afresh (the parent's waiters would stall a broadcast), and
+        // the parent's jobs are left behind, not destroyed.
+        pthread_atfork([] { shared().lock_.lock(); }, [] { shared().lock_.unlock(); },
+                       [] {
+                           HelperPool& pool = shared();
+                           new (&pool.lock_) std::mutex();
+                           new (&pool.wake_) std::condition_variable();
+                           new (&pool.jobs_) std::deque<std::shared_ptr<Job>>();
+                       });
         const unsigned helpers = std::min(std::max(1u, std::thread::hardware_concurrency()), kMostThreads) - 1;
         for (unsigned i = 0; i < helpers; ++i) {
             try {

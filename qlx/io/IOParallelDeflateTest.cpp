@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +171,48 @@ TEST(IOParallelDeflateTest, CallersOnSeveralThreadsEachGetTheirOwnStream)
         EXPECT_TRUE(inflateAll(outputs[caller], -15, ended) == inputs[caller]);
         EXPECT_EQ(checks[caller], adler32(1, bytesOf(inputs[caller]), size32(inputs[caller])));
     }
+}
+
+// A child forked while the helpers work compresses on its own, whoever held
+// the pool's lock at the fork.
+TEST(IOParallelDeflateTest, AChildForkedWhileTheHelpersWorkCompressesOnItsOwn)
+{
+    const std::string input = textBytes(12 * IOParallelDeflate::kChunkSize) + randomBytes(9000, 7);
+    {
+        // The pool is made before any fork, as in a program that has written once.
+        std::vector<std::string> chunks;
+        uLong check = adler32(0, Z_NULL, 0);
+        ASSERT_TRUE(compressInto(input, 1, false, chunks, check));
+    }
+    std::atomic<bool> stop {false};
+    std::thread writer([&] {
+        while (!stop) {
+            std::vector<std::string> chunks;
+            uLong check = adler32(0, Z_NULL, 0);
+            (void)compressInto(input, 1, false, chunks, check);
+        }
+    });
+    int failed = 0;
+    for (int round = 0; round < 20; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(60);  // a child stuck on a lock dies instead of hanging the test
+            std::vector<std::string> chunks;
+            uLong check = adler32(0, Z_NULL, 0);
+            bool ended = true;
+            const bool same = compressInto(input, 1, false, chunks, check) &&
+                              inflateAll(joined(chunks), -15, ended) == input &&
+                              check == adler32(1, bytesOf(input), size32(input));
+            std::_Exit(same ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failed, 0);
 }
 
 }  // namespace
