@@ -13,10 +13,13 @@
 //   statement's column order;
 // - both compute the year's totals from the rows of the same statement with
 //   the same rule (whole minutes of block time, rows of a minute or more).
+// Each side also reports its time per phase (insert, month, all flights,
+// totals) as counters, so that a gap can be placed.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -40,6 +43,30 @@ double blockOff(int i)
     return kStart + i * 3180.0;
 }
 
+// Milliseconds per phase, averaged over the iterations.
+class PhaseTimes {
+public:
+    explicit PhaseTimes(benchmark::State& state) : state_(state) {}
+    void start() { last_ = std::chrono::steady_clock::now(); }
+    // The time since the last start or end, added to the phase's counter.
+    void end(const char* phase)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        totals_[phase] += std::chrono::duration<double, std::milli>(now - last_).count();
+        last_ = now;
+    }
+    ~PhaseTimes()
+    {
+        for (const auto& [phase, milliseconds] : totals_)
+            state_.counters[phase] = benchmark::Counter(milliseconds, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state_;
+    std::chrono::steady_clock::time_point last_;
+    std::map<std::string, double> totals_;
+};
+
 Ref<NSMutableDictionary> record(int i)
 {
     Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(10);
@@ -60,8 +87,10 @@ Ref<NSMutableDictionary> record(int i)
 
 void Logbook_Project(benchmark::State& state)
 {
+    PhaseTimes phases(state);
     for (auto _ : state) {
         TemporaryDevice device;
+        phases.start();
         auto logbook = makeRef<LogsController>();
         logbook->initializeDB();
         (void)logbook->db()->executeQuery(V::text("BEGIN TRANSACTION;").get(), nullptr);
@@ -69,10 +98,14 @@ void Logbook_Project(benchmark::State& state)
             if (!logbook->updateRecord(record(i).get()))
                 state.SkipWithError("a flight was not stored");
         (void)logbook->db()->executeQuery(V::text("COMMIT;").get(), nullptr);
+        phases.end("insert");
         logbook->createFlightsForMonth(6, 2025);
         benchmark::DoNotOptimize(logbook->flightsThisMonth()->count());
+        phases.end("month");
         benchmark::DoNotOptimize(logbook->allFlights()->count());
+        phases.end("all");
         benchmark::DoNotOptimize(logbook->totalsFromMonth(1, 2025, 1, 2026));
+        phases.end("totals");
     }
 }
 
@@ -164,8 +197,10 @@ sqlite3_stmt* prepared(sqlite3* db, const char* query)
 
 void Logbook_Reference(benchmark::State& state)
 {
+    PhaseTimes phases(state);
     for (auto _ : state) {
         TemporaryDevice device;
+        phases.start();
         const std::string path = device.root() + "/logbook.sql";
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
@@ -194,18 +229,22 @@ void Logbook_Reference(benchmark::State& state)
         }
         sqlite3_finalize(insert);
         sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        phases.end("insert");
 
         sqlite3_stmt* month = prepared(
             db, "SELECT * from flights WHERE blockOffDate>=? AND blockOffDate<? ORDER BY blockOffDate DESC;");
         bindBounds(month, LogsController::startTimestampForMonth(6, 2025), LogsController::startTimestampForMonth(7, 2025));
         benchmark::DoNotOptimize(flightRows(month).size());
+        phases.end("month");
         sqlite3_stmt* all = prepared(db, "SELECT * from flights ORDER BY blockOffDate DESC;");
         benchmark::DoNotOptimize(flightRows(all).size());
+        phases.end("all");
         sqlite3_stmt* period =
             prepared(db, "SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND "
                          "blockOffDate<?;");
         bindBounds(period, LogsController::startTimestampForMonth(1, 2025), LogsController::startTimestampForMonth(1, 2026));
         benchmark::DoNotOptimize(totals(period).flightTime);
+        phases.end("totals");
         for (sqlite3_stmt* statement : {month, all, period})
             sqlite3_finalize(statement);
         sqlite3_close(db);

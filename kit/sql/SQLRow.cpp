@@ -22,6 +22,20 @@ int significantDigits(double value)
     return digits;
 }
 
+// At most 15 significant digits, found without formatting: a value whose
+// exact decimal form has a few decimals (it is a whole number of halves,
+// quarters, ... tenths) and at most 15 digits in all. False says nothing.
+bool shortInDecimal(double value)
+{
+    const double magnitude = std::fabs(value);
+    double limit = 1e15;  // 10^(15 - decimals)
+    double scaled = magnitude;  // magnitude * 2^decimals, exact
+    for (int decimals = 0; decimals <= 3; ++decimals, limit /= 10, scaled *= 2)
+        if (std::trunc(scaled) == scaled)
+            return magnitude < limit;
+    return false;
+}
+
 // The number a text starts with, as `parse` (strtod or strtoll) reads it;
 // `missing` for no text or one that starts with no number.
 template <class Number, class Parse>
@@ -78,7 +92,7 @@ double SQLRow::doubleValue(int column, double missing) const
         // SQLite writes a real with 15 significant digits; one that needs no
         // more reads back from that text as itself, without making the text.
         const double value = sqlite3_column_double(statement_, column);
-        if (std::isfinite(value) && value != 0 && significantDigits(value) <= 15)
+        if (std::isfinite(value) && value != 0 && (shortInDecimal(value) || significantDigits(value) <= 15))
             return value;
         break;
     }

@@ -2,11 +2,15 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/foundation/NSLog.h"
@@ -37,9 +41,26 @@ std::size_t characterCount(std::string_view text)
     return count;
 }
 
+// The object as a string, or null. NSString is final, so its exact type is
+// the kind test: cheaper than a dynamic_cast on every value of every row.
+template <class Object>
+auto* asString(Object* object)
+{
+    using String = std::conditional_t<std::is_const_v<Object>, const NSString, NSString>;
+    return object && typeid(*object) == typeid(NSString) ? static_cast<String*>(object) : nullptr;
+}
+
+// Every column name of every statement is checked: a table, not four ranges.
+constexpr std::array<bool, 256> kIdentifierCharacters = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c = 0; c < 128; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return table;
+}();
+
 bool isIdentifierCharacter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return kIdentifierCharacters[static_cast<unsigned char>(c)];
 }
 
 // Names go into SQL text, where no parameter can stand for them: only plain
@@ -47,12 +68,11 @@ bool isIdentifierCharacter(char c)
 // Appends the quoted name to `out`; false otherwise.
 bool appendQuotedIdentifier(const NSObject* name, std::string& out)
 {
-    const auto* string = dynamic_cast<const NSString*>(name);
+    const NSString* string = asString(name);
     // The whole text: a U+0000 inside must not hide what follows it.
     const std::string_view text = string ? std::string_view(string->text()) : std::string_view();
-    bool plain = !text.empty() && !(text[0] >= '0' && text[0] <= '9');
-    for (char c : text)
-        plain = plain && isIdentifierCharacter(c);
+    const bool plain = !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
+                       std::all_of(text.begin(), text.end(), isIdentifierCharacter);
     if (!plain) {
         NSLog("Not an SQL identifier: %@", name);
         return false;
@@ -89,6 +109,12 @@ Ref<NSString> numberText(const NSNumber& number)
         return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     const double value = number.doubleValue();
+    // A whole number of the integer range (not 0, which may be -0) reads
+    // the same as an integer: the common case, and much quicker to write.
+    if (std::trunc(value) == value && value != 0 && std::fabs(value) < 1e18) {
+        const char* end = std::to_chars(buffer, std::end(buffer), static_cast<long long>(value)).ptr;
+        return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
     if (std::trunc(value) == value)
         return stringFrom(charsText(buffer, value, std::chars_format::fixed, 0));
     const std::string_view sixDecimals = charsText(buffer, value, std::chars_format::fixed, 6);
@@ -99,7 +125,7 @@ Ref<NSString> numberText(const NSNumber& number)
 
 Ref<NSString> valueText(const Ref<NSObject>& value)
 {
-    if (auto* string = dynamic_cast<NSString*>(value.get())) {
+    if (NSString* string = asString(value.get())) {
         // Bound up to a U+0000, as a C string; texts are immutable, so one
         // without it is bound as it is.
         if (std::strlen(string->UTF8String()) == string->text().size())
@@ -344,7 +370,7 @@ bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters,
     }
     for (int i = 0; i < placeholders; ++i) {
         Ref<NSObject> parameter = parameters.objectAtIndex(static_cast<std::size_t>(i));
-        const auto* text = dynamic_cast<const NSString*>(parameter.get());
+        const NSString* text = asString(parameter.get());
         if (!text) {
             error = "parameter " + std::to_string(i + 1) + " is not a string";
             return false;

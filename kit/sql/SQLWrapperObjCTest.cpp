@@ -388,7 +388,11 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceAgreeWithDictionaryRows)
                     "INSERT INTO t VALUES (2.5, 9e999, 'abc', NULL, -9e999);"
                     "INSERT INTO t VALUES ('3x', 123456789012345.6, '', X'3132', 4.9e-324);"
                     "INSERT INTO t VALUES (1e20, 0.333333333333333, CAST(X'FF31' AS TEXT), 'text', 'Zürich');"
-                    "INSERT INTO t VALUES (NULL, 2.2250738585072014e-308, 'a' || char(0) || 'b', 1.5, 17);"));
+                    "INSERT INTO t VALUES (NULL, 2.2250738585072014e-308, 'a' || char(0) || 'b', 1.5, 17);"
+                    // Halves and quarters on both sides of 15 significant digits.
+                    "INSERT INTO t VALUES (999999999999999, 999999999999999.5, NULL, NULL, 99999999999999.75);"
+                    "INSERT INTO t VALUES (NULL, 9999999999999.75, NULL, NULL, -99999999999999.5);"
+                    "INSERT INTO t VALUES (NULL, 0.125, NULL, NULL, 1e15);"));
     expectRowsReadLikeDictionaries(*database, "SELECT * FROM t;");
 
     // Reals of every size, with up to 17 significant digits: those SQLite
@@ -503,6 +507,11 @@ TEST_F(SQLWrapperObjCTest, BuildersQuoteColumnsAndBindValuesThatRoundTrip)
         {"fractional double", NSNumber::numberWithDouble(3.5), "3.500000"},
         {"negative", NSNumber::numberWithDouble(-7.25), "-7.250000"},
         {"2^40 as double", NSNumber::numberWithDouble(1099511627776.0), "1099511627776"},
+        {"negative integral double", NSNumber::numberWithDouble(-1735689600.0), "-1735689600"},
+        {"zero as double", NSNumber::numberWithDouble(0.0), "0"},
+        {"negative zero", NSNumber::numberWithDouble(-0.0), "-0"},
+        {"largest double below 1e18", NSNumber::numberWithDouble(999999999999999872.0), "999999999999999872"},
+        {"1e22 as double", NSNumber::numberWithDouble(1e22), "10000000000000000000000"},
         {"large integer", NSNumber::numberWithLongLong(4611686018427387905LL), "4611686018427387905"},
         {"boolean", NSNumber::numberWithBool(true), "1"},
         {"seven decimals", NSNumber::numberWithDouble(0.1234567), "0.1234567"},

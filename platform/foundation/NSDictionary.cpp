@@ -3,6 +3,9 @@
 #include "platform/foundation/NSPropertyListDescription.h"
 
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSString.h"
+
+#include <typeinfo>
 
 std::size_t NSDictionary::positionOf(const NSObject* key) const
 {
@@ -12,9 +15,20 @@ std::size_t NSDictionary::positionOf(const NSObject* key) const
         auto found = index_.find(key);
         return found == index_.end() ? npos : found->second;
     }
+    // The stored key itself is the common case (a key taken from allKeys, or
+    // one string object shared by all the records made with it).
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first.get() == key || entries_[i].first->isEqual(key))
+        if (entries_[i].first.get() == key)
             return i;
+    // Keys are mostly strings: a stored string is compared here as its own
+    // isEqual would, without a call per entry.
+    const std::string* text = typeid(*key) == typeid(NSString) ? &static_cast<const NSString*>(key)->text() : nullptr;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const NSObject* stored = entries_[i].first.get();
+        if (typeid(*stored) == typeid(NSString) ? text && static_cast<const NSString*>(stored)->text() == *text
+                                                : stored->isEqual(key))
+            return i;
+    }
     return npos;
 }
 

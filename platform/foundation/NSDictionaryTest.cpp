@@ -40,6 +40,7 @@ TEST(NSDictionaryTest, FindsEntriesByKeysOfEqualValue)
          NSDate::dateWithTimeIntervalSince1970(1e9 + 1)},
         {"data", NSData::dataWithBytes(bytes, 3), NSData::dataWithBytes(bytes, 3), NSData::dataWithBytes(bytes, 2)},
         {"string is not number", nsString("1"), nsString("1"), NSNumber::numberWithLongLong(1)},
+        {"number is not string", NSNumber::numberWithLongLong(1), NSNumber::numberWithDouble(1.0), nsString("1")},
     };
     for (const auto& c : cases) {
         auto dictionary = NSMutableDictionary::dictionaryWithCapacity(1);

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSStringNormalization.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -16,6 +17,13 @@ bool isValidUTF8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    // Most texts are ASCII: eight bytes at a time while no high bit is set.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    for (std::uint64_t block; end - p >= 8; p += 8) {
+        std::memcpy(&block, p, 8);
+        if (block & kHighBits)
+            break;
+    }
     while (p < end) {
         unsigned char c = *p++;
         if (c < 0x80)

@@ -33,6 +33,13 @@ TEST(NSStringTest, MakesNilFromBytesThatAreNotUtf8)
         {"surrogate", "\xED\xA0\x80", false},
         {"above U+10FFFF", "\xF4\x90\x80\x80", false},
         {"invalid lead byte", "\xFF", false},
+        // After runs of ASCII that span whole eight-byte blocks and part of one.
+        {"two-byte across a block end", "abcdefg\xC3\xA9", true},
+        {"four-byte after two blocks", "abcdefghijklmnop\xF0\x9F\x98\x80", true},
+        {"lone continuation after a block", "abcdefgh\x80", false},
+        {"invalid lead byte at a block end", "abcdefghijklmno\xFF", false},
+        {"truncated three-byte after a block", "abcdefghij\xE2\x82", false},
+        {"surrogate after a block", "abcdefgh\xED\xA0\x80xyz", false},
     };
     for (const auto& c : cases) {
         auto fromBytes = NSString::stringWithBytes(c.bytes.data(), c.bytes.size());
