@@ -1,6 +1,8 @@
 // Installing a 50 MB elevation package from "DOWNLOAD_COMPLETE" to its saved
-// add-on record (the package's MD5, its 50 files unpacked, the record
-// written) against cp of the same 50 MB on the same disk, the disk's floor.
+// add-on record (the package's MD5, its 50 files unpacked and on disk, the
+// record written) against cp of the same 50 MB on the same disk, the disk's
+// floor, and against cp followed by sync of the copy: the floor of a copy
+// that is on disk when it ends, as the installed files are.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -81,16 +83,17 @@ Device& device()
     return shared;
 }
 
-bool copyWithCp(const fs::path& from, const fs::path& to)
+// Runs the tool with the paths as its arguments; true when it exits with 0.
+bool runTool(const char* tool, std::vector<std::string> paths)
 {
-    const std::string source = from.string();
-    const std::string target = to.string();
-    char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(source.c_str()), const_cast<char*>(target.c_str()),
-                    nullptr};
+    std::vector<char*> argv {const_cast<char*>(tool)};
+    for (std::string& path : paths)
+        argv.push_back(path.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     int status = 0;
-    return ::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) == 0 && ::waitpid(pid, &status, 0) == pid &&
-           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ::posix_spawnp(&pid, tool, nullptr, nullptr, argv.data(), environ) == 0 &&
+           ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void EpkInstall_Project(benchmark::State& state)
@@ -121,7 +124,8 @@ void EpkInstall_Project(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
 }
 
-void EpkInstall_Reference(benchmark::State& state)
+// cp of the package; with `durable`, then sync of the copy.
+void copyPackage(benchmark::State& state, bool durable)
 {
     Device& here = device();
     const fs::path copy = here.root / "copies" / "package.epk";
@@ -129,17 +133,32 @@ void EpkInstall_Reference(benchmark::State& state)
         state.PauseTiming();
         fs::remove(copy);
         state.ResumeTiming();
-        if (!copyWithCp(here.package, copy)) {
+        if (!runTool("cp", {here.package.string(), copy.string()})) {
             state.SkipWithError("cp failed");
+            break;
+        }
+        if (durable && !runTool("sync", {copy.string()})) {
+            state.SkipWithError("sync failed");
             break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
 }
 
+void EpkInstall_Reference(benchmark::State& state)
+{
+    copyPackage(state, false);
+}
+
+void EpkInstall_DurableReference(benchmark::State& state)
+{
+    copyPackage(state, true);
+}
+
 } // namespace
 
 BENCHMARK(EpkInstall_Project)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(EpkInstall_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(EpkInstall_DurableReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -14,6 +14,17 @@ def row_key(name, side):
     return head[: -len(suffix)], args
 
 
+def second_reference(name):
+    """(("Epk", ""), "durable") for "Epk_DurableReference": a row's further
+    reference, beside its plain "_Reference"; None for any other name."""
+    head, _, args = name.partition("/")
+    row, _, side = head.rpartition("_")
+    label = side[: -len("Reference")]
+    if not row or not side.endswith("Reference") or not label:
+        return None
+    return (row, args), label.lower()
+
+
 def nanoseconds(benchmark):
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[benchmark.get("time_unit", "ns")]
     return benchmark["real_time"] * scale
@@ -38,10 +49,14 @@ def main(path):
     with open(path) as f:
         runs = [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
     references = {}
+    further = {}
     for b in runs:
         key = row_key(b["name"], "Reference")
         if key:
             references[key] = b
+        labelled = second_reference(b["name"])
+        if labelled:
+            further.setdefault(labelled[0], []).append((labelled[1], b))
     for b in runs:
         key = row_key(b["name"], "Project")
         if key and key in references:
@@ -54,6 +69,10 @@ def main(path):
             if my_bytes and their_bytes and my_bytes != their_bytes:
                 print(f"{row}: project {my_bytes:,.0f} bytes, reference {their_bytes:,.0f} bytes, "
                       f"ratio per byte {(mine / my_bytes) / (theirs / their_bytes):.2f}")
+            for label, other in further.get(key, []):
+                theirs = nanoseconds(other)
+                print(f"{row}: project {duration(mine)}, {label} reference {duration(theirs)}, "
+                      f"ratio {mine / theirs:.2f}")
         ratio = b.get("median_ratio")
         if ratio:
             print(f"{b['name']}: project {b['project_ms']:.3f} ms, reference {b['reference_ms']:.3f} ms "

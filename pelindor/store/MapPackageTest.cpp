@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -185,6 +186,56 @@ TEST_F(MapPackageTest, ATruncatedPackageKeepsWhatItWroteAndStays)
     }
     // Its staging files are gone too.
     EXPECT_EQ(treeBelow(root()), (std::set<std::string> {"M", "M/1", "M/1/first.png"}));
+}
+
+TEST_F(MapPackageTest, ALargeFileIsCopiedWholeFromAPackageOnThisOrAnotherFileSystem)
+{
+    // Larger than one piece of the copy, at an odd offset in the package.
+    std::string large((std::size_t(8) << 20) + 3001, '\0');
+    uint32_t state = 7;
+    for (char& byte : large) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    PackageWriter writer("M", "S");
+    writer.addFile("1", "small.png", "small tile");
+    writer.addFile("2", "large.dem", large);
+    const std::string whole = writer.bytes();
+
+    const std::filesystem::path other = TemporaryFolder::otherFileSystem();
+    std::unique_ptr<TemporaryFolder> elsewhere;
+    std::vector<std::string> places {folder.path()};
+    // From there the kernel refuses the copy, and the bytes pass through the installer.
+    if (!other.empty()) {
+        elsewhere = std::make_unique<TemporaryFolder>("pelindor-test", other);
+        places.push_back(elsewhere->path());
+    }
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        std::filesystem::remove_all(root());
+        std::filesystem::remove(database());
+        // Cut in the middle of the large file: it is not installed, the package stays.
+        {
+            CapturingDiagnostics diagnostics;
+            const std::string cut = place + "/cut.hpk";
+            TemporaryFolder::write(cut, whole.substr(0, whole.size() - large.size() / 2));
+            BaseRef<MapPackage> package = install(cut);
+            EXPECT_TRUE(std::filesystem::exists(cut));
+            EXPECT_EQ(texts(package->installedFiles()), (std::vector<std::string> {root() + "/M/1/small.png"}));
+            EXPECT_EQ(treeBelow(root()), (std::set<std::string> {"M", "M/1", "M/1/small.png"}));
+            std::filesystem::remove(cut);
+        }
+        const std::string path = place + "/m.hpk";
+        TemporaryFolder::write(path, whole);
+        BaseRef<MapPackage> package = install(path);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(texts(package->installedFiles()),
+                  (std::vector<std::string> {root() + "/M/1/small.png", root() + "/M/2/large.dem"}));
+        EXPECT_EQ(TemporaryFolder::read(root() + "/M/1/small.png"), "small tile");
+        EXPECT_TRUE(TemporaryFolder::read(root() + "/M/2/large.dem") == large);
+    }
+    if (other.empty())
+        GTEST_SKIP() << "no second file system: only the copy within one was tried";
 }
 
 TEST_F(MapPackageTest, APackageWithAFileThatCannotBeWrittenStays)

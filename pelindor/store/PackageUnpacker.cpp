@@ -1,7 +1,5 @@
 #include "pelindor/store/PackageUnpacker.h"
 
-#include <algorithm>
-
 #include "pelindor/store/PackagePath.h"
 #include "platform/foundation/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -11,12 +9,6 @@
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/StagedWriteBatch.h"
 #include "qlx/serializer/BaseSerializer.h"
-
-namespace {
-
-constexpr uint32_t kCopyPiece = 65536;
-
-}  // namespace
 
 PackageUnpacker::~PackageUnpacker()
 {
@@ -152,20 +144,14 @@ void PackageUnpacker::commitBatch()
 
 bool PackageUnpacker::copyItem(int64_t offset, int64_t size, BaseString* path)
 {
-    if (!BaseFile::createDirectoryAtPath(path->stringByDeletingLastPathComponent(), true) ||
-        !source_->seek(offset))
+    if (!BaseFile::createDirectoryAtPath(path->stringByDeletingLastPathComponent(), true))
         return false;
     BaseRef<BaseFile> target = adoptRef(new BaseFile(path, BaseFileModeAny));
     if (!target->beginStagedWrite(false))
         return false;
-    for (int64_t left = size; left > 0;) {
-        const char* block;
-        const uint32_t count = source_->readChunk(static_cast<uint32_t>(std::min<int64_t>(left, kCopyPiece)), block);
-        if (count == 0 || !target->write(block, count)) {
-            (void)target->discardStagedWrite();
-            return false;
-        }
-        left -= count;
+    if (!target->copyRange(source_, offset, size)) {
+        (void)target->discardStagedWrite();
+        return false;
     }
     batch_->add(target.get(), nullptr);
     return true;

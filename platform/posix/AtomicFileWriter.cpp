@@ -232,13 +232,19 @@ bool AtomicFileWriter::commit(Flush flush)
     return true;
 }
 
-bool AtomicFileWriter::syncFileSystem()
+void AtomicFileWriter::startWriteback()
+{
+    if (file_.isValid())
+        (void)::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool AtomicFileWriter::syncData()
 {
     if (!file_.isValid()) {
         failClosed();
         return false;
     }
-    if (::syncfs(file_.get()) != 0) {
+    if (::fdatasync(file_.get()) != 0) {
         fail(errno);
         return false;
     }

@@ -5,10 +5,13 @@
 //
 // commit: fsync the staging file, close it (a failed close is a failure),
 // rename it onto the target, fsync the folder. A caller that commits many
-// files at once may flush the whole file system once instead (`syncFileSystem`
-// after the last write of every one, then `commit(Flush::none)` each, then
-// `syncFolder` once per folder): one flush of the disk instead of two per
-// file, and still no rename before the bytes are on disk. rollback, or destruction
+// files at once flushes their data first instead (`syncData` of every one,
+// then `commit(Flush::none)` each, then `syncFolder` once per folder): one
+// flush per file and one per folder, and still no rename before the bytes are
+// on disk. `startWriteback` after a large write sends its bytes towards the
+// disk without waiting, so the final flush finds most of them there; only
+// this file's bytes are waited for, never what other programs have written
+// on the same file system. rollback, or destruction
 // before a commit: close and remove the staging file. A resumable staging
 // file instead keeps its content when opened and stays on disk after a
 // rollback or a failed commit, for a later attempt to continue.
@@ -48,8 +51,8 @@ public:
     // What commit flushes itself.
     enum class Flush {
         fileAndFolder,  // the staging file before the rename, the folder after
-        none,           // nothing: the caller has synced the file system since
-                        // the last write, and syncs the folder afterwards
+        none,           // nothing: the caller has synced the data (`syncData`)
+                        // since the last write, and syncs the folder afterwards
     };
 
     enum class Staging {
@@ -87,9 +90,12 @@ public:
     // resumable). Once the rename is done the write has happened: a failure
     // to flush the folder afterwards is not reported.
     [[nodiscard]] bool commit(Flush flush = Flush::fileAndFolder);
-    // Writes out everything written on the staging file's file system (this
-    // writer's bytes and any other's); false when none is open or it fails.
-    [[nodiscard]] bool syncFileSystem();
+    // Starts writing the staging file's bytes to disk without waiting for
+    // them (advice: a failure shows in the flush that follows).
+    void startWriteback();
+    // Writes the staging file's bytes, and what is needed to read them back,
+    // to disk; false when none is open or it fails.
+    [[nodiscard]] bool syncData();
     // Flushes the entries of a folder (renames into it) to disk; false when
     // it cannot be opened or flushed.
     [[nodiscard]] static bool syncFolder(const std::string& path);

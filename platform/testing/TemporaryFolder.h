@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +47,20 @@ public:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // A parent on another file system than the system's temporary folder
+    // (the shared-memory one), for copies between two file systems; empty
+    // when this machine has none.
+    static std::filesystem::path otherFileSystem()
+    {
+        const std::filesystem::path shared = "/dev/shm";
+        struct stat ours, theirs;
+        if (::stat(std::filesystem::temp_directory_path().c_str(), &ours) != 0 ||
+            ::stat(shared.c_str(), &theirs) != 0 || !S_ISDIR(theirs.st_mode) || ::access(shared.c_str(), W_OK) != 0 ||
+            ours.st_dev == theirs.st_dev)
+            return {};
+        return shared;
     }
 
     static void write(const std::string& path, const std::string& content)

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -48,7 +49,21 @@ namespace {
 std::atomic<int> openFileCount {0};
 
 constexpr uint32_t kReadBlockSize = 8192;
+// A range copy asks the kernel for this much at a time, and a staged write
+// sends its bytes towards the disk after each such piece.
+constexpr int64_t kKernelCopyPiece = int64_t(8) << 20;
+// A range copy the kernel refuses goes through the read block in pieces of
+// this size.
+constexpr uint32_t kCopyReadSize = 65536;
 constexpr uint32_t kDigestReadSize = 4096;
+
+// copy_file_range's answers for a pair of files it cannot copy between (two
+// file systems, a file system or kernel without in-kernel copies): the bytes
+// then go through this process.
+bool kernelCannotCopy(int error)
+{
+    return error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
 
 // The system's message for an error number, the same in every locale.
 const char* errorText(int error)
@@ -526,18 +541,51 @@ bool BaseFile::copyContents(BaseFile* source, int64_t offset)
     bool opened = !source->isOpen();
     if (!source->open(true))
         return false;
-    bool ok = source->seek(offset);
-    const char* block;
-    while (ok) {
-        uint32_t n = source->readChunk(kReadBlockSize, block);
-        if (n == 0)
-            break;
-        ok = write(block, n);
-    }
-    ok = ok && !source->readFailed_;
+    const bool ok = offset >= 0 && copyRange(source, offset, std::max<int64_t>(0, source->size() - offset));
     if (opened)
         (void)source->closeFile();  // opened for reading: nothing to lose
     return ok;
+}
+
+bool BaseFile::copyRange(BaseFile* source, int64_t offset, int64_t count)
+{
+    if (!source || !source->isOpen() || !isOpen() || offset < 0 || count < 0)
+        return false;
+    status_.size = 0;
+    bool inKernel = true;
+    int64_t sinceWriteback = 0;
+    while (count > 0) {
+        int64_t copied;
+        if (inKernel) {
+            loff_t from = offset;
+            copied = ::copy_file_range(source->stream(), &from, stream(), nullptr,
+                                       static_cast<std::size_t>(std::min(count, kKernelCopyPiece)), 0);
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied < 0 && kernelCannotCopy(errno)) {
+                inKernel = false;
+                if (!source->seek(offset))
+                    return false;
+                continue;
+            }
+        } else {
+            const char* block;
+            copied = source->readChunk(static_cast<uint32_t>(std::min<int64_t>(count, kCopyReadSize)), block);
+            if (copied > 0 && !write(block, static_cast<uint32_t>(copied)))
+                return false;
+        }
+        // Nothing copied: the source ended early or could not be read.
+        if (copied <= 0)
+            return false;
+        offset += copied;
+        count -= copied;
+        sinceWriteback += copied;
+        if (staging_ && sinceWriteback >= kKernelCopyPiece) {
+            staging_->startWriteback();
+            sinceWriteback = 0;
+        }
+    }
+    return true;
 }
 
 // ---- folders and removal ----------------------------------------------------------------
@@ -761,9 +809,15 @@ bool BaseFile::commitStagedWrite()
     return commitStaging(true);
 }
 
-bool BaseFile::syncStagedFileSystem()
+void BaseFile::startStagedWriteback()
 {
-    return staging_ && staging_->syncFileSystem();
+    if (staging_)
+        staging_->startWriteback();
+}
+
+bool BaseFile::syncStagedData()
+{
+    return staging_ && staging_->syncData();
 }
 
 bool BaseFile::commitSyncedStagedWrite()

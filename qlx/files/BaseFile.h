@@ -169,6 +169,14 @@ public:
     // without copying for a missing source; false when the source cannot be
     // opened or read, or a write fails.
     [[nodiscard]] bool copyContents(BaseFile* source, int64_t offset);
+    // Writes `count` bytes of the open source, from the offset, at this open
+    // file's position: copied by the kernel where the file systems allow it
+    // (without passing through this process), else read and written. A
+    // staged write's bytes start for the disk as they come. False when
+    // either is not open, the source ends before `count` bytes, or a read or
+    // write fails (some bytes may have been written). The source's position
+    // is left anywhere.
+    [[nodiscard]] bool copyRange(BaseFile* source, int64_t offset, int64_t count);
     // Removes the entry; flags BaseFileRemoveRecursive (a folder's content,
     // depth first; the first failure ends the removal) and
     // BaseFileRemoveEmptyParents (then the parents, upwards, while they are
@@ -213,14 +221,16 @@ public:
     // Closes the staging file and removes it unless it is a ".partial" file.
     // False when no staged write was open.
     [[nodiscard]] bool discardStagedWrite();
-    // For many staged writes committed together (StagedWriteBatch): writes
-    // out everything written on the file system of the open staged write,
-    // so that no file of the batch needs a flush of its own. False when no
-    // staged write is open or the flush fails.
-    [[nodiscard]] bool syncStagedFileSystem();
-    // commitStagedWrite for a staging file already on disk (the file system
-    // synced since its last write): renamed onto the target without a flush;
-    // the caller then flushes the target's folder (`syncFolder`).
+    // For many staged writes committed together (StagedWriteBatch): starts
+    // writing a complete staging file to disk without waiting, while the next
+    // files are written; nothing when no staged write is open.
+    void startStagedWriteback();
+    // Writes the staging file's bytes to disk before the batch renames any
+    // of its files. False when no staged write is open or the flush fails.
+    [[nodiscard]] bool syncStagedData();
+    // commitStagedWrite for a staging file already on disk (`syncStagedData`
+    // since its last write): renamed onto the target without a flush; the
+    // caller then flushes the target's folder (`syncFolder`).
     [[nodiscard]] bool commitSyncedStagedWrite();
 
     // ---- class operations ----------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,122 @@ TEST_F(BaseFileTest, CopyContentsAppendsTheSourceFromAnOffset)
     EXPECT_FALSE(source->isOpen());
     EXPECT_TRUE(target->closeFile());
     EXPECT_EQ(readFile(at("target.bin")), "456789");
+}
+
+// Bytes that differ from one offset to the next, so a range copied from the
+// wrong place shows.
+std::string patternBytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    uint32_t state = 0x9E3779B9u;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// More than one piece of the kernel's copy (8 MiB), ending off a page.
+const std::string& largeSource()
+{
+    static const std::string bytes = patternBytes((std::size_t(8) << 20) + 5000);
+    return bytes;
+}
+
+TEST_F(BaseFileTest, CopyRangeAppendsTheRangeToAStagedWrite)
+{
+    const std::string& bytes = largeSource();
+    writeFile(at("package.bin"), bytes);
+    const struct {
+        int64_t offset;
+        int64_t count;
+    } cases[] = {
+        {0, int64_t(bytes.size())},          // the whole file, in more than one piece
+        {4097, int64_t(bytes.size()) - 4097},  // from an odd offset to the end
+        {123, 1},                            // one byte
+        {4000, 0},                           // nothing
+    };
+    for (const auto& range : cases) {
+        SCOPED_TRACE(range.offset);
+        BaseRef<BaseFile> source = make(at("package.bin"), BaseFileModeRead);
+        ASSERT_TRUE(source->isOpen());
+        BaseRef<BaseFile> target = make(at("entry.bin"), BaseFileModeAny);
+        ASSERT_TRUE(target->beginStagedWrite(false));
+        ASSERT_TRUE(target->write("head:", 5));
+        EXPECT_TRUE(target->copyRange(source.get(), range.offset, range.count));
+        // Written at the position: a second range follows the first.
+        EXPECT_TRUE(target->copyRange(source.get(), 0, 3));
+        EXPECT_TRUE(target->closeFile());
+        EXPECT_EQ(readFile(at("entry.bin")),
+                  "head:" + bytes.substr(std::size_t(range.offset), std::size_t(range.count)) + bytes.substr(0, 3));
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string> {"entry.bin", "package.bin"}));
+}
+
+TEST_F(BaseFileTest, CopyRangeReadsAndWritesWhereTheKernelCannotCopy)
+{
+    // The kernel refuses to copy from one file system to another, for most
+    // file systems.
+    const std::filesystem::path other = TemporaryFolder::otherFileSystem();
+    if (other.empty())
+        GTEST_SKIP() << "no second file system to copy from";
+    const std::string& bytes = largeSource();
+    TemporaryFolder elsewhere("pelindor-test", other);
+    writeFile(elsewhere.file("package.bin"), bytes);
+    const struct {
+        int64_t offset;
+        int64_t count;
+    } cases[] = {{777, int64_t(bytes.size()) - 777}, {5, 3}};
+    for (const auto& range : cases) {
+        SCOPED_TRACE(range.offset);
+        BaseRef<BaseFile> source = make(elsewhere.file("package.bin"), BaseFileModeRead);
+        BaseRef<BaseFile> target = make(at("entry.bin"), BaseFileModeAny);
+        ASSERT_TRUE(target->beginStagedWrite(false));
+        EXPECT_TRUE(target->copyRange(source.get(), range.offset, range.count));
+        EXPECT_TRUE(target->closeFile());
+        EXPECT_EQ(readFile(at("entry.bin")), bytes.substr(std::size_t(range.offset), std::size_t(range.count)));
+    }
+    // Cut short there too: the staged target stays as it was.
+    writeFile(at("entry.bin"), "old entry");
+    BaseRef<BaseFile> source = make(elsewhere.file("package.bin"), BaseFileModeRead);
+    BaseRef<BaseFile> target = make(at("entry.bin"), BaseFileModeAny);
+    ASSERT_TRUE(target->beginStagedWrite(false));
+    EXPECT_FALSE(target->copyRange(source.get(), int64_t(bytes.size()) - 10, 11));
+    EXPECT_TRUE(target->discardStagedWrite());
+    EXPECT_EQ(readFile(at("entry.bin")), "old entry");
+    EXPECT_TRUE(stagingFilesOf(at("entry.bin")).empty());
+}
+
+TEST_F(BaseFileTest, ACopyRangeThatFailsLeavesTheStagedTargetAsItWas)
+{
+    writeFile(at("package.bin"), patternBytes(1000));
+    writeFile(at("entry.bin"), "old entry");
+    BaseRef<BaseFile> source = make(at("package.bin"), BaseFileModeRead);
+    BaseRef<BaseFile> closed = make(at("package.bin"), BaseFileModeAny);
+    const struct {
+        const char* what;
+        BaseFile* source;
+        int64_t offset;
+        int64_t count;
+    } cases[] = {
+        {"the source ends within the range", source.get(), 500, 1000},
+        {"the range starts past the end", source.get(), 2000, 1},
+        {"a negative offset", source.get(), -1, 10},
+        {"a negative count", source.get(), 0, -1},
+        {"a source not open", closed.get(), 0, 10},
+        {"no source", nullptr, 0, 10},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.what);
+        BaseRef<BaseFile> target = make(at("entry.bin"), BaseFileModeAny);
+        ASSERT_TRUE(target->beginStagedWrite(false));
+        EXPECT_FALSE(target->copyRange(failure.source, failure.offset, failure.count));
+        EXPECT_TRUE(target->discardStagedWrite());
+        EXPECT_EQ(readFile(at("entry.bin")), "old entry");
+        EXPECT_TRUE(stagingFilesOf(at("entry.bin")).empty());
+    }
+    // Nor is there anything to write into before a file is open.
+    EXPECT_FALSE(make(at("entry.bin"), BaseFileModeAny)->copyRange(source.get(), 0, 10));
 }
 
 TEST_F(BaseFileTest, MoveItemRenamesWithTildes)

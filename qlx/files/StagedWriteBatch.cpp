@@ -1,7 +1,5 @@
 #include "qlx/files/StagedWriteBatch.h"
 
-#include <sys/stat.h>
-
 #include <set>
 #include <string>
 #include <utility>
@@ -33,34 +31,20 @@ StagedWriteBatch& StagedWriteBatch::operator=(StagedWriteBatch&& other) noexcept
 void StagedWriteBatch::add(BaseFile* file, BaseDictionary* attributes)
 {
     entries_.push_back({BaseObject::retain(file), BaseObject::retain(attributes)});
+    file->startStagedWriteback();
 }
 
 bool StagedWriteBatch::commit()
 {
     BaseAutoreleasePool pool;
-    // A file alone flushes only itself: flushing the whole file system
-    // would also write out everything other programs left pending.
-    if (entries_.size() == 1) {
-        const Entry& entry = entries_.front();
-        const bool committed = entry.file->commitStagedWrite();
-        if (committed)
-            (void)entry.file->setDates(entry.attributes);  // the content is in place; its dates are a nicety
-        discard();
-        return committed;
-    }
-    // One flush for each file system the batch wrote on (a received folder
-    // may hold a mount point), before any rename.
-    std::set<dev_t> flushed;
+    // Every file's bytes are on disk before any rename.
     std::set<std::string> folders;
     for (const Entry& entry : entries_) {
-        const std::string folder = entry.file->path()->stringByDeletingLastPathComponent()->cString();
-        struct stat status;
-        if (::stat(folder.c_str(), &status) != 0 ||
-            (flushed.insert(status.st_dev).second && !entry.file->syncStagedFileSystem())) {
+        if (!entry.file->syncStagedData()) {
             discard();
             return false;
         }
-        folders.insert(folder);
+        folders.insert(entry.file->path()->stringByDeletingLastPathComponent()->cString());
     }
     bool ok = true;
     for (const Entry& entry : entries_) {
@@ -70,9 +54,20 @@ bool StagedWriteBatch::commit()
         }
         (void)entry.file->setDates(entry.attributes);  // the content is in place; its dates are a nicety
     }
-    // The renames reach the disk before anyone records that the files arrived.
-    for (const std::string& folder : folders)
+    // The renames reach the disk before anyone records that the files
+    // arrived, and so do the folders made for them: which of the folders
+    // above are new is not known here, and flushing one that holds nothing
+    // new costs only a look.
+    std::set<std::string> above;
+    for (const std::string& folder : folders) {
         ok = BaseFile::syncFolder(BaseString::stringWithCString(folder.c_str())) && ok;
+        for (std::size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0;
+             slash = folder.rfind('/', slash - 1))
+            above.insert(folder.substr(0, slash));
+    }
+    for (const std::string& folder : above)
+        if (!folders.count(folder))
+            (void)BaseFile::syncFolder(BaseString::stringWithCString(folder.c_str()));  // fails no file of the batch
     discard();
     return ok;
 }

@@ -1,11 +1,14 @@
 // StagedWriteBatch, the commit of several received files at once. Each file
-// comes with its staged write holding its whole content; `commit` writes the
-// file system out once, then renames every staging file onto its target,
-// dates it, and flushes each folder once. A crash at any point leaves every
+// comes with its staged write holding its whole content, whose bytes start
+// for the disk as it joins, while the next files are written; `commit`
+// flushes the data of every staging file, then renames each onto its target,
+// dates it, and flushes each folder once, and the folders above them (one may
+// have been made for the batch). A crash at any point leaves every
 // target either as it was or whole: no rename happens before the bytes are
-// on disk. One flush for the batch instead of two per file is what makes
-// many small files arrive at the speed of the connection. A batch of one
-// file flushes that file and its folder alone.
+// on disk. One flush per folder instead of one per file, and flushes that
+// find the bytes already written, are what make many files arrive at the
+// speed of the connection. Only the batch's own files are flushed: a flush of
+// the whole file system would also wait for whatever other programs wrote.
 //
 // Files not committed when the batch goes are discarded (their old targets
 // stay). One thread at a time; a batch may be handed to another thread whole
@@ -34,13 +37,13 @@ public:
 
     // Takes the file (retained), whose staged write is open and complete,
     // and the attributes whose dates it gets once in place (retained, may be
-    // null).
+    // null), and starts writing its bytes to disk.
     void add(BaseFile* file, BaseDictionary* attributes);
     bool isFull() const { return entries_.size() >= kMaximumFiles; }
     bool isEmpty() const { return entries_.empty(); }
     // Puts every file in place; the batch is empty afterwards. False when
-    // the flush failed (nothing is renamed then) or a rename did (that
-    // target stays as it was).
+    // a flush failed (nothing is renamed then) or a rename did (that target
+    // stays as it was).
     [[nodiscard]] bool commit();
     // Drops every staged write: the targets stay as they were.
     void discard();

@@ -1,6 +1,6 @@
 // Several received files committed at once: all in place and dated after the
-// commit, old files kept by a batch dropped before it, and a target that
-// cannot be replaced failing alone.
+// commit, old files kept by a batch dropped before it or by a file that cannot
+// be flushed, and a target that cannot be replaced failing alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +99,25 @@ TEST_F(StagedWriteBatchTest, ABatchDroppedBeforeItsCommitKeepsTheOldFiles)
     EXPECT_EQ(readFile(at("a.nav")), "old");
     EXPECT_FALSE(pathExists(at("charts/b.pdf")));
     EXPECT_EQ(folder.entries(), (std::vector<std::string> {"a.nav", "charts"}));
+    EXPECT_TRUE(stagingFilesOf(at("charts/b.pdf")).empty());
+}
+
+TEST_F(StagedWriteBatchTest, AFileWhoseBytesCannotBeFlushedStopsTheBatchBeforeAnyRename)
+{
+    writeFile(at("a.nav"), "old a");
+    writeFile(at("charts/b.pdf"), "old b");
+    stage("a.nav", "route a");
+    // Its staging file is gone before the commit: its bytes can never reach the disk.
+    BaseRef<BaseFile> lost = adoptRef(new BaseFile(baseString(at("charts/b.pdf")), BaseFileModeAny));
+    ASSERT_TRUE(lost->beginStagedWrite(false));
+    ASSERT_TRUE(lost->write("chart b", 7));
+    batch.add(lost.get(), nullptr);
+    ASSERT_TRUE(lost->discardStagedWrite());
+    EXPECT_FALSE(batch.commit());
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_EQ(readFile(at("a.nav")), "old a");
+    EXPECT_EQ(readFile(at("charts/b.pdf")), "old b");
+    EXPECT_TRUE(stagingFilesOf(at("a.nav")).empty());
     EXPECT_TRUE(stagingFilesOf(at("charts/b.pdf")).empty());
 }
 
