@@ -71,7 +71,7 @@ public:
     // Main thread.
     void activeMapsListChanged();
     int activeMapsCount() const;
-    app::MapSourceList& mapSources() noexcept { return sources_; }
+    app::MapSourceList& mapSources() noexcept { return *sources_; }
 
     // The redraw of the map view: the geo-grid's area, then the tiles and
     // the chart.
@@ -109,7 +109,7 @@ private:
     void removeTile(const std::string& key);
 
     const Folders folders_;
-    app::MapSourceList sources_;
+    const Ref<app::MapSourceList> sources_ = makeRef<app::MapSourceList>();
     MapOverlayGrid* grid_ = nullptr;
     MapManagerView* contextView_ = nullptr;
     CGRect map_ = CGRectMake(0, 0, 320, 320);
