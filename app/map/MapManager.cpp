@@ -296,6 +296,10 @@ void MapManager::drawMapInCurrentContext(MapManagerView* view, double longitude,
     contextView_ = view;
     map_ = rect;
     center_ = CGPointMake(rect.size.width / 2, rect.size.height / 2);
+    // A change of level drops the cells with the tiles: before the grid lays
+    // out its cells, or they would go at once and come only with the next update.
+    if (view)
+        enterLevelForScale(scale);
     if (grid_ && view && !view->manualMode()) {
         if (!sameRect)
             grid_->resetLastPosition();
@@ -308,20 +312,25 @@ void MapManager::drawMapInCurrentContext(MapManagerView* view, double longitude,
 
 MapLevelTable::Level MapManager::zoomModeForScale(double scale) const { return levels_.levelForScale(scale); }
 
+bool MapManager::enterLevelForScale(double scale)
+{
+    const MapLevelTable::Level level = zoomModeForScale(scale);
+    if (level.code == zoomMode_)
+        return false;
+    _flushCachedTiles();
+    step_ = level.span;
+    zoomMode_ = level.code;
+    return true;
+}
+
 void MapManager::displayMapInCurrentContext(double x0, double y0, double s)
 {
     if (!contextView_)
         return;
-    const MapLevelTable::Level level = zoomModeForScale(s);
     std::set<std::string> stale;
-    if (level.code != zoomMode_) {
-        _flushCachedTiles();
-        step_ = level.span;
-        zoomMode_ = level.code;
-    } else {
+    if (!enterLevelForScale(s))
         for (const auto& [key, tile] : placedTiles())
             stale.insert(key);
-    }
     const double D = step_;
     const double cx = center_.x, cy = center_.y;
     const double cosLat = std::cos(y0 * M_PI / 180);

@@ -106,6 +106,9 @@ private:
     // Moves the tile's layer to the rectangle, resizing it only when its
     // size changed.
     static void placeTile(MapManagerTile* tile, CGRect rect);
+    // Drops the tiles and cells when the scale takes another level than the
+    // placed one; true then.
+    bool enterLevelForScale(double scale);
     void removeTile(const std::string& key);
 
     const Folders folders_;
