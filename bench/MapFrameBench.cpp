@@ -188,9 +188,6 @@ void MapFrame(benchmark::State& state)
         maps.setOverlayGrid(grid);
         map->setCurrentScale(kScale);
         fly(sensors.get(), kCentreLatitude, kCentreLongitude);
-        // Two position updates, as the sensor hub posts them: the grid makes
-        // its cells on the second.
-        map->updateDisplay(nullptr);
         map->updateDisplay(nullptr);
         drain();
         waitForRenders(grid->grid());

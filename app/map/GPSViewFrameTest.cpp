@@ -9,13 +9,17 @@
 #include <tuple>
 
 #include "app/aerodata/WaypointCell.h"
+#include "app/map/GeoGridManagerCocoa.h"
+#include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapOverlayTestSupport.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
+#include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
+#include "pelindor/maprender/MapRenderTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
@@ -293,6 +297,29 @@ TEST_F(GPSViewFrameTest, ApproachFrameShowsTheLegAndTheNamesAround)
     const Rgba ink {uint8_t(colour->red() * 255 + 0.5), uint8_t(colour->green() * 255 + 0.5),
                     uint8_t(colour->blue() * 255 + 0.5), 255};
     EXPECT_GT(p.count(0, 0, 768, 1024, [&](Rgba q) { return nearly(q, ink, 10); }), 20);
+}
+
+// A geo-grid installed into a map that has drawn already: the next position
+// update lays out its cells, the one under the aircraft among them.
+TEST_F(GPSViewFrameTest, TheFirstPositionUpdateAfterTheGridIsInstalledMakesItsCells)
+{
+    const double lat = 46.1, lon = 8.1;
+    BundledImages images;
+    auto* sources = new FakeGeoGridSources();
+    auto* drawer = new BoxAirspacesDrawer(sources);
+    {
+        GeoGridOverlay grid(Ref<CALayer>(framed->overlayLayer()), 1, sources, drawer);
+        maps.setOverlayGrid(&grid);
+        framed->setCurrentScale(25);
+        fly({.latitude = lat, .longitude = lon});
+        framed->updateDisplay(nullptr);
+        EXPECT_NE(grid.grid()->cellContaining(lat, lon), nullptr) << "no cell under the aircraft";
+        EXPECT_FALSE(framed->overlayLayer()->sublayers().empty());
+        maps.setOverlayGrid(nullptr);
+    }
+    drain();
+    BaseObject::release(drawer);
+    BaseObject::release(sources);
 }
 
 }  // namespace

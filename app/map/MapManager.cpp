@@ -150,7 +150,7 @@ bool MapManager::rectIntersectsPath(CGRect rect, const CGPath* path)
 MapManager::MapManager(Folders folders)
     : folders_(std::move(folders)), levels_(MapLevelTable::factorForScreenScale(UIScreenCompatibility::realScale()))
 {
-    sources_.setTerrainDisabled(terrainDisabledSetting());
+    sources_->setTerrainDisabled(terrainDisabledSetting());
     if (!NSFileManager::createFolder(folders_.addOnMaps, nullptr))
         report("Unable to create the add-on maps folder %s", folders_.addOnMaps.c_str());
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
@@ -166,7 +166,7 @@ MapManager::MapManager(Folders folders)
         this,
         [this](NSNotification* notification) {
             const std::string key = userInfoText(notification, "resource-key");
-            for (const Ref<app::MapSourceAbstract>& source : sources_.sources())
+            for (const Ref<app::MapSourceAbstract>& source : sources_->sources())
                 if (source->sourcePath().find(key) != std::string::npos) {
                     unregisterMap(source->sourcePath());
                     return;
@@ -222,14 +222,14 @@ void MapManager::scanForAddonMaps()
     for (const Ref<app::MapSourceAbstract>& source : list)
         if (active.count(source->sourceName()) && !source->setActive(true))
             report("Unable to open the map %s", source->sourcePath().c_str());
-    sources_.replaceSources(std::move(list));
+    sources_->replaceSources(std::move(list));
     NSRunLoop::performOnMainThread([this] { activeMapsListChanged(); }, false);
 }
 
 void MapManager::registerNewMap(const std::string& path)
 {
     Ref<app::MapSourceAbstract> source = app::MapSourceAbstract::sourceFromPath(path);
-    const bool activated = source && sources_.registerSource(source);
+    const bool activated = source && sources_->registerSource(source);
     saveMapsOrder();
     // The redraw waits for the main thread: no lock is held here.
     if (activated)
@@ -241,7 +241,7 @@ void MapManager::unregisterMap(const std::string& path)
     Ref<app::MapSourceAbstract> source = app::MapSourceAbstract::sourceFromPath(path);
     if (!source)
         return;
-    sources_.removeSourceNamed(source->sourceName());
+    sources_->removeSourceNamed(source->sourceName());
     saveMapsOrder();
     NSRunLoop::performOnMainThread([this] { activeMapsListChanged(); }, true);
 }
@@ -249,7 +249,7 @@ void MapManager::unregisterMap(const std::string& path)
 void MapManager::saveMapsOrder()
 {
     std::vector<std::string> order, enabled;
-    for (const Ref<app::MapSourceAbstract>& source : sources_.sources()) {
+    for (const Ref<app::MapSourceAbstract>& source : sources_->sources()) {
         if (source->sourceName().empty())
             continue;
         order.push_back(source->sourceName());
@@ -266,7 +266,7 @@ void MapManager::saveMapsOrder()
 void MapManager::activeMapsListChanged()
 {
     std::set<int> codes;
-    for (const Ref<app::MapSourceAbstract>& source : sources_.sources()) {
+    for (const Ref<app::MapSourceAbstract>& source : sources_->sources()) {
         if (!source->isActive())
             continue;
         const std::optional<std::set<int>>& held = source->availableLODS();
@@ -283,7 +283,7 @@ void MapManager::activeMapsListChanged()
 int MapManager::activeMapsCount() const
 {
     int count = 0;
-    for (const Ref<app::MapSourceAbstract>& source : sources_.sources())
+    for (const Ref<app::MapSourceAbstract>& source : sources_->sources())
         count += source->isActive() ? 1 : 0;
     return count;
 }
@@ -296,6 +296,10 @@ void MapManager::drawMapInCurrentContext(MapManagerView* view, double longitude,
     contextView_ = view;
     map_ = rect;
     center_ = CGPointMake(rect.size.width / 2, rect.size.height / 2);
+    // A change of level drops the cells with the tiles: before the grid lays
+    // out its cells, or they would go at once and come only with the next update.
+    if (view)
+        enterLevelForScale(scale);
     if (grid_ && view && !view->manualMode()) {
         if (!sameRect)
             grid_->resetLastPosition();
@@ -308,20 +312,25 @@ void MapManager::drawMapInCurrentContext(MapManagerView* view, double longitude,
 
 MapLevelTable::Level MapManager::zoomModeForScale(double scale) const { return levels_.levelForScale(scale); }
 
+bool MapManager::enterLevelForScale(double scale)
+{
+    const MapLevelTable::Level level = zoomModeForScale(scale);
+    if (level.code == zoomMode_)
+        return false;
+    _flushCachedTiles();
+    step_ = level.span;
+    zoomMode_ = level.code;
+    return true;
+}
+
 void MapManager::displayMapInCurrentContext(double x0, double y0, double s)
 {
     if (!contextView_)
         return;
-    const MapLevelTable::Level level = zoomModeForScale(s);
     std::set<std::string> stale;
-    if (level.code != zoomMode_) {
-        _flushCachedTiles();
-        step_ = level.span;
-        zoomMode_ = level.code;
-    } else {
+    if (!enterLevelForScale(s))
         for (const auto& [key, tile] : placedTiles())
             stale.insert(key);
-    }
     const double D = step_;
     const double cx = center_.x, cy = center_.y;
     const double cosLat = std::cos(y0 * M_PI / 180);
@@ -352,7 +361,7 @@ void MapManager::displayMapInCurrentContext(double x0, double y0, double s)
                     tile = found->second;
             }
             if (!tile) {
-                tile = MapTileServices::shared()->startTile({key, y, x, D, D}, terrain, rect, true, &sources_);
+                tile = MapTileServices::shared()->startTile({key, y, x, D, D}, terrain, rect, true, sources_.get());
                 std::lock_guard<std::mutex> hold(tilesLock_);
                 mapTilesObjects_[key] = tile;
             }
@@ -377,7 +386,7 @@ void MapManager::displayMapInCurrentContext(double x0, double y0, double s)
                 approachChartTile_ = MapTileServices::shared()->startTile(
                     {chart.imagePath, chart.startLatitude, chart.startLongitude,
                      chart.endLongitude - chart.startLongitude, chart.endLatitude - chart.startLatitude},
-                    terrain, rect, false, &sources_);
+                    terrain, rect, false, sources_.get());
             placeTile(approachChartTile_.get(), rect);
         } else {
             if (approachChartTile_)
@@ -415,7 +424,7 @@ std::map<std::string, Ref<MapManagerTile>> MapManager::placedTiles() const
     return mapTilesObjects_;
 }
 
-Ref<UIImage> MapManager::loadImageFromSource(const std::string& key) { return sources_.loadImageFromSource(key); }
+Ref<UIImage> MapManager::loadImageFromSource(const std::string& key) { return sources_->loadImageFromSource(key); }
 
 void MapManager::flushCachedTiles()
 {
@@ -429,7 +438,7 @@ void MapManager::_flushCachedTiles()
 {
     if (grid_)
         grid_->resetLastPosition();
-    sources_.setTerrainDisabled(terrainDisabledSetting());
+    sources_->setTerrainDisabled(terrainDisabledSetting());
     {
         std::lock_guard<std::mutex> hold(tilesLock_);
         for (auto& [key, tile] : mapTilesObjects_)

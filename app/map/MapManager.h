@@ -71,7 +71,7 @@ public:
     // Main thread.
     void activeMapsListChanged();
     int activeMapsCount() const;
-    app::MapSourceList& mapSources() noexcept { return sources_; }
+    app::MapSourceList& mapSources() noexcept { return *sources_; }
 
     // The redraw of the map view: the geo-grid's area, then the tiles and
     // the chart.
@@ -106,10 +106,13 @@ private:
     // Moves the tile's layer to the rectangle, resizing it only when its
     // size changed.
     static void placeTile(MapManagerTile* tile, CGRect rect);
+    // Drops the tiles and cells when the scale takes another level than the
+    // placed one; true then.
+    bool enterLevelForScale(double scale);
     void removeTile(const std::string& key);
 
     const Folders folders_;
-    app::MapSourceList sources_;
+    const Ref<app::MapSourceList> sources_ = makeRef<app::MapSourceList>();
     MapOverlayGrid* grid_ = nullptr;
     MapManagerView* contextView_ = nullptr;
     CGRect map_ = CGRectMake(0, 0, 320, 320);

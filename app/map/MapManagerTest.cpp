@@ -286,9 +286,10 @@ TEST_F(MapManagerTest, TilesCoverTheVisibleAreaAtTheLevelOfTheScale)
     // Default levels on a scale-1 tablet: level 4 (0.25 degree) from 22.76.
     manager.drawMapInCurrentContext(&view, 8.3, 46.1, 25, 3048, 30);
     EXPECT_EQ(manager.zoomMode(), 4);
-    // A new rectangle, then the new level drops the cells.
-    const std::vector<std::string> gridCalls = {"reset", "altitude 9993", "area 384 512 if moved", "rotate 30",
-                                                "reset", "clear"};
+    // The new level drops the cells before the grid lays them out again, so
+    // that the area laid out stays; then the new rectangle.
+    const std::vector<std::string> gridCalls = {"reset", "clear", "reset", "altitude 9993", "area 384 512 if moved",
+                                                "rotate 30"};
     EXPECT_EQ(grid.calls, gridCalls);
 
     // 768 x 1024 points at 25 per arc-minute: 0.740 by 0.683 degree around

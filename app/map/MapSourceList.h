@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/map/MapSourceAbstract.h"
+#include "platform/foundation/NSObject.h"
 
 #include <atomic>
 #include <mutex>
@@ -13,8 +14,9 @@ namespace app {
 
 // The ordered map sources, top first, and the walk that composes a tile from
 // them. Every request, reorder and toggle of the sources happens under the
-// sources lock, so at most one source request runs at any time.
-class MapSourceList {
+// sources lock, so at most one source request runs at any time. Shared: a
+// tile job holds the list it reads, which may outlive the list's owner.
+class MapSourceList : public NSObject {
 public:
     // Appends at the bottom.
     void addSource(Ref<MapSourceAbstract> source);

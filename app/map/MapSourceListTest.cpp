@@ -188,7 +188,8 @@ TEST_F(MapSourceListTest, OnlyExistingFoldersAndPackagesWithBoundsBecomeSources)
 
 TEST_F(MapSourceListTest, WalkComposesMaskedTilesOverTheFirstOpaqueOne)
 {
-    MapSourceList list;
+    Ref<MapSourceList> held = makeRef<MapSourceList>();
+    MapSourceList& list = *held;
     list.addSource(activeSource(maskedPackage()));
     list.addSource(activeSource(opaquePackage(TestPackageIndex::binary)));
 
@@ -218,7 +219,8 @@ TEST_F(MapSourceListTest, WalkComposesMaskedTilesOverTheFirstOpaqueOne)
 
 TEST_F(MapSourceListTest, BackgroundSettingColoursBlankAndMaskedOutAreas)
 {
-    MapSourceList list;
+    Ref<MapSourceList> held = makeRef<MapSourceList>();
+    MapSourceList& list = *held;
     list.addSource(activeSource(maskedPackage()));
     struct Case {
         long long setting;
@@ -248,7 +250,8 @@ TEST_F(MapSourceListTest, DamagedOrWrongSizedTilesFallThroughToLowerSources)
     };
     const std::string top = folder_.file("damaged.hpk");
     TestMapPackageWriter().write(top, mapPackageHeader(5, 45, 10, 47), files, TestPackageIndex::scanned);
-    MapSourceList list;
+    Ref<MapSourceList> held = makeRef<MapSourceList>();
+    MapSourceList& list = *held;
     list.addSource(activeSource(top));
     list.addSource(activeSource(opaquePackage(TestPackageIndex::side)));
     EXPECT_TRUE(nearly(PicturePixels(list.loadImageFromSource("16_8.0000_46.0000")).at(100, 100), kRed));
@@ -257,7 +260,8 @@ TEST_F(MapSourceListTest, DamagedOrWrongSizedTilesFallThroughToLowerSources)
 
 TEST_F(MapSourceListTest, ReorderingAndTogglingWhileTilesAreComposedKeepsEveryAnswerWhole)
 {
-    MapSourceList list;
+    Ref<MapSourceList> held = makeRef<MapSourceList>();
+    MapSourceList& list = *held;
     list.addSource(activeSource(maskedPackage()));
     list.addSource(activeSource(opaquePackage(TestPackageIndex::binary)));
     std::atomic<bool> done {false};

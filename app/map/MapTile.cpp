@@ -151,11 +151,13 @@ void MapTile::loadFromManager(app::MapSourceList* sources)
     std::lock_guard<std::mutex> hold(stateLock_);
     if (layerImage_)
         return;
-    // The job holds the tile: the tile outlives it, and nothing waits for it.
+    // The job holds the tile and the sources it reads: both outlive it,
+    // whoever drops them meanwhile, and nothing waits for it.
     Ref<MapTile> self(this);
+    Ref<app::MapSourceList> held(sources);
     const unsigned generation = ++operationGeneration_;
     Ref<NSBlockOperation> operation = NSBlockOperation::blockOperationWithBlock(
-        [self, sources, generation] { self->produceImage(sources, generation); });
+        [self, held, generation] { self->produceImage(held.get(), generation); });
     if (currentImageOperation_)
         currentImageOperation_->cancel();
     currentImageOperation_ = operation;

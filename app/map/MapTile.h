@@ -57,7 +57,7 @@ public:
     // (background) or over them (a chart).
     CALayer* loadTileContentInLayer(CALayer* parent, CGRect rect, bool inBackground, app::MapSourceList* sources);
     // Starts making the picture unless the tile has one; a job still
-    // pending is replaced. `sources` must outlive the job.
+    // pending is replaced. The job holds `sources` (null for a chart).
     void loadFromManager(app::MapSourceList* sources);
     // Hands the picture to the layer on the main thread, without waiting.
     void renderLayerContent();

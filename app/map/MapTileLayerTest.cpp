@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
+#include "app/map/MapManager.h"
 #include "app/map/MapSourceList.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
@@ -80,7 +82,7 @@ private:
 
 class MapTileLayerTest : public ::testing::Test {
 protected:
-    MapTileLayerTest() { sources.addSource(source); }
+    MapTileLayerTest() { sources->addSource(source); }
     ~MapTileLayerTest() override
     {
         source->openGate();
@@ -101,7 +103,7 @@ protected:
     BaseAutoreleasePool pool;
     TemporaryDevice device;
     Ref<GatedSource> source = makeRef<GatedSource>();
-    app::MapSourceList sources;
+    Ref<app::MapSourceList> sources = makeRef<app::MapSourceList>();
     Ref<CALayer> parent = CALayer::layer();
 };
 
@@ -133,9 +135,9 @@ TEST_F(MapTileLayerTest, BackgroundTilesGoUnderTheOthersAndChartsOnTop)
     Ref<MapTile> first = MapTile::tileForKey(kKey, 46, 8, 0.25);
     Ref<MapTile> second = MapTile::tileForKey("/8/46/16_8.2500_46.0000.png", 46, 8.25, 0.25);
     Ref<MapTile> chart = MapTile::tileForKey(device.root() + "/chart.png", 46, 8, 0.1);
-    first->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 256, 256), true, &sources);
-    chart->loadTileContentInLayer(parent.get(), CGRectMake(10, 10, 100, 100), false, &sources);
-    second->loadTileContentInLayer(parent.get(), CGRectMake(256, 0, 256, 256), true, &sources);
+    first->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 256, 256), true, sources.get());
+    chart->loadTileContentInLayer(parent.get(), CGRectMake(10, 10, 100, 100), false, sources.get());
+    second->loadTileContentInLayer(parent.get(), CGRectMake(256, 0, 256, 256), true, sources.get());
     const auto& order = parent->sublayers();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0].get(), second->layer());
@@ -152,7 +154,7 @@ TEST_F(MapTileLayerTest, APictureIsMadeOnceOffTheMainThreadAndShownOnIt)
 {
     source->closeGate();
     Ref<MapTile> tile = MapTile::tileForKey(kKey, 46, 8, 0.25);
-    tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
+    tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, sources.get());
     source->awaitWaiting(1);  // the main thread goes on while the tile is made
     EXPECT_TRUE(tile->hasPendingImageOperation());
     EXPECT_EQ(tile->layer()->contents(), nullptr) << "the placeholder shows until the picture comes";
@@ -164,7 +166,7 @@ TEST_F(MapTileLayerTest, APictureIsMadeOnceOffTheMainThreadAndShownOnIt)
     settle();
     EXPECT_EQ(centreOf(tile->layer()), kTileColour);
 
-    tile->loadFromManager(&sources);
+    tile->loadFromManager(sources.get());
     settle();
     EXPECT_EQ(source->requests(), 1) << "a tile with a picture is not made again";
 }
@@ -178,8 +180,8 @@ TEST_F(MapTileLayerTest, AChartTileShowsItsPictureFileOrStaysEmptyWithoutIt)
     }
     Ref<MapTile> chart = MapTile::tileForKey(path, 43.6, 7.2, 0.1);
     Ref<MapTile> missing = MapTile::tileForKey(device.root() + "/none.png", 43.6, 7.2, 0.1);
-    chart->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), false, &sources);
-    missing->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), false, &sources);
+    chart->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), false, sources.get());
+    missing->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), false, sources.get());
     settle();
     EXPECT_EQ(centreOf(chart->layer()), (Rgba {200, 40, 40, 255}));
     EXPECT_EQ(missing->layer()->contents(), nullptr);
@@ -197,10 +199,10 @@ TEST_F(MapTileLayerTest, ATileDiscardedEarlyCancelsItsPendingJobAndDropsARunning
     Ref<MapTile> pending = MapTile::tileForKey("/8/46/16_8.5000_46.0000.png", 46, 8.5, 0.25);
     // The first at the gate must be `running`: the job that reaches it first
     // keeps the others from the sources.
-    running->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
+    running->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, sources.get());
     source->awaitWaiting(1);
     for (const Ref<MapTile>& tile : {other, pending})
-        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
+        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, sources.get());
     ASSERT_EQ(source->requests(), 1);
 
     PLDLayer* runningLayer = running->layer();
@@ -223,7 +225,7 @@ TEST_F(MapTileLayerTest, ReleasingATileUnderARunningJobNeverWaitsAndTheJobFreesI
     Ref<CALayer> layer;
     {
         Ref<MapTile> tile = MapTile::tileForKey(kKey, 46, 8, 0.25);
-        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &sources);
+        tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, sources.get());
         source->awaitWaiting(1);
         layer = Ref<CALayer>(tile->layer());
         tile->discard();
@@ -235,6 +237,21 @@ TEST_F(MapTileLayerTest, ReleasingATileUnderARunningJobNeverWaitsAndTheJobFreesI
     settle();
     EXPECT_EQ(layer->retainCount(), 1) << "the tile went with its job";
     EXPECT_EQ(layer->contents(), nullptr);
+}
+
+TEST_F(MapTileLayerTest, AMapManagerGoneUnderARunningTileJobLeavesTheJobItsSources)
+{
+    const std::string root = device.root();
+    auto manager = std::make_unique<MapManager>(MapManager::Folders {root + "/map", root + "/addon_maps", root + "/packages"});
+    manager->mapSources().addSource(source);
+    source->closeGate();
+    Ref<MapTile> tile = MapTile::tileForKey(kKey, 46, 8, 0.25);
+    tile->loadTileContentInLayer(parent.get(), CGRectMake(0, 0, 512, 512), true, &manager->mapSources());
+    source->awaitWaiting(1);
+    manager.reset();  // while the job walks the manager's sources
+    source->openGate();
+    settle();
+    EXPECT_EQ(centreOf(tile->layer()), kTileColour) << "the job finished its walk over the sources it held";
 }
 
 }  // namespace

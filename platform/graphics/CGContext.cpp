@@ -509,33 +509,26 @@ void CGContextClip(CGContextRef c) { c->clipToPath(false); }
 void CGContextEOClip(CGContextRef c) { c->clipToPath(true); }
 void CGContextClipToRect(CGContextRef c, CGRect rect) { c->clipToRect(rect); }
 
-void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image)
+namespace {
+
+// Paints the picture with the user space in picture pixels, which the
+// context's matrix maps onto the target.
+void paintImage(cairo_t* cairo, CGImageRef image, int filter, bool normal)
 {
-    if (!image || image->width() == 0 || image->height() == 0)
-        return;
-    cairo_t* cairo = c->cairo();
-    cairo_save(cairo);
-    cairo_set_operator(cairo, operatorFor(c->state().blendMode));
-    cairo_translate(cairo, rect.origin.x, rect.origin.y + rect.size.height);
-    cairo_scale(cairo, rect.size.width / static_cast<double>(image->width()),
-                -rect.size.height / static_cast<double>(image->height()));
     // Transparent pixels drawn normally change nothing, and a turned picture
     // costs by the pixel: a needle in a large clear picture is drawn from its
     // own part alone. How far a target pixel's sample reaches, in picture
     // pixels, decides whether the clear margin around that part is enough.
     const double reach = 1 + 2 / pixelsPerImagePixel(cairo);
-    const bool normal = c->state().blendMode == kCGBlendModeNormal;
     const ImageCoverage* coverage = normal && reach <= ImageCoverage::kMargin ? &image->coverage() : nullptr;
-    if (coverage && coverage->isEmpty()) {
-        cairo_restore(cairo);
+    if (coverage && coverage->isEmpty())
         return;
-    }
     const CGRect part = coverage ? coverage->partRect()
                                  : CGRectMake(0, 0, static_cast<double>(image->width()),
                                               static_cast<double>(image->height()));
     cairo_set_source_surface(cairo, coverage ? coverage->part() : image->surface(), part.origin.x, part.origin.y);
     cairo_pattern_t* source = cairo_get_source(cairo);
-    cairo_pattern_set_filter(source, static_cast<cairo_filter_t>(c->filter()));
+    cairo_pattern_set_filter(source, static_cast<cairo_filter_t>(filter));
     if (coverage && coverage->clearance() >= reach) {
         // Clear all round: no sample reaches past the part, so it is painted
         // without edges, which the compositor does in one pass.
@@ -547,6 +540,64 @@ void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image)
         cairo_new_path(cairo);
         cairo_rectangle(cairo, part.origin.x, part.origin.y, part.size.width, part.size.height);
         cairo_fill(cairo);
+    }
+}
+
+bool isWhole(double value) { return std::abs(value - std::round(value)) < 1e-6; }
+
+// The target pixels the picture covers when the matrix shrinks it, upright
+// and unturned, onto whole pixels; empty otherwise. Then a copy shrunk once
+// to that size, laid on those pixels, gives the pixels the filter would (to
+// a rounding step).
+cairo_rectangle_int_t shrunkOntoWholePixels(const cairo_matrix_t& m, CGImageRef image)
+{
+    const double width = m.xx * static_cast<double>(image->width());
+    const double height = m.yy * static_cast<double>(image->height());
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0 && m.yy > 0) || !isWhole(width) || !isWhole(height) ||
+        !isWhole(m.x0) || !isWhole(m.y0) || std::abs(m.x0) > INT_MAX / 2 || std::abs(m.y0) > INT_MAX / 2)
+        return {};
+    const cairo_rectangle_int_t pixels{static_cast<int>(std::lround(m.x0)), static_cast<int>(std::lround(m.y0)),
+                                       static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height))};
+    const bool shrunk = pixels.width <= static_cast<int>(image->width()) &&
+                        pixels.height <= static_cast<int>(image->height()) &&
+                        (pixels.width < static_cast<int>(image->width()) ||
+                         pixels.height < static_cast<int>(image->height()));
+    return shrunk && pixels.width > 0 && pixels.height > 0 ? pixels : cairo_rectangle_int_t{};
+}
+
+} // namespace
+
+void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image)
+{
+    if (!image || image->width() == 0 || image->height() == 0)
+        return;
+    cairo_t* cairo = c->cairo();
+    cairo_save(cairo);
+    cairo_set_operator(cairo, operatorFor(c->state().blendMode));
+    cairo_translate(cairo, rect.origin.x, rect.origin.y + rect.size.height);
+    cairo_scale(cairo, rect.size.width / static_cast<double>(image->width()),
+                -rect.size.height / static_cast<double>(image->height()));
+    const bool normal = c->state().blendMode == kCGBlendModeNormal;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cairo, &matrix);
+    const cairo_rectangle_int_t pixels = shrunkOntoWholePixels(matrix, image);
+    const auto paintShrunk = [&](cairo_t* copy) {
+        cairo_scale(copy, pixels.width / static_cast<double>(image->width()),
+                    pixels.height / static_cast<double>(image->height()));
+        paintImage(copy, image, c->filter(), normal);
+    };
+    cairo_surface_t* shrunk =
+        pixels.width > 0 ? image->scaledCopies().copy(pixels.width, pixels.height, c->filter(), paintShrunk) : nullptr;
+    if (shrunk) {
+        // One to one on whole pixels: the compositor copies instead of filtering.
+        cairo_identity_matrix(cairo);
+        cairo_set_source_surface(cairo, shrunk, pixels.x, pixels.y);
+        cairo_new_path(cairo);
+        cairo_rectangle(cairo, pixels.x, pixels.y, pixels.width, pixels.height);
+        cairo_fill(cairo);
+        cairo_surface_destroy(shrunk);
+    } else {
+        paintImage(cairo, image, c->filter(), normal);
     }
     cairo_restore(cairo);
 }

@@ -4,6 +4,7 @@
 #include "platform/graphics/CGDataProvider.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/ImageCoverage.h"
+#include "platform/graphics/ScaledImageCache.h"
 
 #include <cstddef>
 #include <memory>
@@ -28,11 +29,14 @@ public:
     std::size_t height() const;
     // Where the picture has something to draw, found on first use.
     const ImageCoverage& coverage() const;
+    // Its shrunk copies, made as it is drawn smaller onto whole pixels.
+    ScaledImageCache& scaledCopies() const { return scaledCopies_; }
 
 private:
     cairo_surface_t* surface_;
     mutable std::once_flag coverageFound_;
     mutable std::unique_ptr<ImageCoverage> coverage_;
+    mutable ScaledImageCache scaledCopies_;
 };
 
 using CGImageRef = CGImage*;
