@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +15,7 @@
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseObjectAllocator.h"
 #include "qlx/core/CoreTestSupport.h"
+#include "qlx/core/ForkTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOCATOR_TEST_ASAN 1
@@ -322,21 +321,12 @@ TEST(BaseObjectAllocator, AChildOfForkAllocatesWhateverOtherThreadsWereDoing)
             BaseObjectAllocator::returnIdleMemory();
         }
     });
-    int failed = 0;
-    for (int round = 0; round < 20; ++round) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(60);  // a child stuck on a lock dies instead of hanging the test
-            std::vector<Block> blocks;
-            for (int i = 0; i < 3000; ++i)
-                blocks.push_back(makeBlock(24, static_cast<unsigned char>(i % 250 + 1)));
-            std::_Exit(brokenBlocks(blocks) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-    }
+    const int failed = failedForkedChildren(20, [] {
+        std::vector<Block> blocks;
+        for (int i = 0; i < 3000; ++i)
+            blocks.push_back(makeBlock(24, static_cast<unsigned char>(i % 250 + 1)));
+        return brokenBlocks(blocks) == 0;
+    });
     stop = true;
     trader.join();
     EXPECT_EQ(failed, 0);

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qlx/core/ForkTestSupport.h"
 #include "qlx/io/IOFilterTestSupport.h"
 
 namespace {
@@ -192,24 +189,13 @@ TEST(IOParallelDeflateTest, AChildForkedWhileTheHelpersWorkCompressesOnItsOwn)
             (void)compressInto(input, 1, false, chunks, check);
         }
     });
-    int failed = 0;
-    for (int round = 0; round < 20; ++round) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(60);  // a child stuck on a lock dies instead of hanging the test
-            std::vector<std::string> chunks;
-            uLong check = adler32(0, Z_NULL, 0);
-            bool ended = true;
-            const bool same = compressInto(input, 1, false, chunks, check) &&
-                              inflateAll(joined(chunks), -15, ended) == input &&
-                              check == adler32(1, bytesOf(input), size32(input));
-            std::_Exit(same ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
-    }
+    const int failed = failedForkedChildren(20, [&input] {
+        std::vector<std::string> chunks;
+        uLong check = adler32(0, Z_NULL, 0);
+        bool ended = true;
+        return compressInto(input, 1, false, chunks, check) && inflateAll(joined(chunks), -15, ended) == input &&
+               check == adler32(1, bytesOf(input), size32(input));
+    });
     stop = true;
     writer.join();
     EXPECT_EQ(failed, 0);
