@@ -163,7 +163,6 @@ bool NSRunLoop::runUntil(double deadline)
         }
     } leave{this};
 
-    PlatformClock& clock = PlatformClock::current();
     for (;;) {
         runOnce();
         std::unique_lock lock(mutex_);
@@ -173,6 +172,9 @@ bool NSRunLoop::runUntil(double deadline)
         }
         if (!performs_.empty())
             continue;
+        // Asked afresh each turn: a test's clock may be taken away (and gone)
+        // while this loop runs on another thread.
+        PlatformClock& clock = PlatformClock::current();
         double now = clock.monotonicSeconds();
         if (now >= deadline)
             return false;

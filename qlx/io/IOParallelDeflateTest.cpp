@@ -174,6 +174,9 @@ TEST(IOParallelDeflateTest, CallersOnSeveralThreadsEachGetTheirOwnStream)
 // the pool's lock at the fork.
 TEST(IOParallelDeflateTest, AChildForkedWhileTheHelpersWorkCompressesOnItsOwn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator may be locked by another thread at the fork; run in a plain build";
+#endif
     const std::string input = textBytes(12 * IOParallelDeflate::kChunkSize) + randomBytes(9000, 7);
     {
         // The pool is made before any fork, as in a program that has written once.
