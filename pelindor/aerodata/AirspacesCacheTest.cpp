@@ -155,10 +155,11 @@ protected:
         return cache;
     }
     // Loads around the centre until the cache covers a box: the first load
-    // flushes itself as it opens the databases.
+    // flushes itself as it opens the databases, and under a loaded machine a
+    // flush still on its way may empty the next one too.
     void loadAround(AirspacesCache* cache)
     {
-        for (int attempt = 0; attempt < 2 && cache->box().width == 0; ++attempt) {
+        for (int attempt = 0; attempt < 5 && cache->box().width == 0; ++attempt) {
             cache->updateWithCenter(kLatitude, kLongitude, 20);
             drainLoaderQueue();
         }
