@@ -194,10 +194,22 @@ bool MainViewController::isLandscape() const
     return orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
 }
 
+CGRect MainViewController::place(Place which) const
+{
+    const bool landscape = isLandscape();
+    const double e = yExtraSpace_;
+    switch (which) {
+    case Place::full: return landscape ? CGRectMake(0, 44 + e, 1024, 704) : CGRectMake(0, 44 + e, 768, 960);
+    case Place::main: return landscape ? CGRectMake(340, 44 + e, 684, 704) : CGRectMake(0, 44 + e, 768, 595);
+    case Place::first: return landscape ? CGRectMake(8, 44 + e, 320, 352) : CGRectMake(36, 645 + e, 320, 352);
+    case Place::second: return landscape ? CGRectMake(8, 396 + e, 320, 352) : CGRectMake(410, 645 + e, 320, 352);
+    }
+    return CGRectZero;
+}
+
 void MainViewController::setFullscreenLayout(UIViewController* main, UIView* databar)
 {
-    const double e = yExtraSpace_;
-    const CGRect frame = isLandscape() ? CGRectMake(0, 44 + e, 1024, 704) : CGRectMake(0, 44 + e, 768, 960);
+    const CGRect frame = place(Place::full);
     embed(main, frame, true);
     embedDatabar(databar, frame);
 }
@@ -205,15 +217,15 @@ void MainViewController::setFullscreenLayout(UIViewController* main, UIView* dat
 void MainViewController::setLayoutWithMainInstrument(UIViewController* main, UIViewController* secondary1,
                                                      UIViewController* secondary2, UIView* databar)
 {
-    const bool landscape = isLandscape();
-    const double e = yExtraSpace_;
-    const CGRect mainFrame = landscape ? CGRectMake(340, 44 + e, 684, 704) : CGRectMake(0, 44 + e, 768, 595);
+    const CGRect mainFrame = place(Place::main);
     embed(main, mainFrame, true);
-    embed(secondary1, landscape ? CGRectMake(8, 44 + e, 320, 352) : CGRectMake(36, 645 + e, 320, 352), true);
+    embed(secondary1, place(Place::first), true);
     // The map takes the whole lower place beside the first module.
     const bool secondIsMap = secondary2 == ConfigurationController::map();
-    const CGRect second = secondIsMap ? (landscape ? CGRectMake(0, 396 + e, 340, 352) : CGRectMake(384, 645 + e, 384, 352))
-                                      : (landscape ? CGRectMake(8, 396 + e, 320, 352) : CGRectMake(410, 645 + e, 320, 352));
+    const double e = yExtraSpace_;
+    const CGRect second = !secondIsMap   ? place(Place::second)
+                          : isLandscape() ? CGRectMake(0, 396 + e, 340, 352)
+                                          : CGRectMake(384, 645 + e, 384, 352);
     embed(secondary2, second, true);
     embedDatabar(databar, mainFrame);
 }
@@ -255,8 +267,6 @@ void MainViewController::embed(UIViewController* module, CGRect frame, bool appe
 
 void MainViewController::layoutWithoutThreeD(int mode)
 {
-    const bool landscape = isLandscape();
-    const double e = yExtraSpace_;
     rebuildInstrumentsList();
     while (!view()->subviews().empty())
         view()->subviews().back()->removeFromSuperview();
@@ -268,17 +278,13 @@ void MainViewController::layoutWithoutThreeD(int mode)
     };
     std::size_t firstHidden = 0;
     if (mode == 0) {
-        embed(ConfigurationController::map(),
-              landscape ? CGRectMake(0, 44 + e, 1024, 704) : CGRectMake(0, 44 + e, 768, 960), true);
+        embed(ConfigurationController::map(), place(Place::full), true);
     } else if (mode == 1) {
         firstHidden = 2;
         if (instrumentsList_.size() >= 2) {
-            embed(instrument(0).get(),
-                  landscape ? CGRectMake(8, 44 + e, 320, 352) : CGRectMake(36, 645 + e, 320, 352), false);
-            embed(instrument(1).get(),
-                  landscape ? CGRectMake(8, 396 + e, 320, 352) : CGRectMake(410, 645 + e, 320, 352), false);
-            embed(ConfigurationController::map(),
-                  landscape ? CGRectMake(340, 44 + e, 684, 704) : CGRectMake(0, 44 + e, 768, 595), true);
+            embed(instrument(0).get(), place(Place::first), false);
+            embed(instrument(1).get(), place(Place::second), false);
+            embed(ConfigurationController::map(), place(Place::main), true);
         }
     } else if (mode == 2) {
         firstHidden = 4;

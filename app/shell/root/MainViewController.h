@@ -79,6 +79,10 @@ private:
     // and the map (mode 1), with the map's data bar along its bottom.
     void layoutWithThreeD(int mode, UIView* databar);
     bool isLandscape() const;
+    // The places of modes 0 and 1, shared by the layouts with and without
+    // the 3D view: the whole screen, the main module, the two beside it.
+    enum class Place { full, main, first, second };
+    CGRect place(Place which) const;
     void setFullscreenLayout(UIViewController* main, UIView* databar);
     void setLayoutWithMainInstrument(UIViewController* main, UIViewController* secondary1,
                                      UIViewController* secondary2, UIView* databar);
