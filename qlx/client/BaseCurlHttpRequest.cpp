@@ -160,8 +160,24 @@ void BaseCurlHttpRequest::stop()
 
 void BaseCurlHttpRequest::setState(int32_t state)
 {
-    if (state_.exchange(state) == state)
-        return;
+    if (state_.exchange(state) != state)
+        announceState(state);
+}
+
+bool BaseCurlHttpRequest::beginTransfer()
+{
+    int32_t current = state_.load();
+    do {
+        if (current == DownloadStateStopped && queuedMode_.load())
+            return false;
+    } while (!state_.compare_exchange_weak(current, DownloadStateDownloading));
+    if (current != DownloadStateDownloading)
+        announceState(DownloadStateDownloading);
+    return true;
+}
+
+void BaseCurlHttpRequest::announceState(int32_t state)
+{
     if (state > DownloadStateDownloading)
         BaseEventLoop::mainLoop()->postMessage(&kDownloadFinishedNotification, nullptr, this, 0);
     else if (state == DownloadStateStarting || state == DownloadStateDownloading)
@@ -199,11 +215,13 @@ void BaseCurlHttpRequest::perform()
     resumeOffset_.store(0);
     error_.store(RequestErrorNone);
 
-    if (prepareOutput()) {
+    const bool prepared = prepareOutput();
+    if (prepared && !beginTransfer()) {
+        error_.store(RequestErrorStopped);
+    } else if (prepared) {
         if (localPath_)
             Diagnostics::reportFormat(Diagnostics::Level::info, "qlx.client", "Attempting to download %s to %s",
                                       loggableURL(url_)->cString(), localPath_->cString());
-        setState(DownloadStateDownloading);
         CURLcode code = runTransfer();
         if (code == CURLE_RANGE_ERROR && httpStatus_ == 200 && outputFile_ && resumeOffset_.load() > 0) {
             // The server ignores ranges: start the file again rather than

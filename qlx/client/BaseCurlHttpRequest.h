@@ -123,6 +123,11 @@ private:
     [[nodiscard]] bool prepareOutput();
     // Runs libcurl once and gives its code; the HTTP status is kept.
     CURLcode runTransfer();
+    // Moves to downloading unless a queued request was stopped before its
+    // thread came this far: false then, and it stays stopped.
+    [[nodiscard]] bool beginTransfer();
+    // Posts what a change to `state` tells its observers.
+    void announceState(int32_t state);
     // Sets state and error from libcurl's code and the HTTP status.
     void recordOutcome(CURLcode code);
     void checkChecksum();
