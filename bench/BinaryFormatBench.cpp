@@ -6,7 +6,8 @@
 // from, so that comparison runs in rounds: each round starts this program
 // again once for each side, in turn, and each run times a few passes over a
 // tree of its own; the row reports the medians over the rounds and the
-// median of the rounds' ratios.
+// median of the rounds' ratios. Against its own JSON the format runs in
+// rounds too, within this process, over one tree.
 //
 // Two documents: a waypoint list, an array of dictionaries holding texts,
 // integers, doubles, a boolean and a short array of runway dictionaries (the
@@ -22,12 +23,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qlx/core/BaseArray.h"
@@ -39,6 +39,7 @@
 #include "qlx/io/BaseBuffer.h"
 
 #include "CatalogueDocument.h"
+#include "InterleavedRounds.h"
 
 namespace {
 
@@ -164,86 +165,51 @@ void makeDocument(const std::vector<Waypoint>& waypoints, rapidjson::Document& d
 
 // ---- the rows ----------------------------------------------------------------------------------
 
-// One write of the tree in the format and one read back; fails the run when
-// the read gives nothing.
-void writeAndRead(benchmark::State& state, const BaseObject* tree, uint32_t formatWord)
+// One write of the tree in the format and one read back; false when the
+// read gave nothing.
+bool writeAndRead(const BaseObject* tree, uint32_t formatWord)
 {
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        BaseAutoreleasePool pool;
-        BaseBuffer* buffer = tree->serialize(formatWord);
-        BaseObject* back = buffer ? BaseObject::objectWithBuffer(buffer, nullptr) : nullptr;
-        if (!back) {
-            state.SkipWithError("the document did not come back");
-            break;
-        }
-        bytes = buffer->length();
-        benchmark::DoNotOptimize(back);
-    }
-    state.counters["document_bytes"] = static_cast<double>(bytes);
+    BaseAutoreleasePool pool;
+    BaseBuffer* buffer = tree->serialize(formatWord);
+    BaseObject* back = buffer ? BaseObject::objectWithBuffer(buffer, nullptr) : nullptr;
+    benchmark::DoNotOptimize(back);
+    return back != nullptr;
 }
 
-void writeAndRead(benchmark::State& state, uint32_t formatWord)
-{
-    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
-    writeAndRead(state, tree.get(), formatWord);
-}
+constexpr int kPassesPerRound = 5;
 
-void writeAndReadCatalogue(benchmark::State& state, uint32_t formatWord)
+// The binary format against the project's own JSON on the same tree, in
+// rounds; the documents' sizes as counters.
+void againstOwnJson(benchmark::State& state, const BaseObject* tree)
 {
-    BaseRef<BaseObject> tree =
-        adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
-    writeAndRead(state, tree.get(), formatWord);
+    const auto side = [tree](uint32_t formatWord) {
+        return [tree, formatWord] {
+            return rounds::timePasses([tree, formatWord] { return writeAndRead(tree, formatWord); }, kPassesPerRound);
+        };
+    };
+    rounds::run(state, side(BaseFormatBinary), side(BaseFormatJSON), "the document did not come back");
+    BaseAutoreleasePool pool;
+    for (auto [formatWord, counter] : {std::pair(BaseFormatBinary, "binary_bytes"), std::pair(BaseFormatJSON, "json_bytes")})
+        if (BaseBuffer* buffer = tree->serialize(formatWord))
+            state.counters[counter] = static_cast<double>(buffer->length());
 }
 
 // ---- rounds in processes of their own ----------------------------------------------------------
 
 // The argument that makes this program time one side of a round.
 constexpr char kRoundArgument[] = "--binary-round=";
-constexpr int kRounds = 9;
-constexpr int kPassesPerRound = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The median time of a pass, in nanoseconds, after one pass unmeasured; a
-// negative time when a pass did not bring the document back.
-template <class Pass>
-double timePasses(Pass pass)
-{
-    if (!pass())
-        return -1;
-    std::vector<double> times;
-    for (int i = 0; i < kPassesPerRound; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        if (!pass())
-            return -1;
-        times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
-    }
-    return median(times);
-}
 
 double timeProject(int count)
 {
     BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(count)));
-    return timePasses([&tree] {
-        BaseAutoreleasePool pool;
-        BaseBuffer* buffer = tree->serialize(BaseFormatBinary);
-        BaseObject* back = buffer ? BaseObject::objectWithBuffer(buffer, nullptr) : nullptr;
-        benchmark::DoNotOptimize(back);
-        return back != nullptr;
-    });
+    return rounds::timePasses([&tree] { return writeAndRead(tree.get(), BaseFormatBinary); }, kPassesPerRound);
 }
 
 double timeReference(int count)
 {
     rapidjson::Document document;
     makeDocument(makeWaypoints(count), document);
-    return timePasses([&document] {
+    return rounds::timePasses([&document] {
         rapidjson::StringBuffer text;
         rapidjson::Writer<rapidjson::StringBuffer> writer(text);
         document.Accept(writer);
@@ -251,7 +217,7 @@ double timeReference(int count)
         back.Parse(text.GetString(), text.GetSize());
         benchmark::DoNotOptimize(back);
         return !back.HasParseError() && back.IsArray();
-    });
+    }, kPassesPerRound);
 }
 
 // This program started again with "<side>,<count>" (side p or r): the
@@ -300,59 +266,29 @@ int runRound(const char* request)
 void BinaryWriteReadRounds(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    std::vector<double> project;
-    std::vector<double> reference;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            // Which side goes first alternates too.
-            double first = timeInProcessOfItsOwn(round % 2 ? 'r' : 'p', count);
-            double second = timeInProcessOfItsOwn(round % 2 ? 'p' : 'r', count);
-            double mine = round % 2 ? second : first;
-            double theirs = round % 2 ? first : second;
-            if (mine <= 0 || theirs <= 0) {
-                state.SkipWithError("a round did not bring the document back");
-                return;
-            }
-            project.push_back(mine);
-            reference.push_back(theirs);
-            ratios.push_back(mine / theirs);
-        }
-    }
-    state.counters["project_ms"] = median(project) / 1e6;
-    state.counters["reference_ms"] = median(reference) / 1e6;
-    state.counters["median_ratio"] = median(ratios);
-    state.counters["rounds"] = static_cast<double>(ratios.size());
+    rounds::run(state, [count] { return timeInProcessOfItsOwn('p', count); },
+                [count] { return timeInProcessOfItsOwn('r', count); }, "a round did not bring the document back");
+    state.counters["own_processes"] = 1;
 }
 
-void BinaryVsOwnJson_Project(benchmark::State& state)
+void BinaryVsOwnJson(benchmark::State& state)
 {
-    writeAndRead(state, BaseFormatBinary);
+    BaseRef<BaseArray> tree = adoptRef(makeTree(makeWaypoints(static_cast<int>(state.range(0)))));
+    againstOwnJson(state, tree.get());
 }
 
-void BinaryVsOwnJson_Reference(benchmark::State& state)
+void BinaryCatalogueVsOwnJson(benchmark::State& state)
 {
-    writeAndRead(state, BaseFormatJSON);
-}
-
-void BinaryCatalogueVsOwnJson_Project(benchmark::State& state)
-{
-    writeAndReadCatalogue(state, BaseFormatBinary);
-}
-
-void BinaryCatalogueVsOwnJson_Reference(benchmark::State& state)
-{
-    writeAndReadCatalogue(state, BaseFormatJSON);
+    BaseRef<BaseObject> tree =
+        adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
+    againstOwnJson(state, tree.get());
 }
 
 }  // namespace
 
 BENCHMARK(BinaryWriteReadRounds)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BinaryVsOwnJson_Project)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BinaryVsOwnJson_Reference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK(BinaryCatalogueVsOwnJson_Project)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BinaryCatalogueVsOwnJson_Reference)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BinaryVsOwnJson)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BinaryCatalogueVsOwnJson)->Arg(250)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

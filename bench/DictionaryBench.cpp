@@ -25,6 +25,8 @@
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 
+#include "InterleavedRounds.h"
+
 namespace {
 
 constexpr int kPathLength = 44;
@@ -137,16 +139,6 @@ void DictionaryLookup_Reference(benchmark::State& state)
     lookUpAll(state, shuffled(count), [&](const std::string* path) { return table.find(*path) != table.end(); });
 }
 
-void DictionaryKeyLookup_Project(benchmark::State& state)
-{
-    const size_t count = static_cast<size_t>(state.range(0));
-    auto table = projectTable(count);
-    std::vector<BaseRef<BaseString>> keys;
-    for (const std::string* path : shuffled(count))
-        keys.push_back(adoptRef(BaseString::newWithText(path->data(), kPathLength)));
-    lookUpAll(state, keys, [&](const BaseRef<BaseString>& key) { return table->objectForKey(key) != nullptr; });
-}
-
 // A text with its hash, computed once when the key is made.
 struct HashedKey {
     explicit HashedKey(const std::string& path) : text(path), hash(std::hash<std::string>()(path)) {}
@@ -165,17 +157,50 @@ struct HashedKeyEqual {
     }
 };
 
-void DictionaryKeyLookup_Reference(benchmark::State& state)
+// The time of one lookup of every key, in nanoseconds; negative when a
+// stored path was not found.
+template <class Keys, class Find>
+rounds::Side everyKeyOnce(const Keys& keys, Find find)
+{
+    return [&keys, find] {
+        return rounds::timePasses(
+            [&] {
+                size_t found = 0;
+                for (const auto& key : keys)
+                    found += find(key);
+                return found == keys.size();
+            },
+            3);
+    };
+}
+
+// In interleaved rounds: the lookups by key object wait on memory more than
+// anything, so the machine's other work weighs on them most.
+void DictionaryKeyLookup(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
-    const auto& all = paths(count);
-    std::unordered_map<HashedKey, BaseObject*, HashedKeyHash, HashedKeyEqual> table;
-    for (size_t i = 0; i < count; ++i)
-        table.emplace(HashedKey(all[i]), sharedValue());
-    std::vector<HashedKey> keys;
+    auto projectTableOfKeys = projectTable(count);
+    std::vector<BaseRef<BaseString>> projectKeys;
     for (const std::string* path : shuffled(count))
-        keys.emplace_back(*path);
-    lookUpAll(state, keys, [&](const HashedKey& key) { return table.find(key) != table.end(); });
+        projectKeys.push_back(adoptRef(BaseString::newWithText(path->data(), kPathLength)));
+
+    const auto& all = paths(count);
+    std::unordered_map<HashedKey, BaseObject*, HashedKeyHash, HashedKeyEqual> referenceTableOfKeys;
+    for (size_t i = 0; i < count; ++i)
+        referenceTableOfKeys.emplace(HashedKey(all[i]), sharedValue());
+    std::vector<HashedKey> referenceKeys;
+    for (const std::string* path : shuffled(count))
+        referenceKeys.emplace_back(*path);
+
+    rounds::run(state,
+                everyKeyOnce(projectKeys,
+                             [&](const BaseRef<BaseString>& key) { return projectTableOfKeys->objectForKey(key) != nullptr; }),
+                everyKeyOnce(referenceKeys,
+                             [&](const HashedKey& key) {
+                                 return referenceTableOfKeys.find(key) != referenceTableOfKeys.end();
+                             }),
+                "a stored path was not found");
+    state.SetItemsProcessed(static_cast<int64_t>(count));
 }
 
 }  // namespace
@@ -184,7 +209,6 @@ BENCHMARK(DictionaryInsert_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 BENCHMARK(DictionaryInsert_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DictionaryLookup_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(DictionaryLookup_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DictionaryKeyLookup_Project)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(DictionaryKeyLookup_Reference)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DictionaryKeyLookup)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Drawing into a 512 × 512 bitmap: 10,000 paths filled and stroked, and 1,000
-// labels, through the base library's drawing primitives (Project) and with
-// Cairo called directly (Reference), the same shapes and texts in both.
+// labels, through the base library's drawing primitives (the project's side)
+// and with Cairo called directly (the reference), the same shapes and texts
+// in both, in interleaved rounds.
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/draw/BaseDrawPath.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "InterleavedRounds.h"
 
 namespace {
 
@@ -51,125 +54,134 @@ std::vector<std::string> labels()
     return result;
 }
 
-void DrawPaths_Project(benchmark::State& state)
+// Each pass draws into a new bitmap and takes its pixels, as a map cell does.
+bool drawPathsProject(const std::vector<Triangle>& shapes, BaseStyle* fill, BaseStyle* stroke)
+{
+    auto* image = new BaseImage();
+    if (!image->createContext(side, side)) {
+        BaseObject::release(image);
+        return false;
+    }
+    for (const Triangle& t : shapes) {
+        auto* path = new BaseDrawPath();
+        path->moveTo(t.x[0], t.y[0]);
+        path->lineTo(t.x[1], t.y[1]);
+        path->lineTo(t.x[2], t.y[2]);
+        path->closePath();
+        path->fill(image->context(), fill);
+        path->stroke(image->context(), stroke);
+        BaseObject::release(path);
+    }
+    benchmark::DoNotOptimize(image->cgImage());
+    BaseObject::release(image);
+    return true;
+}
+
+bool drawPathsReference(const std::vector<Triangle>& shapes)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cairo = cairo_create(surface);
+    for (const Triangle& t : shapes) {
+        cairo_move_to(cairo, t.x[0], t.y[0]);
+        cairo_line_to(cairo, t.x[1], t.y[1]);
+        cairo_line_to(cairo, t.x[2], t.y[2]);
+        cairo_close_path(cairo);
+        cairo_set_source_rgba(cairo, 0.2, 0.4, 0.8, 0.6);
+        cairo_fill_preserve(cairo);
+        cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+        cairo_set_line_width(cairo, 1.5);
+        cairo_stroke(cairo);
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return drawn;
+}
+
+bool drawLabelsProject(const std::vector<std::string>& texts, BaseFont* font)
+{
+    // The texts are autoreleased: a drawing pass drains its own, as the
+    // map's cell rendering does, rather than piling them up for the run.
+    BaseAutoreleasePool passPool;
+    auto* image = new BaseImage();
+    if (!image->createContext(side, side)) {
+        BaseObject::release(image);
+        return false;
+    }
+    auto* label = new BaseDrawString(nullptr, font);
+    for (int i = 0; i < labelCount; ++i) {
+        label->setText(BaseString::stringWithCString(texts[static_cast<std::size_t>(i)].c_str()));
+        label->drawInImage(image, (i * 37) % (side - 80), (i * 13) % (side - 16), 100, 16);
+    }
+    BaseObject::release(label);
+    benchmark::DoNotOptimize(image->cgImage());
+    BaseObject::release(image);
+    return true;
+}
+
+bool drawLabelsReference(const std::vector<std::string>& texts, const cairo_font_options_t* options)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cairo, 12);
+    cairo_set_font_options(cairo, options);
+    cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+    for (int i = 0; i < labelCount; ++i) {
+        const double x = (i * 37) % (side - 80), y = side - (i * 13) % (side - 16) - 16;
+        cairo_save(cairo);
+        cairo_rectangle(cairo, x, y, 100, 16);
+        cairo_clip(cairo);
+        cairo_move_to(cairo, x, y + 11);
+        cairo_show_text(cairo, texts[static_cast<std::size_t>(i)].c_str());
+        cairo_restore(cairo);
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    return drawn;
+}
+
+// A side of a round: the median of a few passes, together about a tenth of a
+// second on either side.
+template <class Pass>
+rounds::Side passes(Pass pass, int count)
+{
+    return [pass, count] { return rounds::timePasses(pass, count); };
+}
+
+void DrawPaths(benchmark::State& state)
 {
     const std::vector<Triangle> shapes = triangles();
     BaseAutoreleasePool pool;
     BaseStyle* fill = BaseObject::retain(BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0.2f, 0.4f, 0.8f, 0.6f), 1, 0));
     BaseStyle* stroke = BaseObject::retain(BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0, 0, 0, 1), 1.5f, 0));
-    for (auto _ : state) {
-        auto* image = new BaseImage();
-        if (!image->createContext(side, side)) {
-            BaseObject::release(image);
-            state.SkipWithError("no drawing context");
-            break;
-        }
-        for (const Triangle& t : shapes) {
-            auto* path = new BaseDrawPath();
-            path->moveTo(t.x[0], t.y[0]);
-            path->lineTo(t.x[1], t.y[1]);
-            path->lineTo(t.x[2], t.y[2]);
-            path->closePath();
-            path->fill(image->context(), fill);
-            path->stroke(image->context(), stroke);
-            BaseObject::release(path);
-        }
-        benchmark::DoNotOptimize(image->cgImage());
-        BaseObject::release(image);
-    }
+    rounds::run(state, passes([&] { return drawPathsProject(shapes, fill, stroke); }, 3),
+                passes([&] { return drawPathsReference(shapes); }, 3), "no drawing context");
     BaseObject::release(fill);
     BaseObject::release(stroke);
-    state.SetItemsProcessed(state.iterations() * pathCount);
 }
 
-void DrawPaths_Reference(benchmark::State& state)
-{
-    const std::vector<Triangle> shapes = triangles();
-    for (auto _ : state) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
-        cairo_t* cairo = cairo_create(surface);
-        for (const Triangle& t : shapes) {
-            cairo_move_to(cairo, t.x[0], t.y[0]);
-            cairo_line_to(cairo, t.x[1], t.y[1]);
-            cairo_line_to(cairo, t.x[2], t.y[2]);
-            cairo_close_path(cairo);
-            cairo_set_source_rgba(cairo, 0.2, 0.4, 0.8, 0.6);
-            cairo_fill_preserve(cairo);
-            cairo_set_source_rgba(cairo, 0, 0, 0, 1);
-            cairo_set_line_width(cairo, 1.5);
-            cairo_stroke(cairo);
-        }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_destroy(cairo);
-        cairo_surface_destroy(surface);
-    }
-    state.SetItemsProcessed(state.iterations() * pathCount);
-}
-
-void DrawLabels_Project(benchmark::State& state)
+void DrawLabels(benchmark::State& state)
 {
     const std::vector<std::string> texts = labels();
     BaseAutoreleasePool pool;
     BaseFont* font = BaseObject::retain(BaseFont::helveticaFont(12));
-    for (auto _ : state) {
-        // The texts are autoreleased: a drawing pass drains its own, as the
-        // map's cell rendering does, rather than piling them up for the run.
-        BaseAutoreleasePool passPool;
-        auto* image = new BaseImage();
-        if (!image->createContext(side, side)) {
-            BaseObject::release(image);
-            state.SkipWithError("no drawing context");
-            break;
-        }
-        auto* label = new BaseDrawString(nullptr, font);
-        for (int i = 0; i < labelCount; ++i) {
-            label->setText(BaseString::stringWithCString(texts[static_cast<std::size_t>(i)].c_str()));
-            label->drawInImage(image, (i * 37) % (side - 80), (i * 13) % (side - 16), 100, 16);
-        }
-        BaseObject::release(label);
-        benchmark::DoNotOptimize(image->cgImage());
-        BaseObject::release(image);
-    }
-    BaseObject::release(font);
-    state.SetItemsProcessed(state.iterations() * labelCount);
-}
-
-void DrawLabels_Reference(benchmark::State& state)
-{
-    const std::vector<std::string> texts = labels();
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    for (auto _ : state) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
-        cairo_t* cairo = cairo_create(surface);
-        cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cairo, 12);
-        cairo_set_font_options(cairo, options);
-        cairo_set_source_rgba(cairo, 0, 0, 0, 1);
-        for (int i = 0; i < labelCount; ++i) {
-            const double x = (i * 37) % (side - 80), y = side - (i * 13) % (side - 16) - 16;
-            cairo_save(cairo);
-            cairo_rectangle(cairo, x, y, 100, 16);
-            cairo_clip(cairo);
-            cairo_move_to(cairo, x, y + 11);
-            cairo_show_text(cairo, texts[static_cast<std::size_t>(i)].c_str());
-            cairo_restore(cairo);
-        }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        cairo_destroy(cairo);
-        cairo_surface_destroy(surface);
-    }
+    rounds::run(state, passes([&] { return drawLabelsProject(texts, font); }, 25),
+                passes([&] { return drawLabelsReference(texts, options); }, 25), "no drawing context");
     cairo_font_options_destroy(options);
-    state.SetItemsProcessed(state.iterations() * labelCount);
+    BaseObject::release(font);
 }
 
 } // namespace
 
-BENCHMARK(DrawPaths_Project)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawPaths_Reference)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawLabels_Project)->Unit(benchmark::kMillisecond);
-BENCHMARK(DrawLabels_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawPaths)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawLabels)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -75,8 +75,9 @@ def main(path):
                       f"ratio {mine / theirs:.2f}")
         ratio = b.get("median_ratio")
         if ratio:
+            where = ", each side in a process of its own" if b.get("own_processes") else ""
             print(f"{b['name']}: project {b['project_ms']:.3f} ms, reference {b['reference_ms']:.3f} ms "
-                  f"(medians of {b['rounds']:.0f} rounds, each side in a process of its own), "
+                  f"(medians of {b['rounds']:.0f} interleaved rounds{where}), "
                   f"median ratio {ratio:.2f}")
         reference = b.get("reference_ns")
         rate = b.get("items_per_second")

@@ -1,0 +1,75 @@
+// Interleaved rounds of a project side and its reference. Each round times
+// both sides, one after the other, the side that goes first alternating, so
+// that a change in the machine's load falls on both alike; the row reports
+// each side's median and the median of the rounds' ratios as the counters
+// "project_ms", "reference_ms", "median_ratio" and "rounds", which
+// scripts/bench prints.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace rounds {
+
+constexpr int kRounds = 9;
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median time of `passes` passes in nanoseconds, after one pass
+// unmeasured; negative when a pass fails (returns false).
+template <class Pass>
+double timePasses(Pass pass, int passes)
+{
+    if (!pass())
+        return -1;
+    std::vector<double> times;
+    for (int i = 0; i < passes; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!pass())
+            return -1;
+        times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(times);
+}
+
+// Times one side of a round: nanoseconds, negative when it failed.
+using Side = std::function<double()>;
+
+// Runs the rounds once per iteration of the state (register the row with
+// Iterations(1)); a failed side skips the row with `failure`.
+inline void run(benchmark::State& state, const Side& project, const Side& reference, const char* failure,
+                int count = kRounds)
+{
+    std::vector<double> mine, theirs, ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < count; ++round) {
+            const bool projectFirst = round % 2 == 0;
+            const double first = projectFirst ? project() : reference();
+            const double second = projectFirst ? reference() : project();
+            const double projectTime = projectFirst ? first : second;
+            const double referenceTime = projectFirst ? second : first;
+            if (projectTime <= 0 || referenceTime <= 0) {
+                state.SkipWithError(failure);
+                return;
+            }
+            mine.push_back(projectTime);
+            theirs.push_back(referenceTime);
+            ratios.push_back(projectTime / referenceTime);
+        }
+    }
+    state.counters["project_ms"] = median(mine) / 1e6;
+    state.counters["reference_ms"] = median(theirs) / 1e6;
+    state.counters["median_ratio"] = median(ratios);
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+}
+
+}  // namespace rounds
