@@ -54,50 +54,67 @@ std::vector<std::string> labels()
     return result;
 }
 
-// Each pass draws into a new bitmap and takes its pixels, as a map cell does.
-bool drawPathsProject(const std::vector<Triangle>& shapes, BaseStyle* fill, BaseStyle* stroke)
+// Each pass draws into a new bitmap and takes its pixels, as a map cell does:
+// through the base library's image, or a Cairo surface. False when no
+// drawing took place.
+template <class Draw>
+bool drawInNewImage(Draw draw)
 {
     auto* image = new BaseImage();
-    if (!image->createContext(side, side)) {
-        BaseObject::release(image);
-        return false;
+    const bool created = image->createContext(side, side);
+    if (created) {
+        draw(image);
+        benchmark::DoNotOptimize(image->cgImage());
     }
-    for (const Triangle& t : shapes) {
-        auto* path = new BaseDrawPath();
-        path->moveTo(t.x[0], t.y[0]);
-        path->lineTo(t.x[1], t.y[1]);
-        path->lineTo(t.x[2], t.y[2]);
-        path->closePath();
-        path->fill(image->context(), fill);
-        path->stroke(image->context(), stroke);
-        BaseObject::release(path);
-    }
-    benchmark::DoNotOptimize(image->cgImage());
     BaseObject::release(image);
-    return true;
+    return created;
 }
 
-bool drawPathsReference(const std::vector<Triangle>& shapes)
+template <class Draw>
+bool drawInNewSurface(Draw draw)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
     cairo_t* cairo = cairo_create(surface);
-    for (const Triangle& t : shapes) {
-        cairo_move_to(cairo, t.x[0], t.y[0]);
-        cairo_line_to(cairo, t.x[1], t.y[1]);
-        cairo_line_to(cairo, t.x[2], t.y[2]);
-        cairo_close_path(cairo);
-        cairo_set_source_rgba(cairo, 0.2, 0.4, 0.8, 0.6);
-        cairo_fill_preserve(cairo);
-        cairo_set_source_rgba(cairo, 0, 0, 0, 1);
-        cairo_set_line_width(cairo, 1.5);
-        cairo_stroke(cairo);
-    }
+    draw(cairo);
     cairo_surface_flush(surface);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cairo);
     cairo_surface_destroy(surface);
     return drawn;
+}
+
+bool drawPathsProject(const std::vector<Triangle>& shapes, BaseStyle* fill, BaseStyle* stroke)
+{
+    return drawInNewImage([&](BaseImage* image) {
+        for (const Triangle& t : shapes) {
+            auto* path = new BaseDrawPath();
+            path->moveTo(t.x[0], t.y[0]);
+            path->lineTo(t.x[1], t.y[1]);
+            path->lineTo(t.x[2], t.y[2]);
+            path->closePath();
+            path->fill(image->context(), fill);
+            path->stroke(image->context(), stroke);
+            BaseObject::release(path);
+        }
+    });
+}
+
+bool drawPathsReference(const std::vector<Triangle>& shapes)
+{
+    return drawInNewSurface([&](cairo_t* cairo) {
+        for (const Triangle& t : shapes) {
+            cairo_move_to(cairo, t.x[0], t.y[0]);
+            cairo_line_to(cairo, t.x[1], t.y[1]);
+            cairo_line_to(cairo, t.x[2], t.y[2]);
+            cairo_close_path(cairo);
+            cairo_set_source_rgba(cairo, 0.2, 0.4, 0.8, 0.6);
+            cairo_fill_preserve(cairo);
+            cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+            cairo_set_line_width(cairo, 1.5);
+            cairo_stroke(cairo);
+        }
+    });
 }
 
 bool drawLabelsProject(const std::vector<std::string>& texts, BaseFont* font)
@@ -105,45 +122,33 @@ bool drawLabelsProject(const std::vector<std::string>& texts, BaseFont* font)
     // The texts are autoreleased: a drawing pass drains its own, as the
     // map's cell rendering does, rather than piling them up for the run.
     BaseAutoreleasePool passPool;
-    auto* image = new BaseImage();
-    if (!image->createContext(side, side)) {
-        BaseObject::release(image);
-        return false;
-    }
-    auto* label = new BaseDrawString(nullptr, font);
-    for (int i = 0; i < labelCount; ++i) {
-        label->setText(BaseString::stringWithCString(texts[static_cast<std::size_t>(i)].c_str()));
-        label->drawInImage(image, (i * 37) % (side - 80), (i * 13) % (side - 16), 100, 16);
-    }
-    BaseObject::release(label);
-    benchmark::DoNotOptimize(image->cgImage());
-    BaseObject::release(image);
-    return true;
+    return drawInNewImage([&](BaseImage* image) {
+        auto* label = new BaseDrawString(nullptr, font);
+        for (int i = 0; i < labelCount; ++i) {
+            label->setText(BaseString::stringWithCString(texts[static_cast<std::size_t>(i)].c_str()));
+            label->drawInImage(image, (i * 37) % (side - 80), (i * 13) % (side - 16), 100, 16);
+        }
+        BaseObject::release(label);
+    });
 }
 
 bool drawLabelsReference(const std::vector<std::string>& texts, const cairo_font_options_t* options)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo, 12);
-    cairo_set_font_options(cairo, options);
-    cairo_set_source_rgba(cairo, 0, 0, 0, 1);
-    for (int i = 0; i < labelCount; ++i) {
-        const double x = (i * 37) % (side - 80), y = side - (i * 13) % (side - 16) - 16;
-        cairo_save(cairo);
-        cairo_rectangle(cairo, x, y, 100, 16);
-        cairo_clip(cairo);
-        cairo_move_to(cairo, x, y + 11);
-        cairo_show_text(cairo, texts[static_cast<std::size_t>(i)].c_str());
-        cairo_restore(cairo);
-    }
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-    const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cairo);
-    cairo_surface_destroy(surface);
-    return drawn;
+    return drawInNewSurface([&](cairo_t* cairo) {
+        cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cairo, 12);
+        cairo_set_font_options(cairo, options);
+        cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+        for (int i = 0; i < labelCount; ++i) {
+            const double x = (i * 37) % (side - 80), y = side - (i * 13) % (side - 16) - 16;
+            cairo_save(cairo);
+            cairo_rectangle(cairo, x, y, 100, 16);
+            cairo_clip(cairo);
+            cairo_move_to(cairo, x, y + 11);
+            cairo_show_text(cairo, texts[static_cast<std::size_t>(i)].c_str());
+            cairo_restore(cairo);
+        }
+    });
 }
 
 // A side of a round: the median of a few passes, together about a tenth of a
