@@ -187,7 +187,8 @@ void againstOwnJson(benchmark::State& state, const BaseObject* tree)
             return rounds::timePasses([tree, formatWord] { return writeAndRead(tree, formatWord); }, kPassesPerRound);
         };
     };
-    rounds::run(state, side(BaseFormatBinary), side(BaseFormatJSON), "the document did not come back");
+    // The binary format must stay the faster of the two.
+    rounds::run(state, side(BaseFormatBinary), side(BaseFormatJSON), "the document did not come back", {1.0, true});
     BaseAutoreleasePool pool;
     for (auto [formatWord, counter] : {std::pair(BaseFormatBinary, "binary_bytes"), std::pair(BaseFormatJSON, "json_bytes")})
         if (BaseBuffer* buffer = tree->serialize(formatWord))

@@ -199,7 +199,7 @@ void DictionaryKeyLookup(benchmark::State& state)
                              [&](const HashedKey& key) {
                                  return referenceTableOfKeys.find(key) != referenceTableOfKeys.end();
                              }),
-                "a stored path was not found");
+                "a stored path was not found", {2.0});
     state.SetItemsProcessed(static_cast<int64_t>(count));
 }
 

@@ -166,7 +166,7 @@ void DrawPaths(benchmark::State& state)
     BaseStyle* fill = BaseObject::retain(BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0.2f, 0.4f, 0.8f, 0.6f), 1, 0));
     BaseStyle* stroke = BaseObject::retain(BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0, 0, 0, 1), 1.5f, 0));
     rounds::run(state, passes([&] { return drawPathsProject(shapes, fill, stroke); }, 3),
-                passes([&] { return drawPathsReference(shapes); }, 3), "no drawing context");
+                passes([&] { return drawPathsReference(shapes); }, 3), "no drawing context", {1.2});
     BaseObject::release(fill);
     BaseObject::release(stroke);
 }
@@ -180,7 +180,7 @@ void DrawLabels(benchmark::State& state)
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     rounds::run(state, passes([&] { return drawLabelsProject(texts, font); }, 25),
-                passes([&] { return drawLabelsReference(texts, options); }, 25), "no drawing context");
+                passes([&] { return drawLabelsReference(texts, options); }, 25), "no drawing context", {1.5});
     cairo_font_options_destroy(options);
     BaseObject::release(font);
 }

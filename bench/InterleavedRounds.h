@@ -2,8 +2,9 @@
 // both sides, one after the other, the side that goes first alternating, so
 // that a change in the machine's load falls on both alike; the row reports
 // each side's median and the median of the rounds' ratios as the counters
-// "project_ms", "reference_ms", "median_ratio" and "rounds", which
-// scripts/bench prints.
+// "project_ms", "reference_ms", "median_ratio" and "rounds", with the ratio
+// the row must keep ("target_ratio", "target_strict"), which scripts/bench
+// prints.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -44,10 +45,17 @@ double timePasses(Pass pass, int passes)
 // Times one side of a round: nanoseconds, negative when it failed.
 using Side = std::function<double()>;
 
+// The median ratio a row must keep: at most `ratio`, or below it when
+// strict; a ratio of 0 sets none.
+struct Target {
+    double ratio = 0;
+    bool strict = false;
+};
+
 // Runs the rounds once per iteration of the state (register the row with
 // Iterations(1)); a failed side skips the row with `failure`.
 inline void run(benchmark::State& state, const Side& project, const Side& reference, const char* failure,
-                int count = kRounds)
+                Target target = {}, int count = kRounds)
 {
     std::vector<double> mine, theirs, ratios;
     for (auto _ : state) {
@@ -70,6 +78,10 @@ inline void run(benchmark::State& state, const Side& project, const Side& refere
     state.counters["reference_ms"] = median(theirs) / 1e6;
     state.counters["median_ratio"] = median(ratios);
     state.counters["rounds"] = static_cast<double>(ratios.size());
+    if (target.ratio > 0) {
+        state.counters["target_ratio"] = target.ratio;
+        state.counters["target_strict"] = target.strict ? 1 : 0;
+    }
 }
 
 }  // namespace rounds

@@ -4,7 +4,8 @@
 // waypoints, each an object of strings, integers, doubles, a boolean, a
 // nested array of strings and an array of coordinate pairs; and the compact
 // writing of a large ticketing catalogue (CatalogueDocument.h), many small
-// objects and long arrays, from trees built once outside the timed runs.
+// objects and long arrays, from trees built once outside the timed runs,
+// against RapidJSON in interleaved rounds.
 //
 // The parse rows report the memory of the tree they build as the counter
 // "tree_bytes", asked once per row before the timed runs:
@@ -37,6 +38,7 @@
 #include "qlx/formats/JSONParser.h"
 
 #include "CatalogueDocument.h"
+#include "InterleavedRounds.h"
 #include "bench/WaypointDocument.h"
 
 namespace {
@@ -123,21 +125,6 @@ void JsonParse_Project(benchmark::State& state)
     setBytesProcessed(state, text.size());
 }
 
-// The catalogue's project tree, integers as integers like RapidJSON's.
-void JsonWriteCatalogue_Project(benchmark::State& state)
-{
-    BaseRef<BaseObject> tree = adoptRef(catalogue::newProjectTree(catalogue::document(static_cast<int>(state.range(0)))));
-    size_t length = 0;
-    for (auto _ : state) {
-        BaseAutoreleasePool pool;
-        BaseString* written = tree->toString(BaseFormatJSON | BaseFormatCompact);
-        length = written->length();
-        benchmark::DoNotOptimize(written->bytes());
-    }
-    state.counters["text_bytes"] = static_cast<double>(length);
-    setBytesProcessed(state, length);
-}
-
 // ---- RapidJSON -------------------------------------------------------------------
 
 template <class Writer>
@@ -150,22 +137,6 @@ void rapidWrite(benchmark::State& state)
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         Writer writer(buffer);
-        tree.Accept(writer);
-        length = buffer.GetSize();
-        benchmark::DoNotOptimize(buffer.GetString());
-    }
-    state.counters["text_bytes"] = static_cast<double>(length);
-    setBytesProcessed(state, length);
-}
-
-void JsonWriteCatalogue_Reference(benchmark::State& state)
-{
-    rapidjson::Document tree;
-    tree.Parse(catalogue::document(static_cast<int>(state.range(0))).dump().c_str());
-    size_t length = 0;
-    for (auto _ : state) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         tree.Accept(writer);
         length = buffer.GetSize();
         benchmark::DoNotOptimize(buffer.GetString());
@@ -248,6 +219,48 @@ void JsonParse_Nlohmann(benchmark::State& state)
     setBytesProcessed(state, text.size());
 }
 
+// ---- the catalogue, in interleaved rounds -------------------------------------------
+
+constexpr int kCataloguePasses = 5;
+
+// The compact writing of the catalogue's tree (integers as integers, like
+// RapidJSON's) against RapidJSON's writer on the same document, in rounds:
+// at most twice RapidJSON's time.
+void JsonWriteCatalogue(benchmark::State& state)
+{
+    const nlohmann::json& document = catalogue::document(static_cast<int>(state.range(0)));
+    BaseRef<BaseObject> tree = adoptRef(catalogue::newProjectTree(document));
+    rapidjson::Document rapidTree;
+    rapidTree.Parse(document.dump().c_str());
+    size_t projectLength = 0, referenceLength = 0;
+    const auto project = [&] {
+        return rounds::timePasses(
+            [&] {
+                BaseAutoreleasePool pool;
+                BaseString* written = tree->toString(BaseFormatJSON | BaseFormatCompact);
+                benchmark::DoNotOptimize(written->bytes());
+                projectLength = written->length();
+                return projectLength > 0;
+            },
+            kCataloguePasses);
+    };
+    const auto reference = [&] {
+        return rounds::timePasses(
+            [&] {
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                rapidTree.Accept(writer);
+                benchmark::DoNotOptimize(buffer.GetString());
+                referenceLength = buffer.GetSize();
+                return referenceLength > 0;
+            },
+            kCataloguePasses);
+    };
+    rounds::run(state, project, reference, "a side wrote nothing", {2.0});
+    state.counters["project_bytes"] = static_cast<double>(projectLength);
+    state.counters["reference_bytes"] = static_cast<double>(referenceLength);
+}
+
 }  // namespace
 
 #define JSON_SIZES Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
@@ -257,8 +270,7 @@ BENCHMARK(JsonWriteCompact_Nlohmann)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Project)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Reference)->JSON_SIZES;
 BENCHMARK(JsonWritePretty_Nlohmann)->JSON_SIZES;
-BENCHMARK(JsonWriteCatalogue_Project)->Arg(25)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(JsonWriteCatalogue_Reference)->Arg(25)->Arg(250)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JsonWriteCatalogue)->Arg(25)->Arg(250)->Arg(2500)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonParse_Project)->JSON_SIZES;
 BENCHMARK(JsonParse_Reference)->JSON_SIZES;
 BENCHMARK(JsonParse_Nlohmann)->JSON_SIZES;

@@ -1,8 +1,9 @@
 // A 512 x 512 terrain texture tile (DCT blocks, Huffman-coded streams) decoded
-// by the engine (Project), against libjpeg-turbo decoding a baseline JPEG of
-// the same pixels and about the same compressed size (Reference), for a smooth
-// and a detailed image. Both images keep full-resolution chroma, as the tiles
-// do, so both sides decode three full channels; both write RGB.
+// by the engine, against libjpeg-turbo decoding a baseline JPEG of the same
+// pixels and about the same compressed size (the reference), in interleaved
+// rounds, for a smooth and a detailed image. Both images keep full-resolution
+// chroma, as the tiles do, so both sides decode three full channels; both
+// write RGB.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -16,9 +17,12 @@
 #include "terrain_engine/texture/TextureTile.h"
 #include "tools/terrain_package/TextureEncoder.h"
 
+#include "InterleavedRounds.h"
+
 namespace {
 
 constexpr int kEdge = 512;
+constexpr int kPassesPerRound = 20;
 
 uint8_t Sample(double v)
 {
@@ -103,66 +107,65 @@ const EngineTables& Tables()
     return tables;
 }
 
-void DecodeTile(benchmark::State& state, bool detailed)
+// The median time of a few decodes, in nanoseconds; negative when one failed.
+rounds::Side TileDecodes(const std::vector<uint8_t>& payload)
 {
-    const std::vector<uint8_t> payload = TilePayload(Terrain(detailed));
-    for (auto _ : state) {
-        TextureTile tile;
-        tile.Assign(0, 9, 0, 0);
-        tile.Load(payload.data(), payload.size(), Tables(), nullptr, nullptr);
-        if (!tile.IsLoaded()) {
-            state.SkipWithError("the tile did not decode");
-            break;
-        }
-        benchmark::DoNotOptimize(tile.pixels.data());
-    }
-    state.counters["bytes"] = static_cast<double>(payload.size());
+    return [&payload] {
+        return rounds::timePasses(
+            [&payload] {
+                TextureTile tile;
+                tile.Assign(0, 9, 0, 0);
+                tile.Load(payload.data(), payload.size(), Tables(), nullptr, nullptr);
+                benchmark::DoNotOptimize(tile.pixels.data());
+                return tile.IsLoaded();
+            },
+            kPassesPerRound);
+    };
 }
 
-void DecodeJpeg(benchmark::State& state, bool detailed)
+rounds::Side JpegDecodes(const std::string& jpeg, tjhandle decoder)
+{
+    return [&jpeg, decoder] {
+        return rounds::timePasses(
+            [&jpeg, decoder] {
+                std::vector<uint8_t> pixels(kEdge * kEdge * 3);
+                const bool decoded = tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                                                   jpeg.size(), pixels.data(), kEdge, 0, kEdge, TJPF_RGB, 0) == 0;
+                benchmark::DoNotOptimize(pixels.data());
+                return decoded;
+            },
+            kPassesPerRound);
+    };
+}
+
+// The tile against the JPEG of about its size, in interleaved rounds: at
+// most twice libjpeg-turbo's time.
+void DecodeInRounds(benchmark::State& state, bool detailed)
 {
     const TextureSamples image = Terrain(detailed);
-    const std::string jpeg = JpegOfSize(image, TilePayload(image).size());
+    const std::vector<uint8_t> payload = TilePayload(image);
+    const std::string jpeg = JpegOfSize(image, payload.size());
     tjhandle decoder = tjInitDecompress();
-    for (auto _ : state) {
-        std::vector<uint8_t> pixels(kEdge * kEdge * 3);
-        if (tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), pixels.data(),
-                          kEdge, 0, kEdge, TJPF_RGB, 0)
-            != 0) {
-            state.SkipWithError("the JPEG did not decode");
-            break;
-        }
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    rounds::run(state, TileDecodes(payload), JpegDecodes(jpeg, decoder), "the tile or the JPEG did not decode",
+                {2.0});
     tjDestroy(decoder);
-    state.counters["bytes"] = static_cast<double>(jpeg.size());
+    state.counters["tile_bytes"] = static_cast<double>(payload.size());
+    state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
 
-void TextureDecodeSmooth_Project(benchmark::State& state)
+void TextureDecodeSmooth(benchmark::State& state)
 {
-    DecodeTile(state, false);
+    DecodeInRounds(state, false);
 }
 
-void TextureDecodeSmooth_Reference(benchmark::State& state)
+void TextureDecodeDetailed(benchmark::State& state)
 {
-    DecodeJpeg(state, false);
-}
-
-void TextureDecodeDetailed_Project(benchmark::State& state)
-{
-    DecodeTile(state, true);
-}
-
-void TextureDecodeDetailed_Reference(benchmark::State& state)
-{
-    DecodeJpeg(state, true);
+    DecodeInRounds(state, true);
 }
 
 }  // namespace
 
-BENCHMARK(TextureDecodeSmooth_Project)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TextureDecodeSmooth_Reference)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TextureDecodeDetailed_Project)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TextureDecodeDetailed_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextureDecodeSmooth)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TextureDecodeDetailed)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

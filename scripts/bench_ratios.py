@@ -40,6 +40,17 @@ def real_nanoseconds(benchmark):
     return benchmark["real_time"] * scale
 
 
+def target_text(benchmark, ratio):
+    """", target at most 1.20: met" for a row with a "target_ratio" counter
+    (below it, when "target_strict" is set); "" for a row without."""
+    target = benchmark.get("target_ratio")
+    if not target:
+        return ""
+    strict = bool(benchmark.get("target_strict"))
+    met = ratio < target if strict else ratio <= target
+    return f", target {'below' if strict else 'at most'} {target:.2f}: {'met' if met else 'not met'}"
+
+
 def duration(ns):
     """Nanoseconds as text, in ns below a microsecond (sampling rows), else in µs."""
     return f"{ns:.1f} ns" if ns < 1e3 else f"{ns / 1e3:,.1f} µs"
@@ -78,7 +89,7 @@ def main(path):
             where = ", each side in a process of its own" if b.get("own_processes") else ""
             print(f"{b['name']}: project {b['project_ms']:.3f} ms, reference {b['reference_ms']:.3f} ms "
                   f"(medians of {b['rounds']:.0f} interleaved rounds{where}), "
-                  f"median ratio {ratio:.2f}")
+                  f"median ratio {ratio:.2f}{target_text(b, ratio)}")
         reference = b.get("reference_ns")
         rate = b.get("items_per_second")
         if reference and rate:
