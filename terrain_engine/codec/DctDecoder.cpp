@@ -8,6 +8,17 @@
 #include <cstring>
 #include <iterator>
 
+// The transform and the colour conversion are also built for AVX2, chosen at
+// load time on processors that have it: eight floats a step instead of four.
+// AVX2 without FMA rounds every float as the plain build does, so the pixels
+// are the same on every processor. Not under the race detector, whose
+// runtime is not ready when the loader makes that choice.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define DECODER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define DECODER_CLONES
+#endif
+
 namespace {
 
 // cos((2x + 1) u pi / 16), built once for the process (thread-safe first use).
@@ -69,8 +80,9 @@ struct NaturalOrder {
 
 // The inverse transform of the coefficients in the first rows and columns of
 // f (the rest zero), in the first pass over Width >= columns columns at once.
+// Inlined into each build of its caller, so that it takes the caller's.
 template <int Width>
-void InverseTransform(const float (&f)[8][8], int rows, int columns, const float (&cos)[8][8], float out[64])
+[[gnu::always_inline]] inline void InverseTransform(const float (&f)[8][8], int rows, int columns, const float (&cos)[8][8], float out[64])
 {
     // Columns: pixel rows y and 7 - y share the even frequencies' sum and
     // differ in the sign of the odd ones'.
@@ -194,7 +206,7 @@ int32_t DctDecoder::BasisValue(const int32_t* c, int count, int p) const
     return static_cast<int32_t>(std::clamp<int64_t>(sum >> 14, -kValueBound, kValueBound - 1));
 }
 
-void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
+DECODER_CLONES void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
 {
     count = std::clamp(count, 0, 64);
     if (count == 0) {
@@ -261,7 +273,7 @@ void DctDecoder::ChannelValues(int32_t* c, int count, int32_t values[64]) const
     }
 }
 
-void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, int32_t* cr, int crCount,
+DECODER_CLONES void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, int32_t* cr, int crCount,
                               uint8_t* output, int pixelBytes, int extra, uint8_t alpha) const
 {
     if (!IsSetUp())
