@@ -190,7 +190,8 @@ void againstOwnJson(benchmark::State& state, const BaseObject* tree)
     // The binary format must stay the faster of the two.
     rounds::run(state, side(BaseFormatBinary), side(BaseFormatJSON), "the document did not come back", {1.0, true});
     BaseAutoreleasePool pool;
-    for (auto [formatWord, counter] : {std::pair(BaseFormatBinary, "binary_bytes"), std::pair(BaseFormatJSON, "json_bytes")})
+    for (auto [formatWord, counter] :
+         {std::pair(BaseFormatBinary, "binary_bytes"), std::pair(BaseFormatJSON, "json_bytes")})
         if (BaseBuffer* buffer = tree->serialize(formatWord))
             state.counters[counter] = static_cast<double>(buffer->length());
 }

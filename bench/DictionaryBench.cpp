@@ -194,7 +194,9 @@ void DictionaryKeyLookup(benchmark::State& state)
 
     rounds::run(state,
                 everyKeyOnce(projectKeys,
-                             [&](const BaseRef<BaseString>& key) { return projectTableOfKeys->objectForKey(key) != nullptr; }),
+                             [&](const BaseRef<BaseString>& key) {
+                                 return projectTableOfKeys->objectForKey(key) != nullptr;
+                             }),
                 everyKeyOnce(referenceKeys,
                              [&](const HashedKey& key) {
                                  return referenceTableOfKeys.find(key) != referenceTableOfKeys.end();

@@ -82,7 +82,8 @@ struct NaturalOrder {
 // f (the rest zero), in the first pass over Width >= columns columns at once.
 // Inlined into each build of its caller, so that it takes the caller's.
 template <int Width>
-[[gnu::always_inline]] inline void InverseTransform(const float (&f)[8][8], int rows, int columns, const float (&cos)[8][8], float out[64])
+[[gnu::always_inline]] inline void InverseTransform(const float (&f)[8][8], int rows, int columns,
+                                                    const float (&cos)[8][8], float out[64])
 {
     // Columns: pixel rows y and 7 - y share the even frequencies' sum and
     // differ in the sign of the odd ones'.
@@ -273,8 +274,8 @@ DECODER_CLONES void DctDecoder::ChannelValues(int32_t* c, int count, int32_t val
     }
 }
 
-DECODER_CLONES void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, int32_t* cr, int crCount,
-                              uint8_t* output, int pixelBytes, int extra, uint8_t alpha) const
+DECODER_CLONES void DctDecoder::DecodeColour(int32_t* y, int yCount, int32_t* cb, int cbCount, int32_t* cr,
+                                             int crCount, uint8_t* output, int pixelBytes, int extra, uint8_t alpha) const
 {
     if (!IsSetUp())
         return;
