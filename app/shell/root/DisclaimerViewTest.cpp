@@ -46,14 +46,7 @@ protected:
         }
     }
 
-    // Never destroyed: the sensor hub's thread, which the main screen brings up,
-    // may still hold the clock that was current when it last waited.
-    static ManualClock& sharedClock()
-    {
-        static ManualClock& made = *new ManualClock();
-        return made;
-    }
-    ManualClock& clock = sharedClock();
+    ManualClock& clock = lastingManualClock();
     std::vector<int> exits;
     Ref<UIWindow> window;
 };

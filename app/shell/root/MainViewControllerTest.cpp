@@ -546,7 +546,7 @@ TEST_F(MainViewControllerTest, AThreeFingerSwipeLaysTheNotepadOverTheScreenAndAT
     EXPECT_EQ(notepad->currentLayer()->frame(), notepad->bounds());
     EXPECT_EQ(notepad->currentLayer()->pointsToDraw().size(), 1u);
 
-    ManualClock clock;
+    ManualClock& clock = lastingManualClock();
     PlatformClock::setCurrent(&clock);
     notepad->hideBoard();
     clock.advance(ScratchView::kSwitchDelay);

@@ -16,6 +16,7 @@
 #include "app/map/MapTile.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -69,6 +70,15 @@ private:
 
 inline ::testing::Environment* const rootScreensEnvironment =
     ::testing::AddGlobalTestEnvironment(new RootScreensEnvironment);
+
+// The manual clock for these tests, never destroyed: the sensor hub's thread,
+// which the main screen brings up, may still hold the clock that was current
+// when it last waited.
+inline ManualClock& lastingManualClock()
+{
+    static ManualClock& made = *new ManualClock();
+    return made;
+}
 
 // The instrument modules in the registry's first-start order.
 inline const std::vector<std::string> kDefaultInstrumentOrder = {"HSI", "VOR", "ADF", "Speed", "Variometer"};
