@@ -1,8 +1,9 @@
 // Installing a 50 MB elevation package from "DOWNLOAD_COMPLETE" to its saved
 // add-on record (the package's MD5, its 50 files unpacked and on disk, the
 // record written) against cp of the same 50 MB on the same disk, the disk's
-// floor, and against cp followed by sync of the copy: the floor of a copy
-// that is on disk when it ends, as the installed files are.
+// floor; against cp followed by sync of the copy, the floor of a copy that is
+// on disk when it ends, as the installed files are; and against the MD5 of
+// the package alone, the floor of the digest every install makes.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/store/AddonsInstaller.h"
+#include "app/store/PackageDigest.h"
 #include "pelindor/store/BaseInstalledAddon.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
@@ -155,10 +157,25 @@ void EpkInstall_DurableReference(benchmark::State& state)
     copyPackage(state, true);
 }
 
+void EpkInstall_DigestReference(benchmark::State& state)
+{
+    Device& here = device();
+    for (auto _ : state) {
+        BaseAutoreleasePool pool;
+        PackageDigest digest(baseString(here.package.string()));
+        if (digest.hexDigest().empty()) {
+            state.SkipWithError("the package could not be digested");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * kFileSize);
+}
+
 } // namespace
 
 BENCHMARK(EpkInstall_Project)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(EpkInstall_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(EpkInstall_DurableReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(EpkInstall_DigestReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
