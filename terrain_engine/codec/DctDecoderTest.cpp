@@ -280,4 +280,38 @@ TEST(DctDecoder, BlocksDecodeToTheDenseDecodersPixels)
     }
 }
 
+// Coefficients at and just past the 16-bit limit once dequantised, and ones
+// whose 32-bit products wrap into it, decode to the dense sums: a value that
+// wrapped would change sign and clamp to the other end.
+TEST(DctDecoder, CoefficientsAroundTheSixteenBitLimitDecodeToTheDenseSums)
+{
+    struct Case {
+        int type;
+        int position;  // zigzag
+        int32_t value;
+        int32_t dc;
+    } cases[] = {
+        {0, 0, 1023, 1023},        {0, 0, 1024, 1024},         {0, 0, -1024, -1024},      {0, 0, -1025, -1025},
+        {0, 63, 204, 8},           {0, 63, 205, 8},            {0, 63, -204, 8},          {0, 63, -205, 8},
+        {3, 1, 8191, 200},         {3, 1, 8192, 200},          {3, 1, -8192, 40},         {3, 1, -8193, 40},
+        {3, 1, 16384, 100},        {3, 1, 1 << 30, 100},       {2, 2, -32768, 60},        {1, 5, 32767, 60},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE("type " + std::to_string(test.type) + ", position " + std::to_string(test.position)
+                     + ", value " + std::to_string(test.value));
+        DctDecoder decoder;
+        ASSERT_TRUE(decoder.Init(test.type));
+        std::vector<int32_t> c(64, 0);
+        c[0] = test.dc;
+        c[static_cast<size_t>(test.position)] = test.value;
+        const int count = test.position + 1;
+        const std::vector<int64_t> expected = DenseReference(test.type).Channel(c, count);
+        std::vector<uint8_t> alpha(8 * 32, 5);
+        decoder.DecodeBlockGray(c.data(), count, alpha.data(), 0);
+        for (int p = 0; p < 64; ++p)
+            ASSERT_EQ(alpha[static_cast<size_t>(4 * p + 3)], DenseReference::Clamp(expected[static_cast<size_t>(p)]))
+                << "pixel " << p;
+    }
+}
+
 }  // namespace
