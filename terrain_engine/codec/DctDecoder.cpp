@@ -206,7 +206,7 @@ const int32_t* DctDecoder::QuantisationTable(int type)
     return type >= 0 && type <= 3 ? kQuant.t[type] : nullptr;
 }
 
-bool DctDecoder::Init(int type)
+bool DctDecoder::Init(int type, bool pairedSums)
 {
     Reset();
     if (type < 0 || type > 3)
@@ -216,8 +216,10 @@ bool DctDecoder::Init(int type)
     const double c0 = 0.7071067811865476;
     m_basis.assign(64 * 64, 0);
 #ifdef DECODER_PAIRED_SUMS
-    if (HasAvx2())
+    if (pairedSums && HasAvx2())
         m_pairs.assign(64 * 64, 0);
+#else
+    (void)pairedSums;
 #endif
     for (int n = 0; n < 64; ++n) {
         const int u = n / 8, v = n % 8, s = kZigzag[n];

@@ -23,7 +23,10 @@ public:
     DctDecoder();
     ~DctDecoder() = default;
 
-    bool Init(int type);
+    // The paired 16-bit sums are used where the processor has AVX2 unless
+    // `pairedSums` is false; tests turn them off to check the sums every
+    // other processor takes.
+    bool Init(int type, bool pairedSums = true);
     void Reset();
     int Type() const { return m_type; }
     bool IsSetUp() const { return !m_basis.empty(); }
