@@ -1,8 +1,9 @@
 // Feeds arbitrary coefficients to the DCT block decoder: whatever their values
 // and counts, sums never overflow and every pixel stays inside its block.
 //
-// Byte 0 picks the quantisation type, bytes 1 to 4 the counts and the alpha;
-// the rest fills the three coefficient vectors (int32 each, zero when short).
+// Byte 0 picks the quantisation type and whether the paired sums may be used,
+// bytes 1 to 4 the counts and the alpha; the rest fills the three coefficient
+// vectors (int32 each, zero when short).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5)
         return 0;
-    static DctDecoder decoders[4];
+    static DctDecoder decoders[8];
     static const bool ready = [] {
-        for (int type = 0; type < 4; ++type)
-            decoders[type].Init(type);
+        for (int setUp = 0; setUp < 8; ++setUp)
+            decoders[setUp].Init(setUp % 4, setUp < 4);
         return true;
     }();
     (void)ready;
-    const DctDecoder& decoder = decoders[data[0] & 3];
+    const DctDecoder& decoder = decoders[data[0] & 7];
     // Counts run past both ends of 1 to 64 on purpose.
     const int counts[3] = {static_cast<int8_t>(data[1]), data[2] % 80, data[3] % 80};
     const uint8_t alpha = data[4];

@@ -19,6 +19,13 @@
 #define DECODER_CLONES
 #endif
 
+// Where AVX2 can be asked for, the exact sums themselves run in 16-bit
+// halves, a pair of coefficients at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define DECODER_PAIRED_SUMS
+#endif
+
 namespace {
 
 // cos((2x + 1) u pi / 16), built once for the process (thread-safe first use).
@@ -121,6 +128,45 @@ template <int Width>
     }
 }
 
+#ifdef DECODER_PAIRED_SUMS
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// The channel values of the 64 pixels from the sums over pairs of zigzag
+// positions: `pairs` holds for each pair and pixel the two rounded cosine
+// products, `halves` the two dequantised coefficients. Every term is below
+// 2^15 x 2^10 in size, so 64 of them sum exactly in 32 bits.
+__attribute__((target("avx2"))) void PairedSums(const int16_t* pairs, const int16_t* halves, int pairCount,
+                                                int32_t values[64])
+{
+    __m256i sums[8];
+    for (__m256i& sum : sums)
+        sum = _mm256_setzero_si256();
+    for (int k = 0; k < pairCount; ++k) {
+        int32_t pair;
+        std::memcpy(&pair, halves + 2 * k, sizeof pair);
+        const __m256i coefficients = _mm256_set1_epi32(pair);
+        const int16_t* products = pairs + 128 * k;
+        for (int j = 0; j < 8; ++j) {
+            const __m256i basis = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(products + 16 * j));
+            sums[j] = _mm256_add_epi32(sums[j], _mm256_madd_epi16(coefficients, basis));
+        }
+    }
+    const __m256i low = _mm256_set1_epi32(-DctDecoder::kValueBound);
+    const __m256i high = _mm256_set1_epi32(DctDecoder::kValueBound - 1);
+    for (int j = 0; j < 8; ++j) {
+        const __m256i value = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sums[j], 14), low), high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 8 * j), value);
+    }
+}
+#endif
+
 int32_t RoundBasis(double b)
 {
     return b >= 0 ? static_cast<int32_t>(b + 0.5) : -static_cast<int32_t>(-b + 0.5);
@@ -160,7 +206,7 @@ const int32_t* DctDecoder::QuantisationTable(int type)
     return type >= 0 && type <= 3 ? kQuant.t[type] : nullptr;
 }
 
-bool DctDecoder::Init(int type)
+bool DctDecoder::Init(int type, bool pairedSums)
 {
     Reset();
     if (type < 0 || type > 3)
@@ -169,6 +215,12 @@ bool DctDecoder::Init(int type)
     m_quant = QuantisationTable(type);
     const double c0 = 0.7071067811865476;
     m_basis.assign(64 * 64, 0);
+#ifdef DECODER_PAIRED_SUMS
+    if (pairedSums && HasAvx2())
+        m_pairs.assign(64 * 64, 0);
+#else
+    (void)pairedSums;
+#endif
     for (int n = 0; n < 64; ++n) {
         const int u = n / 8, v = n % 8, s = kZigzag[n];
         const double cu = u ? 1.0 : c0, cv = v ? 1.0 : c0;
@@ -178,10 +230,13 @@ bool DctDecoder::Init(int type)
                              * std::cos((2 * (p % 8) + 1) * v * M_PI / 16.0);
             const int32_t rounded = RoundBasis(b);
             m_basis[static_cast<size_t>(64 * p + s)] = rounded * m_quant[n];
+            if (!m_pairs.empty())
+                m_pairs[static_cast<size_t>(128 * (s / 2) + 2 * p + s % 2)] = static_cast<int16_t>(rounded);
             rounding = std::max(rounding, std::fabs(rounded - b));
         }
         // Each pass of the transform takes a factor 1/4 of the channel's
         // scale: a DC entry of 32 m (scaled in place) gives m at every pixel.
+        m_size[s] = static_cast<uint32_t>(m_quant[n]);
         m_dequant[s] = static_cast<float>(m_quant[n] * cu * cv / 16.0);
         m_rounding[s] = static_cast<uint32_t>(std::ceil(rounding * m_quant[n] / 16384.0 * 0x1p24)) + 1;
     }
@@ -192,8 +247,11 @@ void DctDecoder::Reset()
 {
     m_basis.clear();
     m_basis.shrink_to_fit();
+    m_pairs.clear();
+    m_pairs.shrink_to_fit();
     std::fill(std::begin(m_dequant), std::end(m_dequant), 0.0f);
     std::fill(std::begin(m_rounding), std::end(m_rounding), 0u);
+    std::fill(std::begin(m_size), std::end(m_size), 0u);
     m_type = -1;
     m_quant = nullptr;
 }
@@ -220,6 +278,27 @@ DECODER_CLONES void DctDecoder::ChannelValues(int32_t* c, int count, int32_t val
         std::fill(values, values + 64, std::clamp(c[0] >> 5, -kValueBound, kValueBound - 1));
         return;
     }
+#ifdef DECODER_PAIRED_SUMS
+    if (!m_pairs.empty()) {
+        // Coefficients that stay 16-bit once dequantised (those of tiles do)
+        // take the exact sums; unsigned products wrap harmlessly where an
+        // entry is too large, which the range check then sees.
+        alignas(32) int16_t halves[64];
+        uint32_t outside = 0;
+        for (int s = 0; s < count; ++s) {
+            const auto coefficient = static_cast<uint32_t>(c[s]);
+            const uint32_t dequantised = coefficient * m_size[s];
+            halves[s] = static_cast<int16_t>(dequantised);
+            outside |= (coefficient + 0x8000u) | (dequantised + 0x8000u);
+        }
+        if (outside < 0x10000u) {
+            if (count % 2)
+                halves[count] = 0;
+            PairedSums(m_pairs.data(), halves, (count + 1) / 2, values);
+            return;
+        }
+    }
+#endif
     // Dequantised coefficients in natural order, without a branch per entry
     // (detailed blocks make such branches unpredictable). No pixel's value
     // exceeds the sum of the coefficients' sizes, size / 16 at most; the
@@ -234,7 +313,7 @@ DECODER_CLONES void DctDecoder::ChannelValues(int32_t* c, int count, int32_t val
         const int n = order.n[s];
         f[n / 8][n % 8] = static_cast<float>(c[s]) * m_dequant[s];
         const auto magnitude = static_cast<uint64_t>(std::abs(int64_t{c[s]}));
-        size += magnitude * static_cast<uint64_t>(m_quant[n]);
+        size += magnitude * m_size[s];
         rounding += magnitude * m_rounding[s];
     }
     constexpr float bound = kValueBound;

@@ -13,14 +13,20 @@
 // inverse transform instead (columns, then rows, each split into even and odd
 // halves); the basis's rounding moves a value by at most a bound known per
 // block, so only a value that lies that close to an integer is summed over the
-// basis to decide on which side it falls. Values are the same either way.
+// basis to decide on which side it falls. Where the processor has AVX2 and
+// the dequantised coefficients fit in 16 bits (those of tiles do), the basis
+// sums themselves are cheaper: 16-bit multiply-adds over pairs of positions.
+// Values are the same every way.
 class DctDecoder
 {
 public:
     DctDecoder();
     ~DctDecoder() = default;
 
-    bool Init(int type);
+    // The paired 16-bit sums are used where the processor has AVX2 unless
+    // `pairedSums` is false; tests turn them off to check the sums every
+    // other processor takes.
+    bool Init(int type, bool pairedSums = true);
     void Reset();
     int Type() const { return m_type; }
     bool IsSetUp() const { return !m_basis.empty(); }
@@ -52,9 +58,14 @@ private:
     int m_type = -1;
     const int32_t* m_quant = nullptr;
     std::vector<int32_t> m_basis;  // 64 pixels x 64 zigzag positions
-    // By zigzag position: the dequantisation with the transform's scale, and
-    // the most the basis's rounding moves a value per unit of coefficient,
-    // in units of 2^-24.
+    // Where the processor has AVX2: the rounded cosine products without the
+    // dequantisation, by pairs of zigzag positions, then pixel, then the
+    // pair's two positions (16-bit).
+    std::vector<int16_t> m_pairs;
+    // By zigzag position: the quantisation, the dequantisation with the
+    // transform's scale, and the most the basis's rounding moves a value per
+    // unit of coefficient, in units of 2^-24.
+    uint32_t m_size[64] = {};
     float m_dequant[64] = {};
     uint32_t m_rounding[64] = {};
 };

@@ -231,10 +231,13 @@ TEST(DctDecoder, BlocksDecodeToTheDenseDecodersPixels)
          [&](int x, int y, int channel) { return uniform[static_cast<size_t>(3 * (32 * y + x) + channel)]; }},
     };
     for (const Case& test : cases) {
-        for (int type = 0; type < 4; ++type) {
-            SCOPED_TRACE(std::string(test.name) + ", type " + std::to_string(type));
+        for (int setUp = 0; setUp < 8; ++setUp) {
+            const int type = setUp / 2;
+            const bool pairedSums = setUp % 2 == 0;
+            SCOPED_TRACE(std::string(test.name) + ", type " + std::to_string(type)
+                         + (pairedSums ? "" : ", portable sums"));
             DctDecoder decoder;
-            ASSERT_TRUE(decoder.Init(type));
+            ASSERT_TRUE(decoder.Init(type, pairedSums));
             const DenseReference reference(type);
             for (int block = 0; block < 16; ++block) {
                 const int bx = block % 4, by = block / 4;
@@ -276,6 +279,41 @@ TEST(DctDecoder, BlocksDecodeToTheDenseDecodersPixels)
                     ASSERT_EQ(rgba[36 * (p / 8) + 32], 7);
                 }
             }
+        }
+    }
+}
+
+// Coefficients at and just past the 16-bit limit once dequantised, and ones
+// whose 32-bit products wrap into it, decode to the dense sums: a value that
+// wrapped would change sign and clamp to the other end.
+TEST(DctDecoder, CoefficientsAroundTheSixteenBitLimitDecodeToTheDenseSums)
+{
+    struct Case {
+        int type;
+        int position;  // zigzag
+        int32_t value;
+        int32_t dc;
+    } cases[] = {
+        {0, 0, 1023, 1023},        {0, 0, 1024, 1024},         {0, 0, -1024, -1024},      {0, 0, -1025, -1025},
+        {0, 63, 204, 8},           {0, 63, 205, 8},            {0, 63, -204, 8},          {0, 63, -205, 8},
+        {3, 1, 8191, 200},         {3, 1, 8192, 200},          {3, 1, -8192, 40},         {3, 1, -8193, 40},
+        {3, 1, 16384, 100},        {3, 1, 1 << 30, 100},       {2, 2, -32768, 60},        {1, 5, 32767, 60},
+    };
+    for (const bool pairedSums : {true, false}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE("type " + std::to_string(test.type) + ", position " + std::to_string(test.position)
+                         + ", value " + std::to_string(test.value) + (pairedSums ? "" : ", portable sums"));
+            DctDecoder decoder;
+            ASSERT_TRUE(decoder.Init(test.type, pairedSums));
+            std::vector<int32_t> c(64, 0);
+            c[0] = test.dc;
+            c[static_cast<size_t>(test.position)] = test.value;
+            const int count = test.position + 1;
+            const std::vector<int64_t> expected = DenseReference(test.type).Channel(c, count);
+            std::vector<uint8_t> alpha(8 * 32, 5);
+            decoder.DecodeBlockGray(c.data(), count, alpha.data(), 0);
+            for (size_t p = 0; p < 64; ++p)
+                ASSERT_EQ(alpha[4 * p + 3], DenseReference::Clamp(expected[p])) << "pixel " << p;
         }
     }
 }
