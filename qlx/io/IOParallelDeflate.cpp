@@ -19,14 +19,15 @@ namespace {
 constexpr unsigned kMostThreads = 8;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
+// The start of a chunk, deflated both ways to choose how the chunk is coded.
+constexpr uint32_t kTrialSize = 4 * 1024;
 
-// One raw deflater per thread, reset for each of its chunks.
+// One raw deflater per thread and coding, reset for each of its chunks.
 class RawDeflater {
 public:
-    explicit RawDeflater(int level)
+    RawDeflater(int level, int strategy)
         : level_(level),
-          ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) ==
-                 Z_OK)
+          ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, strategy) == Z_OK)
     {
     }
     ~RawDeflater()
@@ -69,13 +70,32 @@ private:
     bool ready_;
 };
 
-// The calling thread's deflater for the level, kept between chunks.
-RawDeflater& deflaterFor(int level)
+// The calling thread's deflater for the level and coding (string matching,
+// or literals only), kept between chunks.
+RawDeflater& deflaterFor(int level, bool literalsOnly)
 {
-    thread_local std::unique_ptr<RawDeflater> deflater;
+    thread_local std::unique_ptr<RawDeflater> deflaters[2];
+    std::unique_ptr<RawDeflater>& deflater = deflaters[literalsOnly];
     if (!deflater || deflater->level() != level)
-        deflater = std::make_unique<RawDeflater>(level);
+        deflater = std::make_unique<RawDeflater>(level, literalsOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY);
     return *deflater;
+}
+
+// Whether the data finds so few repeated strings that coding its bytes alone
+// makes output no larger than matching does. Such data (already compressed,
+// or noise over a small alphabet) costs the match search several times the
+// time of the coding for nothing. Each chunk decides from its own start, so
+// a file that mixes such parts with text still has its text matched. A level
+// of 0 stores, and a sample that fails keeps the level's own way.
+bool codeLiteralsOnly(const uint8_t* data, uint32_t count, int level)
+{
+    if (level == 0)
+        return false;
+    const uint32_t sample = std::min(count, kTrialSize);
+    thread_local std::string matched;
+    thread_local std::string literals;
+    return deflaterFor(level, false).deflateChunk(data, sample, matched) &&
+           deflaterFor(level, true).deflateChunk(data, sample, literals) && literals.size() <= matched.size();
 }
 
 struct Chunk {
@@ -104,7 +124,8 @@ struct Job {
         const auto length = static_cast<uint32_t>(std::min<size_t>(IOParallelDeflate::kChunkSize, count - offset));
         Chunk& chunk = chunks[index];
         chunk.check = crc ? crc32(0, data + offset, length) : adler32(1, data + offset, length);
-        const bool ok = deflaterFor(level).deflateChunk(data + offset, length, chunk.bytes);
+        const bool ok = deflaterFor(level, codeLiteralsOnly(data + offset, length, level))
+                                  .deflateChunk(data + offset, length, chunk.bytes);
         {
             std::lock_guard<std::mutex> guard(lock);
             chunk.ok = ok;

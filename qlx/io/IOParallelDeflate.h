@@ -9,6 +9,11 @@
 // check value of the wrapper (adler32 or crc32) has to follow the data; the
 // chunks' values are combined in order onto the caller's.
 //
+// A chunk whose start finds no repeated strings worth matching (already
+// compressed data, noise over a small alphabet) has its bytes coded alone
+// (zlib's Huffman-only coding): output no larger, in a fraction of the time,
+// and still ordinary deflate blocks.
+//
 // The helpers are a pool of threads kept for the life of the process, each
 // with its deflater, shared by every caller: a large write costs no thread
 // start and no deflater set-up. The caller takes chunks too, and hands each

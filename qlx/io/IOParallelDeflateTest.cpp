@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -96,6 +97,66 @@ TEST(IOParallelDeflateTest, JoinedChunksInflateAsOneRawRunWithTheWholeChecks)
             // No chunk marks the last block: the stream can go on after them.
             EXPECT_FALSE(ended);
         }
+    }
+}
+
+// The size of the data deflated in chunks as the helpers cut it, every
+// chunk coded with the one strategy.
+size_t sizeCodedWith(const std::string& data, int strategy)
+{
+    size_t total = 0;
+    for (size_t offset = 0; offset < data.size(); offset += IOParallelDeflate::kChunkSize) {
+        z_stream z {};
+        EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, strategy), Z_OK);
+        const std::string piece = data.substr(offset, IOParallelDeflate::kChunkSize);
+        std::string out(deflateBound(&z, size32(piece)) + 16, '\0');
+        z.next_in = const_cast<Bytef*>(bytesOf(piece));
+        z.avail_in = size32(piece);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+        total += out.size() - z.avail_out;
+        deflateEnd(&z);
+    }
+    return total;
+}
+
+// Bytes of a small alphabet in no order: literal coding shrinks them, string
+// matching finds almost nothing.
+std::string smallAlphabetNoise(size_t count, uint32_t seed)
+{
+    std::string bytes = randomBytes(count, seed);
+    for (char& byte : bytes)
+        byte = static_cast<char>(byte & 63);
+    return bytes;
+}
+
+// Each chunk is coded whichever way serves it: never larger than coding every
+// chunk by matching or every chunk by literals alone.
+TEST(IOParallelDeflateTest, EachChunkIsCodedTheWayThatServesIt)
+{
+    constexpr uint32_t chunk = IOParallelDeflate::kChunkSize;
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {"noise over a small alphabet", smallAlphabetNoise(6 * chunk + 300, 21)},
+        {"text", textBytes(6 * chunk + 300)},
+        {"noise chunks, then text chunks", smallAlphabetNoise(3 * chunk, 22) + textBytes(3 * chunk)},
+        {"text chunks, then noise chunks", textBytes(3 * chunk) + smallAlphabetNoise(3 * chunk, 23)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> chunks;
+        uLong check = adler32(0, Z_NULL, 0);
+        ASSERT_TRUE(compressInto(c.data, 1, false, chunks, check));
+        const std::string output = joined(chunks);
+        EXPECT_LE(output.size(), std::min(sizeCodedWith(c.data, Z_DEFAULT_STRATEGY),
+                                          sizeCodedWith(c.data, Z_HUFFMAN_ONLY)));
+        EXPECT_EQ(check, adler32(1, bytesOf(c.data), size32(c.data)));
+        bool ended = true;
+        EXPECT_EQ(inflateAll(output, -15, ended), c.data);
     }
 }
 
