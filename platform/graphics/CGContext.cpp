@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -86,9 +86,10 @@ CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t he
         return nullptr;
     const bool separateCopy = !(*layout == PixelLayout::native()) || bytesPerRow % 4 != 0;
 
-    auto* memory = static_cast<uint8_t*>(data);
-    const bool ownsMemory = memory == nullptr;
-    if (ownsMemory && !(memory = static_cast<uint8_t*>(std::calloc(memorySize, 1))))
+    const bool ownsMemory = data == nullptr;
+    ZeroedMemory ownMemory(ownsMemory ? memorySize : 0);
+    auto* memory = ownsMemory ? ownMemory.data() : static_cast<uint8_t*>(data);
+    if (!memory)
         return nullptr;
     cairo_surface_t* surface =
         separateCopy ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height))
@@ -96,8 +97,6 @@ CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t he
                                                            static_cast<int>(height), static_cast<int>(bytesPerRow));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        if (ownsMemory)
-            std::free(memory);
         return nullptr;
     }
 
@@ -105,7 +104,7 @@ CGContext* CGContext::createBitmap(void* data, std::size_t width, std::size_t he
     context->surface_ = surface;
     context->cairo_ = cairo_create(surface);
     context->memory_ = memory;
-    context->ownsMemory_ = ownsMemory;
+    context->ownMemory_ = std::move(ownMemory);
     context->layout_ = *layout;
     context->separateCopy_ = separateCopy;
     // Memory given by the caller may hold a picture already.
@@ -124,8 +123,6 @@ CGContext::~CGContext()
 {
     cairo_destroy(cairo_);
     cairo_surface_destroy(surface_);
-    if (ownsMemory_)
-        std::free(memory_);
 }
 
 cairo_t* CGContext::cairo()

@@ -10,6 +10,7 @@
 #include "platform/graphics/CGPattern.h"
 #include "platform/graphics/CGShading.h"
 #include "platform/graphics/PixelLayout.h"
+#include "platform/posix/ZeroedMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -153,7 +154,8 @@ private:
     cairo_t* cairo_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     uint8_t* memory_ = nullptr;
-    bool ownsMemory_ = false;
+    // The memory when the context made it itself.
+    ZeroedMemory ownMemory_;
     PixelLayout layout_{};
     bool separateCopy_ = false;
     // The separate copy is still as Cairo made it: all clear.

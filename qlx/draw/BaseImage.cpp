@@ -5,7 +5,6 @@
 #include "qlx/storage/StoragePaths.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -24,13 +23,6 @@ BaseImage::~BaseImage()
 {
     CGImageRelease(image_);
     CGContextRelease(context_);
-    freeBuffer();
-}
-
-void BaseImage::freeBuffer()
-{
-    std::free(buffer_);
-    buffer_ = nullptr;
 }
 
 BaseImage* BaseImage::imageWithContentsOfFile(const BaseString* fileName)
@@ -82,7 +74,7 @@ bool BaseImage::createContext(int32_t width, int32_t height)
     releaseImage();
     CGContextRelease(context_);
     context_ = nullptr;
-    freeBuffer();
+    buffer_.reset();
     bufferWidth_ = bufferHeight_ = bytesPerRow_ = bufferSize_ = 0;
     width_ = height_ = 0;
     // Sizes are checked before anything is allocated: the buffer's size must
@@ -94,8 +86,8 @@ bool BaseImage::createContext(int32_t width, int32_t height)
     const uint64_t size = bufferWidth * 4 * bufferHeight;
     if (size > UINT32_MAX)
         return false;
-    buffer_ = static_cast<uint8_t*>(std::calloc(size, 1));
-    if (!buffer_)
+    buffer_ = ZeroedMemory(size);
+    if (!buffer_.data())
         return false;
     bufferWidth_ = static_cast<uint32_t>(bufferWidth);
     bufferHeight_ = static_cast<uint32_t>(bufferHeight);
@@ -104,7 +96,7 @@ bool BaseImage::createContext(int32_t width, int32_t height)
     bufferSize_ = static_cast<uint32_t>(size);
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
     // The buffer was just zeroed: the context need not read it back.
-    context_ = createBitmapContextOverClearMemory(buffer_, static_cast<std::size_t>(width),
+    context_ = createBitmapContextOverClearMemory(buffer_.data(), static_cast<std::size_t>(width),
                                                   static_cast<std::size_t>(height), 8, bytesPerRow_, space,
                                                   kCGImageAlphaPremultipliedLast);
     CGColorSpaceRelease(space);
@@ -147,7 +139,7 @@ CGImageRef BaseImage::cgImage()
         image_ = CGBitmapContextCreateImage(context_);
         CGContextRelease(context_);
         context_ = nullptr;
-        freeBuffer();
+        buffer_.reset();
         bufferWidth_ = bufferHeight_ = 0;
     }
     return image_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/CGContext.h"
+#include "platform/posix/ZeroedMemory.h"
 #include "qlx/core/BaseObject.h"
 
 #include <cstdint>
@@ -43,12 +44,11 @@ public:
     const char* className() const override;
 
 private:
-    void freeBuffer();
 
     CGImageRef image_ = nullptr;
     CGContextRef context_ = nullptr;
     uint8_t orientation_ = 1;
-    uint8_t* buffer_ = nullptr;
+    ZeroedMemory buffer_;
     uint32_t width_ = 0, height_ = 0;
     uint32_t bytesPerRow_ = 0;
     uint32_t bytesPerPixel_ = 0;

@@ -32,6 +32,7 @@ TEST_F(BaseImageTest, DrawingBitmapHasPowerOfTwoBufferAndRefusesBadSizes)
     const Case cases[] = {
         {100, 60, true, 128, 64},
         {1, 1, true, 1, 1},
+        {300, 200, true, 512, 256}, // large enough to be mapped rather than taken from the heap
         {0, 10, false, 0, 0},
         {10, -1, false, 0, 0},
         {40000, 40000, false, 0, 0}, // 65536 × 4 × 65536 passes 32 bits
@@ -56,6 +57,42 @@ TEST_F(BaseImageTest, DrawingBitmapHasPowerOfTwoBufferAndRefusesBadSizes)
             EXPECT_EQ(image->width(), 0u);
         }
         BaseObject::release(image);
+    }
+}
+
+// Bitmaps come and go for every map cell: a new one, in a new image or the
+// same, never shows the pixels of one drawn before it.
+TEST_F(BaseImageTest, NewBitmapNeverShowsAnEarlierOnesPixels)
+{
+    for (const int side : {64, 512}) {
+        SCOPED_TRACE(side);
+        auto paintRed = [side](BaseImage* image) {
+            ASSERT_TRUE(image->createContext(side, side));
+            CGContextSetRGBFillColor(image->context(), 1, 0, 0, 1);
+            CGContextFillRect(image->context(), CGRectMake(0, 0, side, side));
+            // Read, so that the buffer itself holds the red too.
+            ASSERT_NE(image->pixels(nullptr, nullptr, nullptr, nullptr), nullptr);
+        };
+        auto expectClear = [side](BaseImage* image) {
+            uint32_t bytesPerRow = 0, bufferHeight = 0;
+            const uint8_t* pixels = image->pixels(&bytesPerRow, nullptr, nullptr, &bufferHeight);
+            ASSERT_NE(pixels, nullptr);
+            const std::size_t size = std::size_t(bytesPerRow) * bufferHeight;
+            EXPECT_EQ(std::count(pixels, pixels + size, 0), static_cast<long>(size));
+            const TestBitmap picture(image->cgImage());
+            EXPECT_EQ(picture.at(side / 2, side / 2), kClear);
+        };
+        auto* same = new BaseImage();
+        paintRed(same);
+        ASSERT_TRUE(same->createContext(side, side));
+        expectClear(same);
+        BaseObject::release(same);
+
+        auto* earlier = new BaseImage();
+        paintRed(earlier);
+        BaseObject::release(earlier);
+        DrawingImage next(side, side);
+        expectClear(next.image());
     }
 }
 
