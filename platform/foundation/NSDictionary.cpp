@@ -32,18 +32,23 @@ std::size_t NSDictionary::positionOf(const NSObject* key, std::uint64_t tag) con
         auto found = index_.find(key);
         return found == index_.end() ? npos : found->second;
     }
-    // One pass: the stored key itself is the common case (a key taken from
-    // allKeys, or one string shared by all the records made with it); other
-    // strings are compared only when their tags agree, as their own isEqual
-    // would compare them, without a call per entry.
+    // One pass, led by the tags: equal keys have equal tags, so an entry of
+    // another tag is passed over unread unless its key is not a string. Then
+    // the stored key itself is the common case (a key taken from allKeys, or
+    // one string shared by all the records made with it); other strings are
+    // compared as their own isEqual would, without a call per entry.
     const std::string* text = tag ? &static_cast<const NSString*>(key)->text() : nullptr;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& entry = entries_[i];
-        if (entry.key.get() == key)
-            return i;
-        if (entry.tag == 0 ? entry.key->isEqual(key)
-                           : entry.tag == tag && static_cast<const NSString*>(entry.key.get())->text() == *text)
-            return i;
+    // The bounds are read once: the loop stays a few instructions an entry.
+    const Entry* const first = entries_.data();
+    const Entry* const end = first + entries_.size();
+    for (const Entry* entry = first; entry != end; ++entry) {
+        const bool equal = entry->tag != tag
+                               ? entry->tag == 0 && entry->key->isEqual(key)
+                               : entry->key.get() == key ||
+                                     (text ? static_cast<const NSString*>(entry->key.get())->text() == *text
+                                           : entry->key->isEqual(key));
+        if (equal)
+            return static_cast<std::size_t>(entry - first);
     }
     return npos;
 }
