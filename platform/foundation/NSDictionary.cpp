@@ -5,9 +5,26 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSString.h"
 
+#include <algorithm>
+#include <cstring>
 #include <typeinfo>
 
-std::size_t NSDictionary::positionOf(const NSObject* key) const
+std::uint64_t NSDictionary::tagOf(const NSObject* key)
+{
+    if (!key || typeid(*key) != typeid(NSString))
+        return 0;
+    const std::string& text = static_cast<const NSString*>(key)->text();
+    const std::size_t length = text.size();
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, text.data(), std::min<std::size_t>(length, 8));
+    if (length > 8)
+        std::memcpy(&tail, text.data() + length - 8, 8);
+    // Column names often share a prefix ("aircraft_callsign", "aircraft_model"):
+    // the tail and the length tell them apart.
+    return (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ (static_cast<std::uint64_t>(length) << 56)) | 1;
+}
+
+std::size_t NSDictionary::positionOf(const NSObject* key, std::uint64_t tag) const
 {
     if (!key)
         return npos;
@@ -15,46 +32,50 @@ std::size_t NSDictionary::positionOf(const NSObject* key) const
         auto found = index_.find(key);
         return found == index_.end() ? npos : found->second;
     }
-    // The stored key itself is the common case (a key taken from allKeys, or
-    // one string object shared by all the records made with it).
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first.get() == key)
-            return i;
-    // Keys are mostly strings: a stored string is compared here as its own
-    // isEqual would, without a call per entry.
-    const std::string* text = typeid(*key) == typeid(NSString) ? &static_cast<const NSString*>(key)->text() : nullptr;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const NSObject* stored = entries_[i].first.get();
-        if (typeid(*stored) == typeid(NSString) ? text && static_cast<const NSString*>(stored)->text() == *text
-                                                : stored->isEqual(key))
-            return i;
+    // One pass, led by the tags: equal keys have equal tags, so an entry of
+    // another tag is passed over unread unless its key is not a string. Then
+    // the stored key itself is the common case (a key taken from allKeys, or
+    // one string shared by all the records made with it); other strings are
+    // compared as their own isEqual would, without a call per entry.
+    const std::string* text = tag ? &static_cast<const NSString*>(key)->text() : nullptr;
+    // The bounds are read once: the loop stays a few instructions an entry.
+    const Entry* const first = entries_.data();
+    const Entry* const end = first + entries_.size();
+    for (const Entry* entry = first; entry != end; ++entry) {
+        const bool equal = entry->tag != tag
+                               ? entry->tag == 0 && entry->key->isEqual(key)
+                               : entry->key.get() == key ||
+                                     (text ? static_cast<const NSString*>(entry->key.get())->text() == *text
+                                           : entry->key->isEqual(key));
+        if (equal)
+            return static_cast<std::size_t>(entry - first);
     }
     return npos;
 }
 
-void NSDictionary::append(Ref<NSObject> key, Ref<NSObject> object)
+void NSDictionary::append(Ref<NSObject> key, Ref<NSObject> object, std::uint64_t tag)
 {
-    entries_.emplace_back(std::move(key), std::move(object));
+    entries_.push_back({std::move(key), std::move(object), tag});
     if (!index_.empty()) {
-        index_.emplace(entries_.back().first.get(), entries_.size() - 1);
+        index_.emplace(entries_.back().key.get(), entries_.size() - 1);
     } else if (entries_.size() >= kIndexedFrom) {
         index_.reserve(2 * entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            index_.emplace(entries_[i].first.get(), i);
+            index_.emplace(entries_[i].key.get(), i);
     }
 }
 
 Ref<NSObject> NSDictionary::objectForKey(const NSObject* key) const
 {
     const std::size_t position = positionOf(key);
-    return position == npos ? nullptr : entries_[position].second;
+    return position == npos ? nullptr : entries_[position].object;
 }
 
 Ref<NSArray> NSDictionary::allKeys() const
 {
     auto keys = NSMutableArray::arrayWithCapacity(entries_.size());
     for (const auto& entry : entries_)
-        keys->addObject(entry.first);
+        keys->addObject(entry.key);
     return keys;
 }
 
@@ -63,9 +84,9 @@ bool NSDictionary::isEqual(const NSObject* other) const
     const auto* dictionary = dynamic_cast<const NSDictionary*>(other);
     if (!dictionary || dictionary->entries_.size() != entries_.size())
         return false;
-    for (const auto& [key, value] : entries_) {
-        const std::size_t position = dictionary->positionOf(key.get());
-        if (position == npos || !value->isEqual(dictionary->entries_[position].second.get()))
+    for (const Entry& entry : entries_) {
+        const std::size_t position = dictionary->positionOf(entry.key.get(), entry.tag);
+        if (position == npos || !entry.object->isEqual(dictionary->entries_[position].object.get()))
             return false;
     }
     return true;

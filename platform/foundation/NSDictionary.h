@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/foundation/NSArray.h"
@@ -43,14 +43,25 @@ protected:
     // hash index costs more to build than a handful of comparisons saves.
     static constexpr std::size_t kIndexedFrom = 16;
 
-    // The position of the entry whose key equals `key`, or npos.
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-    std::size_t positionOf(const NSObject* key) const;
-    // Adds the entry and indexes it (and the earlier ones, once there are enough).
-    void append(Ref<NSObject> key, Ref<NSObject> object);
+    // A string key's length and outer bytes folded into a number that is
+    // never 0; 0 for any other key. Entries keep their key's tag, so a search
+    // passes over the strings that differ without reading them.
+    static std::uint64_t tagOf(const NSObject* key);
 
+    // The position of the entry whose key equals `key` (of tag `tag`), or npos.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t positionOf(const NSObject* key) const { return positionOf(key, tagOf(key)); }
+    std::size_t positionOf(const NSObject* key, std::uint64_t tag) const;
+    // Adds the entry and indexes it (and the earlier ones, once there are enough).
+    void append(Ref<NSObject> key, Ref<NSObject> object, std::uint64_t tag);
+
+    struct Entry {
+        Ref<NSObject> key;
+        Ref<NSObject> object;
+        std::uint64_t tag;
+    };
     // Entries in storing order; from kIndexedFrom entries on, the index maps
     // each key to its entry.
-    std::vector<std::pair<Ref<NSObject>, Ref<NSObject>>> entries_;
+    std::vector<Entry> entries_;
     std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,62 @@ TEST(NSDictionaryTest, LookupsHoldAtEverySizeThroughRemovalsAndRegrowth)
             EXPECT_FALSE(dictionary->objectForKey(nsString(("k" + std::to_string(i)).c_str()).get()));
         EXPECT_TRUE(dictionary->isEqual(NSMutableDictionary::dictionaryWithDictionary(dictionary.get()).get()));
     }
+}
+
+// Keys that agree in length, in their first and last bytes, or in all but a
+// byte in the middle are still told apart, and each is found by an equal copy.
+TEST(NSDictionaryTest, StringKeysThatLookAlikeStayApart)
+{
+    using namespace std::string_literals;
+    const std::string keys[] = {"aircraft_callsign",
+                                "aircraft_model",
+                                "blockOffDate",
+                                "blockOnDate",
+                                "abcdefgh-X-12345678",
+                                "abcdefgh-Y-12345678",
+                                "abcdefgh12345678",
+                                "abcdefgh",
+                                "abcdefg",
+                                "",
+                                "a\0b"s,
+                                "a\0c"s,
+                                "\xc3\xa9t\xc3\xa9"};
+    auto dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
+    for (const std::string& key : keys)
+        dictionary->setObject(nsString(std::string_view("value of " + key)), nsString(std::string_view(key)));
+    // Stored as numbers, these differ from every string.
+    dictionary->setObject(nsString("number"), NSNumber::numberWithLongLong(1));
+    dictionary->setObject(nsString("string"), nsString("1"));
+    ASSERT_EQ(dictionary->count(), std::size(keys) + 2);
+
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        Ref<NSObject> value = dictionary->objectForKey(nsString(std::string_view(key)).get());
+        ASSERT_TRUE(value);
+        EXPECT_EQ(textOf(dynamic_cast<NSString*>(value.get())), "value of " + key);
+    }
+    EXPECT_EQ(textOf(dynamic_cast<NSString*>(dictionary->objectForKey(NSNumber::numberWithDouble(1).get()).get())),
+              "number");
+    EXPECT_EQ(textOf(dynamic_cast<NSString*>(dictionary->objectForKey(nsString("1").get()).get())), "string");
+    for (const char* absent : {"aircraft_callsigo", "abcdefgh-Z-12345678", "a", "blockOnDatf"})
+        EXPECT_FALSE(dictionary->objectForKey(nsString(absent).get())) << absent;
+
+    // The same entries stored in the opposite order make an equal dictionary;
+    // one changed value makes them differ.
+    auto reversed = NSMutableDictionary::dictionaryWithCapacity(0);
+    reversed->setObject(nsString("string"), nsString("1"));
+    reversed->setObject(nsString("number"), NSNumber::numberWithDouble(1));
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        reversed->setObject(nsString(std::string_view("value of " + *key)), nsString(std::string_view(*key)));
+    EXPECT_TRUE(dictionary->isEqual(reversed.get()));
+    reversed->setObject(nsString("changed"), nsString("abcdefgh-Y-12345678"));
+    EXPECT_EQ(reversed->count(), dictionary->count());
+    EXPECT_FALSE(dictionary->isEqual(reversed.get()));
+
+    // Removing one of a look-alike pair leaves the other.
+    dictionary->removeObjectForKey(nsString("abcdefgh-X-12345678").get());
+    EXPECT_FALSE(dictionary->objectForKey(nsString("abcdefgh-X-12345678").get()));
+    EXPECT_TRUE(dictionary->objectForKey(nsString("abcdefgh-Y-12345678").get()));
 }
 
 TEST(NSDictionaryTest, AKeyThatIsNotAStringCanBeStoredAndDetected)

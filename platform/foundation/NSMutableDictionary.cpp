@@ -30,12 +30,13 @@ void NSMutableDictionary::setObject(Ref<NSObject> object, Ref<NSObject> forKey)
         throw NSException(NSInvalidArgumentException, "nil object stored in a dictionary");
     if (!forKey)
         throw NSException(NSInvalidArgumentException, "nil key used in a dictionary");
-    const std::size_t position = positionOf(forKey.get());
+    const std::uint64_t tag = tagOf(forKey.get());
+    const std::size_t position = positionOf(forKey.get(), tag);
     if (position != npos) {
-        entries_[position].second = std::move(object);
+        entries_[position].object = std::move(object);
         return;
     }
-    append(std::move(forKey), std::move(object));
+    append(std::move(forKey), std::move(object), tag);
 }
 
 void NSMutableDictionary::removeObjectForKey(const NSObject* key)
@@ -45,7 +46,7 @@ void NSMutableDictionary::removeObjectForKey(const NSObject* key)
         return;
     // Once built, the index stays: it is dropped with the dictionary.
     if (!index_.empty()) {
-        index_.erase(entries_[position].first.get());
+        index_.erase(entries_[position].key.get());
         for (auto& slot : index_)
             if (slot.second > position)
                 --slot.second;

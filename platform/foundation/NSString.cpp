@@ -61,6 +61,8 @@ bool isValidUTF8(std::string_view text)
 
 NSString::NSString(std::string text) : text_(std::move(text)) {}
 
+NSString::NSString(std::string_view text) : text_(text) {}
+
 Ref<NSString> NSString::stringWithUTF8String(const char* text)
 {
     if (!text)
@@ -72,10 +74,11 @@ Ref<NSString> NSString::stringWithBytes(const void* bytes, std::size_t length)
 {
     if (!bytes && length > 0)
         return nullptr;
-    std::string text(static_cast<const char*>(bytes), length);
+    // Checked where they lie and copied once, straight into the string.
+    const std::string_view text(static_cast<const char*>(bytes), length);
     if (!isValidUTF8(text))
         return nullptr;
-    return Ref<NSString>(new NSString(std::move(text)));
+    return Ref<NSString>(new NSString(text));
 }
 
 bool NSString::isEqual(const NSObject* other) const

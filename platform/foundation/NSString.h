@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
@@ -45,6 +46,7 @@ public:
 
 private:
     explicit NSString(std::string text);
+    explicit NSString(std::string_view text);
 
     const std::string text_;
 };
