@@ -44,7 +44,6 @@ public:
     const char* className() const override;
 
 private:
-
     CGImageRef image_ = nullptr;
     CGContextRef context_ = nullptr;
     uint8_t orientation_ = 1;
