@@ -72,13 +72,15 @@ struct Device {
         BaseCurlDownloadQueue::sharedQueue()->setPaused(true);
         (void)AddonsInstaller::sharedInstaller();
     }
-    ~Device() { fs::remove_all(root); }
+    static fs::path folder() { return fs::current_path() / "addon-install-bench"; }
 
-    fs::path root = fs::current_path() / "addon-install-bench";
+    fs::path root = folder();
     fs::path package = root / "package.epk";
     fs::path download = root / "tmp" / (std::string(kAddon) + ".n46.epk");
 };
 
+// Never destroyed: the installer's singleton keeps the paths set above to the
+// end, so main removes the folder once every benchmark has run.
 Device& device()
 {
     static Device& shared = *new Device();
@@ -178,4 +180,14 @@ BENCHMARK(EpkInstall_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(EpkInstall_DurableReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(EpkInstall_DigestReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(Device::folder(), ignored);
+    return 0;
+}
