@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <thread>
 
 #include "pelindor/navdocs/SyncDecision.h"
 #include "qlx/core/BaseArray.h"
@@ -184,13 +187,16 @@ bool SynchroDataBase::recordLocalSnapshot(BaseString* relativePath)
     int64_t syncId = -1;
     bool recorded = readGeneral(database_, version, identity) && deleteSnapshots(database_, identity) &&
                     (syncId = insertSnapshot(database_, identity, relative)) >= 0;
-    recorded = recorded && walk(std::string(BaseString::stringWithFormat("%S%P", folder_, relative)->view()), syncId);
+    std::vector<FoundFile> found;
+    recorded = recorded &&
+               walk(std::string(BaseString::stringWithFormat("%S%P", folder_, relative)->view()), found) &&
+               addFiles(found, syncId);
     recorded = database_->exec(recorded ? "COMMIT" : "ROLLBACK", nullptr) && recorded;
     database_->clearStatementCache();
     return recorded;
 }
 
-bool SynchroDataBase::walk(const std::string& folder, int64_t syncId)
+bool SynchroDataBase::walk(const std::string& folder, std::vector<FoundFile>& found)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -204,42 +210,75 @@ bool SynchroDataBase::walk(const std::string& folder, int64_t syncId)
         if (error)
             return false;
         if (fs::is_directory(status)) {
-            if (!walk(it->path().string(), syncId))
+            if (!walk(it->path().string(), found))
                 return false;
         } else if (fs::is_regular_file(status)) {
             fileCount_.fetch_add(1);
-            if (!addFile(it->path().string(), syncId))
-                return false;
+            FoundFile file;
+            file.fullPath = it->path().string();
+            if (::stat(file.fullPath.c_str(), &file.status) == 0)
+                found.push_back(std::move(file));
         }
     }
     return !error;
 }
 
-bool SynchroDataBase::addFile(const std::string& fullPath, int64_t syncId)
+void SynchroDataBase::digestFiles(const std::vector<FoundFile*>& files)
+{
+    std::atomic<size_t> next {0};
+    auto digestRemaining = [&] {
+        for (size_t index; (index = next.fetch_add(1)) < files.size();) {
+            BaseAutoreleasePool pool;
+            BaseFile* file = BaseFile::openFile(text(files[index]->fullPath), BaseFileModeExisting);
+            BaseString* md5 = file ? BaseFileDigest::md5OfFile(file) : nullptr;
+            if (md5)
+                files[index]->md5 = md5->view();
+        }
+    };
+    // Reading and digesting new versions is most of a snapshot's time, and
+    // the files are independent: they are digested on several threads.
+    const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> helpers;
+    for (size_t count = std::min(cores, files.size()); count > 1; --count)
+        helpers.emplace_back(digestRemaining);
+    digestRemaining();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+bool SynchroDataBase::addFiles(std::vector<FoundFile>& found, int64_t syncId)
 {
     BaseAutoreleasePool pool;
-    struct stat status {};
-    if (::stat(fullPath.c_str(), &status) != 0)
-        return true;
-    const std::string relative = fullPath.substr(folder_->length() + 1);
-    BaseDictionary* existing = firstRow(database_, "SELECT fileid FROM files WHERE filepath=? AND modifdate=? AND size=?;",
-                                        parameters({text(relative), number(status.st_mtime), number(status.st_size)}));
-    int64_t fileId;
-    if (existing) {
-        fileId = std::strtoll(field(existing, "fileid").c_str(), nullptr, 10);
-    } else {
-        BaseFile* file = BaseFile::openFile(text(fullPath), BaseFileModeExisting);
-        BaseString* md5 = file ? BaseFileDigest::md5OfFile(file) : nullptr;
-        if (!md5)
-            return true;  // unreadable files stay out of the snapshot
-        if (!database_->execBound("INSERT INTO files(filepath, modifdate, size, md5) VALUES(?,?,?,?);",
-                                  parameters({text(relative), number(status.st_mtime), number(status.st_size), md5}),
-                                  nullptr))
-            return false;
-        fileId = database_->lastInsertRowId();
+    std::vector<FoundFile*> newVersions;
+    for (FoundFile& file : found) {
+        BaseAutoreleasePool row;
+        file.relativePath = file.fullPath.substr(folder_->length() + 1);
+        BaseDictionary* existing =
+            firstRow(database_, "SELECT fileid FROM files WHERE filepath=? AND modifdate=? AND size=?;",
+                     parameters({text(file.relativePath), number(file.status.st_mtime), number(file.status.st_size)}));
+        if (existing)
+            file.fileId = std::strtoll(field(existing, "fileid").c_str(), nullptr, 10);
+        else
+            newVersions.push_back(&file);
     }
-    return database_->execBound("INSERT INTO filelist VALUES(?,?)", parameters({number(syncId), number(fileId)}),
-                                nullptr);
+    digestFiles(newVersions);
+    for (FoundFile& file : found) {
+        BaseAutoreleasePool row;
+        if (file.fileId < 0) {
+            if (file.md5.empty())
+                continue;  // unreadable files stay out of the snapshot
+            if (!database_->execBound("INSERT INTO files(filepath, modifdate, size, md5) VALUES(?,?,?,?);",
+                                      parameters({text(file.relativePath), number(file.status.st_mtime),
+                                                  number(file.status.st_size), text(file.md5)}),
+                                      nullptr))
+                return false;
+            file.fileId = database_->lastInsertRowId();
+        }
+        if (!database_->execBound("INSERT INTO filelist VALUES(?,?)",
+                                  parameters({number(syncId), number(file.fileId)}), nullptr))
+            return false;
+    }
+    return true;
 }
 
 // ---- comparison ----------------------------------------------------------------------

@@ -14,6 +14,8 @@
 // Each database is used by one thread at a time; it takes no lock.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -87,9 +89,18 @@ private:
     struct Listing {
         std::vector<std::pair<std::string, SyncFileVersion>> entries;
     };
+    // A regular file the walk found, and what the snapshot learns of it.
+    struct FoundFile {
+        std::string fullPath;
+        struct stat status {};
+        std::string relativePath;
+        int64_t fileId = -1;  // its version's row, once known
+        std::string md5;      // empty when it could not be read
+    };
     bool open();
-    bool walk(const std::string& folder, int64_t syncId);
-    bool addFile(const std::string& fullPath, int64_t syncId);
+    bool walk(const std::string& folder, std::vector<FoundFile>& found);
+    bool addFiles(std::vector<FoundFile>& found, int64_t syncId);
+    static void digestFiles(const std::vector<FoundFile*>& files);
     static bool readGeneral(SQLWrapper* database, double& version, std::string& identity);
     static bool deleteSnapshots(SQLWrapper* database, const std::string& identity);
     static int64_t insertSnapshot(SQLWrapper* database, const std::string& identity, BaseString* relativePath);

@@ -9,6 +9,7 @@
 
 #include "pelindor/navdocs/SyncDecision.h"
 #include "pelindor/navdocs/SyncTestSupport.h"
+#include "qlx/crypto/BaseMD5.h"
 #include "qlx/distant/DistantTestSupport.h"
 #include "qlx/sql/SQLWrapper.h"
 
@@ -165,6 +166,38 @@ TEST(SynchroDataBaseTest, TheOwnSnapshotListsTheVisibleFilesAndReusesUnchangedVe
                                                  "'2c1743a391305fbf367df8e4f069f9f9' ORDER BY modifdate"),
               "1000\n3000");
     EXPECT_EQ(sqliteAnswer(databaseFile(folder), "SELECT count(*) FROM filelist"), "2");
+}
+
+// Many new versions at once, some folders deep, beside versions already
+// known: each row carries the digest of its own file's content.
+TEST(SynchroDataBaseTest, EveryNewVersionIsRecordedWithTheDigestOfItsOwnContent)
+{
+    SKIP_WITHOUT_COMMAND("sqlite3");
+    BaseAutoreleasePool pool;
+    TemporaryFolder folder("pelindor-synchro-many");
+    std::map<std::string, std::string> contents;
+    const auto writeFiles = [&](int from, int to) {
+        for (int index = from; index < to; ++index) {
+            const std::string path = (index % 3 ? "Sub" + std::to_string(index % 4) + "/" : std::string()) + "file" +
+                                     std::to_string(index) + ".nav";
+            contents[path] = std::string(size_t(index) * 997 + 1, char('a' + index % 26)) + std::to_string(index);
+            writeFileDated(folder.file(path), contents[path], 1000 + index);
+        }
+    };
+    writeFiles(0, 10);
+    auto database = openIn(folder);
+    ASSERT_TRUE(database->recordLocalSnapshot(baseString("")));
+    writeFiles(10, 60);
+    ASSERT_TRUE(database->recordLocalSnapshot(baseString("")));
+    EXPECT_EQ(database->fileCount(), 60);
+
+    std::string expected;
+    for (const auto& [path, content] : contents)
+        expected += path + "|" + std::string(BaseMD5::md5OfString(baseString(content.c_str()))->view()) + "\n";
+    expected.pop_back();
+    EXPECT_EQ(sqliteAnswer(databaseFile(folder), "SELECT filepath, md5 FROM files NATURAL JOIN filelist ORDER BY filepath"),
+              expected);
+    EXPECT_EQ(sqliteAnswer(databaseFile(folder), "SELECT count(*) FROM files"), "60");
 }
 
 // Two folders synchronised at the database level: the shared snapshot
