@@ -32,6 +32,8 @@
 #include "qlx/http/LoginManager.h"
 #include "qlx/storage/StoragePaths.h"
 
+#include "InterleavedRounds.h"
+
 extern char** environ;
 
 namespace {
@@ -146,60 +148,78 @@ bool runToEnd(ConcurrentTransactionsCenter* multiplexer, Transaction* transactio
     return transaction->state() == DistantObjectTransaction::Complete;
 }
 
-void Sync_Project(benchmark::State& state)
+double nanosecondsSince(std::chrono::steady_clock::time_point start)
 {
-    BaseAutoreleasePool pool;
-    LoginManager* manager = LoginManager::sharedManager(5);
-    manager->removeAllUsers();
-    manager->removeAllAllowedUserAgents();
-    manager->addAllowedUserAgent(text("bench"));
-    (void)manager->addUser(nullptr, text("secret"));
-    PelinSyncHandshakeTransaction::setSignedInUserReader(account);
-    auto* vault = new PelinSyncDistantObjectDelegate(true);
-    DistantObjectsCenter* server = BaseObject::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
-    server->setDelegate(vault);
-    DistantObjectsCenter* client = BaseObject::retain(DistantObjectsCenter::createClient("127.0.0.1", server->port()));
-    // The multiplexer reads the connection: it comes after the login.
-    const bool loggedIn = client && client->login(text("bench"), nullptr, text("secret")) == 0;
-    auto* multiplexer = loggedIn ? new ConcurrentTransactionsCenter(client, nullptr) : nullptr;
-    auto* handshake = new PelinSyncHandshakeTransaction();
-    if (!multiplexer || !runToEnd(multiplexer, handshake))
-        state.SkipWithError("no admission");
-    BaseObject::release(handshake);
-    const std::string desktop = (trees().work() / "desktop").string();
-    StoragePaths::setRoutesPath(text((trees().work() / "device").string()));
-    for (auto _ : state) {
-        if (!multiplexer)
-            break;
-        state.PauseTiming();
-        trees().resetWork({"desktop", "device"});
-        state.ResumeTiming();
-        BaseAutoreleasePool iteration;
-        auto* sync = new PelinSyncTransaction(kRoutes, text(desktop));
-        if (!runToEnd(multiplexer, sync))
-            state.SkipWithError("synchronisation failed");
-        BaseObject::release(sync);
-        state.PauseTiming();
-        if (filesIn(trees().work() / "desktop") != kFiles || filesIn(trees().work() / "device") != kFiles)
-            state.SkipWithError("a side did not end with every file");
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalSize));
-    if (client)
-        client->close();
-    if (multiplexer) {
-        multiplexer->stop();
-        BaseObject::release(multiplexer);
-    }
-    BaseObject::release(client);
-    server->setDelegate(nullptr);
-    server->close();
-    vault->closeAll();
-    BaseObject::release(server);
-    BaseObject::release(vault);
-    PelinSyncHandshakeTransaction::setSignedInUserReader(nullptr);
-    fs::remove_all(trees().work());
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The device's server and a desktop client logged in to it, admitted once.
+class ProjectSide {
+public:
+    ProjectSide()
+    {
+        BaseAutoreleasePool pool;
+        LoginManager* manager = LoginManager::sharedManager(5);
+        manager->removeAllUsers();
+        manager->removeAllAllowedUserAgents();
+        manager->addAllowedUserAgent(text("bench"));
+        (void)manager->addUser(nullptr, text("secret"));
+        PelinSyncHandshakeTransaction::setSignedInUserReader(account);
+        server_ = BaseObject::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
+        server_->setDelegate(vault_);
+        client_ = BaseObject::retain(DistantObjectsCenter::createClient("127.0.0.1", server_->port()));
+        // The multiplexer reads the connection: it comes after the login.
+        if (client_ && client_->login(text("bench"), nullptr, text("secret")) == 0)
+            multiplexer_ = new ConcurrentTransactionsCenter(client_, nullptr);
+        auto* handshake = new PelinSyncHandshakeTransaction();
+        admitted_ = multiplexer_ && runToEnd(multiplexer_, handshake);
+        BaseObject::release(handshake);
+        StoragePaths::setRoutesPath(text((trees().work() / "device").string()));
+    }
+    ~ProjectSide()
+    {
+        if (client_)
+            client_->close();
+        if (multiplexer_) {
+            multiplexer_->stop();
+            BaseObject::release(multiplexer_);
+        }
+        BaseObject::release(client_);
+        server_->setDelegate(nullptr);
+        server_->close();
+        vault_->closeAll();
+        BaseObject::release(server_);
+        BaseObject::release(vault_);
+        PelinSyncHandshakeTransaction::setSignedInUserReader(nullptr);
+        fs::remove_all(trees().work());
+    }
+    ProjectSide(const ProjectSide&) = delete;
+    ProjectSide& operator=(const ProjectSide&) = delete;
+
+    // One synchronisation of fresh copies of both sides: nanoseconds, or -1
+    // when it failed or a side did not end with every file.
+    double synchronise()
+    {
+        if (!admitted_)
+            return -1;
+        trees().resetWork({"desktop", "device"});
+        BaseAutoreleasePool pool;
+        const auto start = std::chrono::steady_clock::now();
+        auto* sync = new PelinSyncTransaction(kRoutes, text((trees().work() / "desktop").string()));
+        const bool complete = runToEnd(multiplexer_, sync);
+        const double elapsed = nanosecondsSince(start);
+        BaseObject::release(sync);
+        const bool whole = filesIn(trees().work() / "desktop") == kFiles && filesIn(trees().work() / "device") == kFiles;
+        return complete && whole ? elapsed : -1;
+    }
+
+private:
+    PelinSyncDistantObjectDelegate* vault_ = new PelinSyncDistantObjectDelegate(true);
+    DistantObjectsCenter* server_ = nullptr;
+    DistantObjectsCenter* client_ = nullptr;
+    ConcurrentTransactionsCenter* multiplexer_ = nullptr;
+    bool admitted_ = false;
+};
 
 // A port nobody listens on now (the daemon takes it a moment later).
 uint16_t freePort()
@@ -227,44 +247,67 @@ bool accepting(uint16_t port)
     return connected;
 }
 
-void Sync_Reference(benchmark::State& state)
+// An rsync daemon on loopback serving the pristine trees.
+class ReferenceSide {
+public:
+    ReferenceSide()
+    {
+        const std::string config = trees().root() + "/rsyncd.conf";
+        std::ofstream(config) << "use chroot = false\n"
+                              << "uid = " << ::getuid() << "\ngid = " << ::getgid() << "\n"
+                              << "log file = " << trees().root() << "/rsyncd.log\n"
+                              << "[m]\npath = " << trees().pristineRoot().string() << "\nread only = true\n";
+        const uint16_t port = freePort();
+        if (port == 0 || runProgram({"rsync", "--daemon", "--no-detach", "--port=" + std::to_string(port),
+                                     "--config=" + config, "--address=127.0.0.1"},
+                                    &daemon_) != 0)
+            return;
+        for (int attempt = 0; attempt < 500 && !accepting(port); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        source_ = "rsync://127.0.0.1:" + std::to_string(port) + "/m/";
+    }
+    ~ReferenceSide()
+    {
+        if (daemon_ > 0) {
+            ::kill(daemon_, SIGTERM);
+            ::waitpid(daemon_, nullptr, 0);
+        }
+        fs::remove_all(trees().work());
+    }
+    ReferenceSide(const ReferenceSide&) = delete;
+    ReferenceSide& operator=(const ReferenceSide&) = delete;
+
+    // One copy of the 1,000 files into an empty folder: nanoseconds, or -1.
+    double copy()
+    {
+        if (source_.empty())
+            return -1;
+        trees().resetWork({});
+        const auto start = std::chrono::steady_clock::now();
+        const bool copied = runProgram({"rsync", "-a", source_, (trees().work() / "copy").string() + "/"}) == 0;
+        const double elapsed = nanosecondsSince(start);
+        return copied && filesIn(trees().work() / "copy") == kFiles ? elapsed : -1;
+    }
+
+private:
+    pid_t daemon_ = 0;
+    std::string source_;
+};
+
+void Sync(benchmark::State& state)
 {
     if (!rsyncInstalled()) {
-        state.SkipWithError("rsync is not installed (scripts/setup installs it): reference skipped");
+        state.SkipWithError("rsync is not installed (scripts/setup installs it): the row is skipped");
         return;
     }
-    const std::string config = trees().root() + "/rsyncd.conf";
-    std::ofstream(config) << "use chroot = false\n"
-                          << "uid = " << ::getuid() << "\ngid = " << ::getgid() << "\n"
-                          << "log file = " << trees().root() << "/rsyncd.log\n"
-                          << "[m]\npath = " << trees().pristineRoot().string() << "\nread only = true\n";
-    const uint16_t port = freePort();
-    pid_t daemon = 0;
-    if (port == 0 || runProgram({"rsync", "--daemon", "--no-detach", "--port=" + std::to_string(port),
-                                 "--config=" + config, "--address=127.0.0.1"},
-                                &daemon) != 0) {
-        state.SkipWithError("the rsync daemon did not start");
-        return;
-    }
-    for (int attempt = 0; attempt < 500 && !accepting(port); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string source = "rsync://127.0.0.1:" + std::to_string(port) + "/m/";
-    const std::string destination = (trees().work() / "copy").string() + "/";
-    for (auto _ : state) {
-        state.PauseTiming();
-        trees().resetWork({});
-        state.ResumeTiming();
-        if (runProgram({"rsync", "-a", source, destination}) != 0)
-            state.SkipWithError("rsync failed");
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotalSize));
-    ::kill(daemon, SIGTERM);
-    ::waitpid(daemon, nullptr, 0);
-    fs::remove_all(trees().work());
+    ProjectSide project;
+    ReferenceSide reference;
+    rounds::run(
+        state, [&] { return project.synchronise(); }, [&] { return reference.copy(); },
+        "the synchronisation failed, a side did not end with every file, or rsync failed", {2.0, false}, 7);
 }
 
-BENCHMARK(Sync_Project)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(Sync_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Sync)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

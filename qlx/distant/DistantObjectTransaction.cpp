@@ -14,6 +14,7 @@
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOGzipFilter.h"
 #include "qlx/io/IOPacketProducer.h"
+#include "qlx/io/IOReadAhead.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/serializer/BaseSerializer.h"
 
@@ -27,6 +28,14 @@ int32_t systemNow()
 }
 
 std::atomic<DistantObjectTransaction::Clock> currentClock {systemNow};
+
+// The peer's stream, inflated ahead of the reading thread: it hands on each
+// flushed message at once, and holds at most 512 KiB that are not read yet.
+IOReadAhead* readAheadOf(IOGzipFilter* inflater)
+{
+    inflater->setReadsWhatIsReady(true);
+    return new IOReadAhead(inflater, 65536, 8);
+}
 
 BaseString* codeText(int32_t code)
 {
@@ -85,9 +94,10 @@ DistantObjectTransaction::DistantObjectTransaction(int32_t type)
       outgoingProducer_(new IOPacketProducer(kPacketSize, kQueuedPackets)),
       incomingProducer_(new IOPacketProducer(kPacketSize, kQueuedPackets)),
       outgoingFilter_(new IOGzipFilter(outgoingProducer_, false, false, 1, 10, 1024)),
-      incomingFilter_(new IOGzipFilter(incomingProducer_, false, false, 0, 1024, 10)),
+      incomingFilter_(new IOGzipFilter(incomingProducer_, false, false, 0, kPacketSize, 10)),
+      incomingReadAhead_(readAheadOf(incomingFilter_)),
       outgoingSerializer_(new BaseSerializer(outgoingFilter_, this)),
-      incomingSerializer_(new BaseSerializer(incomingFilter_, this))
+      incomingSerializer_(new BaseSerializer(incomingReadAhead_, this))
 {
     // It waits for the first packet of the peer.
     (void)incomingSerializer_->startReading();
@@ -101,6 +111,7 @@ DistantObjectTransaction::~DistantObjectTransaction()
     NotificationCenter::defaultCenter()->removeObserverFromAllNames(this);
     release(incomingSerializer_);
     release(outgoingSerializer_);
+    release(incomingReadAhead_);
     release(incomingFilter_);
     release(outgoingFilter_);
     release(incomingProducer_);
@@ -237,6 +248,7 @@ void DistantObjectTransaction::closeStreams()
     // Closing a producer only wakes the threads waiting on it: nothing to lose.
     (void)incomingProducer_->close();
     (void)outgoingProducer_->close();
+    (void)incomingReadAhead_->close();
     incomingSerializer_->stop();
 }
 

@@ -10,9 +10,10 @@
 // 16384 bytes, at most 10 waiting per direction, are taken by the
 // multiplexer (ConcurrentTransactionsCenter) and fed back on the other side.
 //
-// Threads: its own thread runs `begin` (requesting side only); its incoming
-// serializer's thread reads the peer's messages and runs `handleRequest`,
-// `handleResponse` and the progress. States: 0 idle, 1 waiting, 2 running,
+// Threads: its own thread runs `begin` (requesting side only); a reading-ahead
+// thread inflates the peer's stream; its incoming serializer's thread reads
+// the peer's messages and runs `handleRequest`, `handleResponse` and the
+// progress. States: 0 idle, 1 waiting, 2 running,
 // -1 complete, -2 failed, -3 cancelled.
 //
 // Paths given by the peer resolve under the root path through
@@ -36,6 +37,7 @@ class DistantObjectDelegate;
 class IOGzipFilter;
 class IOPacketProducer;
 class IOPacketSignal;
+class IOReadAhead;
 
 class DistantObjectTransaction : public BaseDictionary, public BaseSerializerDelegate, public BaseThread {
 public:
@@ -168,6 +170,9 @@ private:
     IOPacketProducer* incomingProducer_;
     IOGzipFilter* outgoingFilter_;
     IOGzipFilter* incomingFilter_;
+    // Inflates the peer's stream on a thread of its own, so that the reading
+    // thread only decodes messages and writes their files.
+    IOReadAhead* incomingReadAhead_;
     BaseSerializer* outgoingSerializer_;
     BaseSerializer* incomingSerializer_;
     // Messages are written from its own thread and from the reading thread.

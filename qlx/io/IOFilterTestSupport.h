@@ -2,6 +2,7 @@
 // only, not part of the library).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -51,6 +52,38 @@ public:
     int64_t sizeResult = 0;
     int64_t lastSeek = -1;
     std::map<std::string, int> calls;
+};
+
+// A stream that serves the bytes added to it in reads of at most `most`
+// bytes (a different size each time when `varied`), and counts the reads
+// that find nothing left (which fail). One thread at a time.
+class ScriptedSource : public IOAbstract {
+public:
+    explicit ScriptedSource(uint32_t most, bool varied = false) : most_(most), varied_(varied) {}
+    void add(const std::string& bytes) { bytes_ += bytes; }
+    bool read(void* destination, uint32_t& count) override
+    {
+        if (served_ == bytes_.size()) {
+            ++readsPastTheEnd;
+            count = 0;
+            return false;
+        }
+        const uint32_t most = varied_ ? 1 + static_cast<uint32_t>(generator_() % most_) : most_;
+        count = static_cast<uint32_t>(std::min<std::size_t>({count, most, bytes_.size() - served_}));
+        std::memcpy(destination, bytes_.data() + served_, count);
+        served_ += count;
+        return true;
+    }
+    bool write(const void*, uint32_t) override { return false; }
+
+    int readsPastTheEnd = 0;
+
+private:
+    std::string bytes_;
+    std::size_t served_ = 0;
+    uint32_t most_;
+    bool varied_;
+    std::mt19937 generator_ {11};
 };
 
 // count bytes that do not compress.

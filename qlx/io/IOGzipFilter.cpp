@@ -107,6 +107,10 @@ bool IOGzipFilter::read(void* destination, uint32_t& count)
     bool ok = true;
     while (z.avail_out) {
         if (z.avail_in == 0) {
+            // inflate stops with room left only when it used up its input, so
+            // everything that input holds has been delivered.
+            if (readsWhatIsReady_ && z.avail_out != count)
+                break;
             Refill refill = refillInput();
             if (refill != Refill::filled) {
                 // The wrapped stream ended: cleanly only right after a member.

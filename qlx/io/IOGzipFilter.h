@@ -43,6 +43,11 @@ public:
     // stream fails its last read just the same but is never complete, so a
     // caller reading to the end tells a whole stream from a broken one here.
     bool isComplete() const { return complete_; }
+    // From now on a read ends as soon as it produced something and every
+    // compressed byte taken from the wrapped stream is inflated, instead of
+    // waiting there for more: for a reader that reads ahead of its consumer,
+    // where what follows may only come once the consumer has answered.
+    void setReadsWhatIsReady(bool ready) { readsWhatIsReady_ = ready; }
     [[nodiscard]] bool write(const void* source, uint32_t count) override;
     // A full flush: a second one with nothing written in between answers false
     // (zlib reports that no progress is possible).
@@ -105,6 +110,7 @@ private:
     // since; bytes that follow must begin another member.
     bool memberEnded_ = false;
     bool complete_ = false;
+    bool readsWhatIsReady_ = false;
     bool gzip_;
     int level_;
     // The wrapper's check value (adler32, or crc32 with gzip) and length of

@@ -149,6 +149,46 @@ TEST_F(IOGzipFilterTest, AFlushMakesEverythingWrittenReadable)
     }
 }
 
+// A reader ahead of its consumer asks for more than a message holds. Told to
+// read what is ready, it returns once the flushed message is inflated instead
+// of asking the wrapped stream for bytes the peer may send only after an
+// answer; otherwise it completes the request.
+TEST_F(IOGzipFilterTest, AReaderOfWhatIsReadyStopsAtTheEndOfWhatArrived)
+{
+    for (bool framing : {false, true}) {
+        SCOPED_TRACE(framing ? "framed" : "not framed");
+        auto target = adoptRef(new BaseBuffer());
+        auto writer = adoptRef(new IOGzipFilter(target, false, framing, 1, 10, 1024));
+        const std::string first = textBytes(3000);
+        // Large enough to be compressed in parallel chunks.
+        const std::string second = randomBytes(200000, 5);
+        ASSERT_TRUE(writer->write(first.data(), uint32_t(first.size())) && writer->flush());
+        const std::string firstCompressed = textOf(target);
+        ASSERT_TRUE(writer->write(second.data(), uint32_t(second.size())) && writer->flush());
+        const std::string secondCompressed = textOf(target).substr(firstCompressed.size());
+
+        for (bool ready : {true, false}) {
+            SCOPED_TRACE(ready ? "what is ready" : "whole requests");
+            auto source = adoptRef(new ScriptedSource(700));
+            source->add(firstCompressed);
+            auto reader = adoptRef(new IOGzipFilter(source, false, framing, 0, 1024, 10));
+            reader->setReadsWhatIsReady(ready);
+            std::string got(first.size() + second.size(), '\0');
+            uint32_t count = uint32_t(got.size());
+            const bool read = reader->read(got.data(), count);
+            EXPECT_EQ(got.substr(0, count), first);
+            EXPECT_EQ(source->readsPastTheEnd, ready ? 0 : 1);
+            if (!ready)
+                continue;
+            EXPECT_TRUE(read);
+            source->add(secondCompressed);
+            ASSERT_TRUE(reader->readFully(got.data(), uint32_t(second.size())));
+            EXPECT_EQ(got.substr(0, second.size()), second);
+            EXPECT_EQ(source->readsPastTheEnd, 0);
+        }
+    }
+}
+
 TEST_F(IOGzipFilterTest, ASecondFlushWithNothingWrittenFails)
 {
     auto target = adoptRef(new BaseBuffer());
