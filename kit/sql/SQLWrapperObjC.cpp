@@ -217,9 +217,12 @@ bool SQLWrapperObjC::getColumns(Ref<NSString>& columns, Ref<NSString>& values, R
     std::optional<Assignments> assignments = assignmentsFrom(fromDictionary, "");
     if (!assignments)
         return false;
-    std::string placeholders;
-    for (std::size_t i = 0; i < assignments->texts->count(); ++i)
-        placeholders += i == 0 ? "?" : ",?";
+    // "?,?,...,?": a "?" at every even position.
+    std::string placeholders(2 * assignments->texts->count(), '?');
+    for (std::size_t i = 1; i < placeholders.size(); i += 2)
+        placeholders[i] = ',';
+    if (!placeholders.empty())
+        placeholders.pop_back();
     columns = stringFrom(assignments->columns);
     values = stringFrom(placeholders);
     parameters = std::move(assignments->texts);
@@ -252,7 +255,9 @@ void SQLWrapperObjC::open(int flags)
     std::lock_guard lock(lock_);
     closeHandle();
     std::string error;
-    database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags, error);
+    // Every use of the connection holds lock_, so SQLite's own lock on each
+    // call (column reads included) would only be taken again for nothing.
+    database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags | SQLITE_OPEN_NOMUTEX, error);
     if (!database_)
         NSLog("Unable to open db at path %@, %s", dbPath_, error);
 }

@@ -412,6 +412,52 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceAgreeWithDictionaryRows)
     expectRowsReadLikeDictionaries(*database, "SELECT v, v * 1735689600 AS scaled FROM reals;");
 }
 
+TEST_F(SQLWrapperObjCTest, RowTextSharesAnEqualStringAndOnlyThat)
+{
+    Ref<SQLWrapperObjC> database = open("shared.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE t(k INTEGER, v);"
+                               "INSERT INTO t VALUES (1, 'LFMN'); INSERT INTO t VALUES (2, 'LFMN');"
+                               "INSERT INTO t VALUES (3, 'LFMD'); INSERT INTO t VALUES (4, 12);"
+                               "INSERT INTO t VALUES (5, '12'); INSERT INTO t VALUES (6, NULL);"
+                               "INSERT INTO t VALUES (7, 'a' || char(0) || 'b'); INSERT INTO t VALUES (8, 'a');"
+                               "INSERT INTO t VALUES (9, 'LFM');"));
+    // Each row's text is read with the previous row's as the one to share.
+    struct Read {
+        Ref<NSString> text;
+        bool shared;
+    };
+    std::vector<Read> reads;
+    Ref<NSString> previous;
+    ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t ORDER BY k;").get(), texts({}).get(),
+                                   [&](const SQLRow& row) {
+                                       Ref<NSString> text = row.text(0, previous);
+                                       reads.push_back({text, text && text == previous});
+                                       previous = text;
+                                   }));
+    const std::vector<std::pair<const char*, bool>> expected = {
+        {"LFMN", false}, {"LFMN", true}, {"LFMD", false}, {"12", false}, {"12", true},
+        {nullptr, false}, {"a", false}, {"a", true}, {"LFM", false}};
+    ASSERT_EQ(reads.size(), expected.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].shared, expected[i].second) << "row " << i + 1;
+        if (expected[i].first)
+            EXPECT_TRUE(reads[i].text && reads[i].text->text() == expected[i].first) << "row " << i + 1;
+        else
+            EXPECT_FALSE(reads[i].text) << "row " << i + 1;
+    }
+
+    // A string to share that holds more than the column's text (a U+0000 and
+    // what follows) is not taken for it.
+    const Ref<NSString> longer = NSString::stringWithBytes("a\0b", 3);
+    ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t WHERE k=8;").get(), texts({}).get(),
+                                   [&](const SQLRow& row) {
+                                       Ref<NSString> text = row.text(0, longer);
+                                       EXPECT_NE(text.get(), longer.get());
+                                       EXPECT_EQ(text->text(), "a");
+                                   }));
+}
+
 TEST_F(SQLWrapperObjCTest, RowsReadInPlaceFailLikeQueriesAndReadMissingColumnsAsNull)
 {
     Ref<SQLWrapperObjC> database = open("readfail.db");
