@@ -145,21 +145,48 @@ struct Assignments {
     Ref<NSMutableArray> texts;
 };
 
+// The column list made last on this thread and the keys it was made from,
+// held so that no other object can take their place: records of one form
+// follow one another, and their names need not be checked and quoted again.
+struct LastColumns {
+    std::vector<Ref<NSObject>> keys;
+    std::string suffix;
+    std::string columns;
+};
+
 std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::string_view suffix)
 {
     Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
     if (!dictionary)
         return assignments;
     Ref<NSArray> keys = dictionary->allKeys();
-    assignments.columns.reserve(keys->count() * 24);
+    thread_local LastColumns last;
+    // Keys are strings (no other kind passes), so the same objects spell
+    // the same names.
+    bool known = last.suffix == suffix && last.keys.size() == keys->count();
+    for (std::size_t i = 0; known && i < keys->count(); ++i)
+        known = keys->objectAtIndex(i) == last.keys[i];
+    if (known)
+        assignments.columns = last.columns;
+    else
+        assignments.columns.reserve(keys->count() * 24);
     for (std::size_t i = 0; i < keys->count(); ++i) {
         Ref<NSObject> key = keys->objectAtIndex(i);
-        if (i > 0)
-            assignments.columns += ',';
-        if (!appendQuotedIdentifier(key.get(), assignments.columns))
-            return std::nullopt;
-        assignments.columns += suffix;
+        if (!known) {
+            if (i > 0)
+                assignments.columns += ',';
+            if (!appendQuotedIdentifier(key.get(), assignments.columns))
+                return std::nullopt;
+            assignments.columns += suffix;
+        }
         assignments.texts->addObject(valueText(dictionary->objectForKey(key.get())));
+    }
+    if (!known) {
+        last.keys.clear();
+        for (std::size_t i = 0; i < keys->count(); ++i)
+            last.keys.push_back(keys->objectAtIndex(i));
+        last.suffix = suffix;
+        last.columns = assignments.columns;
     }
     return assignments;
 }

@@ -638,6 +638,64 @@ TEST_F(SQLWrapperObjCTest, BuildersRefuseKeysThatAreNotIdentifiers)
     }
 }
 
+TEST_F(SQLWrapperObjCTest, BuildersFollowEachDictionaryOfASeries)
+{
+    // One after the other on one thread, as records are stored: each list is
+    // that of its own dictionary, whatever the one before it held.
+    const Ref<NSObject> first = nsString("first"), second = nsString("second");
+    auto dictionary = [](std::vector<std::pair<Ref<NSObject>, const char*>> entries) {
+        Ref<NSMutableDictionary> made = NSMutableDictionary::dictionaryWithCapacity(entries.size());
+        for (auto& [key, value] : entries)
+            made->setObject(nsString(value), key);
+        return made;
+    };
+    struct Step {
+        const char* label;
+        Ref<NSMutableDictionary> dictionary;
+        bool update;
+        const char* list;  // nullptr: refused
+        std::vector<std::string> parameters;
+    };
+    const Step steps[] = {
+        {"insert", dictionary({{first, "1"}, {second, "2"}}), false, "\"first\",\"second\"", {"1", "2"}},
+        {"same keys, other values", dictionary({{first, "3"}, {second, "4"}}), false, "\"first\",\"second\"",
+         {"3", "4"}},
+        {"same keys, update", dictionary({{first, "5"}, {second, "6"}}), true, "\"first\"=?,\"second\"=?",
+         {"5", "6"}},
+        {"same keys, other order", dictionary({{second, "7"}, {first, "8"}}), true, "\"second\"=?,\"first\"=?",
+         {"7", "8"}},
+        {"equal names, other strings", dictionary({{nsString("second"), "9"}, {nsString("first"), "10"}}), true,
+         "\"second\"=?,\"first\"=?", {"9", "10"}},
+        {"one key fewer", dictionary({{second, "11"}}), true, "\"second\"=?", {"11"}},
+        {"a known key and a hostile one", dictionary({{second, "12"}, {nsString("x; DROP TABLE t"), "13"}}), true,
+         nullptr, {}},
+        {"a known key again", dictionary({{second, "14"}}), true, "\"second\"=?", {"14"}},
+        {"back to an insert", dictionary({{second, "15"}}), false, "\"second\"", {"15"}},
+    };
+    for (const Step& step : steps) {
+        Ref<NSString> list, placeholders;
+        Ref<NSMutableArray> parameters;
+        logged([&] {
+            if (step.update)
+                list = SQLWrapperObjC::getUpdateStatementFromDictionary(step.dictionary.get(), parameters);
+            else
+                EXPECT_EQ(SQLWrapperObjC::getColumns(list, placeholders, parameters, step.dictionary.get()),
+                          step.list != nullptr)
+                    << step.label;
+        });
+        if (!step.list) {
+            EXPECT_FALSE(list) << step.label;
+            continue;
+        }
+        ASSERT_TRUE(list && parameters) << step.label;
+        EXPECT_EQ(list->text(), step.list) << step.label;
+        std::vector<std::string> bound;
+        for (std::size_t i = 0; i < parameters->count(); ++i)
+            bound.push_back(parameters->objectAtIndex(i)->description());
+        EXPECT_EQ(bound, step.parameters) << step.label;
+    }
+}
+
 TEST_F(SQLWrapperObjCTest, NumbersAreWrittenTheSameInAnyLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
