@@ -123,16 +123,16 @@ Ref<NSString> numberText(const NSNumber& number)
     return stringFrom(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
 }
 
-Ref<NSString> valueText(const Ref<NSObject>& value)
+Ref<NSString> valueText(NSObject* value)
 {
-    if (NSString* string = asString(value.get())) {
+    if (NSString* string = asString(value)) {
         // Bound up to a U+0000, as a C string; texts are immutable, so one
         // without it is bound as it is.
         if (std::strlen(string->UTF8String()) == string->text().size())
             return Ref<NSString>(string);
         return NSString::stringWithUTF8String(string->UTF8String());
     }
-    if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
+    if (const auto* number = dynamic_cast<const NSNumber*>(value))
         return numberText(*number);
     return NSString::stringWithUTF8String("N/A");
 }
@@ -159,32 +159,36 @@ std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::
     Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
     if (!dictionary)
         return assignments;
-    Ref<NSArray> keys = dictionary->allKeys();
     thread_local LastColumns last;
     // Keys are strings (no other kind passes), so the same objects spell
     // the same names.
-    bool known = last.suffix == suffix && last.keys.size() == keys->count();
-    for (std::size_t i = 0; known && i < keys->count(); ++i)
-        known = keys->objectAtIndex(i) == last.keys[i];
+    std::size_t position = 0;
+    bool known = last.suffix == suffix && last.keys.size() == dictionary->count();
+    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject*) {
+        known = known && last.keys[position++].get() == key;
+    });
     if (known)
         assignments.columns = last.columns;
     else
-        assignments.columns.reserve(keys->count() * 24);
-    for (std::size_t i = 0; i < keys->count(); ++i) {
-        Ref<NSObject> key = keys->objectAtIndex(i);
+        assignments.columns.reserve(dictionary->count() * 24);
+    bool plain = true;
+    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject* object) {
+        if (!plain)
+            return;
         if (!known) {
-            if (i > 0)
+            if (!assignments.columns.empty())
                 assignments.columns += ',';
-            if (!appendQuotedIdentifier(key.get(), assignments.columns))
-                return std::nullopt;
+            plain = appendQuotedIdentifier(key, assignments.columns);
             assignments.columns += suffix;
         }
-        assignments.texts->addObject(valueText(dictionary->objectForKey(key.get())));
-    }
+        assignments.texts->addObject(valueText(object));
+    });
+    if (!plain)
+        return std::nullopt;
     if (!known) {
         last.keys.clear();
-        for (std::size_t i = 0; i < keys->count(); ++i)
-            last.keys.push_back(keys->objectAtIndex(i));
+        dictionary->enumerateKeysAndObjectsUsingBlock(
+            [&](NSObject* key, NSObject*) { last.keys.push_back(Ref<NSObject>(key)); });
         last.suffix = suffix;
         last.columns = assignments.columns;
     }
