@@ -414,7 +414,7 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceAgreeWithDictionaryRows)
 
 TEST_F(SQLWrapperObjCTest, RowTextSharesAnEqualStringAndOnlyThat)
 {
-    Ref<SQLWrapperObjC> database = open("shared.db");
+    Ref<SQLWrapperObjC> database = open("repeated.db");
     ASSERT_TRUE(database);
     ASSERT_TRUE(run(*database, "CREATE TABLE t(k INTEGER, v);"
                                "INSERT INTO t VALUES (1, 'LFMN'); INSERT INTO t VALUES (2, 'LFMN');"
@@ -527,8 +527,15 @@ TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             Ref<NSString> query = nsString("SELECT " + std::to_string(t) + " AS t;");
-            for (int q = 0; q < kQueries; ++q)
+            // The same kept statement, run by every thread with its own value.
+            Ref<NSString> bound = nsString("SELECT ? + 0 AS t;");
+            for (int q = 0; q < kQueries; ++q) {
                 EXPECT_TRUE(database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get()));
+                long long read = -1;
+                EXPECT_TRUE(database->readRows(bound.get(), texts({std::to_string(t).c_str()}).get(),
+                                               [&](const SQLRow& row) { read = row.integerValue(0); }));
+                EXPECT_EQ(read, t);
+            }
         });
     for (std::thread& thread : threads)
         thread.join();
