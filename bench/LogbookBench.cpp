@@ -10,8 +10,8 @@
 //   open one), each flight an INSERT of the same ten columns with the values
 //   bound as texts, one statement prepared once and run again;
 // - the project's caller builds each flight's record dictionary in the loop,
-//   its keys made once as a caller's constant keys are; the reference formats
-//   the texts it binds in the loop;
+//   keys included, as the flight controller does; the reference formats the
+//   texts it binds in the loop;
 // - both hand every row read out to their caller: the project as the
 //   logbook's record dictionaries, the reference as a plain C++ record per
 //   row (texts as strings, times and landings as numbers), read once per
@@ -79,7 +79,7 @@ private:
     std::size_t next_ = 0;
 };
 
-// The keys of a flight's record, made once: a caller's keys are constants.
+// The keys of a flight's record.
 struct RecordKeys {
     Ref<NSString> blockOffDate = V::text("blockOffDate"), takeOffDate = V::text("takeOffDate"),
                   landingDate = V::text("landingDate"), blockOnDate = V::text("blockOnDate"),
@@ -88,8 +88,9 @@ struct RecordKeys {
                   callsign = V::text("aircraft_callsign"), times = V::text("times");
 };
 
-Ref<NSMutableDictionary> record(const RecordKeys& keys, int i)
+Ref<NSMutableDictionary> record(int i)
 {
+    const RecordKeys keys;
     Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(10);
     times->setObject(NSNumber::numberWithDouble(blockOff(i)), keys.blockOffDate);
     times->setObject(NSNumber::numberWithDouble(blockOff(i) + 300.5), keys.takeOffDate);
@@ -109,14 +110,13 @@ Ref<NSMutableDictionary> record(const RecordKeys& keys, int i)
 // One pass of the project; false when a flight was not stored.
 bool projectPass(PhaseClock& phases)
 {
-    const RecordKeys keys;
     TemporaryDevice device;
     phases = PhaseClock();
     auto logbook = makeRef<LogsController>();
     logbook->initializeDB();
     bool stored = logbook->db()->executeQuery(V::text("BEGIN TRANSACTION;").get(), nullptr);
     for (int i = 0; i < kFlights; ++i)
-        stored = logbook->updateRecord(record(keys, i).get()) && stored;
+        stored = logbook->updateRecord(record(i).get()) && stored;
     stored = logbook->db()->executeQuery(V::text("COMMIT;").get(), nullptr) && stored;
     phases.lap();
     logbook->createFlightsForMonth(6, 2025);
