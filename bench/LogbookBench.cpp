@@ -1,20 +1,26 @@
 // The logbook: 10,000 flights stored through LogsController::updateRecord,
-// then one month, all flights and a year's totals read back ("_Project"),
-// against the same statements through the SQLite C API ("_Reference").
+// then one month, all flights and a year's totals read back (the project),
+// against the same statements through the SQLite C API (the reference), in
+// interleaved rounds (bench/InterleavedRounds.h): at most 1.5 times the
+// reference's time.
 //
 // What both sides do, so that the ratio compares like with like:
 // - both open a fresh "logbook.sql", create the table and store the flights
 //   inside one transaction (the caller's choice; updateRecord itself does not
 //   open one), each flight an INSERT of the same ten columns with the values
 //   bound as texts, one statement prepared once and run again;
+// - the project's caller builds each flight's record dictionary in the loop,
+//   keys included, as the flight controller does; the reference formats the
+//   texts it binds in the loop;
 // - both hand every row read out to their caller: the project as the
 //   logbook's record dictionaries, the reference as a plain C++ record per
 //   row (texts as strings, times and landings as numbers), read once per
 //   statement's column order;
 // - both compute the year's totals from the rows of the same statement with
 //   the same rule (whole minutes of block time, rows of a minute or more).
-// Each side also reports its time per phase (insert, month, all flights,
-// totals) as counters, so that a gap can be placed.
+// The row also reports each phase (insert, month, all flights, totals): the
+// median of both sides' times and of the rounds' ratios, so that a gap can be
+// placed.
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
@@ -26,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "InterleavedRounds.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/LogsController.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -43,70 +50,83 @@ double blockOff(int i)
     return kStart + i * 3180.0;
 }
 
-// Milliseconds per phase, averaged over the iterations.
-class PhaseTimes {
+constexpr const char* kPhases[] = {"insert", "month", "all", "totals"};
+constexpr std::size_t kPhaseCount = std::size(kPhases);
+
+// Nanoseconds of each phase of one pass, in the order of kPhases.
+class PhaseClock {
 public:
-    explicit PhaseTimes(benchmark::State& state) : state_(state) {}
-    void start() { last_ = std::chrono::steady_clock::now(); }
-    // The time since the last start or end, added to the phase's counter.
-    void end(const char* phase)
+    PhaseClock() : last_(std::chrono::steady_clock::now()) {}
+    // The time since the start or the previous lap, as the next phase's.
+    void lap()
     {
         const auto now = std::chrono::steady_clock::now();
-        totals_[phase] += std::chrono::duration<double, std::milli>(now - last_).count();
+        times_[next_++] = std::chrono::duration<double, std::nano>(now - last_).count();
         last_ = now;
     }
-    ~PhaseTimes()
+    const double* times() const { return times_; }
+    double total() const
     {
-        for (const auto& [phase, milliseconds] : totals_)
-            state_.counters[phase] = benchmark::Counter(milliseconds, benchmark::Counter::kAvgIterations);
+        double sum = 0;
+        for (double time : times_)
+            sum += time;
+        return sum;
     }
 
 private:
-    benchmark::State& state_;
     std::chrono::steady_clock::time_point last_;
-    std::map<std::string, double> totals_;
+    double times_[kPhaseCount] = {};
+    std::size_t next_ = 0;
+};
+
+// The keys of a flight's record.
+struct RecordKeys {
+    Ref<NSString> blockOffDate = V::text("blockOffDate"), takeOffDate = V::text("takeOffDate"),
+                  landingDate = V::text("landingDate"), blockOnDate = V::text("blockOnDate"),
+                  landingCount = V::text("landingCount"), departure = V::text("departure"),
+                  arrival = V::text("arrival"), crew = V::text("crew"), remarks = V::text("remarks"),
+                  callsign = V::text("aircraft_callsign"), times = V::text("times");
 };
 
 Ref<NSMutableDictionary> record(int i)
 {
+    const RecordKeys keys;
     Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(10);
-    V::putDouble(times.get(), "blockOffDate", blockOff(i));
-    V::putDouble(times.get(), "takeOffDate", blockOff(i) + 300.5);
-    V::putDouble(times.get(), "landingDate", blockOff(i) + 2700);
-    V::putDouble(times.get(), "blockOnDate", blockOff(i) + 3000);
-    V::putInteger(times.get(), "landingCount", 1 + i % 3);
-    V::put(times.get(), "departure", V::text("LFMN"));
-    V::put(times.get(), "arrival", V::text("LFMD"));
-    V::put(times.get(), "crew", V::text("A. Pilot"));
-    V::put(times.get(), "remarks", V::text("Pilot's circuit"));
+    times->setObject(NSNumber::numberWithDouble(blockOff(i)), keys.blockOffDate);
+    times->setObject(NSNumber::numberWithDouble(blockOff(i) + 300.5), keys.takeOffDate);
+    times->setObject(NSNumber::numberWithDouble(blockOff(i) + 2700), keys.landingDate);
+    times->setObject(NSNumber::numberWithDouble(blockOff(i) + 3000), keys.blockOnDate);
+    times->setObject(NSNumber::numberWithLongLong(1 + i % 3), keys.landingCount);
+    times->setObject(V::text("LFMN"), keys.departure);
+    times->setObject(V::text("LFMD"), keys.arrival);
+    times->setObject(V::text("A. Pilot"), keys.crew);
+    times->setObject(V::text("Pilot's circuit"), keys.remarks);
     Ref<NSMutableDictionary> flight = NSMutableDictionary::dictionaryWithCapacity(2);
-    V::put(flight.get(), "aircraft_callsign", V::text("F-GABC"));
-    V::put(flight.get(), "times", times);
+    flight->setObject(V::text("F-GABC"), keys.callsign);
+    flight->setObject(times, keys.times);
     return flight;
 }
 
-void Logbook_Project(benchmark::State& state)
+// One pass of the project; false when a flight was not stored.
+bool projectPass(PhaseClock& phases)
 {
-    PhaseTimes phases(state);
-    for (auto _ : state) {
-        TemporaryDevice device;
-        phases.start();
-        auto logbook = makeRef<LogsController>();
-        logbook->initializeDB();
-        (void)logbook->db()->executeQuery(V::text("BEGIN TRANSACTION;").get(), nullptr);
-        for (int i = 0; i < kFlights; ++i)
-            if (!logbook->updateRecord(record(i).get()))
-                state.SkipWithError("a flight was not stored");
-        (void)logbook->db()->executeQuery(V::text("COMMIT;").get(), nullptr);
-        phases.end("insert");
-        logbook->createFlightsForMonth(6, 2025);
-        benchmark::DoNotOptimize(logbook->flightsThisMonth()->count());
-        phases.end("month");
-        benchmark::DoNotOptimize(logbook->allFlights()->count());
-        phases.end("all");
-        benchmark::DoNotOptimize(logbook->totalsFromMonth(1, 2025, 1, 2026));
-        phases.end("totals");
-    }
+    TemporaryDevice device;
+    phases = PhaseClock();
+    auto logbook = makeRef<LogsController>();
+    logbook->initializeDB();
+    bool stored = logbook->db()->executeQuery(V::text("BEGIN TRANSACTION;").get(), nullptr);
+    for (int i = 0; i < kFlights; ++i)
+        stored = logbook->updateRecord(record(i).get()) && stored;
+    stored = logbook->db()->executeQuery(V::text("COMMIT;").get(), nullptr) && stored;
+    phases.lap();
+    logbook->createFlightsForMonth(6, 2025);
+    benchmark::DoNotOptimize(logbook->flightsThisMonth()->count());
+    phases.lap();
+    benchmark::DoNotOptimize(logbook->allFlights()->count());
+    phases.lap();
+    benchmark::DoNotOptimize(logbook->totalsFromMonth(1, 2025, 1, 2026));
+    phases.lap();
+    return stored;
 }
 
 // A row as a C API user hands it out; a NULL text is empty, a NULL number 0.
@@ -195,65 +215,93 @@ sqlite3_stmt* prepared(sqlite3* db, const char* query)
     return statement;
 }
 
-void Logbook_Reference(benchmark::State& state)
+// One pass of the reference; false when a flight was not stored.
+bool referencePass(PhaseClock& phases)
 {
-    PhaseTimes phases(state);
-    for (auto _ : state) {
-        TemporaryDevice device;
-        phases.start();
-        const std::string path = device.root() + "/logbook.sql";
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, LogsController::kCreateTable, nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = prepared(db,
-                                        "INSERT INTO flights (\"aircraft_callsign\",\"departure\",\"arrival\","
-                                        "\"blockOffDate\",\"takeOffDate\",\"landingDate\",\"blockOnDate\","
-                                        "\"landingCount\",\"remarks\",\"crew\") VALUES (?,?,?,?,?,?,?,?,?,?)");
-        for (int i = 0; i < kFlights; ++i) {
-            const std::string texts[] = {"F-GABC",
-                                         "LFMN",
-                                         "LFMD",
-                                         boundText(blockOff(i)),
-                                         boundText(blockOff(i) + 300.5),
-                                         boundText(blockOff(i) + 2700),
-                                         boundText(blockOff(i) + 3000),
-                                         std::to_string(1 + i % 3),
-                                         "Pilot's circuit",
-                                         "A. Pilot"};
-            for (int c = 0; c < 10; ++c)
-                sqlite3_bind_text(insert, c + 1, texts[c].c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                state.SkipWithError("a flight was not stored");
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-        phases.end("insert");
+    TemporaryDevice device;
+    phases = PhaseClock();
+    bool stored = true;
+    const std::string path = device.root() + "/logbook.sql";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, LogsController::kCreateTable, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = prepared(db,
+                                    "INSERT INTO flights (\"aircraft_callsign\",\"departure\",\"arrival\","
+                                    "\"blockOffDate\",\"takeOffDate\",\"landingDate\",\"blockOnDate\","
+                                    "\"landingCount\",\"remarks\",\"crew\") VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < kFlights; ++i) {
+        const std::string texts[] = {"F-GABC",
+                                     "LFMN",
+                                     "LFMD",
+                                     boundText(blockOff(i)),
+                                     boundText(blockOff(i) + 300.5),
+                                     boundText(blockOff(i) + 2700),
+                                     boundText(blockOff(i) + 3000),
+                                     std::to_string(1 + i % 3),
+                                     "Pilot's circuit",
+                                     "A. Pilot"};
+        for (int c = 0; c < 10; ++c)
+            sqlite3_bind_text(insert, c + 1, texts[c].c_str(), -1, SQLITE_TRANSIENT);
+        stored = sqlite3_step(insert) == SQLITE_DONE && stored;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    phases.lap();
 
-        sqlite3_stmt* month = prepared(
-            db, "SELECT * from flights WHERE blockOffDate>=? AND blockOffDate<? ORDER BY blockOffDate DESC;");
-        bindBounds(month, LogsController::startTimestampForMonth(6, 2025), LogsController::startTimestampForMonth(7, 2025));
-        benchmark::DoNotOptimize(flightRows(month).size());
-        phases.end("month");
-        sqlite3_stmt* all = prepared(db, "SELECT * from flights ORDER BY blockOffDate DESC;");
-        benchmark::DoNotOptimize(flightRows(all).size());
-        phases.end("all");
-        sqlite3_stmt* period =
-            prepared(db, "SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND "
-                         "blockOffDate<?;");
-        bindBounds(period, LogsController::startTimestampForMonth(1, 2025), LogsController::startTimestampForMonth(1, 2026));
-        benchmark::DoNotOptimize(totals(period).flightTime);
-        phases.end("totals");
-        for (sqlite3_stmt* statement : {month, all, period})
-            sqlite3_finalize(statement);
-        sqlite3_close(db);
+    sqlite3_stmt* month = prepared(
+        db, "SELECT * from flights WHERE blockOffDate>=? AND blockOffDate<? ORDER BY blockOffDate DESC;");
+    bindBounds(month, LogsController::startTimestampForMonth(6, 2025), LogsController::startTimestampForMonth(7, 2025));
+    benchmark::DoNotOptimize(flightRows(month).size());
+    phases.lap();
+    sqlite3_stmt* all = prepared(db, "SELECT * from flights ORDER BY blockOffDate DESC;");
+    benchmark::DoNotOptimize(flightRows(all).size());
+    phases.lap();
+    sqlite3_stmt* period =
+        prepared(db, "SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND "
+                     "blockOffDate<?;");
+    bindBounds(period, LogsController::startTimestampForMonth(1, 2025), LogsController::startTimestampForMonth(1, 2026));
+    benchmark::DoNotOptimize(totals(period).flightTime);
+    phases.lap();
+    for (sqlite3_stmt* statement : {month, all, period})
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return stored;
+}
+
+// Both sides in interleaved rounds, each phase's medians beside the whole's.
+void Logbook(benchmark::State& state)
+{
+    std::vector<double> phaseTimes[2][kPhaseCount];
+    auto side = [&phaseTimes](bool (*pass)(PhaseClock&), std::size_t which) {
+        return [pass, which, &phaseTimes] {
+            PhaseClock phases;
+            if (!pass(phases))
+                return -1.0;
+            for (std::size_t p = 0; p < kPhaseCount; ++p)
+                phaseTimes[which][p].push_back(phases.times()[p]);
+            return phases.total();
+        };
+    };
+    rounds::run(state, side(projectPass, 0), side(referencePass, 1), "a flight was not stored", {1.5});
+    for (std::size_t p = 0; p < kPhaseCount; ++p) {
+        const std::vector<double>& mine = phaseTimes[0][p];
+        const std::vector<double>& theirs = phaseTimes[1][p];
+        if (mine.empty() || mine.size() != theirs.size())
+            return;
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < mine.size(); ++r)
+            ratios.push_back(mine[r] / theirs[r]);
+        const std::string phase = kPhases[p];
+        state.counters[phase + "_project_ms"] = rounds::median(mine) / 1e6;
+        state.counters[phase + "_reference_ms"] = rounds::median(theirs) / 1e6;
+        state.counters[phase + "_ratio"] = rounds::median(ratios);
     }
 }
 
 }  // namespace
 
-BENCHMARK(Logbook_Project)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Logbook_Reference)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Logbook)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

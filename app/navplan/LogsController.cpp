@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <typeinfo>
 #include <vector>
 
 #include "app/navplan/FlightLogValues.h"
@@ -104,6 +105,13 @@ Ref<NSString> documentsFile(const char* name)
     return folder->stringByAppendingPathComponent(name);
 }
 
+// NSString is final: its exact type is the kind test, cheaper than a cast
+// for every column of every record stored.
+bool isText(const NSObject* value)
+{
+    return value && typeid(*value) == typeid(NSString);
+}
+
 // The record with its "times" laid over it, cut to the table's columns.
 // Times are numbers (not set when 0 or below); a number given as text is
 // read as the number it spells.
@@ -121,12 +129,12 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
             // A double number goes on as it is; any other form as the double
             // it reads as.
             const auto* number = dynamic_cast<const NSNumber*>(value.get());
-            const double seconds = V::doubleOf(value.get());
+            const double seconds = number ? number->doubleValue() : V::doubleOf(value.get());
             if (seconds > 0 && !(number && number->kind() == NSNumber::Kind::Double))
                 value = NSNumber::numberWithDouble(seconds);
             if (seconds > 0)
                 flat->setObject(std::move(value), column.key);
-        } else if (dynamic_cast<const NSString*>(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
+        } else if (isText(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
             flat->setObject(std::move(value), column.key);
         }
     }
@@ -301,7 +309,9 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
     Ref<NSMutableArray> records = NSMutableArray::arrayWithCapacity(300);
     // Where each column goes, found by name at the first row.
     std::vector<RecordColumn> columns;
-    std::vector<Ref<NSString>> texts;  // of the row's top-level columns
+    // The row's top-level texts, kept for the next row: a text that repeats
+    // (one aircraft, one aerodrome) is shared rather than made again.
+    std::vector<Ref<NSString>> texts;
     auto addRecord = [&](const SQLRow& row) {
         if (columns.empty()) {
             columns = recordColumnsOf(row);
@@ -318,7 +328,7 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
                 times[column.index] = row.doubleValue(index);
             } else if (column.role == RecordColumn::landings) {
                 landings = row.integerValue(index);
-            } else if ((texts[i] = column.name ? row.text(index) : nullptr)) {
+            } else if ((texts[i] = column.name ? row.text(index, texts[i]) : nullptr)) {
                 ++entries;
                 if (column.role == RecordColumn::place)
                     places[column.index] = texts[i];
@@ -328,7 +338,7 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
         Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(entries);
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (texts[i])
-                record->setObject(std::move(texts[i]), columns[i].name);
+                record->setObject(texts[i], columns[i].name);
         Ref<NSMutableDictionary> timesState = NSMutableDictionary::dictionaryWithCapacity(7);
         for (std::size_t t = 0; t < std::size(times); ++t)
             timesState->setObject(NSNumber::numberWithDouble(times[t]), keys.timeKeys[t]);

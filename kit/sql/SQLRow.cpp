@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -65,8 +66,13 @@ bool SQLRow::isNull(int column) const
     return typeOf(column) == SQLITE_NULL;
 }
 
-Ref<NSString> SQLRow::text(int column) const
+Ref<NSString> SQLRow::text(int column, const Ref<NSString>& same) const
 {
+    const auto shared = [&same](const char* bytes, std::size_t length) {
+        if (same && same->text().size() == length && std::memcmp(same->text().data(), bytes, length) == 0)
+            return same;
+        return NSString::stringWithBytes(bytes, length);
+    };
     switch (typeOf(column)) {
     case SQLITE_NULL:
         return nullptr;
@@ -74,10 +80,12 @@ Ref<NSString> SQLRow::text(int column) const
         // SQLite's own text of an integer is its plain decimal digits.
         char buffer[24];
         const char* end = std::to_chars(buffer, std::end(buffer), sqlite3_column_int64(statement_, column)).ptr;
-        return NSString::stringWithBytes(buffer, static_cast<std::size_t>(end - buffer));
+        return shared(buffer, static_cast<std::size_t>(end - buffer));
     }
-    default:
-        return NSString::stringWithUTF8String(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)));
+    default: {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return bytes ? shared(bytes, std::strlen(bytes)) : nullptr;
+    }
     }
 }
 

@@ -123,16 +123,16 @@ Ref<NSString> numberText(const NSNumber& number)
     return stringFrom(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
 }
 
-Ref<NSString> valueText(const Ref<NSObject>& value)
+Ref<NSString> valueText(NSObject* value)
 {
-    if (NSString* string = asString(value.get())) {
+    if (NSString* string = asString(value)) {
         // Bound up to a U+0000, as a C string; texts are immutable, so one
         // without it is bound as it is.
         if (std::strlen(string->UTF8String()) == string->text().size())
             return Ref<NSString>(string);
         return NSString::stringWithUTF8String(string->UTF8String());
     }
-    if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
+    if (const auto* number = dynamic_cast<const NSNumber*>(value))
         return numberText(*number);
     return NSString::stringWithUTF8String("N/A");
 }
@@ -145,21 +145,52 @@ struct Assignments {
     Ref<NSMutableArray> texts;
 };
 
+// The column list made last on this thread and the keys it was made from,
+// held so that no other object can take their place: records of one form
+// follow one another, and their names need not be checked and quoted again.
+struct LastColumns {
+    std::vector<Ref<NSObject>> keys;
+    std::string suffix;
+    std::string columns;
+};
+
 std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::string_view suffix)
 {
     Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
     if (!dictionary)
         return assignments;
-    Ref<NSArray> keys = dictionary->allKeys();
-    assignments.columns.reserve(keys->count() * 24);
-    for (std::size_t i = 0; i < keys->count(); ++i) {
-        Ref<NSObject> key = keys->objectAtIndex(i);
-        if (i > 0)
-            assignments.columns += ',';
-        if (!appendQuotedIdentifier(key.get(), assignments.columns))
-            return std::nullopt;
-        assignments.columns += suffix;
-        assignments.texts->addObject(valueText(dictionary->objectForKey(key.get())));
+    thread_local LastColumns last;
+    // Keys are strings (no other kind passes), so the same objects spell
+    // the same names.
+    std::size_t position = 0;
+    bool known = last.suffix == suffix && last.keys.size() == dictionary->count();
+    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject*) {
+        known = known && last.keys[position++].get() == key;
+    });
+    if (known)
+        assignments.columns = last.columns;
+    else
+        assignments.columns.reserve(dictionary->count() * 24);
+    bool plain = true;
+    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject* object) {
+        if (!plain)
+            return;
+        if (!known) {
+            if (!assignments.columns.empty())
+                assignments.columns += ',';
+            plain = appendQuotedIdentifier(key, assignments.columns);
+            assignments.columns += suffix;
+        }
+        assignments.texts->addObject(valueText(object));
+    });
+    if (!plain)
+        return std::nullopt;
+    if (!known) {
+        last.keys.clear();
+        dictionary->enumerateKeysAndObjectsUsingBlock(
+            [&](NSObject* key, NSObject*) { last.keys.push_back(Ref<NSObject>(key)); });
+        last.suffix = suffix;
+        last.columns = assignments.columns;
     }
     return assignments;
 }
@@ -217,9 +248,12 @@ bool SQLWrapperObjC::getColumns(Ref<NSString>& columns, Ref<NSString>& values, R
     std::optional<Assignments> assignments = assignmentsFrom(fromDictionary, "");
     if (!assignments)
         return false;
-    std::string placeholders;
-    for (std::size_t i = 0; i < assignments->texts->count(); ++i)
-        placeholders += i == 0 ? "?" : ",?";
+    // "?,?,...,?": a "?" at every even position.
+    std::string placeholders(2 * assignments->texts->count(), '?');
+    for (std::size_t i = 1; i < placeholders.size(); i += 2)
+        placeholders[i] = ',';
+    if (!placeholders.empty())
+        placeholders.pop_back();
     columns = stringFrom(assignments->columns);
     values = stringFrom(placeholders);
     parameters = std::move(assignments->texts);
@@ -252,7 +286,9 @@ void SQLWrapperObjC::open(int flags)
     std::lock_guard lock(lock_);
     closeHandle();
     std::string error;
-    database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags, error);
+    // Every use of the connection holds lock_, so SQLite's own lock on each
+    // call (column reads included) would only be taken again for nothing.
+    database_ = SQLConnection::open(dbPath_ ? dbPath_->UTF8String() : nullptr, flags | SQLITE_OPEN_NOMUTEX, error);
     if (!database_)
         NSLog("Unable to open db at path %@, %s", dbPath_, error);
 }

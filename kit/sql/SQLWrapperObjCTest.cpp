@@ -412,6 +412,52 @@ TEST_F(SQLWrapperObjCTest, RowsReadInPlaceAgreeWithDictionaryRows)
     expectRowsReadLikeDictionaries(*database, "SELECT v, v * 1735689600 AS scaled FROM reals;");
 }
 
+TEST_F(SQLWrapperObjCTest, RowTextSharesAnEqualStringAndOnlyThat)
+{
+    Ref<SQLWrapperObjC> database = open("repeated.db");
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(run(*database, "CREATE TABLE t(k INTEGER, v);"
+                               "INSERT INTO t VALUES (1, 'LFMN'); INSERT INTO t VALUES (2, 'LFMN');"
+                               "INSERT INTO t VALUES (3, 'LFMD'); INSERT INTO t VALUES (4, 12);"
+                               "INSERT INTO t VALUES (5, '12'); INSERT INTO t VALUES (6, NULL);"
+                               "INSERT INTO t VALUES (7, 'a' || char(0) || 'b'); INSERT INTO t VALUES (8, 'a');"
+                               "INSERT INTO t VALUES (9, 'LFM');"));
+    // Each row's text is read with the previous row's as the one to share.
+    struct Read {
+        Ref<NSString> text;
+        bool shared;
+    };
+    std::vector<Read> reads;
+    Ref<NSString> previous;
+    ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t ORDER BY k;").get(), texts({}).get(),
+                                   [&](const SQLRow& row) {
+                                       Ref<NSString> text = row.text(0, previous);
+                                       reads.push_back({text, text && text == previous});
+                                       previous = text;
+                                   }));
+    const std::vector<std::pair<const char*, bool>> expected = {
+        {"LFMN", false}, {"LFMN", true}, {"LFMD", false}, {"12", false}, {"12", true},
+        {nullptr, false}, {"a", false}, {"a", true}, {"LFM", false}};
+    ASSERT_EQ(reads.size(), expected.size());
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].shared, expected[i].second) << "row " << i + 1;
+        if (expected[i].first)
+            EXPECT_TRUE(reads[i].text && reads[i].text->text() == expected[i].first) << "row " << i + 1;
+        else
+            EXPECT_FALSE(reads[i].text) << "row " << i + 1;
+    }
+
+    // A string to share that holds more than the column's text (a U+0000 and
+    // what follows) is not taken for it.
+    const Ref<NSString> longer = NSString::stringWithBytes("a\0b", 3);
+    ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t WHERE k=8;").get(), texts({}).get(),
+                                   [&](const SQLRow& row) {
+                                       Ref<NSString> text = row.text(0, longer);
+                                       EXPECT_NE(text.get(), longer.get());
+                                       EXPECT_EQ(text->text(), "a");
+                                   }));
+}
+
 TEST_F(SQLWrapperObjCTest, RowsReadInPlaceFailLikeQueriesAndReadMissingColumnsAsNull)
 {
     Ref<SQLWrapperObjC> database = open("readfail.db");
@@ -481,8 +527,15 @@ TEST_F(SQLWrapperObjCTest, SharedWrapperKeepsEachQuerysRowsApart)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             Ref<NSString> query = nsString("SELECT " + std::to_string(t) + " AS t;");
-            for (int q = 0; q < kQueries; ++q)
+            // The same kept statement, run by every thread with its own value.
+            Ref<NSString> bound = nsString("SELECT ? + 0 AS t;");
+            for (int q = 0; q < kQueries; ++q) {
                 EXPECT_TRUE(database->executeQuery(query.get(), storages[static_cast<std::size_t>(t)].get()));
+                long long read = -1;
+                EXPECT_TRUE(database->readRows(bound.get(), texts({std::to_string(t).c_str()}).get(),
+                                               [&](const SQLRow& row) { read = row.integerValue(0); }));
+                EXPECT_EQ(read, t);
+            }
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -589,6 +642,64 @@ TEST_F(SQLWrapperObjCTest, BuildersRefuseKeysThatAreNotIdentifiers)
             EXPECT_FALSE(parameters);
         });
         EXPECT_NE(log.find("Not an SQL identifier"), std::string::npos) << log;
+    }
+}
+
+TEST_F(SQLWrapperObjCTest, BuildersFollowEachDictionaryOfASeries)
+{
+    // One after the other on one thread, as records are stored: each list is
+    // that of its own dictionary, whatever the one before it held.
+    const Ref<NSObject> first = nsString("first"), second = nsString("second");
+    auto dictionary = [](std::vector<std::pair<Ref<NSObject>, const char*>> entries) {
+        Ref<NSMutableDictionary> made = NSMutableDictionary::dictionaryWithCapacity(entries.size());
+        for (auto& [key, value] : entries)
+            made->setObject(nsString(value), key);
+        return made;
+    };
+    struct Step {
+        const char* label;
+        Ref<NSMutableDictionary> dictionary;
+        bool update;
+        const char* list;  // nullptr: refused
+        std::vector<std::string> parameters;
+    };
+    const Step steps[] = {
+        {"insert", dictionary({{first, "1"}, {second, "2"}}), false, "\"first\",\"second\"", {"1", "2"}},
+        {"same keys, other values", dictionary({{first, "3"}, {second, "4"}}), false, "\"first\",\"second\"",
+         {"3", "4"}},
+        {"same keys, update", dictionary({{first, "5"}, {second, "6"}}), true, "\"first\"=?,\"second\"=?",
+         {"5", "6"}},
+        {"same keys, other order", dictionary({{second, "7"}, {first, "8"}}), true, "\"second\"=?,\"first\"=?",
+         {"7", "8"}},
+        {"equal names, other strings", dictionary({{nsString("second"), "9"}, {nsString("first"), "10"}}), true,
+         "\"second\"=?,\"first\"=?", {"9", "10"}},
+        {"one key fewer", dictionary({{second, "11"}}), true, "\"second\"=?", {"11"}},
+        {"a known key and a hostile one", dictionary({{second, "12"}, {nsString("x; DROP TABLE t"), "13"}}), true,
+         nullptr, {}},
+        {"a known key again", dictionary({{second, "14"}}), true, "\"second\"=?", {"14"}},
+        {"back to an insert", dictionary({{second, "15"}}), false, "\"second\"", {"15"}},
+    };
+    for (const Step& step : steps) {
+        Ref<NSString> list, placeholders;
+        Ref<NSMutableArray> parameters;
+        logged([&] {
+            if (step.update)
+                list = SQLWrapperObjC::getUpdateStatementFromDictionary(step.dictionary.get(), parameters);
+            else
+                EXPECT_EQ(SQLWrapperObjC::getColumns(list, placeholders, parameters, step.dictionary.get()),
+                          step.list != nullptr)
+                    << step.label;
+        });
+        if (!step.list) {
+            EXPECT_FALSE(list) << step.label;
+            continue;
+        }
+        ASSERT_TRUE(list && parameters) << step.label;
+        EXPECT_EQ(list->text(), step.list) << step.label;
+        std::vector<std::string> bound;
+        for (std::size_t i = 0; i < parameters->count(); ++i)
+            bound.push_back(parameters->objectAtIndex(i)->description());
+        EXPECT_EQ(bound, step.parameters) << step.label;
     }
 }
 

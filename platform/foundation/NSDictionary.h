@@ -21,6 +21,18 @@ public:
     // nil when no entry has an equal key.
     Ref<NSObject> objectForKey(const NSObject* key) const;
     Ref<NSArray> allKeys() const;
+    // Calls block(key, object) for each entry, in enumeration order, without
+    // making the list of keys or searching for each object. Each entry is
+    // held for its call, so a block that changes the dictionary is safe; it
+    // sees the change from the next entry on.
+    template <class Block>
+    void enumerateKeysAndObjectsUsingBlock(Block&& block) const
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Ref<NSObject> key = entries_[i].key, object = entries_[i].object;
+            block(key.get(), object.get());
+        }
+    }
 
     // Equal when both hold the same keys with equal objects.
     bool isEqual(const NSObject* other) const override;

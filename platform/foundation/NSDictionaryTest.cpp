@@ -80,6 +80,53 @@ TEST(NSDictionaryTest, KeepsKeysInStoringOrderThroughReplaceAndRemove)
     EXPECT_TRUE(dictionary->objectForKey(nsString("b").get())->isEqual(nsString("B").get()));
 }
 
+// Enumeration gives each entry once, in the order allKeys gives the keys,
+// with its own object; a block that changes the dictionary is not hurt by it.
+TEST(NSDictionaryTest, EnumeratesEntriesInKeyOrder)
+{
+    for (int size : {0, 1, 15, 16, 40}) {
+        auto dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
+        for (int i = 0; i < size; ++i)
+            dictionary->setObject(NSNumber::numberWithLongLong(1000 + i), nsString("k" + std::to_string(i)));
+        if (size > 2) {
+            dictionary->removeObjectForKey(nsString("k1").get());
+            dictionary->setObject(NSNumber::numberWithLongLong(7), nsString("k0"));
+        }
+        std::vector<std::string> keys;
+        std::vector<long long> objects;
+        dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject* object) {
+            keys.push_back(dynamic_cast<NSString*>(key)->text());
+            objects.push_back(dynamic_cast<NSNumber*>(object)->longLongValue());
+        });
+        const Ref<NSArray> allKeys = dictionary->allKeys();
+        ASSERT_EQ(keys.size(), allKeys->count()) << size;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i], keyText(allKeys.get(), i)) << size;
+            const auto number = dictionary->objectForKey(nsString(keys[i]).get());
+            EXPECT_EQ(objects[i], dynamic_cast<NSNumber*>(number.get())->longLongValue()) << size << " " << keys[i];
+        }
+    }
+
+    // Entries removed and added by the block: the entry in hand stays alive
+    // and the walk goes on over what the dictionary holds.
+    auto dictionary = NSMutableDictionary::dictionaryWithCapacity(0);
+    for (const char* key : {"a", "b", "c"})
+        dictionary->setObject(nsString(key), nsString(key));
+    std::vector<std::string> seen;
+    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject* object) {
+        if (seen.empty()) {
+            dictionary->removeObjectForKey(key);
+            for (int i = 0; i < 20; ++i)
+                dictionary->setObject(nsString("added"), nsString("n" + std::to_string(i)));
+        }
+        seen.push_back(dynamic_cast<NSString*>(key)->text() + "=" + dynamic_cast<NSString*>(object)->text());
+    });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "a=a");
+    EXPECT_EQ(seen[1], "c=c");  // "b" moved into the removed entry's place
+    EXPECT_EQ(dictionary->count(), 22u);
+}
+
 // Small dictionaries are searched in place and larger ones through an
 // index built when they grow: every size on both sides of that change finds
 // each key, keeps storing order and stays right through removals and

@@ -19,6 +19,11 @@ bool exactInteger(double value, long long& integer)
     return true;
 }
 
+// Whole numbers shared by numberWithLongLong (landing counts, flags, small
+// counts read for every row of a table).
+constexpr long long kSharedFrom = -1;
+constexpr long long kSharedTo = 255;
+
 }  // namespace
 
 NSNumber::NSNumber(Kind kind, double doubleValue, long long integerValue)
@@ -26,19 +31,36 @@ NSNumber::NSNumber(Kind kind, double doubleValue, long long integerValue)
 {
 }
 
+// Numbers are immutable, so the common small values are made once and
+// shared: a heap block each would otherwise be made and freed for every row
+// of a table. They are kept for the life of the process.
 Ref<NSNumber> NSNumber::numberWithDouble(double value)
 {
+    if (value == 0 && !std::signbit(value)) {
+        static NSNumber* const zero = keptForever(new NSNumber(Kind::Double, 0, 0));
+        return Ref<NSNumber>(zero);
+    }
     return Ref<NSNumber>(new NSNumber(Kind::Double, value, 0));
 }
 
 Ref<NSNumber> NSNumber::numberWithLongLong(long long value)
 {
-    return Ref<NSNumber>(new NSNumber(Kind::Integer, 0, value));
+    if (value < kSharedFrom || value > kSharedTo)
+        return Ref<NSNumber>(new NSNumber(Kind::Integer, 0, value));
+    static NSNumber* const* const shared = [] {
+        auto** numbers = new NSNumber*[kSharedTo - kSharedFrom + 1];
+        for (long long v = kSharedFrom; v <= kSharedTo; ++v)
+            numbers[v - kSharedFrom] = keptForever(new NSNumber(Kind::Integer, 0, v));
+        return numbers;
+    }();
+    return Ref<NSNumber>(shared[value - kSharedFrom]);
 }
 
 Ref<NSNumber> NSNumber::numberWithBool(bool value)
 {
-    return Ref<NSNumber>(new NSNumber(Kind::Bool, 0, value ? 1 : 0));
+    static NSNumber* const yes = keptForever(new NSNumber(Kind::Bool, 0, 1));
+    static NSNumber* const no = keptForever(new NSNumber(Kind::Bool, 0, 0));
+    return Ref<NSNumber>(value ? yes : no);
 }
 
 double NSNumber::doubleValue() const noexcept

@@ -77,4 +77,38 @@ TEST(NSNumberTest, ComparesByValueAcrossKinds)
     EXPECT_FALSE(NSNumber::numberWithLongLong(1)->isEqual(NSString::stringWithUTF8String("1").get()));
 }
 
+TEST(NSNumberTest, SharesSmallValuesWithoutChangingThem)
+{
+    // Shared or not, a number holds the value and kind it was made with.
+    const EqualityCase cases[] = {
+        {"shared integers", NSNumber::numberWithLongLong(3), NSNumber::numberWithLongLong(3), true},
+        {"lowest shared", NSNumber::numberWithLongLong(-1), NSNumber::numberWithLongLong(-1), true},
+        {"highest shared", NSNumber::numberWithLongLong(255), NSNumber::numberWithLongLong(255), true},
+        {"zero", NSNumber::numberWithDouble(0.0), NSNumber::numberWithDouble(0.0), true},
+        {"yes", NSNumber::numberWithBool(true), NSNumber::numberWithBool(true), true},
+        {"no", NSNumber::numberWithBool(false), NSNumber::numberWithBool(false), true},
+        {"below the shared", NSNumber::numberWithLongLong(-2), NSNumber::numberWithLongLong(-2), false},
+        {"above the shared", NSNumber::numberWithLongLong(256), NSNumber::numberWithLongLong(256), false},
+        {"negative zero", NSNumber::numberWithDouble(-0.0), NSNumber::numberWithDouble(-0.0), false},
+        {"whole double", NSNumber::numberWithDouble(1.0), NSNumber::numberWithDouble(1.0), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.get() == c.b.get(), c.equal) << c.label;
+        EXPECT_TRUE(c.a->isEqual(c.b.get())) << c.label;
+    }
+    // A shared number never stands for one of another kind or sign.
+    EXPECT_NE(NSNumber::numberWithLongLong(1).get(), NSNumber::numberWithBool(true).get());
+    EXPECT_NE(NSNumber::numberWithLongLong(0).get(), NSNumber::numberWithDouble(0.0).get());
+    EXPECT_EQ(NSNumber::numberWithLongLong(0)->kind(), NSNumber::Kind::Integer);
+    EXPECT_EQ(NSNumber::numberWithBool(false)->kind(), NSNumber::Kind::Bool);
+    EXPECT_EQ(NSNumber::numberWithDouble(0.0)->kind(), NSNumber::Kind::Double);
+    EXPECT_TRUE(std::signbit(NSNumber::numberWithDouble(-0.0)->doubleValue()));
+    EXPECT_FALSE(std::signbit(NSNumber::numberWithDouble(0.0)->doubleValue()));
+    EXPECT_EQ(NSNumber::numberWithLongLong(-1)->longLongValue(), -1);
+    EXPECT_EQ(NSNumber::numberWithLongLong(255)->longLongValue(), 255);
+    EXPECT_EQ(NSNumber::numberWithLongLong(-2)->longLongValue(), -2);
+    EXPECT_EQ(NSNumber::numberWithLongLong(256)->longLongValue(), 256);
+    EXPECT_EQ(NSNumber::numberWithBool(true)->description(), "1");
+}
+
 }  // namespace
