@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -1142,16 +1143,24 @@ TEST_F(BaseFileTest, NewTemporaryFileIsEmptyAndInTheTemporaryFolder)
 
 TEST_F(BaseFileTest, DiskSpaceAgreesWithDf)
 {
+    const auto dfReading = [&](long long& size, long long& used) {
+        const std::string df = commandOutput("df -B1 --output=size,used '" + folder.path() + "' | tail -n 1");
+        return std::sscanf(df.c_str(), "%lld %lld", &size, &used) == 2;
+    };
+    // Used space moves while other tests and programs write: ours is read
+    // between two readings of df and must lie between them, give or take
+    // df's rounding of the same blocks.
+    long long dfSize = -1, dfBefore = -1, dfAfter = -1;
+    ASSERT_TRUE(dfReading(dfSize, dfBefore));
     int64_t total = -1, used = -1;
     int64_t available = BaseFile::diskSpace(baseString(folder.path()), &total, &used);
-    std::string df = commandOutput("df -B1 --output=size,used '" + folder.path() + "' | tail -n 1");
-    long long dfSize = -1, dfUsed = -1;
-    ASSERT_EQ(std::sscanf(df.c_str(), "%lld %lld", &dfSize, &dfUsed), 2) << df;
+    ASSERT_TRUE(dfReading(dfSize, dfAfter));
     EXPECT_EQ(total, dfSize);
     EXPECT_GT(available, 0);
     EXPECT_LE(available, total);
-    // Used space moves while the tests run; df rounds the same blocks.
-    EXPECT_NEAR(static_cast<double>(used), static_cast<double>(dfUsed), 64.0 * 1024 * 1024);
+    const long long slack = 64LL * 1024 * 1024;
+    EXPECT_GE(used, std::min(dfBefore, dfAfter) - slack);
+    EXPECT_LE(used, std::max(dfBefore, dfAfter) + slack);
     EXPECT_GT(BaseFile::diskSpace(baseString(folder.path()), nullptr, nullptr), 0);
 
     CapturingDiagnostics diagnostics;
