@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <typeinfo>
 #include <vector>
 
 #include "app/navplan/FlightLogValues.h"
@@ -24,6 +23,15 @@ constexpr const char* kArea = "app.navplan";
 constexpr const char* kTimes[] = {"blockOffDate", "takeOffDate", "landingDate", "blockOnDate"};
 constexpr std::size_t kPlaces = 2;  // departure, arrival
 
+// A key of every record and row, kept for the life of the process: shared by
+// thousands of records, it is then held and let go without an atomic update.
+Ref<NSString> sharedKey(const char* text)
+{
+    Ref<NSString> key = V::text(text);
+    key->makeImmortal();
+    return key;
+}
+
 // The keys of records and rows, made once: a logbook of thousands of rows
 // would otherwise make the same key strings anew for every row.
 struct RecordKeys {
@@ -31,15 +39,16 @@ struct RecordKeys {
         Ref<NSString> key;
         bool isTime;
     };
-    Ref<NSString> id = V::text("id");
-    Ref<NSString> times = V::text("times");
-    Ref<NSString> landingCount = V::text("landingCount");
-    Ref<NSString> places[kPlaces] = {V::text("departure"), V::text("arrival")};
-    Ref<NSString> timeKeys[4] = {V::text(kTimes[0]), V::text(kTimes[1]), V::text(kTimes[2]), V::text(kTimes[3])};
-    Ref<NSString> empty = V::text("");
+    Ref<NSString> id = sharedKey("id");
+    Ref<NSString> times = sharedKey("times");
+    Ref<NSString> landingCount = sharedKey("landingCount");
+    Ref<NSString> places[kPlaces] = {sharedKey("departure"), sharedKey("arrival")};
+    Ref<NSString> timeKeys[4] = {sharedKey(kTimes[0]), sharedKey(kTimes[1]), sharedKey(kTimes[2]),
+                                 sharedKey(kTimes[3])};
+    Ref<NSString> empty = sharedKey("");
     // The columns a record may write; "id" only names the row.
-    Column writable[11] = {{V::text("aircraft_callsign"), false},
-                           {V::text("aircraft_model"), false},
+    Column writable[11] = {{sharedKey("aircraft_callsign"), false},
+                           {sharedKey("aircraft_model"), false},
                            {places[0], false},
                            {places[1], false},
                            {timeKeys[0], true},
@@ -47,8 +56,8 @@ struct RecordKeys {
                            {timeKeys[2], true},
                            {timeKeys[3], true},
                            {landingCount, false},
-                           {V::text("remarks"), false},
-                           {V::text("crew"), false}};
+                           {sharedKey("remarks"), false},
+                           {sharedKey("crew"), false}};
 };
 
 const RecordKeys& recordKeys()
@@ -74,6 +83,12 @@ std::vector<RecordColumn> recordColumnsOf(const SQLRow& row)
     for (int i = 0; i < row.count(); ++i) {
         RecordColumn& column = columns[static_cast<std::size_t>(i)];
         column.name = row.name(i);
+        // The table's own columns are named by the shared keys.
+        if (column.name && column.name->isEqual(keys.id.get()))
+            column.name = keys.id;
+        for (const RecordKeys::Column& writable : keys.writable)
+            if (column.name && column.name->isEqual(writable.key.get()))
+                column.name = writable.key;
         for (std::size_t t = 0; t < std::size(keys.timeKeys); ++t)
             if (column.name && column.name->isEqual(keys.timeKeys[t].get()))
                 column = {RecordColumn::time, t, column.name};
@@ -86,9 +101,10 @@ std::vector<RecordColumn> recordColumnsOf(const SQLRow& row)
     return columns;
 }
 
-Ref<NSObject> entry(const NSDictionary* dictionary, const NSString* key)
+// The entry without holding it: the record is held by the caller throughout.
+NSObject* entry(const NSDictionary* dictionary, const NSString* key)
 {
-    return dictionary ? dictionary->objectForKey(key) : nullptr;
+    return dictionary ? dictionary->peekObjectForKey(key) : nullptr;
 }
 
 // A number as the text the wrapper binds: the shortest that reads back the same.
@@ -105,13 +121,6 @@ Ref<NSString> documentsFile(const char* name)
     return folder->stringByAppendingPathComponent(name);
 }
 
-// NSString is final: its exact type is the kind test, cheaper than a cast
-// for every column of every record stored.
-bool isText(const NSObject* value)
-{
-    return value && typeid(*value) == typeid(NSString);
-}
-
 // The record with its "times" laid over it, cut to the table's columns.
 // Times are numbers (not set when 0 or below); a number given as text is
 // read as the number it spells.
@@ -119,23 +128,22 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
 {
     const RecordKeys& keys = recordKeys();
     Ref<NSMutableDictionary> flat = NSMutableDictionary::dictionaryWithCapacity(std::size(keys.writable));
-    const Ref<NSObject> times = entry(record, keys.times.get());
-    const auto* timesDictionary = dynamic_cast<const NSDictionary*>(times.get());
+    const auto* timesDictionary = dynamic_cast<const NSDictionary*>(entry(record, keys.times.get()));
     for (const RecordKeys::Column& column : keys.writable) {
-        Ref<NSObject> value = entry(timesDictionary, column.key.get());
+        NSObject* value = entry(timesDictionary, column.key.get());
         if (!value)
             value = entry(record, column.key.get());
         if (column.isTime) {
             // A double number goes on as it is; any other form as the double
             // it reads as.
-            const auto* number = dynamic_cast<const NSNumber*>(value.get());
-            const double seconds = number ? number->doubleValue() : V::doubleOf(value.get());
-            if (seconds > 0 && !(number && number->kind() == NSNumber::Kind::Double))
-                value = NSNumber::numberWithDouble(seconds);
-            if (seconds > 0)
-                flat->setObject(std::move(value), column.key);
-        } else if (isText(value.get()) || dynamic_cast<const NSNumber*>(value.get())) {
-            flat->setObject(std::move(value), column.key);
+            const auto* number = asExactly<NSNumber>(value);
+            const double seconds = number ? number->doubleValue() : V::doubleOf(value);
+            if (seconds > 0 && number && number->kind() == NSNumber::Kind::Double)
+                flat->setObject(Ref<NSObject>(value), column.key);
+            else if (seconds > 0)
+                flat->setObject(NSNumber::numberWithDouble(seconds), column.key);
+        } else if (asExactly<NSString>(value) || asExactly<NSNumber>(value)) {
+            flat->setObject(Ref<NSObject>(value), column.key);
         }
     }
     return flat;
@@ -257,7 +265,7 @@ bool LogsController::updateRecord(const NSDictionary* record)
     if (!db_)
         return false;
     Ref<NSMutableDictionary> columns = columnsOf(record);
-    const long long id = V::integerOf(entry(record, recordKeys().id.get()).get());
+    const long long id = V::integerOf(entry(record, recordKeys().id.get()));
     if (id == 0) {
         Ref<NSString> names, placeholders;
         Ref<NSMutableArray> parameters;
@@ -265,9 +273,10 @@ bool LogsController::updateRecord(const NSDictionary* record)
             return db_->executeQuery(V::text("INSERT INTO flights DEFAULT VALUES;").get(), nullptr);
         if (!SQLWrapperObjC::getColumns(names, placeholders, parameters, columns.get()))
             return false;
-        // Records of one form follow one another: their statement is made once.
-        if (!insertQuery_ || names->text() != insertColumns_) {
-            insertColumns_ = names->text();
+        // Records of one form follow one another: their statement is made
+        // once, and their column lists are most often the very same string.
+        if (!insertQuery_ || (names != insertColumns_ && !names->isEqual(insertColumns_.get()))) {
+            insertColumns_ = names;
             insertQuery_ =
                 V::text("INSERT INTO flights (" + names->text() + ") VALUES (" + placeholders->text() + ")");
         }
@@ -328,9 +337,11 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
                 times[column.index] = row.doubleValue(index);
             } else if (column.role == RecordColumn::landings) {
                 landings = row.integerValue(index);
-            } else if ((texts[i] = column.name ? row.text(index, texts[i]) : nullptr)) {
-                ++entries;
-                if (column.role == RecordColumn::place)
+            } else if (column.name) {
+                row.readText(index, texts[i]);
+                if (texts[i])
+                    ++entries;
+                if (texts[i] && column.role == RecordColumn::place)
                     places[column.index] = texts[i];
             }
         }

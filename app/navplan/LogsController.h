@@ -86,6 +86,6 @@ private:
     Ref<SQLWrapperObjC> db_;
     Ref<NSMutableArray> flightsThisMonth_;
     // The last INSERT statement and the column list it was made for.
-    std::string insertColumns_;
+    Ref<NSString> insertColumns_;
     Ref<NSString> insertQuery_;
 };

@@ -66,25 +66,36 @@ bool SQLRow::isNull(int column) const
     return typeOf(column) == SQLITE_NULL;
 }
 
-Ref<NSString> SQLRow::text(int column, const Ref<NSString>& same) const
+Ref<NSString> SQLRow::text(int column) const
 {
-    const auto shared = [&same](const char* bytes, std::size_t length) {
-        if (same && same->text().size() == length && std::memcmp(same->text().data(), bytes, length) == 0)
-            return same;
-        return NSString::stringWithBytes(bytes, length);
+    Ref<NSString> text;
+    readText(column, text);
+    return text;
+}
+
+void SQLRow::readText(int column, Ref<NSString>& text) const
+{
+    const auto take = [&text](const char* bytes, std::size_t length) {
+        if (!text || text->text().size() != length || std::memcmp(text->text().data(), bytes, length) != 0)
+            text = NSString::stringWithBytes(bytes, length);
     };
     switch (typeOf(column)) {
     case SQLITE_NULL:
-        return nullptr;
+        text = nullptr;
+        break;
     case SQLITE_INTEGER: {
         // SQLite's own text of an integer is its plain decimal digits.
         char buffer[24];
         const char* end = std::to_chars(buffer, std::end(buffer), sqlite3_column_int64(statement_, column)).ptr;
-        return shared(buffer, static_cast<std::size_t>(end - buffer));
+        take(buffer, static_cast<std::size_t>(end - buffer));
+        break;
     }
     default: {
         const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return bytes ? shared(bytes, std::strlen(bytes)) : nullptr;
+        if (bytes)
+            take(bytes, std::strlen(bytes));
+        else
+            text = nullptr;
     }
     }
 }

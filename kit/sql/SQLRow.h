@@ -20,11 +20,12 @@ public:
     Ref<NSString> name(int column) const;
     bool isNull(int column) const;
     // nil for NULL or for text that is not UTF-8; text ends at a U+0000.
-    Ref<NSString> text(int column) const { return text(column, nullptr); }
-    // The same, but `same` itself when it holds that very text: the rows of a
-    // query often repeat a text (one aircraft, one aerodrome), and an
-    // immutable string can be shared instead of made again for every row.
-    Ref<NSString> text(int column, const Ref<NSString>& same) const;
+    Ref<NSString> text(int column) const;
+    // Sets `text` to the same, but leaves it alone when it already holds that
+    // very text: the rows of a query often repeat a text (one aircraft, one
+    // aerodrome), and an immutable string can be shared instead of made again
+    // (or even held again) for every row.
+    void readText(int column, Ref<NSString>& text) const;
     // The number the column's text starts with; `missing` for NULL or a text
     // that starts with none.
     double doubleValue(int column, double missing = 0) const;

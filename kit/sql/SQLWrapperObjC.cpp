@@ -9,8 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "platform/foundation/NSLog.h"
@@ -41,15 +39,6 @@ std::size_t characterCount(std::string_view text)
     return count;
 }
 
-// The object as a string, or null. NSString is final, so its exact type is
-// the kind test: cheaper than a dynamic_cast on every value of every row.
-template <class Object>
-auto* asString(Object* object)
-{
-    using String = std::conditional_t<std::is_const_v<Object>, const NSString, NSString>;
-    return object && typeid(*object) == typeid(NSString) ? static_cast<String*>(object) : nullptr;
-}
-
 // Every column name of every statement is checked: a table, not four ranges.
 constexpr std::array<bool, 256> kIdentifierCharacters = [] {
     std::array<bool, 256> table{};
@@ -68,7 +57,7 @@ bool isIdentifierCharacter(char c)
 // Appends the quoted name to `out`; false otherwise.
 bool appendQuotedIdentifier(const NSObject* name, std::string& out)
 {
-    const NSString* string = asString(name);
+    const NSString* string = asExactly<NSString>(name);
     // The whole text: a U+0000 inside must not hide what follows it.
     const std::string_view text = string ? std::string_view(string->text()) : std::string_view();
     const bool plain = !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
@@ -125,73 +114,85 @@ Ref<NSString> numberText(const NSNumber& number)
 
 Ref<NSString> valueText(NSObject* value)
 {
-    if (NSString* string = asString(value)) {
+    if (NSString* string = asExactly<NSString>(value)) {
         // Bound up to a U+0000, as a C string; texts are immutable, so one
         // without it is bound as it is.
         if (std::strlen(string->UTF8String()) == string->text().size())
             return Ref<NSString>(string);
         return NSString::stringWithUTF8String(string->UTF8String());
     }
-    if (const auto* number = dynamic_cast<const NSNumber*>(value))
+    if (const auto* number = asExactly<NSNumber>(value))
         return numberText(*number);
     return NSString::stringWithUTF8String("N/A");
 }
 
 // The column names of a dictionary, each quoted and followed by `suffix`, with
-// "," between them, and the value texts in the same order; nil when a key is
-// not a plain identifier.
+// "," between them, one "?" for each of them ("?,?,...,?") and the value texts
+// in the same order; nil when a key is not a plain identifier. The two lists
+// are immutable strings, shared by the dictionaries of one form.
 struct Assignments {
-    std::string columns;
+    Ref<NSString> columns;
+    Ref<NSString> placeholders;
     Ref<NSMutableArray> texts;
 };
 
-// The column list made last on this thread and the keys it was made from,
-// held so that no other object can take their place: records of one form
-// follow one another, and their names need not be checked and quoted again.
+// The lists made last on this thread and the keys they were made from, held
+// so that no other object can take their place: records of one form follow
+// one another, and their names need not be checked and quoted again.
 struct LastColumns {
     std::vector<Ref<NSObject>> keys;
     std::string suffix;
-    std::string columns;
+    Ref<NSString> columns;
+    Ref<NSString> placeholders;
 };
+
+Ref<NSString> placeholdersFor(std::size_t count)
+{
+    // A "?" at every even position.
+    std::string placeholders(2 * count, '?');
+    for (std::size_t i = 1; i < placeholders.size(); i += 2)
+        placeholders[i] = ',';
+    if (!placeholders.empty())
+        placeholders.pop_back();
+    return stringFrom(placeholders);
+}
 
 std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::string_view suffix)
 {
-    Assignments assignments{{}, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
-    if (!dictionary)
-        return assignments;
+    Assignments assignments{nullptr, nullptr, NSMutableArray::arrayWithCapacity(dictionary ? dictionary->count() : 0)};
     thread_local LastColumns last;
+    const std::size_t count = dictionary ? dictionary->count() : 0;
     // Keys are strings (no other kind passes), so the same objects spell
-    // the same names.
+    // the same names: one pass takes the texts and compares the keys.
     std::size_t position = 0;
-    bool known = last.suffix == suffix && last.keys.size() == dictionary->count();
-    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject*) {
-        known = known && last.keys[position++].get() == key;
-    });
-    if (known)
-        assignments.columns = last.columns;
-    else
-        assignments.columns.reserve(dictionary->count() * 24);
-    bool plain = true;
-    dictionary->enumerateKeysAndObjectsUsingBlock([&](NSObject* key, NSObject* object) {
-        if (!plain)
-            return;
-        if (!known) {
-            if (!assignments.columns.empty())
-                assignments.columns += ',';
-            plain = appendQuotedIdentifier(key, assignments.columns);
-            assignments.columns += suffix;
-        }
-        assignments.texts->addObject(valueText(object));
-    });
-    if (!plain)
-        return std::nullopt;
+    bool known = last.columns && last.suffix == suffix && last.keys.size() == count;
+    if (dictionary)
+        dictionary->forEachEntry([&](NSObject* key, NSObject* object) {
+            known = known && last.keys[position++].get() == key;
+            assignments.texts->addObject(valueText(object));
+        });
     if (!known) {
-        last.keys.clear();
-        dictionary->enumerateKeysAndObjectsUsingBlock(
-            [&](NSObject* key, NSObject*) { last.keys.push_back(Ref<NSObject>(key)); });
-        last.suffix = suffix;
-        last.columns = assignments.columns;
+        std::string columns;
+        columns.reserve(count * 24);
+        bool plain = true;
+        std::vector<Ref<NSObject>> keys;
+        keys.reserve(count);
+        if (dictionary)
+            dictionary->forEachEntry([&](NSObject* key, NSObject*) {
+                if (!plain)
+                    return;
+                if (!columns.empty())
+                    columns += ',';
+                plain = appendQuotedIdentifier(key, columns);
+                columns += suffix;
+                keys.emplace_back(key);
+            });
+        if (!plain)
+            return std::nullopt;
+        last = {std::move(keys), std::string(suffix), stringFrom(columns), placeholdersFor(count)};
     }
+    assignments.columns = last.columns;
+    assignments.placeholders = last.placeholders;
     return assignments;
 }
 
@@ -248,14 +249,8 @@ bool SQLWrapperObjC::getColumns(Ref<NSString>& columns, Ref<NSString>& values, R
     std::optional<Assignments> assignments = assignmentsFrom(fromDictionary, "");
     if (!assignments)
         return false;
-    // "?,?,...,?": a "?" at every even position.
-    std::string placeholders(2 * assignments->texts->count(), '?');
-    for (std::size_t i = 1; i < placeholders.size(); i += 2)
-        placeholders[i] = ',';
-    if (!placeholders.empty())
-        placeholders.pop_back();
-    columns = stringFrom(assignments->columns);
-    values = stringFrom(placeholders);
+    columns = std::move(assignments->columns);
+    values = std::move(assignments->placeholders);
     parameters = std::move(assignments->texts);
     return true;
 }
@@ -268,7 +263,7 @@ Ref<NSString> SQLWrapperObjC::getUpdateStatementFromDictionary(const NSDictionar
     if (!assignments)
         return nullptr;
     parameters = std::move(assignments->texts);
-    return stringFrom(assignments->columns);
+    return std::move(assignments->columns);
 }
 
 void SQLWrapperObjC::openDB()
@@ -301,7 +296,7 @@ void SQLWrapperObjC::closeDB()
 
 void SQLWrapperObjC::closeHandle()
 {
-    statements_.clear();  // a connection with statements left would not close
+    dropStatements();  // a connection with statements left would not close
     database_.reset();
 }
 
@@ -339,7 +334,7 @@ bool SQLWrapperObjC::run(const NSString* query, NSMutableArray* resultStorage, c
     const double start = clock.monotonicSeconds();
 
     std::string error;
-    const bool succeeded = parameters ? runPrepared(query->UTF8String(), *parameters, eachRow, error)
+    const bool succeeded = parameters ? runPrepared(*query, *parameters, eachRow, error)
                                       : runText(query->UTF8String(), error);
 
     const double elapsed = clock.monotonicSeconds() - start;
@@ -362,7 +357,17 @@ bool SQLWrapperObjC::runText(const char* query, std::string& error)
     return result == SQLITE_OK;
 }
 
-sqlite3_stmt* SQLWrapperObjC::cachedStatement(const char* query, std::string& error)
+sqlite3_stmt* SQLWrapperObjC::cachedStatement(const NSString& queryString, std::string& error)
+{
+    if (&queryString == lastQuery_.get())
+        return lastStatement_;
+    sqlite3_stmt* statement = preparedStatement(queryString.UTF8String(), error);
+    lastQuery_ = statement ? Ref<const NSString>(&queryString) : nullptr;
+    lastStatement_ = statement;
+    return statement;
+}
+
+sqlite3_stmt* SQLWrapperObjC::preparedStatement(const char* query, std::string& error)
 {
     if (auto found = statements_.find(std::string_view(query)); found != statements_.end())
         return found->second.get();
@@ -376,11 +381,18 @@ sqlite3_stmt* SQLWrapperObjC::cachedStatement(const char* query, std::string& er
         return nullptr;
     }
     if (statements_.size() >= kCachedStatements)
-        statements_.clear();
+        dropStatements();
     return statements_.emplace(query, std::move(statement)).first->second.get();
 }
 
-bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters,
+void SQLWrapperObjC::dropStatements()
+{
+    lastQuery_ = nullptr;
+    lastStatement_ = nullptr;
+    statements_.clear();
+}
+
+bool SQLWrapperObjC::runPrepared(const NSString& query, const NSArray& parameters,
                                  const std::function<void(const SQLRow&)>* eachRow, std::string& error)
 {
     sqlite3* database = database_.get();
@@ -405,8 +417,7 @@ bool SQLWrapperObjC::runPrepared(const char* query, const NSArray& parameters,
         return false;
     }
     for (int i = 0; i < placeholders; ++i) {
-        Ref<NSObject> parameter = parameters.objectAtIndex(static_cast<std::size_t>(i));
-        const NSString* text = asString(parameter.get());
+        const NSString* text = asExactly<NSString>(parameters.peekObjectAtIndex(static_cast<std::size_t>(i)));
         if (!text) {
             error = "parameter " + std::to_string(i + 1) + " is not a string";
             return false;

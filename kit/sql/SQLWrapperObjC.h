@@ -99,14 +99,17 @@ private:
     bool useKey();
     [[nodiscard]] bool runText(const char* query, std::string& error);
     // Rows go to `eachRow`, else to resultsStorage_ as dictionaries.
-    [[nodiscard]] bool runPrepared(const char* query, const NSArray& parameters,
+    [[nodiscard]] bool runPrepared(const NSString& query, const NSArray& parameters,
                                    const std::function<void(const SQLRow&)>* eachRow, std::string& error);
     // Takes the lock, times the query and logs its failure.
     [[nodiscard]] bool run(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters,
                            const std::function<void(const SQLRow&)>* eachRow);
     // The kept statement of the text, prepared on its first run; null (and
     // `error` set) when it does not prepare as exactly one statement.
-    sqlite3_stmt* cachedStatement(const char* query, std::string& error);
+    sqlite3_stmt* cachedStatement(const NSString& query, std::string& error);
+    sqlite3_stmt* preparedStatement(const char* query, std::string& error);
+    // Finalizes every kept statement.
+    void dropStatements();
     void closeHandle();
     void appendRow(int count, const char* const* texts, const Ref<NSString>* names);
 
@@ -122,4 +125,10 @@ private:
     };
     // After the handle: statements are finalized before it closes.
     std::unordered_map<std::string, SQLStatement, TextHash, std::equal_to<>> statements_;
+    // The query string run last and its kept statement: a caller that runs one
+    // query again and again (a logbook's inserts) hands in the same immutable
+    // string, found again without hashing its text. Held, so that no other
+    // string can take its address.
+    Ref<const NSString> lastQuery_;
+    sqlite3_stmt* lastStatement_ = nullptr;
 };

@@ -306,10 +306,22 @@ TEST_F(SQLWrapperObjCTest, KeptStatementsRunAgainWithFreshValuesAfterFailuresAnd
     ASSERT_TRUE(run(*other, "ALTER TABLE t ADD COLUMN w TEXT; UPDATE t SET w='x' WHERE v='one';"));
     EXPECT_EQ(select(*database, byValue, texts({"one"}).get()), (Rows{{{"v", "one"}, {"w", "x"}}}));
 
-    // More texts than are kept: each still runs with its own values.
+    // One query string run again and again, found as the string run last,
+    // runs each time with its own values; so it does between more texts than
+    // are kept, each of which also runs with its own values.
+    const Ref<NSString> sameQuery = nsString("SELECT count(*) AS n FROM t WHERE v<>?;");
+    auto countOtherThan = [&](const char* value) {
+        Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(1);
+        EXPECT_TRUE(database->executeQuery(sameQuery.get(), rows.get(), texts({value}).get()));
+        return rowsOf(*rows);
+    };
+    EXPECT_EQ(countOtherThan("one"), (Rows{{{"n", "1"}}}));
+    EXPECT_EQ(countOtherThan("none"), (Rows{{{"n", "2"}}}));
     for (int i = 0; i < 80; ++i) {
         const std::string query = "SELECT ? || '" + std::to_string(i) + "' AS n;";
         EXPECT_EQ(select(*database, query, texts({"#"}).get()), (Rows{{{"n", "#" + std::to_string(i)}}}));
+        if (i % 20 == 0)
+            EXPECT_EQ(countOtherThan("two"), (Rows{{{"n", "1"}}})) << i;
     }
     EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;", empty.get()), (Rows{{{"n", "2"}}}));
 
@@ -322,6 +334,7 @@ TEST_F(SQLWrapperObjCTest, KeptStatementsRunAgainWithFreshValuesAfterFailuresAnd
     logged([&] { EXPECT_FALSE(run(*database, insert, texts({"three"}).get())); });
     database->openDBRW();
     EXPECT_TRUE(run(*database, insert, texts({"three"}).get()));
+    EXPECT_EQ(countOtherThan("one"), (Rows{{{"n", "2"}}}));
     logged([&] { EXPECT_EQ(select(*database, scratch, texts({"x"}).get()), std::nullopt); });
     EXPECT_EQ(select(*database, "SELECT count(*) AS n FROM t;", empty.get()), (Rows{{{"n", "3"}}}));
 }
@@ -431,7 +444,8 @@ TEST_F(SQLWrapperObjCTest, RowTextSharesAnEqualStringAndOnlyThat)
     Ref<NSString> previous;
     ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t ORDER BY k;").get(), texts({}).get(),
                                    [&](const SQLRow& row) {
-                                       Ref<NSString> text = row.text(0, previous);
+                                       Ref<NSString> text = previous;
+                                       row.readText(0, text);
                                        reads.push_back({text, text && text == previous});
                                        previous = text;
                                    }));
@@ -452,7 +466,8 @@ TEST_F(SQLWrapperObjCTest, RowTextSharesAnEqualStringAndOnlyThat)
     const Ref<NSString> longer = NSString::stringWithBytes("a\0b", 3);
     ASSERT_TRUE(database->readRows(nsString("SELECT v FROM t WHERE k=8;").get(), texts({}).get(),
                                    [&](const SQLRow& row) {
-                                       Ref<NSString> text = row.text(0, longer);
+                                       Ref<NSString> text = longer;
+                                       row.readText(0, text);
                                        EXPECT_NE(text.get(), longer.get());
                                        EXPECT_EQ(text->text(), "a");
                                    }));

@@ -5,10 +5,15 @@
 
 Ref<NSObject> NSArray::objectAtIndex(std::size_t index) const
 {
+    return peekObjectAtIndex(index);
+}
+
+NSObject* NSArray::peekObjectAtIndex(std::size_t index) const
+{
     if (index >= objects_.size())
         throw NSException(NSRangeException, "index " + std::to_string(index) + " beyond bounds of an array of " +
                                                  std::to_string(objects_.size()));
-    return objects_[index];
+    return objects_[index].get();
 }
 
 bool NSArray::isEqual(const NSObject* other) const

@@ -14,6 +14,9 @@ public:
     std::size_t count() const noexcept { return objects_.size(); }
     // Raises NSRangeException past the end.
     Ref<NSObject> objectAtIndex(std::size_t index) const;
+    // The same object without holding it, for loops over many objects: valid
+    // while the array holds it and is not changed.
+    NSObject* peekObjectAtIndex(std::size_t index) const;
 
     // Equal when both hold equal objects in the same order.
     bool isEqual(const NSObject* other) const override;

@@ -19,8 +19,10 @@ TEST(NSArrayTest, KeepsObjectsInOrderAndRefusesNil)
         array->addObject(NSNumber::numberWithLongLong(i));
     EXPECT_THROW(array->addObject(nullptr), NSException);
     ASSERT_EQ(array->count(), 3u);
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(dynamic_cast<NSNumber*>(array->objectAtIndex(i).get())->longLongValue(), static_cast<long long>(i));
+        EXPECT_EQ(array->peekObjectAtIndex(i), array->objectAtIndex(i).get());
+    }
 }
 
 TEST(NSArrayTest, ReadingPastTheEndRaisesARangeException)
@@ -33,6 +35,7 @@ TEST(NSArrayTest, ReadingPastTheEndRaisesARangeException)
         EXPECT_EQ(exception.name(), NSRangeException);
         EXPECT_FALSE(exception.reason().empty());
     }
+    EXPECT_THROW(array->peekObjectAtIndex(0), NSException);
 }
 
 TEST(NSArrayTest, AMutableArrayIsAnArrayByKind)

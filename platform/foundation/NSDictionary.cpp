@@ -67,8 +67,13 @@ void NSDictionary::append(Ref<NSObject> key, Ref<NSObject> object, std::uint64_t
 
 Ref<NSObject> NSDictionary::objectForKey(const NSObject* key) const
 {
+    return peekObjectForKey(key);
+}
+
+NSObject* NSDictionary::peekObjectForKey(const NSObject* key) const
+{
     const std::size_t position = positionOf(key);
-    return position == npos ? nullptr : entries_[position].object;
+    return position == npos ? nullptr : entries_[position].object.get();
 }
 
 Ref<NSArray> NSDictionary::allKeys() const

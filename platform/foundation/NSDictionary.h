@@ -20,6 +20,9 @@ public:
     std::size_t count() const noexcept { return entries_.size(); }
     // nil when no entry has an equal key.
     Ref<NSObject> objectForKey(const NSObject* key) const;
+    // The same object without holding it, for lookups in many records: valid
+    // while the dictionary holds it and is not changed.
+    NSObject* peekObjectForKey(const NSObject* key) const;
     Ref<NSArray> allKeys() const;
     // Calls block(key, object) for each entry, in enumeration order, without
     // making the list of keys or searching for each object. Each entry is
@@ -32,6 +35,16 @@ public:
             const Ref<NSObject> key = entries_[i].key, object = entries_[i].object;
             block(key.get(), object.get());
         }
+    }
+
+    // Calls block(key, object) for each entry, holding neither: for blocks
+    // that leave the dictionary unchanged (enumerateKeysAndObjectsUsingBlock
+    // is for those that change it).
+    template <class Block>
+    void forEachEntry(Block&& block) const
+    {
+        for (const Entry& entry : entries_)
+            block(entry.key.get(), entry.object.get());
     }
 
     // Equal when both hold the same keys with equal objects.

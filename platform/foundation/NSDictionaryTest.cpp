@@ -98,13 +98,24 @@ TEST(NSDictionaryTest, EnumeratesEntriesInKeyOrder)
             keys.push_back(dynamic_cast<NSString*>(key)->text());
             objects.push_back(dynamic_cast<NSNumber*>(object)->longLongValue());
         });
+        // The walk that holds nothing sees the same entries in the same order.
+        std::size_t position = 0;
+        dictionary->forEachEntry([&](NSObject* key, NSObject* object) {
+            ASSERT_LT(position, keys.size()) << size;
+            EXPECT_EQ(dynamic_cast<NSString*>(key)->text(), keys[position]) << size;
+            EXPECT_EQ(dynamic_cast<NSNumber*>(object)->longLongValue(), objects[position]) << size;
+            ++position;
+        });
+        EXPECT_EQ(position, keys.size()) << size;
         const Ref<NSArray> allKeys = dictionary->allKeys();
         ASSERT_EQ(keys.size(), allKeys->count()) << size;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             EXPECT_EQ(keys[i], keyText(allKeys.get(), i)) << size;
             const auto number = dictionary->objectForKey(nsString(keys[i]).get());
             EXPECT_EQ(objects[i], dynamic_cast<NSNumber*>(number.get())->longLongValue()) << size << " " << keys[i];
+            EXPECT_EQ(dictionary->peekObjectForKey(nsString(keys[i]).get()), number.get()) << size;
         }
+        EXPECT_EQ(dictionary->peekObjectForKey(nsString("absent").get()), nullptr) << size;
     }
 
     // Entries removed and added by the block: the entry in hand stays alive

@@ -6,7 +6,7 @@
 
 Ref<NSMutableArray> NSMutableArray::arrayWithCapacity(std::size_t capacity)
 {
-    Ref<NSMutableArray> array(new NSMutableArray);
+    Ref<NSMutableArray> array = Ref<NSMutableArray>::adopt(new NSMutableArray);
     array->objects_.reserve(capacity);
     return array;
 }

@@ -4,7 +4,7 @@
 
 Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithCapacity(std::size_t capacity)
 {
-    Ref<NSMutableDictionary> dictionary(new NSMutableDictionary);
+    Ref<NSMutableDictionary> dictionary = Ref<NSMutableDictionary>::adopt(new NSMutableDictionary);
     dictionary->entries_.reserve(capacity);
     if (capacity >= kIndexedFrom)
         dictionary->index_.reserve(capacity);

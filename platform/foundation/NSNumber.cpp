@@ -40,13 +40,13 @@ Ref<NSNumber> NSNumber::numberWithDouble(double value)
         static NSNumber* const zero = keptForever(new NSNumber(Kind::Double, 0, 0));
         return Ref<NSNumber>(zero);
     }
-    return Ref<NSNumber>(new NSNumber(Kind::Double, value, 0));
+    return Ref<NSNumber>::adopt(new NSNumber(Kind::Double, value, 0));
 }
 
 Ref<NSNumber> NSNumber::numberWithLongLong(long long value)
 {
     if (value < kSharedFrom || value > kSharedTo)
-        return Ref<NSNumber>(new NSNumber(Kind::Integer, 0, value));
+        return Ref<NSNumber>::adopt(new NSNumber(Kind::Integer, 0, value));
     static NSNumber* const* const shared = [] {
         auto** numbers = new NSNumber*[kSharedTo - kSharedFrom + 1];
         for (long long v = kSharedFrom; v <= kSharedTo; ++v)

@@ -8,7 +8,7 @@
 
 // A double, integer or boolean value. Numbers compare by value across kinds
 // (1, 1.0 and YES are equal and hash alike), so they work as dictionary keys.
-class NSNumber : public NSObject {
+class NSNumber final : public NSObject {
 public:
     enum class Kind { Double, Integer, Bool };
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 // Root of every platform object. Objects live on the heap and are owned through
 // Ref<T>: the count starts at 0 and the first Ref takes it to 1; the object
@@ -16,8 +18,16 @@ public:
     virtual ~NSObject();
 
     void retain() const noexcept;
+    // The first hold of an object just made on this thread (Ref::adopt): a
+    // plain store rather than an atomic update, unless its constructor has
+    // already handed itself out.
+    void retainNew() const noexcept;
     void release() const noexcept;
     long retainCount() const noexcept;
+    // Keeps the object for the life of the process. Retaining and releasing it
+    // then change nothing, so an object that every thread holds often (a
+    // shared key or constant) costs no atomic update. Made before it is shared.
+    void makeImmortal() const noexcept;
 
     // Identity unless a value class says otherwise; equal objects have equal hashes.
     virtual bool isEqual(const NSObject* other) const;
@@ -26,14 +36,28 @@ public:
     virtual std::string description() const;
 
 private:
+    // A count no object reaches by being held; from it on retain and release
+    // leave the count alone.
+    static constexpr long kImmortal = 1L << 60;
+
     mutable std::atomic<long> retainCount_{0};
 };
 
-// A shared object kept for the life of the process (one reference that is
-// never given back): static T* const shared = keptForever(new T);
+// A shared object kept for the life of the process (immortal):
+// static T* const shared = keptForever(new T);
 template <class T>
 T* keptForever(T* object)
 {
-    object->retain();
+    object->makeImmortal();
     return object;
+}
+
+// The object as a T when it is exactly one, else null. For final classes
+// (NSString, NSNumber) it is the kind test, and cheaper than a dynamic_cast
+// on every value of every row.
+template <class T, class Object>
+auto* asExactly(Object* object)
+{
+    using Result = std::conditional_t<std::is_const_v<Object>, const T, T>;
+    return object && typeid(*object) == typeid(T) ? static_cast<Result*>(object) : nullptr;
 }

@@ -51,6 +51,28 @@ TEST(NSObjectTest, CountsStayExactWhenManyThreadsRetainAndRelease)
     EXPECT_EQ(live, 0);
 }
 
+TEST(NSObjectTest, AnImmortalObjectOutlivesEveryReleaseOnAnyThread)
+{
+    // Kept where the leak checker finds it: it is never freed.
+    static std::atomic<int> live = 0;
+    static Tracked* const object = keptForever(new Tracked(live));
+    const long count = object->retainCount();
+    {
+        Ref<Tracked> held = object;
+        object->release();  // more releases than retains: still kept
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 1000; ++i)
+                Ref<NSObject> copy = object;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(object->retainCount(), count);
+}
+
 TEST(NSObjectTest, PlainObjectsAreEqualOnlyToThemselves)
 {
     std::atomic<int> live = 0;

@@ -78,7 +78,7 @@ Ref<NSString> NSString::stringWithBytes(const void* bytes, std::size_t length)
     const std::string_view text(static_cast<const char*>(bytes), length);
     if (!isValidUTF8(text))
         return nullptr;
-    return Ref<NSString>(new NSString(text));
+    return Ref<NSString>::adopt(new NSString(text));
 }
 
 bool NSString::isEqual(const NSObject* other) const

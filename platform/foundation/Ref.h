@@ -42,6 +42,15 @@ public:
         return *this;
     }
 
+    // The first Ref of an object just made with new on this thread.
+    static Ref adopt(T* fresh) noexcept
+    {
+        Ref ref;
+        ref.object_ = fresh;
+        fresh->retainNew();
+        return ref;
+    }
+
     T* get() const noexcept { return object_; }
     T* operator->() const noexcept { return object_; }
     T& operator*() const noexcept { return *object_; }
@@ -83,7 +92,7 @@ std::strong_ordering operator<=>(const Ref<T>& a, const Ref<U>& b) noexcept
 template <class T, class... Args>
 Ref<T> makeRef(Args&&... args)
 {
-    return Ref<T>(new T(std::forward<Args>(args)...));
+    return Ref<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
 template <class T>
