@@ -28,9 +28,9 @@ std::size_t NSDictionary::positionOf(const NSObject* key, std::uint64_t tag) con
 {
     if (!key)
         return npos;
-    if (!index_.empty()) {
-        auto found = index_.find(key);
-        return found == index_.end() ? npos : found->second;
+    if (indexed()) {
+        auto found = index_->find(key);
+        return found == index_->end() ? npos : found->second;
     }
     // One pass, led by the tags: equal keys have equal tags, so an entry of
     // another tag is passed over unread unless its key is not a string. Then
@@ -56,12 +56,14 @@ std::size_t NSDictionary::positionOf(const NSObject* key, std::uint64_t tag) con
 void NSDictionary::append(Ref<NSObject> key, Ref<NSObject> object, std::uint64_t tag)
 {
     entries_.push_back({std::move(key), std::move(object), tag});
-    if (!index_.empty()) {
-        index_.emplace(entries_.back().key.get(), entries_.size() - 1);
+    if (indexed()) {
+        index_->emplace(entries_.back().key.get(), entries_.size() - 1);
     } else if (entries_.size() >= kIndexedFrom) {
-        index_.reserve(2 * entries_.size());
+        if (!index_)
+            index_ = std::make_unique<Index>();
+        index_->reserve(2 * entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            index_.emplace(entries_[i].key.get(), i);
+            index_->emplace(entries_[i].key.get(), i);
     }
 }
 

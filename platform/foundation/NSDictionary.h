@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,5 +89,9 @@ protected:
     // Entries in storing order; from kIndexedFrom entries on, the index maps
     // each key to its entry.
     std::vector<Entry> entries_;
-    std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index_;
+    // Made when the entries first reach kIndexedFrom: most dictionaries stay
+    // small, and an empty map in each would double their size.
+    using Index = std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual>;
+    std::unique_ptr<Index> index_;
+    bool indexed() const noexcept { return index_ && !index_->empty(); }
 };

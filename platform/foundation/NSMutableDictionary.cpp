@@ -6,8 +6,10 @@ Ref<NSMutableDictionary> NSMutableDictionary::dictionaryWithCapacity(std::size_t
 {
     Ref<NSMutableDictionary> dictionary = Ref<NSMutableDictionary>::adopt(new NSMutableDictionary);
     dictionary->entries_.reserve(capacity);
-    if (capacity >= kIndexedFrom)
-        dictionary->index_.reserve(capacity);
+    if (capacity >= kIndexedFrom) {
+        dictionary->index_ = std::make_unique<Index>();
+        dictionary->index_->reserve(capacity);
+    }
     return dictionary;
 }
 
@@ -45,9 +47,9 @@ void NSMutableDictionary::removeObjectForKey(const NSObject* key)
     if (position == npos)
         return;
     // Once built, the index stays: it is dropped with the dictionary.
-    if (!index_.empty()) {
-        index_.erase(entries_[position].key.get());
-        for (auto& slot : index_)
+    if (indexed()) {
+        index_->erase(entries_[position].key.get());
+        for (auto& slot : *index_)
             if (slot.second > position)
                 --slot.second;
     }

@@ -10,29 +10,9 @@
 
 NSObject::~NSObject() = default;
 
-void NSObject::retain() const noexcept
+void NSObject::destroy() const noexcept
 {
-    if (retainCount_.load(std::memory_order_relaxed) < kImmortal)
-        retainCount_.fetch_add(1, std::memory_order_relaxed);
-}
-
-void NSObject::retainNew() const noexcept
-{
-    if (retainCount_.load(std::memory_order_relaxed) == 0)
-        retainCount_.store(1, std::memory_order_relaxed);
-    else
-        retain();
-}
-
-void NSObject::release() const noexcept
-{
-    const long count = retainCount_.load(std::memory_order_acquire);
-    if (count >= kImmortal)
-        return;
-    // The last holder: no other thread can take the object from here on
-    // (taking it needs a hold of its own), so it goes without an atomic update.
-    if (count == 1 || retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    delete this;
 }
 
 void NSObject::makeImmortal() const noexcept

@@ -17,12 +17,33 @@ public:
     NSObject& operator=(const NSObject&) = delete;
     virtual ~NSObject();
 
-    void retain() const noexcept;
+    // Inline: every Ref copied or let go comes here.
+    void retain() const noexcept
+    {
+        if (retainCount_.load(std::memory_order_relaxed) < kImmortal)
+            retainCount_.fetch_add(1, std::memory_order_relaxed);
+    }
     // The first hold of an object just made on this thread (Ref::adopt): a
     // plain store rather than an atomic update, unless its constructor has
     // already handed itself out.
-    void retainNew() const noexcept;
-    void release() const noexcept;
+    void retainNew() const noexcept
+    {
+        if (retainCount_.load(std::memory_order_relaxed) == 0)
+            retainCount_.store(1, std::memory_order_relaxed);
+        else
+            retain();
+    }
+    void release() const noexcept
+    {
+        const long count = retainCount_.load(std::memory_order_acquire);
+        if (count >= kImmortal)
+            return;
+        // The last holder: no other thread can take the object from here on
+        // (taking it needs a hold of its own), so it goes without an atomic
+        // update.
+        if (count == 1 || retainCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroy();
+    }
     long retainCount() const noexcept;
     // Keeps the object for the life of the process. Retaining and releasing it
     // then change nothing, so an object that every thread holds often (a
@@ -39,6 +60,9 @@ private:
     // A count no object reaches by being held; from it on retain and release
     // leave the count alone.
     static constexpr long kImmortal = 1L << 60;
+
+    // Out of line, so that the inline release stays small.
+    void destroy() const noexcept;
 
     mutable std::atomic<long> retainCount_{0};
 };
