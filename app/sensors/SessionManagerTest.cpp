@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/sensors/BridgeTestSupport.h"
+#include "platform/dnssd/DNSSDRegistry.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -77,6 +79,11 @@ protected:
         return !recorder.peerLists.empty() && std::count(recorder.peerLists.back().begin(),
                                                          recorder.peerLists.back().end(), peer) == 1;
     }
+    bool announced(const std::string& peer) const
+    {
+        const std::vector<DNSSDEntry> entries = DNSSDRegistry::liveEntries(registry.folder());
+        return std::any_of(entries.begin(), entries.end(), [&](const DNSSDEntry& entry) { return entry.name == peer; });
+    }
     void connect(SessionManager* session, BridgeRecorder& recorder)
     {
         ASSERT_TRUE(awaitOnMainLoop([&] { return lists(recorder, server->getCurrentServerPeerID()); }));
@@ -110,7 +117,9 @@ TEST_F(SessionManagerTest, OneConnectionAtATimeCarriesTypedPackets)
     EXPECT_EQ(serverSide.connections, std::vector<bool> {true});
     EXPECT_EQ(client->displayNameForPeer(client->currentConfPeerID()), "Left seat");
 
-    // A connected server is no longer announced.
+    // A connected server withdraws its announcement (on its own thread), and a
+    // client that starts looking afterwards never lists it.
+    ASSERT_TRUE(awaitOnMainLoop([&] { return !announced(server->getCurrentServerPeerID()); }));
     secondClient = start(GKSessionModeClient, secondSide, "Back seat");
     EXPECT_FALSE(awaitOnMainLoop([&] { return lists(secondSide, server->getCurrentServerPeerID()); },
                                  {}, std::chrono::milliseconds(300)));
