@@ -20,12 +20,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,29 +224,9 @@ double timeReference(int count)
 // median pass time, or a negative one when the run failed.
 double timeInProcessOfItsOwn(char side, int count)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    std::string argument = kRoundArgument + std::string(1, side) + "," + std::to_string(count);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        char* arguments[] = {const_cast<char*>("BinaryFormatBench"), argument.data(), nullptr};
-        execv("/proc/self/exe", arguments);
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string answer;
-    char block[64];
-    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;)
-        answer.append(block, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::strtod(answer.c_str(), nullptr);
+    const std::optional<std::string> answer =
+        rounds::outputOfOwnProcess(kRoundArgument + std::string(1, side) + "," + std::to_string(count));
+    return answer ? std::strtod(answer->c_str(), nullptr) : -1;
 }
 
 // The side of a round asked for on the command line; the exit status.

@@ -8,10 +8,14 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace rounds {
@@ -40,6 +44,36 @@ double timePasses(Pass pass, int passes)
         times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     return median(times);
+}
+
+// What this program prints when started again with `argument` as its only
+// argument; nothing when it could not run or did not exit with 0. A side
+// timed in a process of its own inherits nothing of the other side's (its
+// heap above all: the C library's bins and limits follow what came before).
+inline std::optional<std::string> outputOfOwnProcess(std::string argument)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        char* arguments[] = {const_cast<char*>("bench"), argument.data(), nullptr};
+        execv("/proc/self/exe", arguments);
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string answer;
+    char block[256];
+    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;)
+        answer.append(block, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return answer;
 }
 
 // Times one side of a round: nanoseconds, negative when it failed.

@@ -2,7 +2,9 @@
 // then one month, all flights and a year's totals read back (the project),
 // against the same statements through the SQLite C API (the reference), in
 // interleaved rounds (bench/InterleavedRounds.h): at most 1.5 times the
-// reference's time.
+// reference's time. Each side of a round runs in a process of its own (a pass
+// unmeasured, then the median of three), so that neither finds the C
+// library's heap as the other left it.
 //
 // What both sides do, so that the ratio compares like with like:
 // - both open a fresh "logbook.sql", create the table and store the flights
@@ -22,14 +24,22 @@
 // median of both sides' times and of the rounds' ratios, so that a gap can be
 // placed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "InterleavedRounds.h"
@@ -270,21 +280,73 @@ bool referencePass(PhaseClock& phases)
     return stored;
 }
 
+constexpr int kPassesPerRound = 3;
+// The argument that makes this program time one side of a round.
+constexpr char kRoundArgument[] = "--logbook-round=";
+
+// The side of a round asked for on the command line ("p" or "r"): prints the
+// phase times of its median pass; the exit status.
+int runRound(const char* side)
+{
+    // Both sides keep the memory they free for their next pass, as a long
+    // running program's heap does, instead of mapping it afresh each time: a
+    // large block mapped anew costs a page fault per page touched.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const std::string_view which = side;
+    bool (*pass)(PhaseClock&) = which == "p" ? projectPass : which == "r" ? referencePass : nullptr;
+    PhaseClock phases;
+    if (!pass || !pass(phases))
+        return 1;
+    std::vector<PhaseClock> passes(kPassesPerRound);
+    for (PhaseClock& measured : passes)
+        if (!pass(measured))
+            return 1;
+    std::sort(passes.begin(), passes.end(),
+              [](const PhaseClock& a, const PhaseClock& b) { return a.total() < b.total(); });
+    for (double time : std::span(passes[kPassesPerRound / 2].times(), kPhaseCount))
+        std::printf("%.0f ", time);
+    return 0;
+}
+
+// One side's phase times, timed in a process of its own; nothing when it failed.
+std::optional<std::vector<double>> phasesInProcessOfItsOwn(char side)
+{
+    const std::optional<std::string> answer = rounds::outputOfOwnProcess(kRoundArgument + std::string(1, side));
+    if (!answer)
+        return std::nullopt;
+    std::vector<double> times;
+    const char* text = answer->c_str();
+    for (char* end = nullptr;; text = end) {
+        const double time = std::strtod(text, &end);
+        if (end == text)
+            break;
+        times.push_back(time);
+    }
+    if (times.size() != kPhaseCount)
+        return std::nullopt;
+    return times;
+}
+
 // Both sides in interleaved rounds, each phase's medians beside the whole's.
 void Logbook(benchmark::State& state)
 {
     std::vector<double> phaseTimes[2][kPhaseCount];
-    auto side = [&phaseTimes](bool (*pass)(PhaseClock&), std::size_t which) {
-        return [pass, which, &phaseTimes] {
-            PhaseClock phases;
-            if (!pass(phases))
+    auto side = [&phaseTimes](char which) {
+        return [which, &phaseTimes] {
+            const std::optional<std::vector<double>> times = phasesInProcessOfItsOwn(which);
+            if (!times)
                 return -1.0;
-            for (std::size_t p = 0; p < kPhaseCount; ++p)
-                phaseTimes[which][p].push_back(phases.times()[p]);
-            return phases.total();
+            double total = 0;
+            for (std::size_t p = 0; p < kPhaseCount; ++p) {
+                phaseTimes[which == 'p' ? 0 : 1][p].push_back((*times)[p]);
+                total += (*times)[p];
+            }
+            return total;
         };
     };
-    rounds::run(state, side(projectPass, 0), side(referencePass, 1), "a flight was not stored", {1.5});
+    rounds::run(state, side('p'), side('r'), "a flight was not stored", {1.5});
+    state.counters["own_processes"] = 1;
     for (std::size_t p = 0; p < kPhaseCount; ++p) {
         const std::vector<double>& mine = phaseTimes[0][p];
         const std::vector<double>& theirs = phaseTimes[1][p];
@@ -304,4 +366,14 @@ void Logbook(benchmark::State& state)
 
 BENCHMARK(Logbook)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strncmp(argv[1], kRoundArgument, sizeof kRoundArgument - 1) == 0)
+        return runRound(argv[1] + sizeof kRoundArgument - 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/ObjectPool.h"
 #include "platform/foundation/Ref.h"
 
 // An ordered list of objects. Arrays are made mutable (NSMutableArray) and
@@ -28,5 +29,5 @@ public:
 protected:
     NSArray() = default;
 
-    std::vector<Ref<NSObject>> objects_;
+    std::vector<Ref<NSObject>, PoolAllocator<Ref<NSObject>>> objects_;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/ObjectPool.h"
 #include "platform/foundation/Ref.h"
 
 // Objects by key. Keys are compared by value (isEqual and hash), so two equal
@@ -88,7 +89,7 @@ protected:
     };
     // Entries in storing order; from kIndexedFrom entries on, the index maps
     // each key to its entry.
-    std::vector<Entry> entries_;
+    std::vector<Entry, PoolAllocator<Entry>> entries_;
     // Made when the entries first reach kIndexedFrom: most dictionaries stay
     // small, and an empty map in each would double their size.
     using Index = std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual>;

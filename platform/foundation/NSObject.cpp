@@ -8,7 +8,19 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/foundation/ObjectPool.h"
+
 NSObject::~NSObject() = default;
+
+void* NSObject::operator new(std::size_t size)
+{
+    return ObjectPool::allocate(size);
+}
+
+void NSObject::operator delete(void* block, std::size_t size) noexcept
+{
+    ObjectPool::deallocate(block, size);
+}
 
 void NSObject::destroy() const noexcept
 {

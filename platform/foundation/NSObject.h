@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -16,6 +17,17 @@ public:
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
     virtual ~NSObject();
+
+    // Objects live in the object pool's blocks (ObjectPool.h); the deleting
+    // destructor gives the most derived class's size back.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+    // Over-aligned classes keep the C++ library's own blocks.
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept
+    {
+        ::operator delete(block, size, alignment);
+    }
 
     // Inline: every Ref copied or let go comes here.
     void retain() const noexcept
