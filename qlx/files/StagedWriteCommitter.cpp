@@ -19,7 +19,9 @@ StagedWriteCommitter::~StagedWriteCommitter()
 bool StagedWriteCommitter::commitInBackground(StagedWriteBatch& batch)
 {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [this] { return !hasWaiting_ && !committing_; });
+    // Only the place of the waiting batch is awaited: the reading goes on
+    // while one batch is flushed and the next waits for its turn.
+    changed_.wait(guard, [this] { return !hasWaiting_; });
     if (failed_) {
         batch.discard();
         return false;
@@ -58,10 +60,14 @@ void StagedWriteCommitter::run()
         StagedWriteBatch batch(std::move(waiting_));
         hasWaiting_ = false;
         committing_ = true;
+        // A batch that waited behind a failed one is discarded whole.
+        const bool behindFailure = failed_;
         guard.unlock();
         changed_.notify_all();
-        bool committed;
-        {
+        bool committed = false;
+        if (behindFailure) {
+            batch.discard();
+        } else {
             BaseAutoreleasePool pool;
             committed = batch.commit();
         }

@@ -4,9 +4,11 @@
 // reaches the disk. A batch still commits only after its flush, so every
 // target is still either as it was or whole.
 //
-// One batch is committed at a time: handing over the next waits until the
-// previous is in place, which bounds the staging files held open to two
-// batches' worth (the one committing and the one its owner fills). The thread
+// One batch is committed at a time, and one more may wait for its turn:
+// handing over a third waits until the first is in place, which bounds the
+// staging files held open to three batches' worth (the one committing, the
+// one waiting and the one its owner fills). A batch that waited behind one
+// that failed is discarded whole. The thread
 // starts with the first batch and ends with the committer, after finishing
 // the batch in progress (files received whole stay received). One owner
 // thread calls `commitInBackground` and `waitForCommits`.
@@ -27,7 +29,9 @@ public:
 
     // Takes the batch's files (the batch is empty afterwards) and commits
     // them on the committer's thread. False, with the files discarded, when
-    // a batch handed over earlier failed to commit or no thread could start.
+    // a batch handed over earlier has failed to commit by then or no thread
+    // could start; an earlier batch that fails later has this one discarded
+    // on the committer's thread, and `waitForCommits` tells.
     [[nodiscard]] bool commitInBackground(StagedWriteBatch& batch);
     // Waits until every batch handed over is committed; false when one of
     // them failed since the last wait.

@@ -96,6 +96,16 @@ inline std::string randomBytes(std::size_t count, uint32_t seed)
     return bytes;
 }
 
+// Bytes of a small alphabet in no order: literal coding shrinks them, string
+// matching finds almost nothing.
+inline std::string smallAlphabetNoise(std::size_t count, uint32_t seed)
+{
+    std::string bytes = randomBytes(count, seed);
+    for (char& byte : bytes)
+        byte = static_cast<char>(byte & 63);
+    return bytes;
+}
+
 // count bytes of text that compress well.
 inline std::string textBytes(std::size_t count)
 {

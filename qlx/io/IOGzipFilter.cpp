@@ -174,7 +174,7 @@ bool IOGzipFilter::write(const void* source, uint32_t count)
     // A deflater that never started writes nothing, not even the header.
     if (!deflater_.ready())
         return false;
-    if (IOParallelDeflate::worthSplitting(count))
+    if (IOParallelDeflate::worthChunking(count))
         return writeChunked(static_cast<const uint8_t*>(source), count);
     z_stream& z = deflater_.stream;
     // zlib only reads through next_in; the field is just not declared const.

@@ -16,6 +16,7 @@
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/io/IOFilterTestSupport.h"
 #include "qlx/io/IOGzipFilter.h"
+#include "qlx/io/IOParallelDeflate.h"
 #include "qlx/io/IOTestSupport.h"
 
 namespace {
@@ -211,6 +212,10 @@ TEST_F(IOGzipFilterTest, LargeWritesAmongSmallOnesStayOneOrdinaryStream)
     const std::vector<std::pair<std::string, bool>> steps = {
         {"header", false}, {big, true},        {big.substr(1000, 70000), true}, {"tail of a message", false},
         {big, false},      {"more", true},     {randomBytes(65536, 13), true},
+        // Around the smallest write that is chunked, after unflushed input.
+        {"x", false},      {smallAlphabetNoise(IOParallelDeflate::kSmallestWrite - 1, 14), false},
+        {smallAlphabetNoise(IOParallelDeflate::kSmallestWrite, 15), false},  {"y", false},
+        {smallAlphabetNoise(IOParallelDeflate::kSmallestWrite + 1, 16), true}, {textBytes(20000), true},
     };
     for (bool gzip : {false, true}) {
         for (bool framing : {false, true}) {

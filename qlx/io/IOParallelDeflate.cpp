@@ -170,13 +170,16 @@ public:
     HelperPool(const HelperPool&) = delete;
     HelperPool& operator=(const HelperPool&) = delete;
 
-    void add(const std::shared_ptr<Job>& job)
+    // Wakes at most `helpers` of the waiting helpers: a job of few chunks
+    // leaves the others asleep. Busy ones look at the jobs when they finish.
+    void add(const std::shared_ptr<Job>& job, size_t helpers)
     {
         {
             std::lock_guard<std::mutex> guard(lock_);
             jobs_.push_back(job);
         }
-        wake_.notify_all();
+        for (size_t woken = 0; woken < helpers; ++woken)
+            wake_.notify_one();
     }
 
     void remove(const std::shared_ptr<Job>& job)
@@ -243,7 +246,8 @@ bool IOParallelDeflate::compress(const uint8_t* data, uint32_t count, int level,
         return true;
     auto job = std::make_shared<Job>(data, count, level, crc);
     HelperPool& pool = HelperPool::shared();
-    pool.add(job);
+    // The caller takes the first chunk itself.
+    pool.add(job, std::min<size_t>(job->chunks.size() - 1, kMostThreads));
     uLong combined = check;
     bool ok = true;
     for (size_t index = 0; ok && index < job->chunks.size(); ++index) {

@@ -16,7 +16,8 @@
 //
 // The helpers are a pool of threads kept for the life of the process, each
 // with its deflater, shared by every caller: a large write costs no thread
-// start and no deflater set-up. The caller takes chunks too, and hands each
+// start and no deflater set-up, and wakes only as many helpers as it has
+// chunks beyond the one its caller starts on. The caller takes chunks too, and hands each
 // one on in order as soon as it is done, so the output flows while the
 // helpers still compress what follows.
 #pragma once
@@ -38,8 +39,12 @@ public:
     // the compression.
     using ChunkSink = std::function<bool(const std::string& chunk)>;
 
-    // Whether data of this size gains from being cut: at least two chunks.
-    static bool worthSplitting(uint32_t count) { return count >= 2 * kChunkSize; }
+    // The smallest write compressed in chunks of its own. From here the
+    // choice of coding that each chunk makes pays for the full flush before
+    // it, and two chunks or more are also spread over several threads.
+    static constexpr uint32_t kSmallestWrite = 16 * 1024;
+
+    static bool worthChunking(uint32_t count) { return count >= kSmallestWrite; }
 
     // Deflates the data at the level as raw chunks, handed in order to the
     // sink, and folds the data into `check` (crc32 when `crc`, else adler32).

@@ -77,6 +77,8 @@ TEST(IOParallelDeflateTest, JoinedChunksInflateAsOneRawRunWithTheWholeChecks)
         int level;
     };
     const std::vector<Case> cases = {
+        {"less than one chunk: its caller alone", randomBytes(IOParallelDeflate::kSmallestWrite + 5, 6), 1},
+        {"one whole chunk", textBytes(chunk), 1},
         {"two whole chunks of text", textBytes(2 * chunk), 1},
         {"a short last chunk", textBytes(5 * chunk + 123), 6},
         {"bytes that do not compress", randomBytes(9 * chunk + 7, 3), 1},
@@ -119,16 +121,6 @@ size_t sizeCodedWith(const std::string& data, int strategy)
         deflateEnd(&z);
     }
     return total;
-}
-
-// Bytes of a small alphabet in no order: literal coding shrinks them, string
-// matching finds almost nothing.
-std::string smallAlphabetNoise(size_t count, uint32_t seed)
-{
-    std::string bytes = randomBytes(count, seed);
-    for (char& byte : bytes)
-        byte = static_cast<char>(byte & 63);
-    return bytes;
 }
 
 // Each chunk is coded whichever way serves it: never larger than coding every

@@ -518,8 +518,11 @@ BaseObject* BaseSerializer::readObject()
     // An object whose files could not be put in place is not delivered; the
     // full batches handed over while reading are in place before the rest.
     if (outermost) {
+        // Files that came after a batch that failed are discarded whole.
         const bool handedOver = committer_.waitForCommits();
-        if (!(receivedFiles_.commit() && handedOver) && object) {
+        if (!handedOver)
+            receivedFiles_.discard();
+        if (!(handedOver && receivedFiles_.commit()) && object) {
             release(object);
             object = nullptr;
         }

@@ -246,8 +246,8 @@ private:
     // puts them in place, with one flush of the disk, before it returns
     // (also when it fails, so that a cut stream keeps the files it brought
     // whole). A batch that fills up goes to the committer, whose commits the
-    // outermost readObject waits for; destroyed first, it finishes the one
-    // in progress.
+    // outermost readObject waits for; destroyed first, it finishes the ones
+    // it was given.
     StagedWriteBatch receivedFiles_;
     StagedWriteCommitter committer_;
     // Made by the first writeObject; used while one runs.
