@@ -232,6 +232,34 @@ TEST(NSDictionaryTest, StringKeysThatLookAlikeStayApart)
     EXPECT_TRUE(dictionary->objectForKey(nsString("abcdefgh-Y-12345678").get()));
 }
 
+TEST(NSDictionaryTest, EveryStoredStringKeyIsFoundAndNoOtherAtAnySmallSize)
+{
+    // Strings only, below the size that builds the index: the search by
+    // tags must never pass over a key that is there.
+    for (std::size_t size = 1; size < 16; ++size) {
+        SCOPED_TRACE(size);
+        auto dictionary = NSMutableDictionary::dictionaryWithCapacity(size);
+        for (std::size_t i = 0; i < size; ++i)
+            dictionary->setObject(NSNumber::numberWithLongLong(static_cast<long long>(i)),
+                                  nsString("column_" + std::to_string(i)));
+        for (std::size_t i = 0; i < size; ++i) {
+            const Ref<NSObject> found = dictionary->objectForKey(nsString("column_" + std::to_string(i)).get());
+            ASSERT_TRUE(found && found->isEqual(NSNumber::numberWithLongLong(static_cast<long long>(i)).get())) << i;
+        }
+        for (std::size_t i = size; i < size + 300; ++i)
+            ASSERT_FALSE(dictionary->objectForKey(nsString("column_" + std::to_string(i)).get())) << i;
+        EXPECT_FALSE(dictionary->objectForKey(NSNumber::numberWithLongLong(0).get()));
+
+        // Gone, then back.
+        const Ref<NSString> first = nsString("column_0");
+        dictionary->removeObjectForKey(first.get());
+        EXPECT_FALSE(dictionary->objectForKey(first.get()));
+        EXPECT_EQ(dictionary->count(), size - 1);
+        dictionary->setObject(nsString("again"), first);
+        EXPECT_TRUE(dictionary->objectForKey(first.get())->isEqual(nsString("again").get()));
+    }
+}
+
 TEST(NSDictionaryTest, AKeyThatIsNotAStringCanBeStoredAndDetected)
 {
     auto dictionary = NSMutableDictionary::dictionaryWithCapacity(2);

@@ -8,10 +8,10 @@
 // handing over a third waits until the first is in place, which bounds the
 // staging files held open to three batches' worth (the one committing, the
 // one waiting and the one its owner fills). A batch that waited behind one
-// that failed is discarded whole. The thread
-// starts with the first batch and ends with the committer, after finishing
-// the batch in progress (files received whole stay received). One owner
-// thread calls `commitInBackground` and `waitForCommits`.
+// that failed is discarded whole. The thread starts with the first batch and
+// ends with the committer, after finishing the batch in progress (files
+// received whole stay received). One owner thread calls `commitInBackground`
+// and `waitForCommits`.
 #pragma once
 
 #include <condition_variable>

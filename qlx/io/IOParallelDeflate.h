@@ -17,9 +17,9 @@
 // The helpers are a pool of threads kept for the life of the process, each
 // with its deflater, shared by every caller: a large write costs no thread
 // start and no deflater set-up, and wakes only as many helpers as it has
-// chunks beyond the one its caller starts on. The caller takes chunks too, and hands each
-// one on in order as soon as it is done, so the output flows while the
-// helpers still compress what follows.
+// chunks beyond the one its caller starts on. The caller takes chunks too,
+// and hands each one on in order as soon as it is done, so the output flows
+// while the helpers still compress what follows.
 #pragma once
 
 #include <zlib.h>
