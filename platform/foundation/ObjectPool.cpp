@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,21 +48,22 @@ struct BlockList {
         --count;
         return block;
     }
-    // Moves the first `most` blocks (all when fewer) on top of `to`.
-    void moveTo(BlockList& to, std::size_t most)
+    // Takes the first `most` blocks (all when fewer) off as a list of their own.
+    BlockList cut(std::size_t most)
     {
+        BlockList taken;
         if (!head || most == 0)
-            return;
+            return taken;
         FreeBlock* last = head;
         std::size_t moved = 1;
         for (; moved < most && last->next; ++moved)
             last = last->next;
-        FreeBlock* rest = last->next;
-        last->next = to.head;
-        to.head = head;
-        to.count += moved;
-        head = rest;
+        taken.head = head;
+        taken.count = moved;
+        head = last->next;
+        last->next = nullptr;
         count -= moved;
+        return taken;
     }
 };
 
@@ -81,8 +84,10 @@ struct ThreadCache {
 constinit thread_local ThreadCache threadCache {};
 
 struct DepotClass {
-    BlockList free;
-    // The length of `free`, read without the lock to skip an empty depot.
+    // Lists are handed over and taken back whole: counting blocks out of a
+    // list would walk blocks long unused, a cache miss each.
+    std::vector<BlockList> lists;
+    // The number of lists, read without the lock to pass an empty depot by.
     std::atomic<std::size_t> available {0};
 };
 
@@ -104,6 +109,15 @@ Depot& depot()
     return *shared;
 }
 
+// Under the depot's lock.
+void store(DepotClass& common, BlockList list)
+{
+    if (!list.head)
+        return;
+    common.lists.push_back(list);
+    common.available.store(common.lists.size(), std::memory_order_relaxed);
+}
+
 char* newSlab()
 {
     void* slab = std::malloc(ObjectPool::kSlabBytes);
@@ -112,13 +126,15 @@ char* newSlab()
     return static_cast<char*>(slab);
 }
 
-// Cuts what is left of a slab into free blocks of the class.
-void cutRest(ClassCache& own, std::size_t sizeClass, BlockList& into)
+// What is left of a slab, as free blocks of the class.
+BlockList cutRest(ClassCache& own, std::size_t sizeClass)
 {
+    BlockList rest;
     const std::size_t bytes = blockBytes(sizeClass);
     for (; own.slab && static_cast<std::size_t>(own.slabEnd - own.slab) >= bytes; own.slab += bytes)
-        into.push(own.slab);
+        rest.push(own.slab);
     own.slab = own.slabEnd = nullptr;
+    return rest;
 }
 
 // At thread exit (a key destructor, so after the thread's C++ thread_local
@@ -130,10 +146,9 @@ void flushAtExit(void*)
     Depot& shared = depot();
     std::lock_guard lock(shared.mutex);
     for (std::size_t c = 0; c < kClasses; ++c) {
-        DepotClass& common = shared.classes[c];
-        cache.classes[c].free.moveTo(common.free, cache.classes[c].free.count);
-        cutRest(cache.classes[c], c, common.free);
-        common.available.store(common.free.count, std::memory_order_relaxed);
+        ClassCache& own = cache.classes[c];
+        store(shared.classes[c], std::exchange(own.free, {}));
+        store(shared.classes[c], cutRest(own, c));
     }
     cache.state = CacheState::Gone;
 }
@@ -157,14 +172,18 @@ void* takeFromDepot(std::size_t sizeClass)
     Depot& shared = depot();
     std::lock_guard lock(shared.mutex);
     DepotClass& common = shared.classes[sizeClass];
-    if (!common.free.head) {
+    if (common.lists.empty()) {
         ClassCache slab;
         slab.slab = newSlab();
         slab.slabEnd = slab.slab + ObjectPool::kSlabBytes;
-        cutRest(slab, sizeClass, common.free);
+        store(common, cutRest(slab, sizeClass));
     }
-    void* block = common.free.pop();
-    common.available.store(common.free.count, std::memory_order_relaxed);
+    BlockList& top = common.lists.back();
+    void* block = top.pop();
+    if (!top.head) {
+        common.lists.pop_back();
+        common.available.store(common.lists.size(), std::memory_order_relaxed);
+    }
     return block;
 }
 
@@ -173,8 +192,13 @@ void giveToDepot(void* block, std::size_t sizeClass)
     Depot& shared = depot();
     std::lock_guard lock(shared.mutex);
     DepotClass& common = shared.classes[sizeClass];
-    common.free.push(block);
-    common.available.store(common.free.count, std::memory_order_relaxed);
+    if (!common.lists.empty() && common.lists.back().count < kBatch) {
+        common.lists.back().push(block);
+        return;
+    }
+    BlockList single;
+    single.push(block);
+    store(common, single);
 }
 
 // The thread's list of the class is empty: blocks others gave back first,
@@ -189,10 +213,12 @@ void* refill(ThreadCache& cache, std::size_t sizeClass)
     DepotClass& common = depot().classes[sizeClass];
     if (common.available.load(std::memory_order_relaxed) > 0) {
         std::lock_guard lock(depot().mutex);
-        common.free.moveTo(own.free, kBatch);
-        common.available.store(common.free.count, std::memory_order_relaxed);
-        if (own.free.head)
+        if (!common.lists.empty()) {
+            own.free = common.lists.back();
+            common.lists.pop_back();
+            common.available.store(common.lists.size(), std::memory_order_relaxed);
             return own.free.pop();
+        }
     }
     const std::size_t bytes = blockBytes(sizeClass);
     if (static_cast<std::size_t>(own.slabEnd - own.slab) < bytes) {
@@ -205,13 +231,14 @@ void* refill(ThreadCache& cache, std::size_t sizeClass)
     return block;
 }
 
+// The thread's list of the class grew past kCachedBlocks: a batch of the
+// blocks given back last (still in the cache) goes to the depot.
 void spill(BlockList& own, std::size_t sizeClass)
 {
+    BlockList batch = own.cut(kBatch);
     Depot& shared = depot();
     std::lock_guard lock(shared.mutex);
-    DepotClass& common = shared.classes[sizeClass];
-    own.moveTo(common.free, kBatch);
-    common.available.store(common.free.count, std::memory_order_relaxed);
+    store(shared.classes[sizeClass], batch);
 }
 
 }  // namespace
@@ -223,8 +250,13 @@ void* ObjectPool::allocate(std::size_t size)
     const std::size_t sizeClass = classOf(size);
     ThreadCache& cache = threadCache;
     BlockList& own = cache.classes[sizeClass].free;
-    if (own.head)
-        return own.pop();
+    if (own.head) {
+        void* block = own.pop();
+        // Blocks given back long ago have left the cache, and each one holds
+        // the way to the next: the next is fetched while this one is used.
+        __builtin_prefetch(own.head, 1);
+        return block;
+    }
     return refill(cache, sizeClass);
 }
 
@@ -254,5 +286,8 @@ std::size_t ObjectPool::depotBlocks(std::size_t size)
 {
     Depot& shared = depot();
     std::lock_guard lock(shared.mutex);
-    return shared.classes[classOf(size)].free.count;
+    std::size_t blocks = 0;
+    for (const BlockList& list : shared.classes[classOf(size)].lists)
+        blocks += list.count;
+    return blocks;
 }
