@@ -272,12 +272,5 @@ BENCHMARK(BinaryCatalogueVsOwnJson)->Arg(250)->Arg(2500)->Iterations(1)->Unit(be
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strncmp(argv[1], kRoundArgument, sizeof kRoundArgument - 1) == 0)
-        return runRound(argv[1] + sizeof kRoundArgument - 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rounds::mainWithRounds(argc, argv, kRoundArgument, runRound);
 }

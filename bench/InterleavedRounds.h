@@ -76,6 +76,22 @@ inline std::optional<std::string> outputOfOwnProcess(std::string argument)
     return answer;
 }
 
+// The main of a program whose sides run in processes of their own: started
+// again as outputOfOwnProcess does, with `roundArgument` followed by a
+// request, it runs that side (`runRound`, whose result is the exit status)
+// instead of the benchmarks.
+inline int mainWithRounds(int argc, char** argv, const std::string& roundArgument, int (*runRound)(const char*))
+{
+    if (argc == 2 && std::string(argv[1]).starts_with(roundArgument))
+        return runRound(argv[1] + roundArgument.size());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // Times one side of a round: nanoseconds, negative when it failed.
 using Side = std::function<double()>;
 

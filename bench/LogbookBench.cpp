@@ -33,7 +33,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -368,12 +367,5 @@ BENCHMARK(Logbook)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strncmp(argv[1], kRoundArgument, sizeof kRoundArgument - 1) == 0)
-        return runRound(argv[1] + sizeof kRoundArgument - 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rounds::mainWithRounds(argc, argv, kRoundArgument, runRound);
 }
