@@ -112,9 +112,15 @@ public:
     fs::path work() const { return fs::path(root_) / "work"; }
     const std::string& root() const { return root_; }
     // The work folder emptied, and with copies of the named pristine sides.
-    void resetWork(const std::vector<std::string>& sides) const
+    // The used one is put aside until the end rather than deleted: thousands
+    // of files deleted between rounds would make every file created in the
+    // next ones scan past their freed entries (ext4 without a journal keeps a
+    // freed inode unused for half a minute), a cost of this bench's own
+    // churn, not of either side.
+    void resetWork(const std::vector<std::string>& sides)
     {
-        fs::remove_all(work());
+        if (fs::exists(work()))
+            fs::rename(work(), fs::path(root_) / ("used-" + std::to_string(used_++)));
         fs::create_directories(work());
         for (const std::string& side : sides)
             fs::copy(pristine(side), work() / side, fs::copy_options::recursive);
@@ -122,6 +128,7 @@ public:
 
 private:
     std::string root_;
+    int used_ = 0;
 };
 
 Trees& trees()

@@ -1,5 +1,7 @@
 #include "qlx/io/IOGzipFilter.h"
 
+#include <isa-l/igzip_lib.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,8 +14,20 @@ namespace {
 constexpr uint32_t minimumBufferSize = 10;
 // A block announces its length in 16 bits.
 constexpr uint32_t maximumBlockLength = 65535;
-// A 32 KiB window, with automatic detection of a zlib or gzip header.
-constexpr int inflateWindowBits = 15 + 32;
+// The first byte of a gzip member.
+constexpr uint8_t gzipMagic = 0x1f;
+
+// Whether the start of a member is a header zlib itself would read: deflate
+// with a window of at most 32 KiB and a true check, no preset dictionary
+// (none is ever given); for gzip, deflate and no reserved flag. ISA-L takes
+// some of these as it finds them, so they are checked here.
+bool acceptedHeaderStart(const uint8_t* start, bool gzip)
+{
+    if (gzip)
+        return start[1] == 0x8b && start[2] == Z_DEFLATED && (start[3] & 0xe0) == 0;
+    const unsigned word = unsigned(start[0]) << 8 | start[1];
+    return (start[0] & 0x0f) == Z_DEFLATED && (start[0] >> 4) <= 7 && word % 31 == 0 && (start[1] & 0x20) == 0;
+}
 // The deflater writes raw blocks; the filter writes the wrapper itself, so
 // that blocks compressed elsewhere can join the stream (IOParallelDeflate).
 constexpr int rawWindowBits = -15;
@@ -78,9 +92,8 @@ IOGzipFilter::IOGzipFilter(IOAbstract* stream, bool gzip, bool blockFraming, int
       level_(level),
       check_(gzip ? crc32(0, Z_NULL, 0) : adler32(0, Z_NULL, 0))
 {
-    // A stream whose initialisation failed answers every call with an error,
-    // so reads and writes then fail cleanly.
-    inflater_.adopt(inflateInit2(&inflater_.stream, inflateWindowBits), inflateEnd);
+    // A deflater whose initialisation failed answers every write with an
+    // error, so writes then fail cleanly.
     deflater_.adopt(deflateInit2(&deflater_.stream, level, Z_DEFLATED, rawWindowBits, memoryLevel, Z_DEFAULT_STRATEGY),
                     deflateEnd);
     // The header leaves with the first output; a buffer it fills is written
@@ -96,19 +109,34 @@ IOGzipFilter::IOGzipFilter(IOAbstract* stream, bool gzip, bool blockFraming, int
 
 // ---- reading ----------------------------------------------------------------------
 
+IOGzipFilter::~IOGzipFilter() = default;
+
 bool IOGzipFilter::read(void* destination, uint32_t& count)
 {
     if (count == 0)
         return true;
-    z_stream& z = inflater_.stream;
-    z.next_out = static_cast<Bytef*>(destination);
+    // Made on the first read: a writer never needs its memory.
+    if (!inflater_) {
+        inflater_ = std::make_unique<inflate_state>();
+        isal_inflate_init(inflater_.get());
+    }
+    // Damage stays: nothing after it can be trusted.
+    if (damaged_) {
+        count = 0;
+        return false;
+    }
+    inflate_state& z = *inflater_;
+    z.next_out = static_cast<uint8_t*>(destination);
     z.avail_out = count;
     complete_ = false;
     bool ok = true;
     while (z.avail_out) {
-        if (z.avail_in == 0) {
-            // inflate stops with room left only when it used up its input, so
-            // everything that input holds has been delivered.
+        // Bytes the inflater decoded but could not hand on yet come out
+        // without new input.
+        const bool holdsOutput = z.tmp_out_valid > z.tmp_out_processed;
+        if (z.avail_in == 0 && !holdsOutput) {
+            // The inflater stops with room left only when it used up its
+            // input, so everything that input holds has been delivered.
             if (readsWhatIsReady_ && z.avail_out != count)
                 break;
             Refill refill = refillInput();
@@ -119,31 +147,60 @@ bool IOGzipFilter::read(void* destination, uint32_t& count)
                 break;
             }
         }
-        if (memberEnded_) {
+        if (memberEnded_ || !memberBegun_) {
             // Bytes after the end of a member: the next member, or damage
             // that the inflater reports as such.
-            inflateReset(&z);
+            beginMember();
             memberEnded_ = false;
         }
-        int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
+        const uint32_t inBefore = z.avail_in;
+        const uint32_t outBefore = z.avail_out;
+        const uint32_t headerTaken = std::min<uint32_t>(headerNeeded_ - headerSeen_, inBefore);
+        std::copy(z.next_in, z.next_in + headerTaken, headerStart_ + headerSeen_);
+        // Anything but success, a dictionary request included, can make no
+        // progress on this stream; neither can a call that took and gave
+        // nothing: looping on either would never end.
+        if (isal_inflate(&z) != ISAL_DECOMP_OK) {
+            damaged_ = true;
+            break;
+        }
+        if (headerSeen_ < headerNeeded_) {
+            headerSeen_ += std::min(headerTaken, inBefore - z.avail_in);
+            if (headerSeen_ == headerNeeded_ && !acceptedHeaderStart(headerStart_, z.crc_flag == ISAL_GZIP)) {
+                damaged_ = true;
+                break;
+            }
+        }
+        if (z.block_state == ISAL_BLOCK_FINISH) {
             memberEnded_ = true;
             // A member that produced nothing (an empty file's) ends no read.
             if (z.avail_out != count)
                 break;
             continue;
         }
-        // Anything else, a dictionary request included, can make no progress
-        // on this stream: looping on it would never end.
-        if (result != Z_OK) {
-            ok = false;
+        if (z.avail_in == inBefore && z.avail_out == outBefore) {
+            damaged_ = true;
             break;
         }
     }
     count -= z.avail_out;
     z.next_out = nullptr;
     z.avail_out = 0;
-    return ok && count != 0;
+    return ok && !damaged_ && count != 0;
+}
+
+void IOGzipFilter::beginMember()
+{
+    inflate_state& z = *inflater_;
+    uint8_t* const input = z.next_in;
+    const uint32_t available = z.avail_in;
+    isal_inflate_reset(&z);
+    z.next_in = input;
+    z.avail_in = available;
+    z.crc_flag = available && input[0] == gzipMagic ? ISAL_GZIP : ISAL_ZLIB;
+    headerNeeded_ = z.crc_flag == ISAL_GZIP ? sizeof headerStart_ : 2;
+    headerSeen_ = 0;
+    memberBegun_ = true;
 }
 
 IOGzipFilter::Refill IOGzipFilter::refillInput()
@@ -162,8 +219,8 @@ IOGzipFilter::Refill IOGzipFilter::refillInput()
         return Refill::failed;
     if (blockFraming_)
         blockLeft_ = static_cast<uint16_t>(blockLeft_ - got);
-    inflater_.stream.next_in = inputBuffer_.get();
-    inflater_.stream.avail_in = got;
+    inflater_->next_in = inputBuffer_.get();
+    inflater_->avail_in = got;
     return Refill::filled;
 }
 

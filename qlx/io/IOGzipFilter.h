@@ -11,8 +11,9 @@
 // far; close finishes the compressed stream and then closes the wrapped one.
 // A large write is compressed on several threads in independent chunks
 // (IOParallelDeflate) that join the stream as ordinary deflate blocks, so the
-// output stays one plain zlib or gzip stream. tell, seek and size are the
-// wrapped stream's. One caller thread at a time.
+// output stays one plain zlib or gzip stream. Reading inflates with ISA-L
+// (Intel's storage acceleration library), several times zlib's speed. tell,
+// seek and size are the wrapped stream's. One caller thread at a time.
 #pragma once
 
 #include <zlib.h>
@@ -22,6 +23,8 @@
 
 #include "qlx/io/IOFilter.h"
 
+struct inflate_state;
+
 class IOGzipFilter : public IOFilter {
 public:
     // gzip: the gzip wrapper for writing, else the zlib wrapper. level: the
@@ -30,6 +33,9 @@ public:
     // 65535, the largest length a block can announce.
     IOGzipFilter(IOAbstract* stream, bool gzip, bool blockFraming, int level, uint32_t inputSize,
                  uint32_t outputSize);
+    ~IOGzipFilter() override;
+    IOGzipFilter(const IOGzipFilter&) = delete;
+    IOGzipFilter& operator=(const IOGzipFilter&) = delete;
 
     // Completes the request, or fails. Where the compressed data ends (the end
     // of a member, or with block framing a block length that cannot be read),
@@ -57,8 +63,7 @@ public:
     [[nodiscard]] bool close() override;
 
 private:
-    // Owns one zlib stream; ends it, when its initialisation succeeded, with
-    // the end function of its direction.
+    // Owns one zlib stream; ends it when its initialisation succeeded.
     class ZlibStream {
     public:
         ZlibStream() = default;
@@ -78,6 +83,9 @@ private:
 
     enum class Refill { filled, noMoreBlocks, failed };
 
+    // Starts the inflater on a member whose first byte is next: gzip's
+    // magic byte chooses its wrapper, anything else zlib's.
+    void beginMember();
     // Gives the inflater the next compressed bytes (with framing, from the
     // current block, reading the next block length when it is used up).
     Refill refillInput();
@@ -98,7 +106,7 @@ private:
     [[nodiscard]] bool writeChunked(const uint8_t* source, uint32_t count);
     void addToCheck(const void* source, uint32_t count);
 
-    ZlibStream inflater_;
+    std::unique_ptr<inflate_state> inflater_;
     ZlibStream deflater_;
     uint32_t inputSize_;
     uint32_t outputSize_;
@@ -109,7 +117,15 @@ private:
     // The inflater reached the end of a member and has been given nothing
     // since; bytes that follow must begin another member.
     bool memberEnded_ = false;
+    // The inflater knows the wrapper of the member it reads.
+    bool memberBegun_ = false;
+    // The first bytes of the member's header, checked once all have passed.
+    uint8_t headerStart_[4] = {};
+    uint32_t headerNeeded_ = 0;
+    uint32_t headerSeen_ = 0;
     bool complete_ = false;
+    // The inflater met corrupt data: every read fails from then on.
+    bool damaged_ = false;
     bool readsWhatIsReady_ = false;
     bool gzip_;
     int level_;

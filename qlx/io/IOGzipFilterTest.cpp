@@ -190,6 +190,33 @@ TEST_F(IOGzipFilterTest, AReaderOfWhatIsReadyStopsAtTheEndOfWhatArrived)
     }
 }
 
+// Reads smaller than what the inflater decodes at once leave bytes inside
+// it: a reader of what is ready hands them on from there, never asking the
+// wrapped stream for more while any are left.
+TEST_F(IOGzipFilterTest, SmallReadsOfWhatIsReadyGetAFlushedMessageWhole)
+{
+    auto target = adoptRef(new BaseBuffer());
+    auto writer = adoptRef(new IOGzipFilter(target, false, false, 1, 10, 1024));
+    const std::string message = textBytes(3000) + randomBytes(70000, 9);
+    ASSERT_TRUE(writer->write(message.data(), uint32_t(message.size())) && writer->flush());
+    for (uint32_t request : {1u, 7u, 4096u}) {
+        SCOPED_TRACE(request);
+        auto source = adoptRef(new ScriptedSource(16384));
+        source->add(textOf(target));
+        auto reader = adoptRef(new IOGzipFilter(source, false, false, 0, 16384, 10));
+        reader->setReadsWhatIsReady(true);
+        std::string got;
+        std::string piece(request, '\0');
+        while (got.size() < message.size()) {
+            uint32_t count = request;
+            ASSERT_TRUE(reader->read(piece.data(), count));
+            got.append(piece, 0, count);
+        }
+        EXPECT_EQ(got, message);
+        EXPECT_EQ(source->readsPastTheEnd, 0);
+    }
+}
+
 TEST_F(IOGzipFilterTest, ASecondFlushWithNothingWrittenFails)
 {
     auto target = adoptRef(new BaseBuffer());

@@ -1,5 +1,6 @@
 #include "qlx/io/IOParallelDeflate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -19,15 +20,15 @@ namespace {
 constexpr unsigned kMostThreads = 8;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
-// The start of a chunk, deflated both ways to choose how the chunk is coded.
-constexpr uint32_t kTrialSize = 4 * 1024;
+// The level ISA-L codes: zlib's fastest, which fast writers ask for.
+constexpr int kFastLevel = 1;
 
-// One raw deflater per thread and coding, reset for each of its chunks.
+// zlib's raw deflater for one level, reset for each of its chunks.
 class RawDeflater {
 public:
-    RawDeflater(int level, int strategy)
+    explicit RawDeflater(int level)
         : level_(level),
-          ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, strategy) == Z_OK)
+          ready_(deflateInit2(&stream_, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK)
     {
     }
     ~RawDeflater()
@@ -70,32 +71,49 @@ private:
     bool ready_;
 };
 
-// The calling thread's deflater for the level and coding (string matching,
-// or literals only), kept between chunks.
-RawDeflater& deflaterFor(int level, bool literalsOnly)
-{
-    thread_local std::unique_ptr<RawDeflater> deflaters[2];
-    std::unique_ptr<RawDeflater>& deflater = deflaters[literalsOnly];
-    if (!deflater || deflater->level() != level)
-        deflater = std::make_unique<RawDeflater>(level, literalsOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY);
-    return *deflater;
-}
+// ISA-L's one-shot deflate at its level 1, with the working memory that
+// level is fastest with, kept between chunks.
+class FastDeflater {
+public:
+    bool deflateChunk(const uint8_t* data, uint32_t count, std::string& out)
+    {
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = 1;
+        stream.level_buf = levelBuffer_.get();
+        stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        stream.flush = FULL_FLUSH;
+        stream.end_of_stream = 0;
+        stream.gzip_flag = IGZIP_DEFLATE;
+        // Room for every byte stored, with the headers of its stored blocks
+        // and the flush marker: one shot needs all its output at once.
+        out.resize(size_t(count) + count / 1024 + 1024);
+        // ISA-L only reads through next_in; the field is just not declared const.
+        stream.next_in = const_cast<uint8_t*>(data);
+        stream.avail_in = count;
+        stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+        stream.avail_out = static_cast<uint32_t>(out.size());
+        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0)
+            return false;
+        out.erase(stream.total_out);
+        return true;
+    }
 
-// Whether the data finds so few repeated strings that coding its bytes alone
-// makes output no larger than matching does. Such data (already compressed,
-// or noise over a small alphabet) costs the match search several times the
-// time of the coding for nothing. Each chunk decides from its own start, so
-// a file that mixes such parts with text still has its text matched. A level
-// of 0 stores, and a sample that fails keeps the level's own way.
-bool codeLiteralsOnly(const uint8_t* data, uint32_t count, int level)
+private:
+    std::unique_ptr<uint8_t[]> levelBuffer_ {new uint8_t[ISAL_DEF_LVL1_DEFAULT]};
+};
+
+// Deflates one chunk on the calling thread, with its coder for the level.
+bool deflateChunk(int level, const uint8_t* data, uint32_t count, std::string& out)
 {
-    if (level == 0)
-        return false;
-    const uint32_t sample = std::min(count, kTrialSize);
-    thread_local std::string matched;
-    thread_local std::string literals;
-    return deflaterFor(level, false).deflateChunk(data, sample, matched) &&
-           deflaterFor(level, true).deflateChunk(data, sample, literals) && literals.size() <= matched.size();
+    if (level == kFastLevel) {
+        thread_local FastDeflater fast;
+        return fast.deflateChunk(data, count, out);
+    }
+    thread_local std::unique_ptr<RawDeflater> deflater;
+    if (!deflater || deflater->level() != level)
+        deflater = std::make_unique<RawDeflater>(level);
+    return deflater->deflateChunk(data, count, out);
 }
 
 struct Chunk {
@@ -124,8 +142,7 @@ struct Job {
         const auto length = static_cast<uint32_t>(std::min<size_t>(IOParallelDeflate::kChunkSize, count - offset));
         Chunk& chunk = chunks[index];
         chunk.check = crc ? crc32(0, data + offset, length) : adler32(1, data + offset, length);
-        const bool ok = deflaterFor(level, codeLiteralsOnly(data + offset, length, level))
-                                  .deflateChunk(data + offset, length, chunk.bytes);
+        const bool ok = deflateChunk(level, data + offset, length, chunk.bytes);
         {
             std::lock_guard<std::mutex> guard(lock);
             chunk.ok = ok;

@@ -9,10 +9,10 @@
 // check value of the wrapper (adler32 or crc32) has to follow the data; the
 // chunks' values are combined in order onto the caller's.
 //
-// A chunk whose start finds no repeated strings worth matching (already
-// compressed data, noise over a small alphabet) has its bytes coded alone
-// (zlib's Huffman-only coding): output no larger, in a fraction of the time,
-// and still ordinary deflate blocks.
+// At level 1, the level fast writers ask for, the chunks are coded by ISA-L
+// (Intel's storage acceleration library): several times zlib's speed on
+// every kind of data, text or noise, for output about the size of zlib's at
+// that level. Any other level is zlib's own.
 //
 // The helpers are a pool of threads kept for the life of the process, each
 // with its deflater, shared by every caller: a large write costs no thread

@@ -123,9 +123,9 @@ size_t sizeCodedWith(const std::string& data, int strategy)
     return total;
 }
 
-// Each chunk is coded whichever way serves it: never larger than coding every
-// chunk by matching or every chunk by literals alone.
-TEST(IOParallelDeflateTest, EachChunkIsCodedTheWayThatServesIt)
+// At the fast level, text is matched and noise costs no more than its bytes
+// coded alone: no larger than zlib coding every chunk either way.
+TEST(IOParallelDeflateTest, FastLevelChunksAreNoLargerThanZlibsCodings)
 {
     constexpr uint32_t chunk = IOParallelDeflate::kChunkSize;
     struct Case {
