@@ -24,6 +24,7 @@
 #include "pelindor/services/ServicesTestSupport.h"
 #include "qlx/distant/DistantLoginSettings.h"
 #include "qlx/distant/DistantTestSupport.h"
+#include "qlx/eventloop/EventLoopTestSupport.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -337,9 +338,15 @@ TEST_F(SyncServerTest, EachFileStateEndsAsTheDecisionTableSays)
     // Both databases agree on what they share, under each other's identity.
     const std::string shared = "SELECT filepath, md5 FROM files NATURAL JOIN filelist NATURAL JOIN synchro WHERE "
                                "synchro.dbuuid<>(SELECT dbuuid FROM general) ORDER BY filepath";
-    const std::string onDevice = sqliteAnswer(deviceFile(SynchroDataBase::kDatabaseName), shared);
+    const std::string onDesktop = sqliteAnswer(desktopFile(SynchroDataBase::kDatabaseName), shared);
+    // The exchange's last message takes the desktop's database to the device,
+    // which may store it after the desktop's side has ended.
+    std::string onDevice;
+    EXPECT_TRUE(eventually([&] {
+        onDevice = sqliteAnswer(deviceFile(SynchroDataBase::kDatabaseName), shared);
+        return onDevice == onDesktop;
+    })) << onDevice << "\non the device, and on the desktop\n" << onDesktop;
     EXPECT_FALSE(onDevice.empty());
-    EXPECT_EQ(onDevice, sqliteAnswer(desktopFile(SynchroDataBase::kDatabaseName), shared));
     EXPECT_EQ(onDevice.find("hidden"), std::string::npos);
     // What the desktop received is announced (hidden files never are).
     const std::vector<std::string> received = second->receivedPaths();
