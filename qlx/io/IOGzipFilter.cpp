@@ -28,6 +28,7 @@ bool acceptedHeaderStart(const uint8_t* start, bool gzip)
     const unsigned word = unsigned(start[0]) << 8 | start[1];
     return (start[0] & 0x0f) == Z_DEFLATED && (start[0] >> 4) <= 7 && word % 31 == 0 && (start[1] & 0x20) == 0;
 }
+
 // The deflater writes raw blocks; the filter writes the wrapper itself, so
 // that blocks compressed elsewhere can join the stream (IOParallelDeflate).
 constexpr int rawWindowBits = -15;

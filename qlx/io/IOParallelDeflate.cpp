@@ -79,7 +79,7 @@ public:
     {
         isal_zstream stream;
         isal_deflate_stateless_init(&stream);
-        stream.level = 1;
+        stream.level = kFastLevel;
         stream.level_buf = levelBuffer_.get();
         stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
         stream.flush = FULL_FLUSH;
