@@ -35,7 +35,7 @@
 
 #include "app/sensors/FlightRecorder.h"
 #include "app/sensors/SensorsManager.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDate.h"
@@ -139,7 +139,7 @@ private:
                             NSString::stringWithUTF8String("attitudeSources"));
         defaults->setObject(listOf(nullptr), NSString::stringWithUTF8String("pressureSources"));
         defaults->setObject(NSNumber::numberWithBool(true),
-                            NSString::stringWithUTF8String(SettingsController::kEnableFlightRecorderKey));
+                            NSString::stringWithUTF8String(SettingKeys::kEnableFlightRecorderKey));
 
         // An hour of the turn at 1 Hz, from now.
         LocationTrack track;

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell/OpenedLink.h"
+#include "app/common/OpenedLink.h"
+#include "app/documents/MailBackup.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSString.h"
 
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (link.kind == OpenedLink::Kind::document && !url->isFileURL() && link.source.rfind("https:", 0) != 0)
         __builtin_trap();
     if (link.kind == OpenedLink::Kind::navigationPlan || link.kind == OpenedLink::Kind::flightState)
-        (void)OpenedLink::dictionaryOfLink(url.get());
+        (void)OpenedLink::dictionaryOfLink(url.get(), [](const NSURL* link) {
+            Ref<MailBackup> backup = MailBackup::tempDataFromRestorationURL(link->absoluteString()->text());
+            return Ref<NSData>(backup->getRestoredData());
+        });
     return 0;
 }

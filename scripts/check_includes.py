@@ -9,12 +9,18 @@
 Dependencies point downward only: app -> kit, pelindor, terrain_engine -> qlx
 -> platform. The tables below are the whole rule; an include they do not allow
 is printed as "file:line: includes "target": why" and the exit status is 1.
-Folders of the base library must not include each other in a cycle; tests are
-left out of that check, since a test may use another folder's test support.
+Folders of the base library, and the areas of pelindor/ and app/, must not
+include each other in a cycle; tests are left out of that check, since a test
+may use another folder's test support.
 
 Within the layers, each area (a folder whose CMakeLists.txt declares a library
 with pelindor_module(<name> DEPENDS ...)) includes only itself and the areas it
 declares, directly or through them: the build links nothing else.
+
+Inside app/, a header that declares a screen class (a view, a view
+controller, a cell, a layer: see SCREEN_BASES) is included by another area
+only from the roof (SCREEN_INCLUDERS); the floor, app/common, holds no screen
+and includes no other app area.
 
 Test support (a layer's testing/ folder, declared with
 pelindor_test_support(<name> DEPENDS ...), and the *TestSupport.h headers) is
@@ -145,8 +151,30 @@ TOOL_ARROWS = [
 # Layers that are no part of the product, which may use test support.
 OUTSIDE_PRODUCT = ["fuzz", "bench"]
 
-# Layers whose folders must not include each other in a cycle.
-ACYCLIC = ["qlx"]
+# Layers whose folders must not include each other in a cycle: the base
+# library's folders, and the areas of the domain code and of the application
+# (an area inside another one's folder, as app/shell/root, counts on its own).
+ACYCLIC = ["qlx", "pelindor", "app"]
+
+# A screen class derives, directly or through other classes of the tree, from
+# one of these: every view, view controller, table cell and window is a
+# responder; a layer draws for a view, a gesture recogniser takes its touches.
+# A screen header declares a screen class.
+SCREEN_BASES = ["UIResponder", "CALayer", "UIGestureRecognizer"]
+
+# Where a screen header of one app area may be included by another area:
+# (pattern, why). Everywhere else an area reaches another's screens through
+# the commands of its AppContext. Tests are left out: a test may set up
+# another area's screen that its own area links.
+SCREEN_INCLUDERS = [
+    ("app/shell/root/*", "the screens that gather every area of the application"),
+    ("app/shell/startup/*", "start-up makes the first screens and wires the areas together"),
+    ("app/main.cpp", "the program drives the main screen"),
+]
+
+# The application's floor: every area may include it, and it includes no
+# other app area and declares no screen. (folder, why)
+APP_FLOOR = ("app/common", "the floor under every app area")
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 DECLARATION = re.compile(r"pelindor_(module|test_support)\(\s*(\w+)([^)]*)\)", re.S)
@@ -357,15 +385,74 @@ def cycles(edges):
     return sorted(groups)
 
 
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:(?!:)\s*([^{;]*)\{")
+TEMPLATE_ARGUMENTS = re.compile(r"<[^<>]*>")
+
+
+def classes(root, path):
+    """(name, [base names]) of each class the file defines with bases."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
+        code = COMMENT.sub(" ", text.read())
+    for match in CLASS.finditer(code):
+        bases = match.group(2)
+        while TEMPLATE_ARGUMENTS.search(bases):
+            bases = TEMPLATE_ARGUMENTS.sub("", bases)
+        names = [re.split(r"\s+|::", base.strip())[-1] for base in bases.split(",") if base.strip()]
+        yield match.group(1), names
+
+
+def screen_headers(root):
+    """{header: first screen class it declares} of every app header that declares one."""
+    bases, declared_in = {}, {}
+    for path in sources(root):
+        if path.endswith((".h", ".hpp")):
+            for name, names in classes(root, path):
+                bases.setdefault(name, names)
+                declared_in.setdefault(path, []).append(name)
+    screens = {}
+
+    def is_screen(name, seen=()):
+        if name in SCREEN_BASES:
+            return True
+        if name not in screens:
+            screens[name] = name not in seen and any(is_screen(base, seen + (name,)) for base in bases.get(name, []))
+        return screens[name]
+
+    return {path: next(name for name in names if is_screen(name))
+            for path, names in declared_in.items()
+            if path.startswith("app/") and any(is_screen(name) for name in names)}
+
+
+def screen_rule(source, target, declared, screens):
+    """Why source may not include target by the rules of the app's areas; None when it may."""
+    floor, why = APP_FLOOR
+    origin, destination = area_of(source, declared), area_of(target, declared)
+    if source.startswith(floor + "/") and target.startswith("app/") and destination != origin:
+        return "%s, %s, includes no other app area" % (floor, why)
+    if target not in screens or is_test(source) or not source.startswith("app/") or origin == destination:
+        return None
+    if any(fnmatch.fnmatchcase(source, pattern) for pattern, _ in SCREEN_INCLUDERS):
+        return None
+    return "screen %s of another area: only %s include it" % (
+        screens[target], ", ".join(pattern.rstrip("/*") for pattern, _ in SCREEN_INCLUDERS))
+
+
 def check(root):
     """Every problem of the tree at root, one line each."""
     problems = []
     edges = {layer: {} for layer in ACYCLIC}
     declared = areas(root)
     by_name = {name: dependencies for name, dependencies, _, _ in declared.values()}
+    screens = screen_headers(root)
+    floor, floor_why = APP_FLOOR
+    for path, name in sorted(screens.items()):
+        if path.startswith(floor + "/"):
+            problems.append("%s: declares the screen %s: %s, %s, holds no screen" % (path, name, floor, floor_why))
     for path in sources(root):
         for number, target in includes(root, path):
-            why = broken_rule(path, target) or undeclared(path, target, declared, by_name)
+            why = (broken_rule(path, target) or undeclared(path, target, declared, by_name)
+                   or screen_rule(path, target, declared, screens))
             if why:
                 problems.append('%s:%d: includes "%s": %s' % (path, number, target, why))
             for layer in ACYCLIC:

@@ -6,7 +6,7 @@
 
 #include "app/aerodata/WaypointRecord.h"
 #include "app/aerodata/WaypointRunways.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
@@ -19,7 +19,7 @@ Ref<NSString> string(const char* text) { return NSString::stringWithUTF8String(t
 void useMetres(bool metres)
 {
     NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(metres ? 1 : 0),
-                                                      string(SettingsController::kRunwayUnitsKey));
+                                                      string(SettingKeys::kRunwayUnitsKey));
 }
 
 TEST(WaypointRunwaysTest, SurfaceTextsAndSizesInTheUsersUnit)

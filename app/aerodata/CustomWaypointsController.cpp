@@ -8,7 +8,7 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/WaypointRecord.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/aerodata/WaypointTypes.h"
 #include "platform/foundation/DeviceHome.h"
@@ -524,7 +524,7 @@ void CustomWaypointsController::searchWaypoint(const std::string& prefix, NSMuta
 void CustomWaypointsController::addNearbyWaypoints(NSMutableArray* result, double longitude, double latitude,
                                                    double radius, bool forceUpdate)
 {
-    const double limit = radius * SettingsController::sharedController()->distanceFactor();
+    const double limit = radius * Units::sharedUnits().distanceFactor();
     forEachRecord([&](NSMutableDictionary* record) {
         if (forceUpdate || !WaypointRecord::has(record, "current_distance"))
             WaypointRecord::setDouble(record, "current_distance",

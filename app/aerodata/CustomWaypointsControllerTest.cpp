@@ -34,7 +34,6 @@
 #include "platform/ui/UIWindow.h"
 #include "app/aerodata/AirfieldCell.h"
 #include "app/aerodata/WaypointCell.h"
-#include "app/shell/SettingsController.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"

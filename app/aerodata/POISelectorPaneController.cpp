@@ -13,8 +13,8 @@
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
-#include "app/shell/Memory.h"
-#include "app/shell/RunwayFilterController.h"
+#include "app/common/Memory.h"
+#include "app/common/RunwayFilter.h"
 #include "app/store/AddonsInstaller.h"
 #include "pelindor/aerodata/GeoIndexCells.h"
 #include "pelindor/aerodata/GeoUtilities.h"
@@ -679,7 +679,7 @@ void POISelectorPaneController::filterAirfieldsIfNeeded(NSMutableArray* list)
     const int index = defaultsInteger("runwaysFilter");
     if (!pavedOnly && index <= 0)
         return;
-    const int minimum = RunwayFilterController::sharedController()->getMinimumSizeForSetting(index);
+    const int minimum = RunwayFilter::getMinimumSizeForSetting(index);
     for (std::size_t i = list->count(); i-- > 0;) {
         const NSDictionary* record = rowAt(list, i);
         if (WaypointRecord::integer(record, "waypoint_type") != WaypointTypeAerodrome)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string WaypointRunways::surfaceForSurfaceID(long long code)
 
 std::string WaypointRunways::formattedWithUnitRunwayLength(long long lengthFeet, long long widthFeet)
 {
-    const double factor = SettingsController::sharedController()->lengthFactor();
+    const double factor = Units::sharedUnits().lengthFactor();
     const std::string unit = factor > 1 ? "ft" : "m";
     const auto inUnit = [factor](long long feet) {
         return std::to_string(std::lround(static_cast<double>(feet) * factor / kFeetPerMetre));

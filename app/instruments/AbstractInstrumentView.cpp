@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/instruments/InstrumentWaypointSelector.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 #include "kit/ui/UIScreenCompatibility.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -46,13 +46,13 @@ InstrumentSetupBar* AbstractInstrumentView::setupView()
 
 void AbstractInstrumentView::updateUnits()
 {
-    SettingsController* settings = SettingsController::sharedController();
-    distanceFactor_ = settings->distanceFactor();
-    speedFactor_ = settings->speedFactor();
-    heightFactor_ = settings->heightFactor();
-    distanceUnit_ = settings->distanceUnit();
-    speedUnit_ = settings->speedUnit();
-    heightUnit_ = settings->heightUnit();
+    const Units& settings = Units::sharedUnits();
+    distanceFactor_ = settings.distanceFactor();
+    speedFactor_ = settings.speedFactor();
+    heightFactor_ = settings.heightFactor();
+    distanceUnit_ = settings.distanceUnit();
+    speedUnit_ = settings.speedUnit();
+    heightUnit_ = settings.heightUnit();
     updateDisplay(nullptr);
 }
 

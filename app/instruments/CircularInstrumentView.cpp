@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/CATransaction.h"
@@ -111,7 +111,7 @@ void CircularInstrumentView::setWaypoint(Ref<NSDictionary> waypoint)
     referenceLat_ = doubleFor(waypoint.get(), "waypoint_latitude");
     referenceLon_ = doubleFor(waypoint.get(), "waypoint_longitude");
     updateDisplay(nullptr);
-    if (autoAdjustAvailable() && SettingsController::sharedController()->autoAdjustObs()) {
+    if (autoAdjustAvailable() && Units::sharedUnits().autoAdjustObs()) {
         displayMessage();
         setRingAngle(angleToReference_);
         runUpdateLayersInTransaction();
@@ -120,7 +120,7 @@ void CircularInstrumentView::setWaypoint(Ref<NSDictionary> waypoint)
 
 void CircularInstrumentView::setAngleToReferenceIfNeeded(float angle)
 {
-    if (!autoAdjustAvailable() || !SettingsController::sharedController()->autoAdjustObs())
+    if (!autoAdjustAvailable() || !Units::sharedUnits().autoAdjustObs())
         return;
     setRingAngle(angle);
     runUpdateLayersInTransaction();

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "app/sensors/SensorsManager.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
+#include "app/common/Units.h"
 #include "platform/ui/CATransaction.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -22,7 +23,7 @@ CompassView::~CompassView() { cleanLayers(); }
 void CompassView::updateUnits()
 {
     CircularInstrumentView::updateUnits();
-    useMC_ = SettingsController::integerForKey(SettingsController::kCompassModeKey) == 0;
+    useMC_ = Units::sharedUnits().integerForKey(SettingKeys::kCompassModeKey) == 0;
     InstrumentSetupBar::setText(trackModeLabel(), useMC_ ? "MC" : "TC");
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/map/WaypointsOptionsController.h"
-#include "app/shell/RunwayFilterController.h"
+#include "app/common/RunwayFilter.h"
 #include "kit/ui/UINoEventView.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
@@ -27,6 +27,7 @@ class MapOptionsControllerTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        WaypointsOptionsController::setRunwayFilterController({});
         UINoEventView::sharedView()->setBrightness(1);
         UIScreen::mainScreen()->reset();
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
@@ -123,7 +124,7 @@ TEST_F(MapOptionsControllerTest, TheWaypointOptionsShowTheRunwayFilterAndOpenIt)
     EXPECT_EQ(waypoints->title()->text(), "Waypoints options");
 
     // The row shows the stored choice; an index outside the choices shows none.
-    const std::vector<std::string>& values = RunwayFilterController::values();
+    const std::vector<std::string>& values = RunwayFilter::values();
     struct Case {
         long long stored;
         std::string shown;
@@ -138,8 +139,13 @@ TEST_F(MapOptionsControllerTest, TheWaypointOptionsShowTheRunwayFilterAndOpenIt)
         EXPECT_EQ(cell->detailTextLabel()->text()->text(), c.shown) << c.stored;
     }
 
+    // Without the runway filter's screen the row opens nothing; with it, that screen.
     UIDriver::selectRow(waypoints->tableView(), 0, 0);
-    EXPECT_EQ(navigation->topViewController(), RunwayFilterController::sharedController());
+    EXPECT_EQ(navigation->topViewController(), waypoints);
+    auto filter = makeRef<UIViewController>();
+    WaypointsOptionsController::setRunwayFilterController([filter] { return filter; });
+    UIDriver::selectRow(waypoints->tableView(), 0, 0);
+    EXPECT_EQ(navigation->topViewController(), filter.get());
     // Only the top of the stack acts: a stale tap on a screen below pushes nothing.
     const std::size_t depth = navigation->viewControllers().size();
     waypoints->tableView_didSelectRowAtIndexPath(waypoints->tableView(), NSIndexPath::indexPathForRow(0, 0).get());

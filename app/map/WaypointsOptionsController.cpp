@@ -1,7 +1,8 @@
 #include "app/map/WaypointsOptionsController.h"
 
-#include "app/shell/RunwayFilterController.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/RunwayFilter.h"
+#include "app/common/SettingKeys.h"
+#include "app/common/Units.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIImage.h"
@@ -16,13 +17,25 @@ Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8St
 // The runway filter's current choice; an index out of its range shows nothing.
 std::string runwayFilterText()
 {
-    const long long index = SettingsController::integerForKey(SettingsController::kRunwaysFilterKey);
-    const std::vector<std::string>& values = RunwayFilterController::values();
+    const long long index = Units::sharedUnits().integerForKey(SettingKeys::kRunwaysFilterKey);
+    const std::vector<std::string>& values = RunwayFilter::values();
     return index >= 0 && index < static_cast<long long>(values.size()) ? values[static_cast<std::size_t>(index)]
                                                                         : std::string();
 }
 
+std::function<Ref<UIViewController>()>& runwayFilterController()
+{
+    // Never destroyed: installed once at start-up, asked until the process ends.
+    static std::function<Ref<UIViewController>()>& make = *new std::function<Ref<UIViewController>()>();
+    return make;
+}
+
 }  // namespace
+
+void WaypointsOptionsController::setRunwayFilterController(std::function<Ref<UIViewController>()> make)
+{
+    runwayFilterController() = std::move(make);
+}
 
 Ref<WaypointsOptionsController> WaypointsOptionsController::tempWaypointsOptionsController()
 {
@@ -61,7 +74,7 @@ void WaypointsOptionsController::tableView_didSelectRowAtIndexPath(UITableView* 
 {
     table->deselectRowAtIndexPath(indexPath, true);
     UINavigationController* navigation = navigationController();
-    if (!navigation || navigation->topViewController() != this)
+    if (!navigation || navigation->topViewController() != this || !runwayFilterController())
         return;
-    navigation->pushViewController(Ref<UIViewController>(RunwayFilterController::sharedController()), true);
+    navigation->pushViewController(runwayFilterController()(), true);
 }

@@ -3,6 +3,8 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/UITableViewController.h"
 
 class WaypointsOptionsController : public UITableViewController {
@@ -11,6 +13,10 @@ public:
     static Ref<WaypointsOptionsController> tempWaypointsOptionsController();
 
     WaypointsOptionsController();
+
+    // The runway filter's screen, which lives outside the map, installed at
+    // start-up; without it the aerodromes row opens nothing.
+    static void setRunwayFilterController(std::function<Ref<UIViewController>()> make);
 
     void viewWillAppear(bool animated) override;
     long numberOfSectionsInTableView(UITableView*) override { return 1; }

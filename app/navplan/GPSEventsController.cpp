@@ -8,7 +8,7 @@
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsManager.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
@@ -75,7 +75,7 @@ GPSEventsController::GPSEventsController(std::shared_ptr<Inputs> inputs) : input
         this, [this](NSNotification*) { didUpdateGPSInfo(); },
         V::text(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
     center->addObserver(
-        this, [this](NSNotification*) { reloadSettings(); }, V::text(SettingsController::kUnitsChangedNotification).get(),
+        this, [this](NSNotification*) { reloadSettings(); }, V::text(SettingKeys::kUnitsChangedNotification).get(),
         nullptr);
     firstStep_ = NSTimer::scheduledTimerWithTimeInterval(0.25, false, [this](NSTimer*) {
         firstStep_ = nullptr;

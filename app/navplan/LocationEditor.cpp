@@ -3,7 +3,7 @@
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsGeodesy.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 #include "pelindor/aerodata/CoordinatesManager.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/ui/NSIndexPath.h"
@@ -133,9 +133,9 @@ std::string LocationEditor::detailText(long row) const
     if (row == 0)
         return textOr(location, "waypoint_name", "");
     if (row == 1) {
-        SettingsController* settings = SettingsController::sharedController();
+        const Units& settings = Units::sharedUnits();
         return SensorsGeodesy::formattedAltitude(V::doubleIn(location, "waypoint_elevation") / kFeetPerMetre,
-                                                 settings->heightFactor(), settings->heightUnit());
+                                                 settings.heightFactor(), settings.heightUnit());
     }
     // Coordinate row i shows field i of the user's coordinate mode.
     const uint32_t fieldIndex = static_cast<uint32_t>(row - kFixedDetailRows);

@@ -10,7 +10,7 @@
 #include "app/navplan/NavPlanRecord.h"
 #include "app/navplan/NavplansController.h"
 #include "app/sensors/SensorsGeodesy.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/Units.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
@@ -143,9 +143,9 @@ std::string NavPlanEditor::distanceForLegs(const NSArray* legs)
 {
     // The sensors' own text, in the units the sensors hub reads, without
     // starting the hub for a plan's figures.
-    SettingsController* settings = SettingsController::sharedController();
-    return SensorsGeodesy::formattedDistance(distanceInMetersForLegs(legs), settings->distanceFactor(),
-                                             settings->distanceUnit());
+    const Units& settings = Units::sharedUnits();
+    return SensorsGeodesy::formattedDistance(distanceInMetersForLegs(legs), settings.distanceFactor(),
+                                             settings.distanceUnit());
 }
 
 int NavPlanEditor::eteSecondsForLegs(const NSArray* legs, const NSDictionary* navPlan)
@@ -195,7 +195,7 @@ double NavPlanEditor::accumulatedTimeForLegAtIndex(long index) const
     if (!(cruise >= 1) || index <= 0)
         return 0;
     const auto speed = static_cast<double>(static_cast<long>(std::fmin(cruise, kFastestSpeed)));
-    const bool isMagnetic = SettingsController::integerForKey(kMapModeKey) == 0;
+    const bool isMagnetic = Units::sharedUnits().integerForKey(kMapModeKey) == 0;
     const int windSpeed = windSpeedOf(navigationPlan_.get()), windFrom = windFromOf(navigationPlan_.get());
     Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan_.get());
     double total = 0;

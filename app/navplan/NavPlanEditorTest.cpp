@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/navplan/NavPlanTestSupport.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -133,7 +133,7 @@ TEST_F(NavPlanRouteTest, TheDistanceIsInTheUsersUnits)
     Ref<NSArray> legs = NavPlanRecord::legs(plan.get());
     const auto changeUnits = [](long long units) {
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(units),
-                                                          NSString::stringWithUTF8String(SettingsController::kUnitsKey));
+                                                          NSString::stringWithUTF8String(SettingKeys::kUnitsKey));
     };
     changeUnits(2);
     EXPECT_EQ(NavPlanEditor::distanceForLegs(legs.get()), "22.2 km");

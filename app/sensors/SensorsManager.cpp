@@ -12,7 +12,8 @@
 #include "app/sensors/SensorsBridgeServer.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsStateExchange.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
+#include "app/common/Units.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/sensors/CourseSpeedComputer.h"
 #include "platform/foundation/Diagnostics.h"
@@ -115,8 +116,8 @@ SensorsManager::SensorsManager()
     refreshAccuracy();
     // Not updateUnits: its announcement would hand out the manager before it is made.
     readSettings();
-    for (const char* name : {SettingsController::kUnitsChangedNotification,
-                             SettingsController::kUnitsChangedGPSNotification})
+    for (const char* name : {SettingKeys::kUnitsChangedNotification,
+                             SettingKeys::kUnitsChangedGPSNotification})
         NSNotificationCenter::defaultCenter()->addObserver(
             this, [this](NSNotification*) { updateUnits(); }, text(name).get(), nullptr);
     startTimer_ = NSTimer::timerWithTimeInterval(kStartDelay, false, [this](NSTimer*) { startSensorsManager(); });
@@ -200,24 +201,25 @@ void SensorsManager::updateUnits()
 
 void SensorsManager::readSettings()
 {
-    SettingsController* settings = SettingsController::sharedController();
+    // The application's unit service, not the readings' units below.
+    const ::Units& settings = ::Units::sharedUnits();
     Units units;
-    units.useAlternateCourseAndSpeed = SettingsController::boolForKey(SettingsController::kUseAlternateCourseAndSpeedKey);
-    units.speedFactor = settings->speedFactor();
-    units.speedUnit = settings->speedUnit();
-    units.heightFactor = settings->heightFactor();
-    units.heightUnit = settings->heightUnit();
-    units.distanceFactor = settings->distanceFactor();
-    units.distanceUnit = settings->distanceUnit();
-    units.pressureFactor = settings->pressureFactor();
-    units.pressureUnit = settings->pressureUnit();
-    units.coordinateMode = static_cast<int>(SettingsController::integerForKey(SettingsController::kCoordinateModeKey));
+    units.useAlternateCourseAndSpeed = settings.boolForKey(SettingKeys::kUseAlternateCourseAndSpeedKey);
+    units.speedFactor = settings.speedFactor();
+    units.speedUnit = settings.speedUnit();
+    units.heightFactor = settings.heightFactor();
+    units.heightUnit = settings.heightUnit();
+    units.distanceFactor = settings.distanceFactor();
+    units.distanceUnit = settings.distanceUnit();
+    units.pressureFactor = settings.pressureFactor();
+    units.pressureUnit = settings.pressureUnit();
+    units.coordinateMode = static_cast<int>(settings.integerForKey(SettingKeys::kCoordinateModeKey));
     {
         std::lock_guard lock(stateMutex_);
         units_ = std::move(units);
     }
 
-    bool bridgeOn = SettingsController::boolForKey(SettingsController::kEnableGPSBridgeKey);
+    bool bridgeOn = settings.boolForKey(SettingKeys::kEnableGPSBridgeKey);
     if (bridgeOn && !bridgeServer_) {
         bridgeServer_ = makeRef<SensorsBridgeServer>(this);
         bridgeServer_->setup();
@@ -227,7 +229,7 @@ void SensorsManager::readSettings()
     }
 
     // The recorder follows its setting: attached while it is on.
-    bool recorderOn = SettingsController::boolForKey(SettingsController::kEnableFlightRecorderKey);
+    bool recorderOn = settings.boolForKey(SettingKeys::kEnableFlightRecorderKey);
     setFlightRecorder(recorderOn ? FlightRecording::sharedRecording() : nullptr);
 }
 

@@ -13,7 +13,7 @@
 
 #include "app/sensors/InputAdapterTestSupport.h"
 #include "app/sensors/SensorsTestSupport.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "pelindor/sensors/CourseSpeedComputer.h"
 #include "platform/ui/UIApplication.h"
 
@@ -520,12 +520,12 @@ TEST_F(SensorsManagerTest, TheSharedRecorderHearsPublishedFixesWhileItsSettingIs
     manager->refreshLocation();
     EXPECT_TRUE(recorder->latitudes.empty());
 
-    storeSetting(SettingsController::kEnableFlightRecorderKey, NSNumber::numberWithBool(true));
+    storeSetting(SettingKeys::kEnableFlightRecorderKey, NSNumber::numberWithBool(true));
     manager->updateUnits();
     manager->refreshLocation();
     EXPECT_EQ(recorder->latitudes, std::vector<double>{45});
 
-    storeSetting(SettingsController::kEnableFlightRecorderKey, NSNumber::numberWithBool(false));
+    storeSetting(SettingKeys::kEnableFlightRecorderKey, NSNumber::numberWithBool(false));
     manager->updateUnits();
     manager->refreshLocation();
     EXPECT_EQ(recorder->latitudes.size(), 1u);
@@ -564,9 +564,9 @@ TEST_F(SensorsManagerTest, WhereTheModelKnowsNoVariationTheLastKnownOneStands)
 
 TEST_F(SensorsManagerTest, DisplayTextsFollowTheUnitSettings)
 {
-    storeSetting(SettingsController::kUnitsKey, NSNumber::numberWithLongLong(2));
-    storeSetting(SettingsController::kHeightUnitKey, NSNumber::numberWithLongLong(1));
-    storeSetting(SettingsController::kCoordinateModeKey, NSNumber::numberWithLongLong(2));
+    storeSetting(SettingKeys::kUnitsKey, NSNumber::numberWithLongLong(2));
+    storeSetting(SettingKeys::kHeightUnitKey, NSNumber::numberWithLongLong(1));
+    storeSetting(SettingKeys::kCoordinateModeKey, NSNumber::numberWithLongLong(2));
     makeManager();
     EXPECT_EQ(manager->formattedDistance(1852), "1.9 km");
     EXPECT_EQ(manager->formattedSpeed(10), "36 km/h");
@@ -575,9 +575,9 @@ TEST_F(SensorsManagerTest, DisplayTextsFollowTheUnitSettings)
     EXPECT_EQ(manager->formattedCoordinates(47.5, false), "N 047°30.000");
 
     PlatformNotificationCounter heard({SensorsManager::kLocationDidUpdateNotification});
-    storeSetting(SettingsController::kUnitsKey, NSNumber::numberWithLongLong(0));
+    storeSetting(SettingKeys::kUnitsKey, NSNumber::numberWithLongLong(0));
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        NSString::stringWithUTF8String(SettingsController::kUnitsChangedNotification), nullptr, nullptr);
+        NSString::stringWithUTF8String(SettingKeys::kUnitsChangedNotification), nullptr, nullptr);
     EXPECT_EQ(manager->formattedDistance(1852), "1.0 nm");
     EXPECT_EQ(heard.counts[SensorsManager::kLocationDidUpdateNotification], 1);
 }

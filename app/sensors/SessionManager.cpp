@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
+#include "app/common/Units.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -233,7 +234,7 @@ void SessionManager::willTerminate()
 
 void SessionManager::willResign()
 {
-    if (!SettingsController::boolForKey(SettingsController::kRunInBackgroundKey))
+    if (!Units::sharedUnits().boolForKey(SettingKeys::kRunInBackgroundKey))
         closeSession();
 }
 

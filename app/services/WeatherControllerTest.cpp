@@ -7,7 +7,7 @@
 #include "app/services/WeatherCell.h"
 #include "app/services/WeatherDetails.h"
 #include "app/services/WeatherScreensTestSupport.h"
-#include "app/shell/SettingsController.h"
+#include "app/common/SettingKeys.h"
 #include "pelindor/weather/WeatherObject.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
@@ -256,9 +256,9 @@ TEST_F(WeatherControllerTest, ElevationsFollowTheUsersHeightUnit)
                           Case {0, "LSGG Geneva (1348 ft)", "EDDF Frankfurt Main (364 ft)"}}) {
         SCOPED_TRACE(c.heightUnit);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(c.heightUnit),
-                                                          NSString::stringWithUTF8String(SettingsController::kHeightUnitKey));
+                                                          NSString::stringWithUTF8String(SettingKeys::kHeightUnitKey));
         NSNotificationCenter::defaultCenter()->postNotificationName(
-            NSString::stringWithUTF8String(SettingsController::kUnitsChangedNotification), nullptr, nullptr);
+            NSString::stringWithUTF8String(SettingKeys::kUnitsChangedNotification), nullptr, nullptr);
         table()->reloadData();
         EXPECT_EQ(labelText(row(0), 1), c.geneva);
         EXPECT_EQ(labelText(row(4), 1), c.frankfurt);

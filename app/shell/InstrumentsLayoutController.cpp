@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/shell/InstrumentLayoutRegistry.h"
+#include "app/common/InstrumentLayoutRegistry.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIColor.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/InstrumentLayoutRegistry.h"
+#include "app/common/InstrumentLayoutRegistry.h"
 #include "app/shell/InstrumentsLayoutController.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIImage.h"

@@ -1,7 +1,6 @@
 #include "app/shell/RunwayFilterController.h"
 
-#include <array>
-
+#include "app/common/RunwayFilter.h"
 #include "app/shell/SettingsController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
@@ -33,29 +32,13 @@ RunwayFilterController* RunwayFilterController::sharedController()
     return shared;
 }
 
-const std::vector<std::string>& RunwayFilterController::values()
-{
-    static const std::vector<std::string>& texts = *new std::vector<std::string>{
-        "Display all",
-        "At least 1000 ft (330 m)",
-        "At least 1500 ft (490 m)",
-        "At least 2000 ft (660 m)",
-        "At least 2500 ft (820 m)",
-        "At least 3000 ft (990 m)",
-        "At least 4000 ft (1320 m)",
-        "At least 5000 ft (1650 m)",
-        "At least 7000 ft (2150 m)",
-        "At least 10000 ft (3050 m)",
-    };
-    return texts;
-}
+const std::vector<std::string>& RunwayFilterController::values() { return RunwayFilter::values(); }
 
 void RunwayFilterController::setFilterChanged(std::function<void()> action) { filterChanged() = std::move(action); }
 
 int RunwayFilterController::getMinimumSizeForSetting(int index) const
 {
-    static constexpr std::array<int, 10> kFeet = {0, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 7000, 10000};
-    return index >= 1 && index < static_cast<int>(kFeet.size()) ? kFeet[static_cast<std::size_t>(index)] : 0;
+    return RunwayFilter::getMinimumSizeForSetting(index);
 }
 
 RunwayFilterController::RunwayFilterController()

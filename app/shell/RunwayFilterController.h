@@ -16,14 +16,13 @@ class RunwayFilterController : public MultivaluesSettingController {
 public:
     // Created on first use, titled "Runways filter"; lives for the process.
     static RunwayFilterController* sharedController();
-    // The ten choice texts, index 0 "Display all".
+    // The ten choice texts, index 0 "Display all" (RunwayFilter's).
     static const std::vector<std::string>& values();
     // What the map does once the filter has changed (searching its nearby
     // waypoints again), installed by the map at start-up.
     static void setFilterChanged(std::function<void()> action);
 
-    // 1 to 9 give 1000, 1500, 2000, 2500, 3000, 4000, 5000, 7000 and 10000;
-    // any other index 0, no filter.
+    // The length in feet the choice stands for (RunwayFilter's).
     int getMinimumSizeForSetting(int index) const;
 
     RunwayFilterController();

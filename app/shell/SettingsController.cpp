@@ -4,12 +4,11 @@
 #include <exception>
 
 #include "app/documents/SyncServer.h"
-#include "app/shell/Memory.h"
+#include "app/common/Units.h"
 #include "app/shell/MultivaluesSettingController.h"
 #include "app/store/DeviceDiagnostic.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/UIViewControllerExtras.h"
-#include "pelindor/aerodata/CoordinatesManager.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
@@ -31,14 +30,12 @@
 #include "platform/ui/UITabBarItem.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
-#include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
 
 namespace {
 
-constexpr double kFeetPerMetre = 3.2808399;
 constexpr CGFloat kRowWidth = 300;
 
 // The rows that are cells rather than choice names.
@@ -120,20 +117,6 @@ Ref<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); 
 
 void setBool(const char* key, bool value) { defaults()->setObject(NSNumber::numberWithBool(value), text(key)); }
 
-std::vector<std::string> texts(BaseArray* array)
-{
-    std::vector<std::string> all;
-    for (uint32_t i = 0; array && i < array->count(); ++i)
-        all.emplace_back(static_cast<BaseString*>(array->objectAtIndex(i))->cString());
-    return all;
-}
-
-std::vector<std::string> coordinateNames(bool abbreviated)
-{
-    BaseAutoreleasePool pool;
-    return texts(CoordinatesManager::sharedManager()->modeNames(abbreviated));
-}
-
 std::string infoText(const char* key)
 {
     Ref<NSObject> value = NSBundle::mainBundle()->objectForInfoDictionaryKey(key);
@@ -192,8 +175,6 @@ SettingsController::SettingsController(BaseUserDefaults* store)
             followed->mergeFromSystem();
         },
         text(NSUserDefaultsDidChangeNotification).get(), nullptr);
-    // The issue report's memory figures are the shell's.
-    DeviceDiagnostic::setMemoryReport(&Memory::memoryReport);
     defaultCell_ = textCell("DefaultCell", "Revert to factory settings", UIColor::redColor());
     reportIssueCell_ = textCell("DiagnosticCell", "Report an issue", UIColor::blueColor());
 }
@@ -212,132 +193,53 @@ Ref<UITableViewCell> SettingsController::textCell(const char* reuseIdentifier, c
     return cell;
 }
 
-// ---- unit service -------------------------------------------------------------------------
+// ---- unit service: the shared Units' answers ----------------------------------------------
 
-long long SettingsController::integerForKey(const char* key)
-{
-    Ref<NSObject> value = defaults()->objectForKey(text(key).get());
-    auto* number = dynamic_cast<NSNumber*>(value.get());
-    return number ? number->longLongValue() : 0;
-}
+long long SettingsController::integerForKey(const char* key) { return Units::sharedUnits().integerForKey(key); }
 
-bool SettingsController::boolForKey(const char* key) { return integerForKey(key) != 0; }
+bool SettingsController::boolForKey(const char* key) { return Units::sharedUnits().boolForKey(key); }
 
-double SettingsController::distanceFactor() const
-{
-    switch (integerForKey(kUnitsKey)) {
-    case 1:
-        return 1609.344;
-    case 2:
-        return 1000.0;
-    default:
-        return 1852.0;
-    }
-}
+double SettingsController::distanceFactor() const { return Units::sharedUnits().distanceFactor(); }
 
-std::string SettingsController::distanceUnit() const
-{
-    switch (integerForKey(kUnitsKey)) {
-    case 1:
-        return "sm";
-    case 2:
-        return "km";
-    default:
-        return "nm";
-    }
-}
+std::string SettingsController::distanceUnit() const { return Units::sharedUnits().distanceUnit(); }
 
-double SettingsController::speedFactor() const
-{
-    switch (integerForKey(kUnitsKey)) {
-    case 1:
-        return 2.2374;
-    case 2:
-        return 3.6;
-    default:
-        return 1.9438445;
-    }
-}
+double SettingsController::speedFactor() const { return Units::sharedUnits().speedFactor(); }
 
-std::string SettingsController::speedUnit() const
-{
-    switch (integerForKey(kUnitsKey)) {
-    case 1:
-        return "mph";
-    case 2:
-        return "km/h";
-    default:
-        return "kts";
-    }
-}
+std::string SettingsController::speedUnit() const { return Units::sharedUnits().speedUnit(); }
 
-double SettingsController::heightFactor() const { return integerForKey(kHeightUnitKey) == 1 ? 1.0 : kFeetPerMetre; }
+double SettingsController::heightFactor() const { return Units::sharedUnits().heightFactor(); }
 
-std::string SettingsController::heightUnit() const { return integerForKey(kHeightUnitKey) == 1 ? "m" : "ft"; }
+std::string SettingsController::heightUnit() const { return Units::sharedUnits().heightUnit(); }
 
-double SettingsController::lengthFactor() const { return integerForKey(kRunwayUnitsKey) == 1 ? 1.0 : kFeetPerMetre; }
+double SettingsController::lengthFactor() const { return Units::sharedUnits().lengthFactor(); }
 
-double SettingsController::pressureFactor() const
-{
-    return integerForKey(kPressureUnitKey) == 1 ? 0.0295300586467 : 1.0;
-}
+double SettingsController::pressureFactor() const { return Units::sharedUnits().pressureFactor(); }
 
-std::string SettingsController::pressureUnit() const { return integerForKey(kPressureUnitKey) == 1 ? "in" : "hpa"; }
+std::string SettingsController::pressureUnit() const { return Units::sharedUnits().pressureUnit(); }
 
-bool SettingsController::autoAdjustObs() const { return boolForKey(kAutoAdjustObsKey); }
+bool SettingsController::autoAdjustObs() const { return Units::sharedUnits().autoAdjustObs(); }
 
-bool SettingsController::showDisclaimer() const { return !boolForKey(kDisableDisclaimerKey); }
+bool SettingsController::showDisclaimer() const { return Units::sharedUnits().showDisclaimer(); }
 
-// ---- choices ----------------------------------------------------------------------------
+// ---- choices: Units' ----------------------------------------------------------------------
 
-const std::vector<std::string>& SettingsController::units()
-{
-    static const std::vector<std::string>& list =
-        *new std::vector<std::string>{"Nautical miles & knots", "Statute miles & mph", "Kilometers & km/h"};
-    return list;
-}
+const std::vector<std::string>& SettingsController::units() { return Units::units(); }
 
-const std::vector<std::string>& SettingsController::shortUnits()
-{
-    static const std::vector<std::string>& list = *new std::vector<std::string>{"NM & KTS", "SM & MPH", "KM & KM/H"};
-    return list;
-}
+const std::vector<std::string>& SettingsController::shortUnits() { return Units::shortUnits(); }
 
-const std::vector<std::string>& SettingsController::heightAndLengthunits()
-{
-    static const std::vector<std::string>& list = *new std::vector<std::string>{"Feet", "Meters"};
-    return list;
-}
+const std::vector<std::string>& SettingsController::heightAndLengthunits() { return Units::heightAndLengthunits(); }
 
-const std::vector<std::string>& SettingsController::pressureUnits()
-{
-    static const std::vector<std::string>& list =
-        *new std::vector<std::string>{"Hectopascal (hPa)", "Inches of mercury (inHg)"};
-    return list;
-}
+const std::vector<std::string>& SettingsController::pressureUnits() { return Units::pressureUnits(); }
 
-const std::vector<std::string>& SettingsController::northMode()
-{
-    static const std::vector<std::string>& list =
-        *new std::vector<std::string>{"Use magnetic north", "Use true north"};
-    return list;
-}
+const std::vector<std::string>& SettingsController::northMode() { return Units::northMode(); }
 
-std::vector<std::string> SettingsController::coordinatesMode() { return coordinateNames(false); }
+std::vector<std::string> SettingsController::coordinatesMode() { return Units::coordinatesMode(); }
 
-std::vector<std::string> SettingsController::shortCoordinatesMode() { return coordinateNames(true); }
+std::vector<std::string> SettingsController::shortCoordinatesMode() { return Units::shortCoordinatesMode(); }
 
 std::string SettingsController::getConstrainedValuesForArray(const std::vector<std::string>& values, const char* key)
 {
-    const long long value = integerForKey(key);
-    if (values.empty())
-        return "n/a";
-    if (value >= 0 && value < static_cast<long long>(values.size()))
-        return values[static_cast<std::size_t>(value)];
-    // Showing the row repairs a setting out of range.
-    defaults()->setObject(NSNumber::numberWithLongLong(0), text(key));
-    defaults()->synchronize();
-    return values.front();
+    return Units::sharedUnits().getConstrainedValuesForArray(values, key);
 }
 
 void SettingsController::reloadSettings()

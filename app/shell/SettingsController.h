@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/common/AppCommands.h"
+#include "app/common/SettingKeys.h"
 #include "platform/mail/MFMailComposeViewControllerDelegate.h"
 #include "platform/ui/UIAlertViewDelegate.h"
 #include "platform/ui/UITableViewController.h"
@@ -14,9 +16,10 @@ class UIControl;
 class UISwitch;
 class UITextField;
 
-// The settings screen of the configuration menu, and the unit service of the
-// whole application: the user's units as conversion factors and texts, and
-// the setting keys the other subsystems read.
+// The settings screen of the configuration menu. Its unit answers, choice
+// lists and setting keys are those of the application's unit service (Units,
+// SettingKeys), which the other areas ask directly; the screen answers them
+// too, for the screens that ask it.
 //
 // The unit answers read the user defaults at each call (never a copy kept in
 // the controller), so a change made by a picker, or a new device home, counts
@@ -25,63 +28,46 @@ class SettingsController : public UITableViewController,
                            public UIAlertViewDelegate,
                            public MFMailComposeViewControllerDelegate {
 public:
-    // Posted (platform centre) when the settings screen or a picker closes.
-    static constexpr char kUnitsChangedNotification[] = "UnitsChanged";
-    static constexpr char kUnitsChangedGPSNotification[] = "UnitsChangedGPS";
-
-    // Keys written by the settings screens.
-    static constexpr char kUnitsKey[] = "units";
-    static constexpr char kRunwayUnitsKey[] = "runwayUnits";
-    static constexpr char kHeightUnitKey[] = "heightUnit";
-    static constexpr char kPressureUnitKey[] = "pressureUnit";
-    static constexpr char kCoordinateModeKey[] = "coordinateMode";
-    static constexpr char kCompassModeKey[] = "compassMode";
-    static constexpr char kDisableDisclaimerKey[] = "disableDisclaimer";
-    static constexpr char kAutoAdjustObsKey[] = "autoAdjustObs";
-    static constexpr char kDisableNav1useLegKey[] = "disableNav1useLeg";
-    static constexpr char kUseAlternateCourseAndSpeedKey[] = "useAlternateCourseAndSpeed";
-    static constexpr char kEnableGPSBridgeKey[] = "enableGPSBridge";
-    static constexpr char kRunInBackgroundKey[] = "runInBackground";
-    static constexpr char kEnable3GDownloadKey[] = "enable3GDownload";
-    static constexpr char kEnableWebsiteKey[] = "enableWebsite";
-    static constexpr char kEnableDesktopSyncKey[] = "enableDesktopSync";
-    static constexpr char kEnableFlightRecorderKey[] = "enableFlightRecorder";
-    static constexpr char kDisableAutoFlightTimeKey[] = "disableAutoFlightTime";
-    static constexpr char kDisableAutoBlockTimeKey[] = "disableAutoBlockTime";
-    static constexpr char kEnableHiddenPointsSelectionKey[] = "enableHiddenPointsSelection";
-    static constexpr char kAllowManualRotationsKey[] = "allowManualRotations";
-    static constexpr char kTimeTotalAsDecimalKey[] = "timeTotalAsDecimal";
-    static constexpr char kRawWeatherKey[] = "raw_weather";
-    static constexpr char kDefaultEmailKey[] = "defaultEmail";
-    static constexpr char kRunwaysFilterKey[] = "runwaysFilter";
-    static constexpr char kPavedRunwayOnlyKey[] = "pavedRunwayOnly";
+    // The setting keys and notification names, SettingKeys' own.
+    static constexpr const auto& kUnitsChangedNotification = SettingKeys::kUnitsChangedNotification;
+    static constexpr const auto& kUnitsChangedGPSNotification = SettingKeys::kUnitsChangedGPSNotification;
+    static constexpr const auto& kUnitsKey = SettingKeys::kUnitsKey;
+    static constexpr const auto& kRunwayUnitsKey = SettingKeys::kRunwayUnitsKey;
+    static constexpr const auto& kHeightUnitKey = SettingKeys::kHeightUnitKey;
+    static constexpr const auto& kPressureUnitKey = SettingKeys::kPressureUnitKey;
+    static constexpr const auto& kCoordinateModeKey = SettingKeys::kCoordinateModeKey;
+    static constexpr const auto& kCompassModeKey = SettingKeys::kCompassModeKey;
+    static constexpr const auto& kDisableDisclaimerKey = SettingKeys::kDisableDisclaimerKey;
+    static constexpr const auto& kAutoAdjustObsKey = SettingKeys::kAutoAdjustObsKey;
+    static constexpr const auto& kDisableNav1useLegKey = SettingKeys::kDisableNav1useLegKey;
+    static constexpr const auto& kUseAlternateCourseAndSpeedKey = SettingKeys::kUseAlternateCourseAndSpeedKey;
+    static constexpr const auto& kEnableGPSBridgeKey = SettingKeys::kEnableGPSBridgeKey;
+    static constexpr const auto& kRunInBackgroundKey = SettingKeys::kRunInBackgroundKey;
+    static constexpr const auto& kEnable3GDownloadKey = SettingKeys::kEnable3GDownloadKey;
+    static constexpr const auto& kEnableWebsiteKey = SettingKeys::kEnableWebsiteKey;
+    static constexpr const auto& kEnableDesktopSyncKey = SettingKeys::kEnableDesktopSyncKey;
+    static constexpr const auto& kEnableFlightRecorderKey = SettingKeys::kEnableFlightRecorderKey;
+    static constexpr const auto& kDisableAutoFlightTimeKey = SettingKeys::kDisableAutoFlightTimeKey;
+    static constexpr const auto& kDisableAutoBlockTimeKey = SettingKeys::kDisableAutoBlockTimeKey;
+    static constexpr const auto& kEnableHiddenPointsSelectionKey = SettingKeys::kEnableHiddenPointsSelectionKey;
+    static constexpr const auto& kAllowManualRotationsKey = SettingKeys::kAllowManualRotationsKey;
+    static constexpr const auto& kTimeTotalAsDecimalKey = SettingKeys::kTimeTotalAsDecimalKey;
+    static constexpr const auto& kRawWeatherKey = SettingKeys::kRawWeatherKey;
+    static constexpr const auto& kDefaultEmailKey = SettingKeys::kDefaultEmailKey;
+    static constexpr const auto& kRunwaysFilterKey = SettingKeys::kRunwaysFilterKey;
+    static constexpr const auto& kPavedRunwayOnlyKey = SettingKeys::kPavedRunwayOnlyKey;
 
     // Where the issue report goes, and the site its warning names.
     static constexpr char kSupportAddress[] = "support@pelindor.example";
     static constexpr char kWebSiteAddress[] = "https://www.pelindor.example";
 
     // What the screen asks of the areas above the shell, installed by the
-    // application at start-up. An empty member leaves its action out (a row
-    // shows "Off" or nothing, the action does nothing).
-    struct Services {
-        // The web-transfer server: started, stopped, and its two addresses.
-        std::function<void()> startWebServer;
-        std::function<void()> stopServer;
-        std::function<std::string()> serverAddress;
-        std::function<std::string()> DAVAddress;
-        // The desktop-synchronisation server follows its switch.
-        std::function<void(bool)> setDesktopSyncEnabled;
-        // The slip ball's zero from the device lying flat.
-        std::function<void()> calibrateSlipball;
-        // The audio-effects screen pushed by its row.
-        std::function<Ref<UIViewController>()> audioSettingsController;
-        // The sensors re-read their unit settings.
-        std::function<void()> updateUnits;
-        // The documents index is emptied before a factory reset.
-        std::function<void()> resetDocumentsDatabase;
-        // Ends the process after a factory reset (std::exit when empty).
-        std::function<void(int)> exitProcess;
-    };
+    // application at start-up: the context's commands (the web-transfer and
+    // desktop-sync servers, the slip ball, the audio-effects screen, the
+    // sensors' units, the documents index, the end of the process). An empty
+    // member leaves its action out (a row shows "Off" or nothing, the action
+    // does nothing).
+    using Services = AppCommands;
     static void setServices(Services services);
     static const Services& services();
 
@@ -92,32 +78,23 @@ public:
     explicit SettingsController(BaseUserDefaults* store = nullptr);
     ~SettingsController() override;
 
-    // ---- unit service ---------------------------------------------------------
-    // Metres per distance unit: 1852 (nm, "units" 0 and any unknown value),
-    // 1609.344 (sm, 1) or 1000 (km, 2).
+    // ---- unit service: the shared Units' answers ------------------------------
     double distanceFactor() const;
     std::string distanceUnit() const;
-    // Speed units per metre per second: knots, miles per hour (2.2374, the
-    // value the instruments were calibrated with) or km/h, with "units".
     double speedFactor() const;
     std::string speedUnit() const;
-    // Units per metre: 1 for metres ("heightUnit" 1), else 3.2808399 for feet.
     double heightFactor() const;
     std::string heightUnit() const;
-    // Runway lengths, the same factors by "runwayUnits".
     double lengthFactor() const;
-    // Units per hectopascal: 0.0295300586467 for inHg ("pressureUnit" 1), else 1.
     double pressureFactor() const;
     std::string pressureUnit() const;
     bool autoAdjustObs() const;
-    // YES unless "disableDisclaimer" is set.
     bool showDisclaimer() const;
 
-    // The stored integer (a boolean as 0 or 1), 0 when missing or not a number.
     static long long integerForKey(const char* key);
     static bool boolForKey(const char* key);
 
-    // ---- choices ------------------------------------------------------------------
+    // ---- choices: Units' --------------------------------------------------------
     static const std::vector<std::string>& units();
     static const std::vector<std::string>& shortUnits();
     static const std::vector<std::string>& heightAndLengthunits();
@@ -125,9 +102,6 @@ public:
     static const std::vector<std::string>& northMode();
     static std::vector<std::string> coordinatesMode();
     static std::vector<std::string> shortCoordinatesMode();
-    // The text of the choice stored under `key`; an index outside the list is
-    // stored back as 0 (and synchronised) and answers the first choice; "n/a"
-    // for an empty list.
     static std::string getConstrainedValuesForArray(const std::vector<std::string>& values, const char* key);
 
     // The rows show the settings as they are now.

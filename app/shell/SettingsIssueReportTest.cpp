@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/Memory.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/ShellScreensTestSupport.h"
 #include "app/store/DeviceDiagnostic.h"
@@ -94,6 +95,8 @@ TEST_F(SettingsIssueReportTest, TheMailCarriesFiveCleanTextAttachmentsInOrder)
         settings->synchronize();
     }
     ASSERT_NE(stored("encrypted_OSD_Password_key"), nullptr);
+    // Start-up installs the memory and sensors parts.
+    DeviceDiagnostic::setMemoryReport(&Memory::memoryReport);
     DeviceDiagnostic::setSensorsReport([] { return std::string(R"({"ts":0,"gs":0})"); });
     settings_ = makeRef<SettingsController>();
     push(settings_);
@@ -121,6 +124,7 @@ TEST_F(SettingsIssueReportTest, TheMailCarriesFiveCleanTextAttachmentsInOrder)
                           "Memory.txt text/plain clean\n"
                           "Settings.txt text/plain clean\n"
                           "Sensors.txt text/plain clean\n");
+    DeviceDiagnostic::setMemoryReport({});
     DeviceDiagnostic::setSensorsReport({});
 }
 

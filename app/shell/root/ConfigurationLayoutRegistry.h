@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/InstrumentLayoutRegistry.h"
+#include "app/common/InstrumentLayoutRegistry.h"
 
 class ConfigurationController;
 

@@ -1,16 +1,24 @@
 #include "app/shell/startup/ShellServices.h"
 
+#include <optional>
 #include <utility>
 
+#include "app/aerodata/AirportsDatabase.h"
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aircraft/Aircraft.h"
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/AtcFormFieldValidator.h"
+#include "app/common/IdleTimerRefCount.h"
+#include "app/common/Memory.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
+#include "app/map/ApproachChartsManager.h"
 #include "app/map/GPSView.h"
+#include "app/map/MapManager.h"
+#include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AccelerationManager.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/sensors/SensorsManager.h"
-#include "app/shell/IdleTimerRefCount.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
@@ -18,27 +26,62 @@
 #include "kit/communication/QueuedRequestsManager.h"
 #include "platform/ui/UIApplication.h"
 
-void ShellServices::install(std::function<void(bool enabled)> desktopSync)
-{
-    SettingsController::Services services;
-    services.startWebServer = [] { DataSharingController::sharedController()->startWebServer(); };
-    services.stopServer = [] { DataSharingController::sharedController()->stopServer(); };
-    services.serverAddress = [] { return DataSharingController::sharedController()->serverAddress(); };
-    services.DAVAddress = [] { return DataSharingController::sharedController()->DAVAddress(); };
-    services.setDesktopSyncEnabled = std::move(desktopSync);
-    services.calibrateSlipball = [] { AccelerationManager::sharedManager()->calibrate(); };
-    services.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };
-    services.updateUnits = [] { SensorsManager::sharedManager()->updateUnits(); };
-    services.resetDocumentsDatabase = [] { ConfigurationController::documentsBrowser()->resetDatabase(); };
-    // Through the application, so that the run's own exit handling counts.
-    services.exitProcess = [](int status) { UIApplication::sharedApplication()->exitProcess(status); };
-    SettingsController::setServices(std::move(services));
+namespace {
 
+AppCommands commands(std::function<void(bool enabled)> desktopSync)
+{
+    AppCommands commands;
+    commands.updateUnits = [] { SensorsManager::sharedManager()->updateUnits(); };
+    commands.calibrateSlipball = [] { AccelerationManager::sharedManager()->calibrate(); };
+    commands.sensorsReport = [] { return SensorsManager::sharedManager()->sensorsToJSON(); };
     // Only a map already made searches again; the filter alone never makes one.
-    RunwayFilterController::setFilterChanged([] {
+    commands.findNearbyWaypoints = [] {
         if (GPSView* map = GPSView::sharedViewIfMade())
             map->findNearbyWaypoints();
-    });
+    };
+    commands.startWebServer = [] { DataSharingController::sharedController()->startWebServer(); };
+    commands.stopServer = [] { DataSharingController::sharedController()->stopServer(); };
+    commands.serverAddress = [] { return DataSharingController::sharedController()->serverAddress(); };
+    commands.DAVAddress = [] { return DataSharingController::sharedController()->DAVAddress(); };
+    commands.setDesktopSyncEnabled = std::move(desktopSync);
+    commands.resetDocumentsDatabase = [] { ConfigurationController::documentsBrowser()->resetDatabase(); };
+    // Through the application, so that the run's own exit handling counts.
+    commands.exitProcess = [](int status) { UIApplication::sharedApplication()->exitProcess(status); };
+    commands.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };
+    commands.runwayFilterController = [] { return Ref<UIViewController>(RunwayFilterController::sharedController()); };
+    return commands;
+}
+
+// The approach charts of the map, made once for the run over the shared map,
+// the standard chart folders and the waypoint database.
+void installApproachCharts()
+{
+    if (ApproachChartsManager::sharedManager())
+        return;
+    ApproachChartsManager::Airports airports {
+        [] { return AirportsDatabase::sharedDatabase()->findNearestLandingArea(); },
+        [](const std::string& identifier) { return AirportsDatabase::sharedDatabase()->findAirportWithIdent(identifier); }};
+    ApproachChartsManager::setSharedManager(new ApproachChartsManager(
+        *MapManager::sharedManager(), ApproachChartsManager::Folders::standard(DocumentsBrowser::userApproachChartsPath()),
+        std::move(airports)));
+}
+
+}  // namespace
+
+const AppContext& ShellServices::install(std::function<void(bool enabled)> desktopSync)
+{
+    // Never destroyed: the screens made from it keep it until the process ends.
+    static std::optional<AppContext>& context = *new std::optional<AppContext>();
+    context.emplace(AppContext{Units::sharedUnits(), commands(std::move(desktopSync))});
+    const AppCommands& wired = context->commands;
+
+    // The screens that take the context's commands through hooks of their own.
+    SettingsController::setServices(wired);
+    RunwayFilterController::setFilterChanged(wired.findNearbyWaypoints);
+    WaypointsOptionsController::setRunwayFilterController(wired.runwayFilterController);
+    // The issue report's memory figures and sensor values.
+    DeviceDiagnostic::setMemoryReport(&Memory::memoryReport);
+    DeviceDiagnostic::setSensorsReport(wired.sensorsReport);
     // The screen stays awake while queued downloads run.
     QueuedRequestsManager::setKeepAwake({IdleTimerRefCount::addCoffeine, IdleTimerRefCount::addPills});
     // The form cells check flight-plan fields through the flight-plan document's own rules.
@@ -46,5 +89,23 @@ void ShellServices::install(std::function<void(bool enabled)> desktopSync)
     FormFieldValidator::setShared(&fieldValidator);
     // Every cell layout the screens load by name.
     AircraftInterfaceFiles::registerInterfaceFiles();
-    DeviceDiagnostic::setSensorsReport([] { return SensorsManager::sharedManager()->sensorsToJSON(); });
+    return *context;
+}
+
+VarnelAppDelegate::Services ShellServices::delegateServices()
+{
+    VarnelAppDelegate::Services services;
+    services.approachCharts = installApproachCharts;
+    services.chart = [](const std::string& path, std::string* failure) {
+        return ApproachChartsManager::sharedManager()->importItem(path, failure);
+    };
+    // Routes come in through the navigation-plan list, which reads no GPX yet.
+    services.route = [](const NSData*, const std::string&, std::string*) { return false; };
+    services.aircraft = [](const NSData* data, const std::string&, std::string*) {
+        return static_cast<bool>(Aircraft::importFromData(data));
+    };
+    services.loadDatabase = [] { POISelectorPaneController::sharedPOIDatabase()->loadDatabase(); };
+    services.sensors = [] { return SensorsManager::sharedManager(); };
+    services.makeFlightController = [] { return FlightController::createFlightController(); };
+    return services;
 }

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
+#include "app/common/IdleTimerRefCount.h"
+#include "app/map/GPSView.h"
+#include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/store/DeviceDiagnostic.h"
-#include "app/shell/IdleTimerRefCount.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "kit/ui/FormFieldValidator.h"
 #include "kit/ui/UITableViewCellDequeue.h"
@@ -17,7 +19,10 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 
 namespace {
 
@@ -28,7 +33,9 @@ protected:
     {
         SettingsController::setServices({});
         RunwayFilterController::setFilterChanged(nullptr);
+        WaypointsOptionsController::setRunwayFilterController(nullptr);
         DeviceDiagnostic::setSensorsReport(nullptr);
+        DeviceDiagnostic::setMemoryReport(nullptr);
         FormFieldValidator::setShared(nullptr);
         QueuedRequestsManager::setKeepAwake({});
         IdleTimerRefCount::reset();
@@ -70,6 +77,30 @@ TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
     services.stopServer();
     EXPECT_EQ(services.serverAddress(), "Web server : Inactive");
     EXPECT_EQ(services.DAVAddress(), "WebDAV : Inactive");
+}
+
+TEST_F(ShellServicesTest, TheContextHandsTheSameCommandsTheScreensHooksReceive)
+{
+    const AppContext& context = ShellServices::install([](bool) {});
+    EXPECT_EQ(&context.units, &Units::sharedUnits());
+    ASSERT_TRUE(context.commands.runwayFilterController);
+    EXPECT_EQ(context.commands.runwayFilterController().get(), RunwayFilterController::sharedController());
+
+    // The map's waypoint options open the shared runway filter through the context's command.
+    auto waypoints = makeRef<WaypointsOptionsController>();
+    auto navigation = makeRef<UINavigationController>(waypoints);
+    waypoints->tableView_didSelectRowAtIndexPath(waypoints->tableView(), NSIndexPath::indexPathForRow(0, 0).get());
+    EXPECT_EQ(navigation->topViewController(), RunwayFilterController::sharedController());
+
+    // A changed filter searches again only in a map already made; it never makes one.
+    ASSERT_TRUE(context.commands.findNearbyWaypoints);
+    ASSERT_EQ(GPSView::sharedViewIfMade(), nullptr);
+    context.commands.findNearbyWaypoints();
+    EXPECT_EQ(GPSView::sharedViewIfMade(), nullptr);
+
+    // The issue report gets the memory figures and the sensors' values.
+    EXPECT_GT(DeviceDiagnostic::memoryDiagnostic()->length(), 0u);
+    ASSERT_TRUE(context.commands.sensorsReport);
 }
 
 TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)

@@ -5,24 +5,22 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/aerodata/AirportsDatabase.h"
-#include "app/aerodata/POISelectorPaneController.h"
-#include "app/aircraft/Aircraft.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/documents/MailBackup.h"
 #include "app/documents/WebViewController.h"
-#include "app/map/ApproachChartsManager.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapManager.h"
 #include "app/navplan/NavplansController.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
+#include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
-#include "app/shell/IdleTimerRefCount.h"
-#include "app/shell/OpenedLink.h"
+#include "app/common/IdleTimerRefCount.h"
+#include "app/common/OpenedLink.h"
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/RootScreen.h"
+#include "app/shell/startup/ShellServices.h"
 #include "app/store/InstallMaps.h"
 #include "app/store/MapStore.h"
 #include "app/store/MapStoreDownloadQueue.h"
@@ -110,44 +108,24 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The archive a link of the application carries, read with the mail backup's codec.
+Ref<NSData> linkPayload(const NSURL* url)
+{
+    Ref<MailBackup> backup = MailBackup::tempDataFromRestorationURL(url->absoluteString()->text());
+    return Ref<NSData>(backup->getRestoredData());
+}
+
 // Runs `block` on the main thread and waits (the services are main-thread objects).
 void onMainThread(const std::function<void()>& block)
 {
     NSRunLoop::performOnMainThread(block, true);
 }
 
-// The approach charts of the map, made once for the run over the shared map,
-// the standard chart folders and the waypoint database.
-void installApproachCharts()
-{
-    if (ApproachChartsManager::sharedManager())
-        return;
-    ApproachChartsManager::Airports airports {
-        [] { return AirportsDatabase::sharedDatabase()->findNearestLandingArea(); },
-        [](const std::string& identifier) { return AirportsDatabase::sharedDatabase()->findAirportWithIdent(identifier); }};
-    ApproachChartsManager::setSharedManager(new ApproachChartsManager(
-        *MapManager::sharedManager(), ApproachChartsManager::Folders::standard(DocumentsBrowser::userApproachChartsPath()),
-        std::move(airports)));
-}
-
 }  // namespace
 
 VarnelAppDelegate::Services VarnelAppDelegate::standardServices()
 {
-    Services services;
-    services.approachCharts = installApproachCharts;
-    services.chart = [](const std::string& path, std::string* failure) {
-        return ApproachChartsManager::sharedManager()->importItem(path, failure);
-    };
-    // Routes come in through the navigation-plan list, which reads no GPX yet.
-    services.route = [](const NSData*, const std::string&, std::string*) { return false; };
-    services.aircraft = [](const NSData* data, const std::string&, std::string*) {
-        return static_cast<bool>(Aircraft::importFromData(data));
-    };
-    services.loadDatabase = [] { POISelectorPaneController::sharedPOIDatabase()->loadDatabase(); };
-    services.sensors = [] { return SensorsManager::sharedManager(); };
-    services.makeFlightController = [] { return FlightController::createFlightController(); };
-    return services;
+    return ShellServices::delegateServices();
 }
 
 VarnelAppDelegate::VarnelAppDelegate(Services services) : services_(std::move(services)) {}
@@ -174,6 +152,9 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
     application->setStatusBarStyle(UIStatusBarStyleBlackOpaque);
     IdleTimerRefCount::setAllowSleep(false);
     TimeController::currentFlightSharedTimerController();
+    // The settings screen is made at launch: from then on the base library's
+    // settings store follows every change of the platform defaults.
+    SettingsController::sharedController();
     services_.sensors();
     QueuedRequestsManager::sharedManager();
 
@@ -302,7 +283,7 @@ void VarnelAppDelegate::reportImport(bool success, const std::string& name, cons
 
 void VarnelAppDelegate::offerFlightState(NSURL* url)
 {
-    Ref<NSDictionary> state = OpenedLink::dictionaryOfLink(url);
+    Ref<NSDictionary> state = OpenedLink::dictionaryOfLink(url, linkPayload);
     if (!state) {
         showRestorationFailed();
         return;
@@ -338,7 +319,7 @@ void VarnelAppDelegate::alertView_clickedButtonAtIndex(UIAlertView* alertView, l
 
 void VarnelAppDelegate::restoreNavigationPlan()
 {
-    Ref<NSDictionary> link = OpenedLink::dictionaryOfLink(backupUrl_.get());
+    Ref<NSDictionary> link = OpenedLink::dictionaryOfLink(backupUrl_.get(), linkPayload);
     Ref<NSObject> entry = link ? link->objectForKey(ns("navigationPlan").get()) : nullptr;
     const auto* plan = dynamic_cast<const NSDictionary*>(entry.get());
     if (!plan) {

@@ -1,6 +1,5 @@
-#include "app/shell/OpenedLink.h"
+#include "app/common/OpenedLink.h"
 
-#include "app/documents/MailBackup.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
 
 OpenedLink OpenedLink::classify(const NSURL* url)
@@ -34,14 +33,14 @@ OpenedLink OpenedLink::classify(const NSURL* url)
     return link;
 }
 
-Ref<NSDictionary> OpenedLink::dictionaryOfLink(const NSURL* url)
+Ref<NSDictionary> OpenedLink::dictionaryOfLink(const NSURL* url, const PayloadReader& payload)
 {
-    if (!url)
+    if (!url || !payload)
         return nullptr;
-    Ref<MailBackup> backup = MailBackup::tempDataFromRestorationURL(url->absoluteString()->text());
-    if (!backup->getRestoredData())
+    Ref<NSData> archive = payload(url);
+    if (!archive)
         return nullptr;
     Ref<NSError> error;
-    Ref<NSObject> object = NSKeyedUnarchiver::unarchivedPlainObjectWithData(backup->getRestoredData(), &error);
+    Ref<NSObject> object = NSKeyedUnarchiver::unarchivedPlainObjectWithData(archive.get(), &error);
     return Ref<NSDictionary>(dynamic_cast<NSDictionary*>(object.get()));
 }

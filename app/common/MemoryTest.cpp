@@ -1,4 +1,4 @@
-#include "app/shell/Memory.h"
+#include "app/common/Memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/sysinfo.h>

@@ -6,8 +6,10 @@
 // archive codec (dictionaries, arrays, texts, data, numbers, dates).
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/foundation/Ref.h"
@@ -25,7 +27,10 @@ struct OpenedLink {
     // beginning with "pelinpro": a document; scheme "stavrelo" with host
     // "restoreState": a flight state; anything else is ignored.
     static OpenedLink classify(const NSURL* url);
+    // The archive a link's text carries, or nil: the link codec belongs to
+    // the documents' mail backup, which the caller hands in.
+    using PayloadReader = std::function<Ref<NSData>(const NSURL* url)>;
     // The dictionary the link's payload carries; nil when it does not decode
     // to one.
-    static Ref<NSDictionary> dictionaryOfLink(const NSURL* url);
+    static Ref<NSDictionary> dictionaryOfLink(const NSURL* url, const PayloadReader& payload);
 };

@@ -1,4 +1,4 @@
-#include "app/shell/IdleTimerRefCount.h"
+#include "app/common/IdleTimerRefCount.h"
 
 #include "platform/foundation/NSLog.h"
 #include "platform/ui/UIApplication.h"

@@ -1,8 +1,9 @@
-#include "app/shell/OpenedLink.h"
+#include "app/common/OpenedLink.h"
 
 #include <gtest/gtest.h>
 
-#include "app/documents/MailBackup.h"
+#include <map>
+
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -19,11 +20,10 @@ Ref<NSURL> url(const std::string& text)
     return NSURL::URLWithString(ns(text).get());
 }
 
-std::string carrying(const std::string& scheme, const std::string& host, const NSObject* value)
+Ref<NSData> archiveOf(const NSObject* value)
 {
     Ref<NSError> error;
-    Ref<NSData> archive = NSKeyedArchiver::archivedDataWithRootObject(value, &error);
-    return MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme(scheme, host);
+    return NSKeyedArchiver::archivedDataWithRootObject(value, &error);
 }
 
 TEST(OpenedLinkTest, EachURLAsksForWhatItsSchemeAndHostSay)
@@ -68,20 +68,30 @@ TEST(OpenedLinkTest, OnlyADictionaryOfPlainValuesComesOutOfALink)
 {
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(1);
     state->setObject(ns("2026-03-01"), ns("flightID"));
-    Ref<NSDictionary> decoded = OpenedLink::dictionaryOfLink(url(carrying("stavrelo", "restoreState", state.get())).get());
-    ASSERT_TRUE(decoded);
-    EXPECT_TRUE(decoded->isEqual(state.get()));
-
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(1);
     array->addObject(ns("x"));
-    const std::string notArchive = MailBackup::tempMailBackupFromData(NSData::dataWithBytes("plain", 5).get())
-                                       ->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
-    for (const std::string& text : {carrying("stavrelo", "restoreState", array.get()), notArchive,
-                                    std::string("stavrelo://restoreState?*not*base64*"),
-                                    std::string("stavrelo://restoreState")}) {
+    // What the link codec reads out of each link; a link it cannot read gives nil.
+    const std::map<std::string, Ref<NSData>> payloads = {
+        {"stavrelo://restoreState?state", archiveOf(state.get())},
+        {"stavrelo://restoreState?array", archiveOf(array.get())},
+        {"stavrelo://restoreState?plain", NSData::dataWithBytes("plain", 5)},
+    };
+    const OpenedLink::PayloadReader reader = [&payloads](const NSURL* link) {
+        auto found = payloads.find(link->absoluteString()->text());
+        return found == payloads.end() ? Ref<NSData>() : found->second;
+    };
+
+    Ref<NSDictionary> decoded = OpenedLink::dictionaryOfLink(url("stavrelo://restoreState?state").get(), reader);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->isEqual(state.get()));
+    for (const char* text : {"stavrelo://restoreState?array", "stavrelo://restoreState?plain",
+                             "stavrelo://restoreState?unknown"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(OpenedLink::dictionaryOfLink(url(text).get()));
+        EXPECT_FALSE(OpenedLink::dictionaryOfLink(url(text).get(), reader));
     }
+    EXPECT_FALSE(OpenedLink::dictionaryOfLink(url("stavrelo://restoreState?state").get(), nullptr))
+        << "without the codec nothing decodes";
+    EXPECT_FALSE(OpenedLink::dictionaryOfLink(nullptr, reader));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// AppContext: the application's services as a screen sees them, built once
+// by start-up and handed to a new screen by its constructor, so that the
+// screen reaches no other area's screen or singleton by itself. Tests build
+// one over fakes.
+//
+// A service is a reference here; a new one (the waypoint databases, the map
+// state, the active route, the sensors' state) is one more member, set where
+// start-up builds the context.
+#pragma once
+
+#include "app/common/AppCommands.h"
+#include "app/common/Units.h"
+
+struct AppContext {
+    // The user's units and the settings behind them.
+    const Units& units;
+    // What the screens ask of the areas they do not include.
+    AppCommands commands;
+};

@@ -1,0 +1,1 @@
+#include "app/map/MapView.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include "platform/ui/UIView.h"
+class Badge : public UIView {
+};

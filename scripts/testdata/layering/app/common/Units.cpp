@@ -1,0 +1,2 @@
+#include "app/common/Units.h"
+#include "app/map/MapState.h"

@@ -1,0 +1,4 @@
+#pragma once
+// Not a screen, though it was one: class MapState : public UIView {
+class MapState : public NSObject {
+};

@@ -1,0 +1,5 @@
+#pragma once
+#include "app/map/MapView.h"
+class PlanView final
+    : public MapView {
+};

@@ -1,0 +1,1 @@
+#include "app/map/PlanView.h"

@@ -1,0 +1,1 @@
+#include "pelindor/services/Service.h"

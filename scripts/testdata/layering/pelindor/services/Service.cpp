@@ -1,0 +1,1 @@
+#include "pelindor/navdocs/Document.h"

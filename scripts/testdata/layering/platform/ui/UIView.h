@@ -1,0 +1,3 @@
+#pragma once
+class UIView : public UIResponder, public CALayerDelegate {
+};
