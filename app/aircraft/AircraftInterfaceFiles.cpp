@@ -60,6 +60,16 @@ Ref<NSString> AircraftInterfaceFiles::localized(const std::string& key)
                                                          "");
 }
 
+std::vector<std::string> AircraftInterfaceFiles::localized(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> texts;
+    for (const std::string& key : keys) {
+        Ref<NSString> text = localized(key);
+        texts.push_back(text ? text->text() : key);
+    }
+    return texts;
+}
+
 Ref<NSString> AircraftInterfaceFiles::pluralOf(const std::string& markerKey) { return localized(pluralKey(markerKey)); }
 
 Ref<NSString> AircraftInterfaceFiles::weightUnit(UnitsAircraftProfile* units)

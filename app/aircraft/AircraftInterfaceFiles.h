@@ -36,6 +36,8 @@ public:
     static void registerInterfaceFiles();
     // The key's text in the bundle's string table (the key itself when it has none).
     static Ref<NSString> localized(const std::string& key);
+    // The texts of the keys, in their order (the rows of a form).
+    static std::vector<std::string> localized(const std::vector<std::string>& keys);
     // The header of a numbered table over its marker key ("%s_plural").
     static Ref<NSString> pluralOf(const std::string& markerKey);
     // The unit texts after a weight, an arm and a fuel quantity in the units

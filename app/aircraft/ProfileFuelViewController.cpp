@@ -2,13 +2,32 @@
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
-#include "kit/ui/UITableViewCellDequeue.h"
-#include "kit/ui/UITableViewCellKeyPath.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 
-ProfileFuelViewController::ProfileFuelViewController() : UITableViewController(UITableViewStyleGrouped)
+namespace {
+
+constexpr char kFuel[] = "units.fuel";
+
+}  // namespace
+
+ProfileFuelViewController::ProfileFuelViewController()
 {
     setContentSizeForViewInPopover(CGSizeMake(320, 480));
+    // Every row is a choice, loaded with the rows; none chosen (-1) is saved as every option false.
+    setModel(
+        [this](const FormRow& row) -> FormValue { return ProfileTree::chosenIndex(profile_, optionKeyPaths(row.key)); },
+        [this](const FormRow& row, const FormValue& value) {
+            const auto chosen = static_cast<size_t>(std::get<long>(value));
+            ProfileTree::writeSingleChoice(profile_, optionKeyPaths(row.key), chosen);
+        });
+    // An option is written as it is chosen; a new kind brings its own groups.
+    setListener([this](const FormRow& row) {
+        save();
+        if (row.key == kFuel) {
+            _updateMasterKeyPath();
+            declareRows();
+        }
+    });
 }
 
 ProfileFuelViewController::~ProfileFuelViewController() { BaseObject::release(profile_); }
@@ -16,18 +35,26 @@ ProfileFuelViewController::~ProfileFuelViewController() { BaseObject::release(pr
 void ProfileFuelViewController::setProfile(UnitsAircraftProfile* profile)
 {
     BaseObject::setRetained(profile_, profile);
-    keys_ = ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, "units.fuel"));
+    keys_ = ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, kFuel));
     _updateMasterKeyPath();
+    declareRows();
 }
 
-void ProfileFuelViewController::viewDidLoad()
+void ProfileFuelViewController::declareRows()
 {
-    UITableViewController::viewDidLoad();
+    std::vector<Section> sections;
+    for (long section = 0; section < _numberOfSections(); ++section) {
+        const std::string keyPath = sectionKeyPath(section);
+        sections.push_back({AircraftInterfaceFiles::localized(_keyForSection(section))->text(),
+                            {FormRow::choice(keyPath, AircraftInterfaceFiles::localized(options(keyPath)))}});
+    }
+    setSections(std::move(sections));
+    load();
 }
 
 void ProfileFuelViewController::viewWillDisappear(bool animated)
 {
-    UITableViewController::viewWillDisappear(animated);
+    FormTableViewController::viewWillDisappear(animated);
     if (profile_)
         (void)profile_->save();
 }
@@ -35,7 +62,7 @@ void ProfileFuelViewController::viewWillDisappear(bool animated)
 void ProfileFuelViewController::_updateMasterKeyPath()
 {
     for (const std::string& kind : keys_)
-        if (ProfileTree::boolAt(profile_, "units.fuel." + kind + ".~selected")) {
+        if (ProfileTree::boolAt(profile_, std::string(kFuel) + "." + kind + ".~selected")) {
             masterKeyPath_ = kind;
             return;
         }
@@ -46,7 +73,8 @@ long ProfileFuelViewController::_numberOfSections() const
     // The chosen kind's keys: its groups, and "~selected" standing for section 0.
     if (masterKeyPath_.empty())
         return 1;
-    return static_cast<long>(ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, "units.fuel." + masterKeyPath_)).size());
+    return static_cast<long>(
+        ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, std::string(kFuel) + "." + masterKeyPath_)).size());
 }
 
 std::string ProfileFuelViewController::_keyForSection(long section) const
@@ -54,62 +82,37 @@ std::string ProfileFuelViewController::_keyForSection(long section) const
     if (section <= 0 || masterKeyPath_.empty())
         return {};
     const std::vector<std::string> groups =
-        ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, "units.fuel." + masterKeyPath_));
+        ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, std::string(kFuel) + "." + masterKeyPath_));
     return section - 1 < static_cast<long>(groups.size()) ? groups[section - 1] : std::string();
 }
 
-std::vector<std::string> ProfileFuelViewController::rowsOfSection(long section) const
+std::string ProfileFuelViewController::sectionKeyPath(long section) const
 {
     if (section == 0)
+        return kFuel;
+    return std::string(kFuel) + "." + masterKeyPath_ + "." + _keyForSection(section);
+}
+
+std::vector<std::string> ProfileFuelViewController::options(const std::string& choiceKeyPath) const
+{
+    if (choiceKeyPath == kFuel)
         return keys_;
-    return ProfileTree::sortedKeys(
-        ProfileTree::valueAt(profile_, "units.fuel." + masterKeyPath_ + "." + _keyForSection(section)));
+    return ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, choiceKeyPath));
+}
+
+std::vector<std::string> ProfileFuelViewController::optionKeyPaths(const std::string& choiceKeyPath) const
+{
+    // A kind is chosen by its "~selected", a group's option by itself.
+    const std::string suffix = choiceKeyPath == kFuel ? ".~selected" : "";
+    std::vector<std::string> keyPaths;
+    for (const std::string& option : options(choiceKeyPath))
+        keyPaths.push_back(choiceKeyPath + "." + option + suffix);
+    return keyPaths;
 }
 
 std::string ProfileFuelViewController::_keyPathForIndexPath(const NSIndexPath* indexPath) const
 {
-    const std::vector<std::string> rows = rowsOfSection(indexPath->section());
-    if (indexPath->row() < 0 || indexPath->row() >= static_cast<long>(rows.size()))
-        return {};
-    if (indexPath->section() == 0)
-        return "units.fuel." + rows[indexPath->row()] + ".~selected";
-    return "units.fuel." + masterKeyPath_ + "." + _keyForSection(indexPath->section()) + "." + rows[indexPath->row()];
-}
-
-long ProfileFuelViewController::tableView_numberOfRowsInSection(UITableView*, long section)
-{
-    return static_cast<long>(rowsOfSection(section).size());
-}
-
-Ref<NSString> ProfileFuelViewController::tableView_titleForHeaderInSection(UITableView*, long section)
-{
-    return section == 0 ? nullptr : AircraftInterfaceFiles::localized(_keyForSection(section));
-}
-
-Ref<UITableViewCell> ProfileFuelViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
-                                                                                NSIndexPath* indexPath)
-{
-    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier("CheckmarkCell", tableView);
-    if (!cell)
-        return nullptr;
-    const std::string keyPath = _keyPathForIndexPath(indexPath);
-    cell->textLabel()->setText(AircraftInterfaceFiles::localized(rowsOfSection(indexPath->section())[indexPath->row()]));
-    cell->setAccessoryType(ProfileTree::boolAt(profile_, keyPath) ? UITableViewCellAccessoryCheckmark
-                                                                  : UITableViewCellAccessoryNone);
-    UITableViewCellKeyPath::setKeyPath(cell.get(), ProfileTree::nsString(keyPath));
-    return cell;
-}
-
-void ProfileFuelViewController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
-{
-    tableView->deselectRowAtIndexPath(indexPath, true);
-    std::vector<std::string> keyPaths;
-    const long rows = tableView_numberOfRowsInSection(tableView, indexPath->section());
-    for (long row = 0; row < rows; ++row)
-        keyPaths.push_back(_keyPathForIndexPath(NSIndexPath::indexPathForRow(row, indexPath->section()).get()));
-    ProfileTree::writeSingleChoice(profile_, keyPaths, static_cast<size_t>(indexPath->row()));
-    if (indexPath->section() == 0)
-        _updateMasterKeyPath();
-    // Sections come and go with the kind; the stand-in's animations end at once.
-    tableView->reloadData();
+    const std::vector<std::string> keyPaths = optionKeyPaths(sectionKeyPath(indexPath->section()));
+    const long row = indexPath->row();
+    return row >= 0 && row < static_cast<long>(keyPaths.size()) ? keyPaths[row] : std::string();
 }

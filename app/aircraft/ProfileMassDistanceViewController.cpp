@@ -2,14 +2,26 @@
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/ProfileTree.h"
-#include "kit/ui/UITableViewCellDequeue.h"
-#include "kit/ui/UITableViewCellKeyPath.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 
+namespace {
+
+constexpr char kWeightArm[] = "units.weightArm";
+
+}  // namespace
+
 ProfileMassDistanceViewController::ProfileMassDistanceViewController()
-    : UITableViewController(UITableViewStyleGrouped)
 {
     setContentSizeForViewInPopover(CGSizeMake(320, 480));
+    // Every row is a choice, loaded with the rows; none chosen (-1) is saved as every option false.
+    setModel(
+        [this](const FormRow& row) -> FormValue { return ProfileTree::chosenIndex(profile_, optionKeyPaths(row.key)); },
+        [this](const FormRow& row, const FormValue& value) {
+            const auto chosen = static_cast<size_t>(std::get<long>(value));
+            ProfileTree::writeSingleChoice(profile_, optionKeyPaths(row.key), chosen);
+        });
+    // A unit is written as it is chosen.
+    setListener([this](const FormRow&) { save(); });
 }
 
 ProfileMassDistanceViewController::~ProfileMassDistanceViewController() { BaseObject::release(profile_); }
@@ -17,17 +29,22 @@ ProfileMassDistanceViewController::~ProfileMassDistanceViewController() { BaseOb
 void ProfileMassDistanceViewController::setProfile(UnitsAircraftProfile* profile)
 {
     BaseObject::setRetained(profile_, profile);
-    keys_ = ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, "units.weightArm"));
-}
-
-void ProfileMassDistanceViewController::viewDidLoad()
-{
-    UITableViewController::viewDidLoad();
+    keys_ = ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, kWeightArm));
+    std::vector<Section> sections;
+    for (long section = 0; section < _numberOfSections(); ++section) {
+        const std::string key = _keyForSection(section);
+        const std::string group = groupKeyPath(key);
+        sections.push_back({AircraftInterfaceFiles::localized(key)->text(),
+                            {FormRow::choice(group, AircraftInterfaceFiles::localized(ProfileTree::sortedKeys(
+                                                        ProfileTree::valueAt(profile_, group))))}});
+    }
+    setSections(std::move(sections));
+    load();
 }
 
 void ProfileMassDistanceViewController::viewWillDisappear(bool animated)
 {
-    UITableViewController::viewWillDisappear(animated);
+    FormTableViewController::viewWillDisappear(animated);
     if (profile_)
         (void)profile_->save();
 }
@@ -37,51 +54,22 @@ std::string ProfileMassDistanceViewController::_keyForSection(long section) cons
     return section >= 0 && section < static_cast<long>(keys_.size()) ? keys_[section] : std::string();
 }
 
-std::vector<std::string> ProfileMassDistanceViewController::optionsOfSection(long section) const
+std::string ProfileMassDistanceViewController::groupKeyPath(const std::string& key)
 {
-    return ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, "units.weightArm." + _keyForSection(section)));
+    return std::string(kWeightArm) + "." + key;
+}
+
+std::vector<std::string> ProfileMassDistanceViewController::optionKeyPaths(const std::string& groupKeyPath) const
+{
+    std::vector<std::string> keyPaths;
+    for (const std::string& option : ProfileTree::sortedKeys(ProfileTree::valueAt(profile_, groupKeyPath)))
+        keyPaths.push_back(groupKeyPath + "." + option);
+    return keyPaths;
 }
 
 std::string ProfileMassDistanceViewController::_keyPathForIndexPath(const NSIndexPath* indexPath) const
 {
-    const std::vector<std::string> options = optionsOfSection(indexPath->section());
-    if (indexPath->row() < 0 || indexPath->row() >= static_cast<long>(options.size()))
-        return {};
-    return "units.weightArm." + _keyForSection(indexPath->section()) + "." + options[indexPath->row()];
-}
-
-long ProfileMassDistanceViewController::tableView_numberOfRowsInSection(UITableView*, long section)
-{
-    return static_cast<long>(optionsOfSection(section).size());
-}
-
-Ref<NSString> ProfileMassDistanceViewController::tableView_titleForHeaderInSection(UITableView*, long section)
-{
-    return AircraftInterfaceFiles::localized(_keyForSection(section));
-}
-
-Ref<UITableViewCell> ProfileMassDistanceViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
-                                                                                        NSIndexPath* indexPath)
-{
-    Ref<UITableViewCell> cell = UITableViewCellDequeue::dequeueCellWithIdentifier("CheckmarkCell", tableView);
-    if (!cell)
-        return nullptr;
-    const std::string keyPath = _keyPathForIndexPath(indexPath);
-    cell->textLabel()->setText(AircraftInterfaceFiles::localized(optionsOfSection(indexPath->section())[indexPath->row()]));
-    cell->setAccessoryType(ProfileTree::boolAt(profile_, keyPath) ? UITableViewCellAccessoryCheckmark
-                                                                  : UITableViewCellAccessoryNone);
-    UITableViewCellKeyPath::setKeyPath(cell.get(), ProfileTree::nsString(keyPath));
-    return cell;
-}
-
-void ProfileMassDistanceViewController::tableView_didSelectRowAtIndexPath(UITableView* tableView,
-                                                                          NSIndexPath* indexPath)
-{
-    tableView->deselectRowAtIndexPath(indexPath, true);
-    std::vector<std::string> keyPaths;
-    const long rows = tableView_numberOfRowsInSection(tableView, indexPath->section());
-    for (long row = 0; row < rows; ++row)
-        keyPaths.push_back(_keyPathForIndexPath(NSIndexPath::indexPathForRow(row, indexPath->section()).get()));
-    ProfileTree::writeSingleChoice(profile_, keyPaths, static_cast<size_t>(indexPath->row()));
-    tableView->reloadData();
+    const std::vector<std::string> keyPaths = optionKeyPaths(groupKeyPath(_keyForSection(indexPath->section())));
+    const long row = indexPath->row();
+    return row >= 0 && row < static_cast<long>(keyPaths.size()) ? keyPaths[row] : std::string();
 }

@@ -45,6 +45,14 @@ bool ProfileTree::boolAt(BaseObject* root, const std::string& keyPath)
     return number && number->boolValue();
 }
 
+long ProfileTree::chosenIndex(BaseObject* root, const std::vector<std::string>& keyPaths)
+{
+    for (size_t i = 0; i < keyPaths.size(); ++i)
+        if (boolAt(root, keyPaths[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
 void ProfileTree::writeSingleChoice(BaseDocument* document, const std::vector<std::string>& keyPaths, size_t chosen)
 {
     for (size_t i = 0; i < keyPaths.size(); ++i) {

@@ -20,6 +20,8 @@ public:
     static bool isBoolean(const BaseObject* value);
     // The boolean at the key path; false when missing.
     static bool boolAt(BaseObject* root, const std::string& keyPath);
+    // The position of the first key path holding true; -1 when none does.
+    static long chosenIndex(BaseObject* root, const std::vector<std::string>& keyPaths);
     // True at the chosen path, false at every other, without creating paths.
     static void writeSingleChoice(BaseDocument* document, const std::vector<std::string>& keyPaths, size_t chosen);
     static Ref<NSString> nsString(const std::string& text);

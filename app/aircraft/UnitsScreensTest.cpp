@@ -123,6 +123,42 @@ TEST_F(UnitsScreensTest, FuelKindBringsItsGroups)
     EXPECT_TRUE(units->boolAtPath("units.fuel.volume.2_type.jet"));
 }
 
+TEST_F(UnitsScreensTest, RowsNameTheirKeyPaths)
+{
+    setFlag(units.get(), "units.fuel.mass.~selected", false);
+    setFlag(units.get(), "units.fuel.volume.~selected", true);
+    auto fuel = makeRef<ProfileFuelViewController>();
+    fuel->setProfile(units.get());
+    auto massDistance = makeRef<ProfileMassDistanceViewController>();
+    massDistance->setProfile(units.get());
+    show(fuel);
+    EXPECT_EQ(tableOf(fuel.get())->numberOfSections(), fuel->_numberOfSections());
+    EXPECT_EQ(fuel->_keyForSection(0), "");
+    EXPECT_EQ(fuel->_keyForSection(2), "2_type");
+    EXPECT_EQ(massDistance->_keyForSection(1), "weight");
+
+    const struct {
+        bool onFuel;
+        long section;
+        long row;
+        const char* keyPath;
+    } cases[] = {
+        {true, 0, 1, "units.fuel.volume.~selected"},
+        {true, 1, 0, "units.fuel.volume.1_unit.gallons"},
+        {true, 2, 2, "units.fuel.volume.2_type.jet"},
+        {true, 2, 5, ""},
+        {false, 0, 1, "units.weightArm.arm.inches"},
+        {false, 1, 0, "units.weightArm.weight.kgs"},
+        {false, 1, -1, ""},
+    };
+    for (const auto& c : cases) {
+        Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(c.row, c.section);
+        EXPECT_EQ(c.onFuel ? fuel->_keyPathForIndexPath(path.get()) : massDistance->_keyPathForIndexPath(path.get()),
+                  c.keyPath)
+            << c.section << "/" << c.row;
+    }
+}
+
 TEST_F(UnitsScreensTest, WithoutAChosenKindOnlyTheKindsShow)
 {
     setFlag(units.get(), "units.fuel.mass.~selected", false);

@@ -1,0 +1,283 @@
+#include "kit/ui/FormTableViewController.h"
+
+#include "kit/ui/DecimalNumberFormatter.h"
+#include "kit/ui/UITextInputCell.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/ui/UISwitch.h"
+
+namespace {
+
+Ref<NSString> nsText(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
+
+// The form keeps its cells: an empty reuse identifier keeps the table from queueing them.
+Ref<UITableViewCell> plainCell(UITableViewCellStyle style, const std::string& caption)
+{
+    auto cell = makeRef<UITableViewCell>(style, "");
+    cell->textLabel()->setText(nsText(caption));
+    return cell;
+}
+
+double perBase(const FormRow& row)
+{
+    const FormRow::Unit* unit = row.shownUnit();
+    return unit ? unit->perBase : 1;
+}
+
+// A number as its row shows it: in the shown unit, in the device's region.
+std::string shownNumber(const FormRow& row, const FormValue& value)
+{
+    const double* base = std::get_if<double>(&value);
+    if (!base)
+        return {};
+    return DecimalNumberFormatter(DecimalNumberFormatter::currentLocale()).stringFromNumber(*base * perBase(row));
+}
+
+}  // namespace
+
+FormTableViewController::FormTableViewController(UITableViewStyle style) : UITableViewController(style) {}
+
+void FormTableViewController::setSections(std::vector<Section> sections)
+{
+    entries_.clear();
+    sections_.clear();
+    for (Section& section : sections) {
+        Lines lines{std::move(section.header), {}};
+        for (FormRow& row : section.rows) {
+            const std::size_t index = entries_.size();
+            Entry& entry = entries_.emplace_back(Entry{std::move(row), {}, {}});
+            makeCells(entry);
+            for (std::size_t option = 0; option < entry.cells.size(); ++option)
+                lines.lines.push_back({index, option});
+            show(entry);
+        }
+        sections_.push_back(std::move(lines));
+    }
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+void FormTableViewController::setModel(Load load, Save save)
+{
+    load_ = std::move(load);
+    save_ = std::move(save);
+}
+
+void FormTableViewController::setListener(Listener listener) { listener_ = std::move(listener); }
+
+void FormTableViewController::makeCells(Entry& entry)
+{
+    const FormRow& row = entry.row;
+    switch (row.kind) {
+    case FormRow::Kind::switchRow: {
+        Ref<UITableViewCell> cell = plainCell(UITableViewCellStyleDefault, row.caption);
+        cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+        auto control = makeRef<UISwitch>(CGRectMake(0, 0, 51, 31));
+        control->addTarget(
+            this,
+            [this, cell = cell.get()](UIControl* sender) {
+                if (Entry* entry = entryOf(cell))
+                    userChanged(*entry, static_cast<UISwitch*>(sender)->isOn());
+            },
+            UIControlEventValueChanged);
+        cell->setAccessoryView(control);
+        entry.cells.push_back(cell);
+        break;
+    }
+    case FormRow::Kind::choice:
+        for (const std::string& option : row.options)
+            entry.cells.push_back(plainCell(UITableViewCellStyleDefault, option));
+        break;
+    case FormRow::Kind::number:
+    case FormRow::Kind::text: {
+        auto cell = makeRef<UITextInputCell>("");
+        cell->label()->setText(nsText(row.caption));
+        // The cell itself has no document: the form reads what was typed once typing ends.
+        cell->textField()->addTarget(
+            this,
+            [this, cell = cell.get()](UIControl*) {
+                if (Entry* entry = entryOf(cell))
+                    userChanged(*entry, typedValue(*entry));
+            },
+            UIControlEventEditingDidEnd);
+        entry.cells.push_back(cell);
+        break;
+    }
+    case FormRow::Kind::disclosure: {
+        Ref<UITableViewCell> cell = plainCell(UITableViewCellStyleValue1, row.caption);
+        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        entry.cells.push_back(cell);
+        break;
+    }
+    }
+}
+
+UITextInputCell* FormTableViewController::inputCell(const Entry& entry) const
+{
+    return static_cast<UITextInputCell*>(entry.cells.front().get());
+}
+
+void FormTableViewController::show(const Entry& entry) const
+{
+    const FormRow& row = entry.row;
+    switch (row.kind) {
+    case FormRow::Kind::switchRow: {
+        const bool* on = std::get_if<bool>(&entry.value);
+        static_cast<UISwitch*>(entry.cells.front()->accessoryView())->setOn(on && *on);
+        break;
+    }
+    case FormRow::Kind::choice: {
+        const long* chosen = std::get_if<long>(&entry.value);
+        for (std::size_t option = 0; option < entry.cells.size(); ++option)
+            entry.cells[option]->setAccessoryType(chosen && *chosen == static_cast<long>(option)
+                                                      ? UITableViewCellAccessoryCheckmark
+                                                      : UITableViewCellAccessoryNone);
+        break;
+    }
+    case FormRow::Kind::number: {
+        UITextInputCell* cell = inputCell(entry);
+        const double* base = std::get_if<double>(&entry.value);
+        cell->setInput(NSNumber::numberWithDouble(base ? *base * perBase(row)
+                                                       : static_cast<double>(UITextInputCell::noValue)));
+        const FormRow::Unit* unit = row.shownUnit();
+        cell->postfix()->setText(unit ? nsText(unit->text) : nullptr);
+        break;
+    }
+    case FormRow::Kind::text: {
+        const std::string* text = std::get_if<std::string>(&entry.value);
+        inputCell(entry)->setInput(nsText(text ? *text : std::string()));
+        break;
+    }
+    case FormRow::Kind::disclosure: {
+        const std::string* detail = std::get_if<std::string>(&entry.value);
+        entry.cells.front()->detailTextLabel()->setText(detail ? nsText(*detail) : nullptr);
+        break;
+    }
+    }
+}
+
+FormValue FormTableViewController::typedValue(const Entry& entry) const
+{
+    Ref<NSObject> input = inputCell(entry)->getInput();
+    if (entry.row.kind == FormRow::Kind::text) {
+        auto* text = dynamic_cast<NSString*>(input.get());
+        return text ? text->text() : std::string();
+    }
+    auto* number = dynamic_cast<NSNumber*>(input.get());
+    if (!number)
+        return {};
+    return number->doubleValue() / perBase(entry.row);
+}
+
+FormTableViewController::Entry* FormTableViewController::entryOf(const UITableViewCell* cell)
+{
+    for (Entry& entry : entries_)
+        if (!entry.cells.empty() && entry.cells.front().get() == cell)
+            return &entry;
+    return nullptr;
+}
+
+void FormTableViewController::userChanged(Entry& entry, FormValue value)
+{
+    // A number counts as changed when it shows differently: typing the shown
+    // digits again keeps the stored value exact.
+    const bool same = entry.row.kind == FormRow::Kind::number
+                          ? shownNumber(entry.row, value) == shownNumber(entry.row, entry.value)
+                          : value == entry.value;
+    if (!same)
+        entry.value = std::move(value);
+    show(entry);
+    if (!same)
+        tell(entry);
+}
+
+// The listener may declare new rows: it is handed a copy of the row, and nothing is touched after it.
+void FormTableViewController::tell(const Entry& entry) const
+{
+    if (!listener_)
+        return;
+    const FormRow row = entry.row;
+    listener_(row);
+}
+
+void FormTableViewController::load()
+{
+    if (!load_)
+        return;
+    for (Entry& entry : entries_) {
+        entry.value = load_(entry.row);
+        show(entry);
+    }
+}
+
+void FormTableViewController::save()
+{
+    UIResponder* typing = UIResponder::currentFirstResponder();
+    for (const Entry& entry : entries_)
+        if ((entry.row.kind == FormRow::Kind::number || entry.row.kind == FormRow::Kind::text) &&
+            typing == inputCell(entry)->textField()) {
+            typing->resignFirstResponder();
+            break;
+        }
+    if (!save_)
+        return;
+    for (const Entry& entry : entries_)
+        if (entry.row.kind != FormRow::Kind::disclosure)
+            save_(entry.row, entry.value);
+}
+
+FormValue FormTableViewController::value(const std::string& key) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.row.key == key)
+            return entry.value;
+    return {};
+}
+
+// ---- table ------------------------------------------------------------------------------
+
+const FormTableViewController::Line* FormTableViewController::lineAt(const NSIndexPath* indexPath) const
+{
+    const long section = indexPath->section();
+    const long row = indexPath->row();
+    if (section < 0 || section >= static_cast<long>(sections_.size()))
+        return nullptr;
+    const std::vector<Line>& lines = sections_[static_cast<std::size_t>(section)].lines;
+    return row >= 0 && row < static_cast<long>(lines.size()) ? &lines[static_cast<std::size_t>(row)] : nullptr;
+}
+
+long FormTableViewController::numberOfSectionsInTableView(UITableView*) { return static_cast<long>(sections_.size()); }
+
+long FormTableViewController::tableView_numberOfRowsInSection(UITableView*, long section)
+{
+    if (section < 0 || section >= static_cast<long>(sections_.size()))
+        return 0;
+    return static_cast<long>(sections_[static_cast<std::size_t>(section)].lines.size());
+}
+
+Ref<UITableViewCell> FormTableViewController::tableView_cellForRowAtIndexPath(UITableView*, NSIndexPath* indexPath)
+{
+    const Line* line = lineAt(indexPath);
+    return line ? entries_[line->entry].cells[line->option] : nullptr;
+}
+
+Ref<NSString> FormTableViewController::tableView_titleForHeaderInSection(UITableView*, long section)
+{
+    if (section < 0 || section >= static_cast<long>(sections_.size()))
+        return nullptr;
+    const std::string& header = sections_[static_cast<std::size_t>(section)].header;
+    return header.empty() ? nullptr : nsText(header);
+}
+
+void FormTableViewController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    const Line* line = lineAt(indexPath);
+    if (!line)
+        return;
+    Entry& entry = entries_[line->entry];
+    if (entry.row.kind == FormRow::Kind::choice)
+        userChanged(entry, static_cast<long>(line->option));
+    else if (entry.row.kind == FormRow::Kind::disclosure)
+        tell(entry);
+}
