@@ -4,7 +4,7 @@
 
 #include "app/aerodata/AircraftPosition.h"
 #include "app/aerodata/MovingMapWaypoints.h"
-#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/aerodata/WaypointTypes.h"
@@ -24,14 +24,14 @@ AirportsDatabase* AirportsDatabase::sharedDatabase()
 {
     // Never destroyed: the flight log asks from its own threads until exit.
     static AirportsDatabase* const shared = [] {
-        auto* database = new AirportsDatabase(POISelectorPaneController::sharedPOIDatabase());
+        auto* database = new AirportsDatabase(WaypointDatabases::sharedDatabases());
         database->retain();
         return database;
     }();
     return shared;
 }
 
-AirportsDatabase::AirportsDatabase(POISelectorPaneController* owner) : owner_(owner) {}
+AirportsDatabase::AirportsDatabase(WaypointDatabases* owner) : owner_(owner) {}
 
 Ref<NSMutableDictionary> AirportsDatabase::nearest(const NSArray* records, bool (*typeTest)(int), double range)
 {

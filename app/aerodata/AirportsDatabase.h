@@ -11,7 +11,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSObject.h"
 
-class POISelectorPaneController;
+class WaypointDatabases;
 
 class AirportsDatabase : public NSObject {
 public:
@@ -20,7 +20,7 @@ public:
 
     static AirportsDatabase* sharedDatabase();
     // Asks the given waypoint database owner (borrowed).
-    explicit AirportsDatabase(POISelectorPaneController* owner);
+    explicit AirportsDatabase(WaypointDatabases* owner);
 
     // The nearest airfield within 2.5 NM, from the owner's nearby search.
     Ref<NSMutableDictionary> findAirportAtCurrentPosition();
@@ -36,7 +36,7 @@ private:
     // range, from the aircraft.
     static Ref<NSMutableDictionary> nearest(const NSArray* records, bool (*typeTest)(int), double range);
 
-    POISelectorPaneController* owner_;
+    WaypointDatabases* owner_;
     std::mutex cacheLock_;
     std::map<std::string, Ref<NSMutableDictionary>> cachedAirports_;
 };

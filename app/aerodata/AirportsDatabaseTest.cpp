@@ -9,6 +9,7 @@
 #include "app/aerodata/AircraftPosition.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -75,7 +76,7 @@ protected:
 
     BaseAutoreleasePool pool_;
     TemporaryDevice device_;
-    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
     ListMap map_;
     Ref<AirportsDatabase> airports_ = makeRef<AirportsDatabase>(owner_.get());
 };

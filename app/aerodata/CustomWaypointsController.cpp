@@ -6,7 +6,7 @@
 
 #include "app/aerodata/AirfieldCell.h"
 #include "app/aerodata/MovingMapWaypoints.h"
-#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/common/Units.h"
 #include "pelindor/aerodata/GeoUtilities.h"
@@ -103,7 +103,7 @@ CustomWaypointsController* CustomWaypointsController::sharedController()
 {
     // Never destroyed: imports save through it from their own threads.
     static CustomWaypointsController* const shared = [] {
-        auto* store = new CustomWaypointsController(POISelectorPaneController::sharedPOIDatabase());
+        auto* store = new CustomWaypointsController(WaypointDatabases::sharedDatabases());
         store->retain();
         store->setTitle(localizedText("kCustomWaypointEditor"));
         store->tabBarItem()->setImage(UIImage::imageNamed("waypoint_r.png"));
@@ -112,7 +112,7 @@ CustomWaypointsController* CustomWaypointsController::sharedController()
     return shared;
 }
 
-CustomWaypointsController::CustomWaypointsController(POISelectorPaneController* owner) : owner_(owner) {}
+CustomWaypointsController::CustomWaypointsController(WaypointDatabases* owner) : owner_(owner) {}
 
 Ref<SQLWrapperObjC> CustomWaypointsController::userDB() { return owner_->userDatabase(); }
 
@@ -169,7 +169,7 @@ std::string CustomWaypointsController::customWaypointsDirectory()
     return DeviceHome::documentsPath() + "/CustomWaypoints";
 }
 
-Ref<CustomWaypointsController> CustomWaypointsController::legacyWaypointsController(POISelectorPaneController* owner)
+Ref<CustomWaypointsController> CustomWaypointsController::legacyWaypointsController(WaypointDatabases* owner)
 {
     Ref<CustomWaypointsController> store = makeRef<CustomWaypointsController>(owner);
     store->loadLegacyWaypoints();

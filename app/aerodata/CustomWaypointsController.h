@@ -36,7 +36,7 @@
 #include "platform/ui/UITableViewDelegate.h"
 #include "platform/ui/UIViewController.h"
 
-class POISelectorPaneController;
+class WaypointDatabases;
 
 class CustomWaypointsController : public UIViewController,
                                   public UITableViewDataSource,
@@ -51,7 +51,7 @@ public:
 
     static CustomWaypointsController* sharedController();
     // Writes through the owner's user database (borrowed owner).
-    explicit CustomWaypointsController(POISelectorPaneController* owner);
+    explicit CustomWaypointsController(WaypointDatabases* owner);
 
     // Rebuilds the grouping from the database.
     void loadWaypoints();
@@ -75,7 +75,7 @@ public:
     // The older property-list store.
     static std::string customWaypointsDirectory();
     // A new store (not the shared one) holding the older store's records.
-    static Ref<CustomWaypointsController> legacyWaypointsController(POISelectorPaneController* owner);
+    static Ref<CustomWaypointsController> legacyWaypointsController(WaypointDatabases* owner);
     // Rebuilds the grouping from the folder's files.
     void loadLegacyWaypoints();
     // The list of the record's country, made (and the country listed) when new.
@@ -133,7 +133,7 @@ private:
     void showEditButton();
     void restoreFromBackup();
 
-    POISelectorPaneController* owner_;
+    WaypointDatabases* owner_;
     std::mutex saveLock_;
     std::vector<std::string> pendingRunwayDeletions_;
     std::vector<std::string> pendingFrequencyDeletions_;

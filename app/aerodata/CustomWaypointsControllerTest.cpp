@@ -8,6 +8,7 @@
 
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
@@ -94,7 +95,7 @@ protected:
 
     BaseAutoreleasePool pool_;
     TemporaryDevice device_;
-    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
     Ref<CustomWaypointsController> store_ = makeRef<CustomWaypointsController>(owner_.get());
 };
 
@@ -250,7 +251,7 @@ protected:
     BaseAutoreleasePool pool_;
     TemporaryDevice device_;
     CountingMap map_;
-    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
 };
 
 TEST_F(LegacyWaypointsTest, LoadingReadsOneListPerCountryFile)
@@ -465,7 +466,7 @@ protected:
     BaseAutoreleasePool pool_;
     TemporaryDevice device_;
     CountingMap map_;
-    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
     Ref<CustomWaypointsController> store_ = makeRef<CustomWaypointsController>(owner_.get());
     Ref<SavingEditor> editor_;
     Ref<UIWindow> window_ = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));

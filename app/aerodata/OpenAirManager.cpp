@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/aerodata/MovingMapWaypoints.h"
-#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/AirspaceClassFilter.h"
 #include "pelindor/aerodata/AirspaceDatabaseSchema.h"
@@ -99,7 +99,7 @@ OpenAirManager* OpenAirManager::sharedManager()
         auto* manager = new OpenAirManager(
             NSUserDefaults::standardUserDefaults(),
             (folder ? std::string(folder->view()) : std::string()) + "/airspaces.db",
-            [] { return POISelectorPaneController::sharedPOIDatabase()->userDatabase(); });
+            [] { return WaypointDatabases::sharedDatabases()->userDatabase(); });
         manager->retain();  // lives for the whole run
         return manager;
     }();

@@ -1,7 +1,7 @@
 #include "app/aerodata/PlatformWaypointsCache.h"
 
 #include "app/aerodata/MovingMapWaypoints.h"
-#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -23,7 +23,7 @@ PlatformWaypointsCache* PlatformWaypointsCache::sharedCache()
 {
     static PlatformWaypointsCache* const shared = [] {
         PlatformWaypointsCache* cache = keptForever(new PlatformWaypointsCache());
-        cache->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
+        cache->setNearbySearch(WaypointDatabases::sharedDatabases());
         const Ref<NSNumber> mask = defaultsNumber("filteredMask");
         cache->setWaypointsMask(mask ? static_cast<int>(mask->longLongValue()) : kAllTypesMask);
         sharedInstance.store(cache);

@@ -12,6 +12,7 @@
 #include "app/aerodata/CustomWaypointsController.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -195,7 +196,7 @@ TEST(PlatformWaypointsCacheTest, OnlyTheSharedCacheFeedsTheMap)
     shared->setCachedRadius(20);
     shared->updateWithCenterAtLat(46.9, 7.4, 5);
     drainLoads();
-    shared->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
+    shared->setNearbySearch(WaypointDatabases::sharedDatabases());
     shared->flushCache();
     MovingMapWaypoints::setShared(nullptr);
     EXPECT_EQ(map.calls, (std::vector<std::string>{"nearby", "sort", "reload", "notify"}));
@@ -215,7 +216,7 @@ TEST(PlatformWaypointsCacheTest, TheSharedCacheStartsWithTheUsersMask)
                                                               NSString::stringWithUTF8String("filteredMask"));
             PlatformWaypointsCache* shared = PlatformWaypointsCache::sharedCache();
             const bool wired = shared->waypointsMask() == 0b1000000000110 &&
-                               shared->nearbySearch() == POISelectorPaneController::sharedPOIDatabase();
+                               shared->nearbySearch() == WaypointDatabases::sharedDatabases();
             std::_Exit(wired ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -253,7 +254,7 @@ TEST(PlatformWaypointsCacheTest, TheSharedCacheReadsTheWaypointDatabasesAndForge
     WaypointRecord::setDouble(saved.get(), "waypoint_latitude", 46.55);
     WaypointRecord::setDouble(saved.get(), "waypoint_longitude", 6.62);
     WaypointRecord::setInteger(saved.get(), "waypoint_type", 3);
-    Ref<CustomWaypointsController> store = makeRef<CustomWaypointsController>(owner);
+    Ref<CustomWaypointsController> store = makeRef<CustomWaypointsController>(owner->databases());
     ASSERT_NE(store->addWaypoint(saved.get()), nullptr);
     EXPECT_FALSE(cache->zoneIsInCache(PlatformAreaCache::rectAtLat(46.5, 6.6, 20)));
     EXPECT_EQ(cache->getCachedItems()->count(), 0u);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <array>
-#include <atomic>
-
-#include "app/aerodata/WaypointSymbolProvider.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/ui/UIColor.h"
@@ -13,28 +10,22 @@
 #include "platform/ui/UITableViewCell.h"
 
 // The table cell of one waypoint (the user-waypoint list, the map's list under
-// a touch, the route legs), and the per-type vocabulary of waypoints: a name,
-// a symbol and a marker colour for each type code, and the types a user
-// waypoint may take.
+// a touch, the route legs). Its class operations name the per-type
+// vocabulary of waypoints, which WaypointVocabulary keeps for those who show
+// no cell.
 class WaypointCell : public UITableViewCell {
 public:
-    static constexpr int kTypeCount = 32;
-    using SymbolTable = std::array<Ref<UIImage>, kTypeCount>;
-    using ColorTable = std::array<Ref<UIColor>, kTypeCount>;
+    static constexpr int kTypeCount = WaypointVocabulary::kTypeCount;
+    using SymbolTable = WaypointVocabulary::SymbolTable;
+    using ColorTable = WaypointVocabulary::ColorTable;
 
-    // Fills the symbol and colour tables once (main thread, before any
-    // drawing); until then both are empty.
+    // The vocabulary's, as WaypointVocabulary gives them.
     static void cacheSymbols();
     static const SymbolTable& symbolsLUT();
     static const ColorTable& colorsLUT();
-    // nil for an empty entry or a code outside 0 to 31.
     static Ref<UIImage> imageForType(long long code);
-    // Type code (a number) to its display name.
     static Ref<NSDictionary> types();
-    // The codes a user waypoint may take, in the picker's order.
     static Ref<NSArray> typeValues();
-    // The waypoint database owner's symbols (not owned); without one a
-    // record shows the symbol of its type.
     static void setSymbolProvider(WaypointSymbolProvider* provider) noexcept;
     static WaypointSymbolProvider* symbolProvider() noexcept;
 

@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
-#include "app/map/BitmapSet.h"
-#include "app/map/GPSView.h"
 #include "pelindor/aircraft/AircraftInfo.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/ui/UIGraphics.h"
@@ -56,17 +55,6 @@ Ref<NSString> icaoForm(const NSString* value)
     return NSString::stringWithUTF8String(upper.substr(first, last - first + 1).c_str());
 }
 
-// The default aircraft's symbol and colour, for the map's symbol set.
-BitmapSet::Symbol defaultSymbol()
-{
-    Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
-    if (!aircraft)
-        return {};
-    Ref<NSString> set = aircraft->widgetSymbol();
-    Ref<NSString> color = aircraft->widgetColor();
-    return {set ? set->text() : "", color ? color->text() : ""};
-}
-
 } // namespace
 
 Aircraft::Aircraft(AircraftInfo* info) : info_(BaseObject::retain(info)) {}
@@ -89,11 +77,9 @@ void Aircraft::setDefaultAircraft(const NSString* name)
         defaults->removeObjectForKey(key.get());
     (void)defaults->synchronize();
     state().defaultAircraft.reset();
-    BitmapSet::setDefaultSymbolSource(defaultSymbol);
-    BitmapSet::clearSharedSet();
-    // The map shows the new symbol if it is up; choosing an aircraft does not bring it up.
-    if (GPSView* map = GPSView::sharedViewIfMade())
-        map->updatePlaneWidget();
+    // The map takes its aircraft symbol again on this.
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(AircraftInfo::kDefaultAircraftDidChangeNotification), nullptr, nullptr);
 }
 
 Ref<Aircraft> Aircraft::getDefaultAircraft()

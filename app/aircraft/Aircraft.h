@@ -32,8 +32,9 @@ public:
     static void setAircraftListPath(Ref<NSString> path);
     static NSString* aircraftListPath();
     // Stores the folder name under "default_aircraft" (nil removes it),
-    // forgets the cached default and has the map rebuild and redraw its
-    // aircraft symbol.
+    // forgets the cached default and posts
+    // AircraftInfo::kDefaultAircraftDidChangeNotification in the platform
+    // centre, on which the map rebuilds and redraws its aircraft symbol.
     static void setDefaultAircraft(const NSString* name);
     // The cached default aircraft, else the one "default_aircraft" names in
     // the list folder (then cached); nil when there is none.

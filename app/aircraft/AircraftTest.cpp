@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/map/BitmapSet.h"
-#include "app/map/GPSView.h"
 #include "pelindor/aircraft/AircraftInfo.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -37,6 +35,28 @@ public:
     int count = 0;
 };
 
+// Counts the default-aircraft changes posted on the platform's centre, and
+// keeps the symbol of the default aircraft an observer reads when told.
+class DefaultChangeCounter {
+public:
+    DefaultChangeCounter()
+    {
+        NSNotificationCenter::defaultCenter()->addObserver(
+            this,
+            [this](NSNotification*) {
+                ++count;
+                Ref<Aircraft> now = Aircraft::getDefaultAircraft();
+                seen = now ? now->widgetSymbol()->text() : "none";
+            },
+            NSString::stringWithUTF8String(AircraftInfo::kDefaultAircraftDidChangeNotification).get(), nullptr);
+    }
+    ~DefaultChangeCounter() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+    DefaultChangeCounter(const DefaultChangeCounter&) = delete;
+    DefaultChangeCounter& operator=(const DefaultChangeCounter&) = delete;
+    int count = 0;
+    std::string seen;
+};
+
 // A device of its own with the aircraft list in its documents and the
 // temporary folder in its home.
 class AircraftTest : public ::testing::Test {
@@ -53,8 +73,6 @@ protected:
         Aircraft::setDefaultAircraft(nullptr);
         Aircraft::setAircraftListPath(nullptr);
         StoragePaths::setTempPath(nullptr);
-        BitmapSet::setDefaultSymbolSource(nullptr);
-        BitmapSet::clearSharedSet();
     }
     std::string list() const { return device.home() + "/Documents/Aircraft"; }
 
@@ -87,23 +105,26 @@ TEST_F(AircraftTest, IcaoFormsOfIdentifierAndType)
     EXPECT_EQ(aircraft->weightUnit()->text(), "kg");
 }
 
-TEST_F(AircraftTest, DefaultAircraftIsStoredCachedAndShownOnTheMap)
+TEST_F(AircraftTest, DefaultAircraftIsStoredCachedAndAnnounced)
 {
     EXPECT_EQ(Aircraft::getDefaultAircraft(), nullptr);
     newAircraft("HB-ABC", "HELO");
     newAircraft("D-EFGH", "GLD");
+    // Those told of the change read the new default, not the cached old one.
+    DefaultChangeCounter changes;
 
     Aircraft::setDefaultAircraft(ns("HB-ABC").get());
     Ref<Aircraft> current = Aircraft::getDefaultAircraft();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->identifier()->text(), "HB-ABC");
     EXPECT_EQ(Aircraft::getDefaultAircraft(), current);
-    ASSERT_NE(GPSView::sharedView()->planeSymbolSet(), nullptr);
-    EXPECT_EQ(GPSView::sharedView()->planeSymbolSet()->name(), "HELO");
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.seen, "HELO");
 
     Aircraft::setDefaultAircraft(ns("D-EFGH").get());
     EXPECT_EQ(Aircraft::getDefaultAircraft()->identifier()->text(), "D-EFGH");
-    EXPECT_EQ(GPSView::sharedView()->planeSymbolSet()->name(), "GLD");
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(changes.seen, "GLD");
 
     // The settings file holds the name, as python3's property-list reader sees it.
     const std::string settings = NSUserDefaults::standardUserDefaults()->filePath();

@@ -6,7 +6,9 @@
 
 #include "app/map/TileCanvas.h"
 #include "kit/ui/UIScreenCompatibility.h"
+#include "pelindor/aircraft/AircraftInfo.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIImage.h"
@@ -45,12 +47,28 @@ Ref<UIImage> solid(const UIColor* color)
     return canvas.image();
 }
 
+// From the first shared set on, a new default aircraft drops it. It goes
+// before any map redraws on the same news: the centre calls its observers in
+// the order they registered, and a map takes its set after this is in place.
+void followDefaultAircraft()
+{
+    static const bool following = [] {
+        static const char observer = 0;
+        NSNotificationCenter::defaultCenter()->addObserver(
+            &observer, [](NSNotification*) { BitmapSet::clearSharedSet(); },
+            NSString::stringWithUTF8String(AircraftInfo::kDefaultAircraftDidChangeNotification).get(), nullptr);
+        return true;
+    }();
+    static_cast<void>(following);
+}
+
 } // namespace
 
 BitmapSet::BitmapSet(std::string name, std::string color) : name_(std::move(name)), color_(std::move(color)) {}
 
 Ref<BitmapSet> BitmapSet::sharedSet()
 {
+    followDefaultAircraft();
     if (!shared()) {
         Symbol symbol = symbolSource() ? symbolSource()() : Symbol {};
         if (!listed(availableSets(), symbol.set))

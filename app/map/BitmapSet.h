@@ -19,7 +19,9 @@ class UIImage;
 // The shared set is built on first use from the default aircraft's symbol
 // and colour, which the aircraft side hands in through
 // setDefaultSymbolSource (the map may not ask it directly); unknown names
-// fall back to "ACFT" in "Black". Main thread only.
+// fall back to "ACFT" in "Black". A new default aircraft
+// (AircraftInfo::kDefaultAircraftDidChangeNotification) drops the shared
+// set. Main thread only.
 class BitmapSet : public NSObject {
 public:
     struct Symbol {

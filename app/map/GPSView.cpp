@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "app/aerodata/OpenAirManager.h"
-#include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
-#include "app/aerodata/WaypointCell.h"
+#include "app/aerodata/WaypointDatabases.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "app/instruments/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/GeoGridOverlay.h"
@@ -15,10 +15,11 @@
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/TopoRasterFactory.h"
-#include "app/sensors/ReplayToolbar.h"
+#include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/services/WeatherSourceObjc.h"
 #include "app/terrain/ElevationManager.h"
+#include "pelindor/aircraft/AircraftInfo.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
@@ -84,7 +85,8 @@ GPSView* GPSView::sharedView()
 {
     // One view for the life of the application.
     static GPSView* const shared = [] {
-        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager());
+        auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager(), nullptr,
+                                 MapState::sharedState());
         view->usesSharedMapManager_ = true;
         view->retain();
         madeSharedView = view;
@@ -102,8 +104,9 @@ GPSView* GPSView::sharedViewIfMade()
     return madeSharedView.load();
 }
 
-GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
-    : AbstractInstrumentView(frame, sensors), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
+GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state)
+    : AbstractInstrumentView(frame, sensors), state_(state ? Ref<MapState>(state) : makeRef<MapState>()),
+      mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
       labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
@@ -121,7 +124,11 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager)
             hideReplayToolbar();
             clearFlightPath();
         },
-        key(ReplayToolbar::kReplayDidCloseNotification).get(), nullptr);
+        key(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
+    // The shared symbol set has dropped itself by then (it observes first).
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { updatePlaneWidget(); },
+        key(AircraftInfo::kDefaultAircraftDidChangeNotification).get(), nullptr);
 }
 
 GPSView::~GPSView()
@@ -138,20 +145,13 @@ GPSView::~GPSView()
         }
 }
 
-double GPSView::clampedScale(double scale)
-{
-    if (!(scale >= kMinScale))
-        return kMinScale;
-    return scale > kMaxScale ? kMaxScale : scale;
-}
-
 void GPSView::initSettings()
 {
     currentScaleFactor_ = 1;
     displayOptionsMask_ = 0;
-    WaypointCell::cacheSymbols();
+    WaypointVocabulary::cacheSymbols();
     contextRect_ = CGRectMake(0, 0, 520, 520);
-    currentScale_ = kDefaultScale;
+    state_->setScale(kDefaultScale);
     setOpaque(true);
     setClipsToBounds(true);
     setBackgroundColor(MapTile::placeHolderColor());
@@ -275,15 +275,15 @@ void GPSView::toggle(NSObject*)
 Ref<NSMutableDictionary> GPSView::settings() const
 {
     Ref<NSMutableDictionary> d = AbstractInstrumentView::settings();
-    currentScale_ = clampedScale(currentScale_);
-    d->setObject(NSNumber::numberWithDouble(static_cast<float>(currentScale_)), key("currentScale"));
-    d->setObject(NSNumber::numberWithBool(rotable_), key("rotable"));
+    state_->setScale(clampedScale(state_->scale()));
+    d->setObject(NSNumber::numberWithDouble(static_cast<float>(state_->scale())), key("currentScale"));
+    d->setObject(NSNumber::numberWithBool(state_->trackUp()), key("rotable"));
     d->setObject(NSNumber::numberWithDouble(referenceLat_), key("referenceLat"));
     d->setObject(NSNumber::numberWithDouble(referenceLon_), key("referenceLon"));
     d->setObject(NSNumber::numberWithDouble(originLat_), key("originLat"));
     d->setObject(NSNumber::numberWithDouble(originLon_), key("originLon"));
-    d->setObject(NSNumber::numberWithDouble(latestValidLatitude_), key("latestValidLat"));
-    d->setObject(NSNumber::numberWithDouble(latestValidLongitude_), key("latestValidLon"));
+    d->setObject(NSNumber::numberWithDouble(state_->latestValidLatitude()), key("latestValidLat"));
+    d->setObject(NSNumber::numberWithDouble(state_->latestValidLongitude()), key("latestValidLon"));
     if (Ref<NSObject> waypoint = d->objectForKey(key("waypoint").get()))
         d->setObject(waypoint, key("selectedWaypoint"));
     d->removeObjectForKey(key("flightPlan").get());
@@ -312,10 +312,10 @@ void GPSView::setSettings(NSDictionary* settings)
     referenceLon_ = numberFor(settings, "referenceLon", 0);
     originLat_ = numberFor(settings, "originLat", 0);
     originLon_ = numberFor(settings, "originLon", 0);
-    latestValidLatitude_ = numberFor(settings, "latestValidLat", 0);
-    latestValidLongitude_ = numberFor(settings, "latestValidLon", 0);
-    currentScale_ = clampedScale(numberFor(settings, "currentScale", kDefaultScale));
-    rotable_ = numberFor(settings, "rotable", 0) != 0;
+    publishTarget();
+    state_->setLatestValidPosition(numberFor(settings, "latestValidLon", 0), numberFor(settings, "latestValidLat", 0));
+    state_->setScale(clampedScale(numberFor(settings, "currentScale", kDefaultScale)));
+    state_->setTrackUp(numberFor(settings, "rotable", 0) != 0);
 
     if (auto* mask = dynamic_cast<NSNumber*>(defaultsValue("filteredMask"))) {
         filteredMask_ = static_cast<uint32_t>(mask->longLongValue());
@@ -358,6 +358,12 @@ void GPSView::setWaypoint(Ref<NSDictionary> waypoint)
     cachedExtendedRunwayImage_ = nullptr;
     overlay_->resetDirectToPoints();
     AbstractInstrumentView::setWaypoint(std::move(waypoint));
+    publishTarget();
+}
+
+void GPSView::publishTarget()
+{
+    state_->setTarget({selectedWaypoint_, referenceLat_, referenceLon_, originLat_, originLon_});
 }
 
 // ---- Clearing and the nearest airport
@@ -416,7 +422,7 @@ void GPSView::_selectNearestAirfield()
     filteredMask_ |= 2u;  // airports stay shown
     if (!nearest)
         return;
-    POISelectorPaneController::sharedPOIDatabase()->loadWaypointDetails(nearest.get());
+    WaypointDatabases::sharedDatabases()->loadWaypointDetails(nearest.get());
     setWaypoint(nearest);
 }
 
@@ -447,27 +453,28 @@ CGRect GPSView::getRectForPoint(float longitude, float latitude, float radius)
 
 void GPSView::recomputeDisplayedArea()
 {
-    const double W = contextRect_.size.width, H = contextRect_.size.height, s = currentScale_;
+    const double W = contextRect_.size.width, H = contextRect_.size.height, s = state_->scale();
+    const double centreLongitude = state_->centreLongitude(), centreLatitude = state_->centreLatitude();
     verticalDisplayedDistance_ = H / s / 60;
-    lowerLeftCoordinate_.latitude = static_cast<float>(currentPanLatitude_ - verticalDisplayedDistance_ / 2);
+    lowerLeftCoordinate_.latitude = static_cast<float>(centreLatitude - verticalDisplayedDistance_ / 2);
     topLeftCoordinate_.latitude = static_cast<float>(lowerLeftCoordinate_.latitude + verticalDisplayedDistance_);
     lowerDisplayedDistance_ = (W / s) / (std::cos(lowerLeftCoordinate_.latitude * kRadiansPerDegree) * 60);
-    lowerLeftCoordinate_.longitude = static_cast<float>(currentPanLongitude_ - lowerDisplayedDistance_ / 2);
+    lowerLeftCoordinate_.longitude = static_cast<float>(centreLongitude - lowerDisplayedDistance_ / 2);
     upperDisplayedDistance_ = (W / s) / (std::cos(topLeftCoordinate_.latitude * kRadiansPerDegree) * 60);
-    topLeftCoordinate_.longitude = static_cast<float>(currentPanLongitude_ - upperDisplayedDistance_ / 2);
+    topLeftCoordinate_.longitude = static_cast<float>(centreLongitude - upperDisplayedDistance_ / 2);
 }
 
 void GPSView::updateDisplay(NSNotification* notification)
 {
     if (!sensors_)
         return;
-    bool isAirspeed = false;
-    const double speed = sensors_->getSpeed(isAirspeed);
-    double pressureAltitude = 0;
-    const bool hasPressure = sensors_->getAirpressure(pressureAltitude);
-    double latitude = 0, longitude = 0, timestamp = 0, horizontal = -1, vertical = -1;
-    const bool validFix = sensors_->getLatitude(latitude, longitude, timestamp, horizontal, vertical) &&
-                          sensors_->accuracyValidForNav();
+    // One copy of the state for the whole refresh.
+    const SensorsSnapshot now = sensors_->snapshot();
+    const bool isAirspeed = now.isAirspeedValid, hasPressure = now.isPressureValid;
+    const double speed = now.bestSpeed, pressureAltitude = now.pressureAltitude;
+    const double latitude = now.latitude, longitude = now.longitude, timestamp = now.timestamp;
+    const double horizontal = now.horizontalAccuracy, vertical = now.verticalAccuracy;
+    const bool validFix = now.isLocationValid && now.isValidForNav;
     const double elevation =
         validFix ? ElevationManager::sharedManager()->getElevationAtLon(longitude, latitude) : -99999;
 
@@ -475,23 +482,22 @@ void GPSView::updateDisplay(NSNotification* notification)
         checkForNextLeg();
     AbstractInstrumentView::updateDisplay(notification);
     if (validFix) {
-        latestValidLongitude_ = longitude;
-        latestValidLatitude_ = latitude;
+        state_->setLatestValidPosition(longitude, latitude);
         storeLatitude(latitude, longitude, timestamp);
     }
-    if (!panned_) {
-        currentPanLongitude_ = latestValidLongitude_;
-        currentPanLatitude_ = latestValidLatitude_;
-    }
+    if (!state_->panned())
+        state_->setCentre(state_->latestValidLongitude(), state_->latestValidLatitude());
     recomputeDisplayedArea();
+    const double centreLongitude = state_->centreLongitude(), centreLatitude = state_->centreLatitude();
     // The waypoints follow the map centre: their cache feeds this view's
     // names and the geo-grid's symbols. The weather stations follow only a
     // valid fix, and only while they are shown.
-    const double across = std::max(contextRect_.size.width / currentScale_, contextRect_.size.height / currentScale_);
-    if (MovingMapWaypoints::shared() == this && (validFix || currentPanLongitude_ != 0 || currentPanLatitude_ != 0))
-        PlatformWaypointsCache::sharedCache()->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, across / 2);
+    const double across =
+        std::max(contextRect_.size.width / state_->scale(), contextRect_.size.height / state_->scale());
+    if (MovingMapWaypoints::shared() == this && (validFix || centreLongitude != 0 || centreLatitude != 0))
+        PlatformWaypointsCache::sharedCache()->updateWithCenterAtLat(centreLatitude, centreLongitude, across / 2);
     if (validFix && showWeatherOnMap_)
-        WeatherSourceObjc::sharedSource()->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, across / 2);
+        WeatherSourceObjc::sharedSource()->updateWithCenterAtLat(centreLatitude, centreLongitude, across / 2);
     mySetNeedsDisplay();
 
     if (dataBar_) {
@@ -507,10 +513,10 @@ void GPSView::updateDisplay(NSNotification* notification)
                     setLabel(label, "-");
                 dataBar_->legTypeImage()->setImage(nullptr);
             }
-            const bool speedAndCourse = sensors_->accuracyValidForSpeedAndCourse();
+            const bool speedAndCourse = now.isValidForSpeedAndCourse;
             dataBar_->setBackgroundColor(speedAndCourse ? UIColor::colorWithRed(0, 0.05, 0, 0.75)
                                                         : UIColor::colorWithRed(0.18, 0.1, 0, 0.75));
-            const double altitude = sensors_->altitude();
+            const double altitude = now.bestAltitude;
             const bool altitudeKnown = vertical >= 0 && vertical < 100 && horizontal < 50;
             setLabel(dataBar_->altField(), altitudeKnown ? sensors_->formattedAltitude(altitude) : "?");
             if (!altitudeKnown)
@@ -540,14 +546,14 @@ void GPSView::updateDisplay(NSNotification* notification)
     }
     // The approach chart of the aerodrome ahead comes up by itself.
     if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager(); charts && !zooming_)
-        charts->checkForVTCInVicinity(getRectForPoint(static_cast<float>(latestValidLongitude_),
-                                                      static_cast<float>(latestValidLatitude_), 5),
+        charts->checkForVTCInVicinity(getRectForPoint(static_cast<float>(state_->latestValidLongitude()),
+                                                      static_cast<float>(state_->latestValidLatitude()), 5),
                                       &chartToggle_);
     double altitude = 0;
     if (hasPressure)
         altitude = pressureAltitude;
     else if (validFix)
-        altitude = sensors_->altitude();
+        altitude = now.bestAltitude;
     // The obstacle cache filters obstacles by the aircraft's altitude in feet.
     static BaseString altitudeKey("aircraftAltKey"_lit);
     BaseUserDefaults::standardUserDefaults(1)->setDoubleForKey(altitude * 3.2808399, &altitudeKey);
@@ -558,11 +564,11 @@ void GPSView::checkForNextLeg()
     if (directToString_.empty())
         return;
     const double distance = sensors_->distanceToLat(referenceLat_, referenceLon_) / 1852;
-    if (!zooming_ && !panned_) {
+    if (!zooming_ && !state_->panned()) {
         for (const ApproachStep& step : kApproachSteps) {
             if (distance < step.distance && autozoomNotified_ > step.distance) {
                 autozoomNotified_ = step.distance;
-                currentScale_ = std::max(currentScale_, step.scale);
+                state_->setScale(std::max(state_->scale(), step.scale));
                 break;
             }
         }
@@ -602,10 +608,10 @@ void GPSView::setDrawnScale(double factor)
 void GPSView::updateCourse(NSNotification* notification)
 {
     AbstractInstrumentView::updateCourse(notification);
-    if (panned_)
+    if (state_->panned())
         return;
-    currentPanAngle_ = rotable_ ? visualTrackAngle_ : 0;
-    setInnerRotation(360 - currentPanAngle_);
+    state_->setAngle(state_->trackUp() ? visualTrackAngle_ : 0);
+    setInnerRotation(360 - state_->angle());
 }
 
 void GPSView::mySetNeedsDisplay()
@@ -613,9 +619,9 @@ void GPSView::mySetNeedsDisplay()
     if (disableEvents_)
         return;
     updateTerrain();
-    if (rotable_) {
-        if (panned_ || zooming_) {
-            setInnerRotation(360 - currentPanAngle_);
+    if (state_->trackUp()) {
+        if (state_->panned() || zooming_) {
+            setInnerRotation(360 - state_->angle());
             CATransaction::begin();
             CATransaction::setDisableActions(true);
             if (zooming_) {
@@ -658,9 +664,9 @@ void GPSView::updateTerrain()
     if (!mapManager_)
         return;
     CATransaction::begin();
-    mapManager_->drawMapInCurrentContext(this, currentPanLongitude_, currentPanLatitude_, currentScale_,
+    mapManager_->drawMapInCurrentContext(this, state_->centreLongitude(), state_->centreLatitude(), state_->scale(),
                                          sensors_ ? sensors_->altitude() : 0,
-                                         static_cast<float>(currentPanAngle_));
+                                         static_cast<float>(state_->angle()));
     CATransaction::commit();
 }
 
@@ -669,7 +675,7 @@ Ref<CGPath> GPSView::pathForVisibleRegionInOverlay()
     // The view's corners about the overlay's centre, turned as the map is.
     const CGRect b = bounds();
     const double cx = contextRect_.size.width / 2, cy = contextRect_.size.height / 2;
-    const double angle = (360 - currentPanAngle_) * kRadiansPerDegree;
+    const double angle = (360 - state_->angle()) * kRadiansPerDegree;
     const double c = std::cos(-angle), s = std::sin(-angle);
     const double hw = b.size.width / 2, hh = b.size.height / 2;
     CGMutablePathRef made = CGPathCreateMutable();
@@ -745,10 +751,10 @@ void GPSView::updatePlaneWidget()
 void GPSView::findNearbyWaypoints()
 {
     PlatformWaypointsCache* cache = PlatformWaypointsCache::sharedCache();
-    const double s = currentScale_;
+    const double s = state_->scale();
     const float radius = static_cast<float>(std::max(contextRect_.size.width / s, contextRect_.size.height / s) / 2);
     cache->flushCache();
-    cache->updateWithCenterAtLat(currentPanLatitude_, currentPanLongitude_, radius);
+    cache->updateWithCenterAtLat(state_->centreLatitude(), state_->centreLongitude(), radius);
 }
 
 void GPSView::reloadWaypoints(Ref<NSArray>)
@@ -761,15 +767,15 @@ void GPSView::notifyOnUpdates()
 {
     if (!zooming_ && overlayLayer_)
         overlayLayer_->setNeedsDisplay();
-    if (!panned_)
+    if (!state_->panned())
         NSNotificationCenter::defaultCenter()->postNotificationName(
             NSString::stringWithUTF8String("cachedWaypointsDBDidChange"), Ref<NSObject>(this), Ref<NSDictionary>());
 }
 
 void GPSView::mapCentre(double& longitude, double& latitude)
 {
-    longitude = currentPanLongitude_;
-    latitude = currentPanLatitude_;
+    longitude = state_->centreLongitude();
+    latitude = state_->centreLatitude();
 }
 
 void GPSView::updateZonesCacheForLon(double longitude, double latitude)

@@ -14,6 +14,7 @@
 #include "app/map/GPSViewOverlay.h"
 #include "app/map/MapLabelRasters.h"
 #include "app/map/MapManagerView.h"
+#include "app/map/MapState.h"
 #include "app/map/NearbyZonesSearch.h"
 #include "app/map/VisibleWaypoints.h"
 #include "platform/foundation/NSTimer.h"
@@ -37,8 +38,10 @@ public:
 
 // The shared moving map: the layer tree over which the map background, the
 // aeronautical overlay, the route and the scale bar are drawn, its persisted
-// settings, and what a position or course update does to it. Scales are
-// points per nautical mile; positions and angles in degrees. Main thread only.
+// settings, and what a position or course update does to it. What it shows
+// (centre, scale, orientation, target) is a MapState, the shared one for the
+// shared view; the accessors below read and write it. Scales are points per
+// nautical mile; positions and angles in degrees. Main thread only.
 class GPSView : public AbstractInstrumentView,
                 public MapManagerView,
                 public MovingMapWaypoints,
@@ -53,25 +56,28 @@ public:
         float longitude = 0, latitude = 0;
     };
 
-    static constexpr float kMinScale = 1.3846154f;
-    static constexpr double kMaxScale = 1125;
-    static constexpr float kDefaultScale = 17.4f;
+    static constexpr float kMinScale = MapState::kMinScale;
+    static constexpr double kMaxScale = MapState::kMaxScale;
+    static constexpr float kDefaultScale = MapState::kDefaultScale;
     static constexpr uint32_t kDefaultFilteredMask = 0x1ffffffe;
     static constexpr std::size_t kFlightPathLength = 20;
     static constexpr double kFlightPathInterval = 12;
 
-    // The one map, on the process's sensor hub and map manager.
+    // The one map, on the process's sensor hub, map manager and map state.
     static GPSView* sharedView();
     // The shared view once something has made it, else null: for callers that
     // only bring it up to date (making it starts the sensors hub).
     static GPSView* sharedViewIfMade();
     // A map of its own on the given sensors manager; its background comes
-    // from the given map manager (none without one).
-    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr);
+    // from the given map manager (none without one), what it shows is the
+    // given state (a new one without one).
+    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr, MapState* state = nullptr);
     ~GPSView() override;
 
     // The scale the settings keep: within kMinScale … kMaxScale.
-    static double clampedScale(double scale);
+    static double clampedScale(double scale) { return MapState::clampedScale(scale); }
+    // What the map shows.
+    MapState* state() const noexcept { return state_.get(); }
 
     // Layers and layout.
     void initSettings();
@@ -154,27 +160,23 @@ public:
     // commands lay them out.
     void buildControlButtons();
 
-    double currentScale() const noexcept { return currentScale_; }
-    void setCurrentScale(double scale) noexcept { currentScale_ = scale; }
-    double currentPanLongitude() const noexcept { return currentPanLongitude_; }
-    double currentPanLatitude() const noexcept { return currentPanLatitude_; }
-    void setCurrentPan(double longitude, double latitude) noexcept
-    {
-        currentPanLongitude_ = longitude;
-        currentPanLatitude_ = latitude;
-    }
-    double currentPanAngle() const noexcept { return currentPanAngle_; }
-    double latestValidLongitude() const noexcept { return latestValidLongitude_; }
-    double latestValidLatitude() const noexcept { return latestValidLatitude_; }
+    double currentScale() const noexcept { return state_->scale(); }
+    void setCurrentScale(double scale) noexcept { state_->setScale(scale); }
+    double currentPanLongitude() const noexcept { return state_->centreLongitude(); }
+    double currentPanLatitude() const noexcept { return state_->centreLatitude(); }
+    void setCurrentPan(double longitude, double latitude) noexcept { state_->setCentre(longitude, latitude); }
+    double currentPanAngle() const noexcept { return state_->angle(); }
+    double latestValidLongitude() const noexcept { return state_->latestValidLongitude(); }
+    double latestValidLatitude() const noexcept { return state_->latestValidLatitude(); }
     Coordinate lowerLeftCoordinate() const noexcept { return lowerLeftCoordinate_; }
     Coordinate topLeftCoordinate() const noexcept { return topLeftCoordinate_; }
     double lowerDisplayedDistance() const noexcept { return lowerDisplayedDistance_; }
     double upperDisplayedDistance() const noexcept { return upperDisplayedDistance_; }
     double verticalDisplayedDistance() const noexcept { return verticalDisplayedDistance_; }
-    bool panned() const noexcept { return panned_; }
-    void setPanned(bool panned) noexcept { panned_ = panned; }
-    bool rotable() const noexcept { return rotable_; }
-    void setRotable(bool rotable) noexcept { rotable_ = rotable; }
+    bool panned() const noexcept { return state_->panned(); }
+    void setPanned(bool panned) noexcept { state_->setPanned(panned); }
+    bool rotable() const noexcept { return state_->trackUp(); }
+    void setRotable(bool rotable) noexcept { state_->setTrackUp(rotable); }
     bool zooming() const noexcept { return zooming_; }
     void setZooming(bool zooming) noexcept { zooming_ = zooming; }
     float currentScaleFactor() const noexcept { return currentScaleFactor_; }
@@ -262,7 +264,10 @@ private:
     void mapCentre(double& longitude, double& latitude) override;
     void updateZonesCacheForLon(double longitude, double latitude) override;
     void performOnMainThread(std::function<void()> task, bool wait) override;
+    // The base's target into the state.
+    void publishTarget();
 
+    Ref<MapState> state_;
     MapManager* mapManager_;
     // The shared view takes the shared map manager when it first draws (it
     // is made with the view's first background, not with the view).
@@ -270,13 +275,10 @@ private:
     Ref<GPSViewLayerDelegate> ld_;
     Ref<PLDLayer> rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_;
     CGRect contextRect_ = CGRectMake(0, 0, 520, 520);
-    mutable double currentScale_ = kDefaultScale;
     float currentScaleFactor_ = 1;
-    double currentPanLongitude_ = 0, currentPanLatitude_ = 0, currentPanAngle_ = 0;
-    double latestValidLongitude_ = 0, latestValidLatitude_ = 0;
     Coordinate lowerLeftCoordinate_, topLeftCoordinate_;
     double lowerDisplayedDistance_ = 0, upperDisplayedDistance_ = 0, verticalDisplayedDistance_ = 0;
-    bool panned_ = false, rotable_ = false, zooming_ = false, editMode_ = false, disableEvents_ = false;
+    bool zooming_ = false, editMode_ = false, disableEvents_ = false;
     bool useMC_ = false, allowManualRotate_ = false, showWeatherOnMap_ = false;
     int displayOptionsMask_ = 0;
     uint32_t filteredMask_ = kDefaultFilteredMask;

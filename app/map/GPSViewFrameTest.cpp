@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/aerodata/WaypointCell.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/GeoGridManagerCocoa.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
@@ -292,7 +292,7 @@ TEST_F(GPSViewFrameTest, ApproachFrameShowsTheLegAndTheNamesAround)
     ASSERT_EQ(rasters->legLabels.size(), 1u);
     EXPECT_GT(p.count(0, 0, 768, 1024, [](Rgba q) { return nearly(q, FontLabelRasters::kCard, 8); }), 200);
     // The aerodrome's name in the airfields' colour.
-    UIColor* colour = WaypointCell::colorsLUT()[1].get();
+    UIColor* colour = WaypointVocabulary::colorsLUT()[1].get();
     ASSERT_NE(colour, nullptr);
     const Rgba ink {uint8_t(colour->red() * 255 + 0.5), uint8_t(colour->green() * 255 + 0.5),
                     uint8_t(colour->blue() * 255 + 0.5), 255};

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "app/aerodata/MagneticDeclination.h"
-#include "app/aerodata/WaypointCell.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapManager.h"
 #include "app/services/WeatherSourceObjc.h"
@@ -426,8 +426,8 @@ void GPSViewOverlay::drawWaypointsInArray(NSArray* waypoints)
     if (!waypoints)
         return;
     const double s = view_.currentScale();
-    UIColor* colour = WaypointCell::colorsLUT()[3].get();
-    UIImage* symbol = WaypointCell::symbolsLUT()[3].get();
+    UIColor* colour = WaypointVocabulary::colorsLUT()[3].get();
+    UIImage* symbol = WaypointVocabulary::symbolsLUT()[3].get();
     CGContextSaveGState(context_);
     if (colour)
         colour->set();
@@ -473,7 +473,7 @@ void GPSViewOverlay::drawNearbyWaypointsOptimized()
 {
     const double s = view_.currentScale();
     minWeight_ = MapManager::minWeightForScale(s);
-    const WaypointCell::ColorTable& colours = WaypointCell::colorsLUT();
+    const WaypointVocabulary::ColorTable& colours = WaypointVocabulary::colorsLUT();
     for (int n = 28; n >= 0 && !view_.manualMode(); --n) {
         if (!(view_.filteredMask() & (1u << n)))
             continue;

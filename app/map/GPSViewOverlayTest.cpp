@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/aerodata/WaypointCell.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/MapOverlayTestSupport.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
@@ -360,7 +360,7 @@ TEST_F(GPSViewOverlayTest, StandingStillTheTrackVectorIsFiftyMilesWithoutMarks)
 
 TEST_F(GPSViewOverlayTest, IdentifiersStopAtTheFirstTooLightAndStandUpright)
 {
-    WaypointCell::cacheSymbols();
+    WaypointVocabulary::cacheSymbols();
     auto rasters = makeRef<FontLabelRasters>();
     map->setLabelRasters(rasters);
     const auto record = [](const char* id, double lat, double lon, int weight) {

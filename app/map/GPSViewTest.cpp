@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "app/map/MapViewTestSupport.h"
-#include "app/sensors/ReplayToolbar.h"
+#include "app/sensors/InputAdapterFlightReplay.h"
+#include "pelindor/aircraft/AircraftInfo.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/AlertPresenter.h"
@@ -150,10 +151,36 @@ TEST_F(GPSViewTest, ClosingTheReplayTakesItsBarAndTheTrackOffTheMap)
     ASSERT_FALSE(map->playerButton()->isHidden());
 
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        NSString::stringWithUTF8String(ReplayToolbar::kReplayDidCloseNotification), nullptr, nullptr);
+        NSString::stringWithUTF8String(InputAdapterFlightReplay::kReplayDidCloseNotification), nullptr, nullptr);
     EXPECT_EQ(map->replayToolbar(), nullptr);
     EXPECT_TRUE(map->playerButton()->isHidden());
     EXPECT_TRUE(map->flightPath().empty());
+}
+
+// The aircraft side announces a new default; the map takes that aircraft's
+// symbol from the source without being asked, and only then.
+TEST_F(GPSViewTest, ANewDefaultAircraftChangesTheMapsSymbol)
+{
+    struct SharedSetReset {
+        ~SharedSetReset()
+        {
+            BitmapSet::setDefaultSymbolSource(nullptr);
+            BitmapSet::clearSharedSet();
+        }
+    } reset;
+    BitmapSet::Symbol flown {"GLD", "Orange"};
+    BitmapSet::setDefaultSymbolSource([&flown] { return flown; });
+    BitmapSet::clearSharedSet();
+    map->updatePlaneWidget();
+    ASSERT_EQ(map->planeSymbolSet()->name(), "GLD");
+
+    flown = {"HELO", "Red"};
+    EXPECT_EQ(map->planeSymbolSet()->name(), "GLD") << "the set is kept until the default changes";
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(AircraftInfo::kDefaultAircraftDidChangeNotification), nullptr, nullptr);
+    EXPECT_EQ(map->planeSymbolSet()->name(), "HELO");
+    EXPECT_EQ(map->planeSymbolSet()->color(), "Red");
+    EXPECT_EQ(map->planeSymbolSet(), BitmapSet::sharedSet().get());
 }
 
 using GPSViewLayersTest = MapViewTest;

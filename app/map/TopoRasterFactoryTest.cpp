@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/aerodata/PlatformWaypointsCache.h"
-#include "app/aerodata/WaypointCell.h"
+#include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/MapOverlayTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -313,7 +313,7 @@ TEST_F(MapLabelsTest, TheMapDrawsItsNamesWithItsOwnFactory)
     MovingMapWaypoints::setShared(installed);
     EXPECT_EQ(cache->toponymsFactory(), map->labelRasters());
 
-    WaypointCell::cacheSymbols();
+    WaypointVocabulary::cacheSymbols();
     Ref<NSMutableDictionary> airfield = NSMutableDictionary::dictionaryWithDictionary(waypoint("LSZH", 46.05, 8).get());
     airfield->setObject(NSNumber::numberWithLongLong(3), ns("weight"));
     airfield->setObject(NSNumber::numberWithLongLong(1), ns("waypoint_type"));

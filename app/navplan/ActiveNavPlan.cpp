@@ -25,7 +25,9 @@ ActiveNavPlan* ActiveNavPlan::sharedController()
     return shared;
 }
 
-ActiveNavPlan::ActiveNavPlan()
+ActiveNavPlan::ActiveNavPlan() : ActiveNavPlan(Ref<ActiveRoute>(ActiveRoute::sharedRoute())) {}
+
+ActiveNavPlan::ActiveNavPlan(Ref<ActiveRoute> route) : route_(std::move(route))
 {
     setTitle(localizedNSString(NSString::stringWithUTF8String(kIdentifier).get()));
     tabBarItem()->setImage(UIImage::imageNamed(kTabImage));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/aerodata/AirportsDatabase.h"
-#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -38,6 +38,6 @@ public:
 
 private:
     BaseAutoreleasePool pool_;
-    Ref<POISelectorPaneController> owner_ = makeRef<POISelectorPaneController>();
+    Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
     Ref<AirportsDatabase> airports_ = makeRef<AirportsDatabase>(owner_.get());
 };

@@ -191,13 +191,13 @@ std::string NavPlanEditor::fuelFlowValueForLegs(const NSArray* legs, const NSDic
 
 double NavPlanEditor::accumulatedTimeForLegAtIndex(long index) const
 {
-    const double cruise = NavPlanRecord::doubleValue(navigationPlan_.get(), NavPlanRecord::kCruiseSpeedKey, 0);
+    const double cruise = NavPlanRecord::doubleValue(navigationPlan().get(), NavPlanRecord::kCruiseSpeedKey, 0);
     if (!(cruise >= 1) || index <= 0)
         return 0;
     const auto speed = static_cast<double>(static_cast<long>(std::fmin(cruise, kFastestSpeed)));
     const bool isMagnetic = Units::sharedUnits().integerForKey(kMapModeKey) == 0;
-    const int windSpeed = windSpeedOf(navigationPlan_.get()), windFrom = windFromOf(navigationPlan_.get());
-    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan_.get());
+    const int windSpeed = windSpeedOf(navigationPlan().get()), windFrom = windFromOf(navigationPlan().get());
+    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan().get());
     double total = 0;
     for (long k = 1; k <= index; ++k) {
         const int time = legTime(legs.get(), static_cast<std::size_t>(k), speed, windSpeed, windFrom, isMagnetic);
@@ -212,7 +212,7 @@ double NavPlanEditor::accumulatedDistanceForLegAtIndex(long index) const
 {
     if (index < 1)
         return 0;
-    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan_.get());
+    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan().get());
     double total = 0;
     for (long k = 1; k <= index; ++k)
         total += static_cast<int>(legDistance(legs.get(), static_cast<std::size_t>(k)));
@@ -221,30 +221,32 @@ double NavPlanEditor::accumulatedDistanceForLegAtIndex(long index) const
 
 void NavPlanEditor::setWaypoint(const NSDictionary* waypoint)
 {
-    Ref<NSMutableArray> legs(dynamic_cast<NSMutableArray*>(NavPlanRecord::legs(navigationPlan_.get()).get()));
+    Ref<NSMutableArray> legs(dynamic_cast<NSMutableArray*>(NavPlanRecord::legs(navigationPlan().get()).get()));
     if (legs && waypoint)
         legs->addObject(NavPlanRecord::mutableCopyWithout(waypoint, NavPlanRecord::kSymbolKey));
 }
 
 Ref<NSString> NavPlanEditor::savePath()
 {
-    saveName_ = NavPlanRecord::string(navigationPlan_.get(), NavPlanRecord::kSaveNameKey);
-    if (!saveName_) {
-        saveName_ = NavplansController::freshSaveName();
-        navigationPlan_->setObject(saveName_, NavPlanRecord::key(NavPlanRecord::kSaveNameKey));
+    const Ref<NSMutableDictionary>& plan = navigationPlan();
+    Ref<NSString> name = NavPlanRecord::string(plan.get(), NavPlanRecord::kSaveNameKey);
+    if (!name) {
+        name = NavplansController::freshSaveName();
+        plan->setObject(name, NavPlanRecord::key(NavPlanRecord::kSaveNameKey));
     }
-    return NavplansController::savePath()->stringByAppendingPathComponent((saveName_->text() + ".nav").c_str());
+    setSaveName(name);
+    return NavplansController::savePath()->stringByAppendingPathComponent((name->text() + ".nav").c_str());
 }
 
 bool NavPlanEditor::save()
 {
     Ref<NSString> path = savePath();
-    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan_.get());
+    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan().get());
     Ref<NSString> symbol = NavPlanRecord::key(NavPlanRecord::kSymbolKey);
     for (std::size_t i = 0; legs && i < legs->count(); ++i)
         if (auto* record = dynamic_cast<NSMutableDictionary*>(legs->objectAtIndex(i).get()))
             record->removeObjectForKey(symbol.get());
-    const bool written = NavplansController::writePlan(navigationPlan_.get(), path.get());
+    const bool written = NavplansController::writePlan(navigationPlan().get(), path.get());
     NavplansController::sharedController()->loadNavPlans();
     return written;
 }

@@ -60,10 +60,12 @@ public:
     double accumulatedTimeForLegAtIndex(long index) const;
     double accumulatedDistanceForLegAtIndex(long index) const;
 
-    // The plan this editor works on, shared by reference with the other screens.
-    void setNavigationPlan(Ref<NSMutableDictionary> plan) { navigationPlan_ = std::move(plan); }
-    const Ref<NSMutableDictionary>& navigationPlan() const { return navigationPlan_; }
-    const Ref<NSString>& saveName() const { return saveName_; }
+    // The plan this editor works on, shared by reference with the other
+    // screens, and the name it is saved under. The editor keeps them itself;
+    // the route screen keeps them in the active route.
+    virtual void setNavigationPlan(Ref<NSMutableDictionary> plan) { navigationPlan_ = std::move(plan); }
+    virtual const Ref<NSMutableDictionary>& navigationPlan() const { return navigationPlan_; }
+    virtual const Ref<NSString>& saveName() const { return saveName_; }
 
     // Appends a mutable copy of the record, without its symbol, to "Legs".
     void setWaypoint(const NSDictionary* waypoint);
@@ -74,6 +76,9 @@ public:
     // shared plan list reread the folder. False when the file could not be
     // written (the earlier file stays as it was).
     [[nodiscard]] bool save();
+
+protected:
+    virtual void setSaveName(Ref<NSString> name) { saveName_ = std::move(name); }
 
 private:
     Ref<NSMutableDictionary> navigationPlan_;

@@ -24,6 +24,11 @@
 // under the adapter's lock.
 class InputAdapterFlightReplay : public InputAdapterAbstract {
 public:
+    // Posted on the platform centre when the replay is ended through its
+    // bar (ReplayToolbar); the map then takes the bar and the drawn flight
+    // path off.
+    static constexpr char kReplayDidCloseNotification[] = "ReplayDidClose";
+
     static const InputAdapterClass& adapterClassObject();
     static Ref<InputAdapterFlightReplay> sharedAdapter();
 

@@ -17,7 +17,7 @@ class ReplayToolbar : public UIViewController {
 public:
     static constexpr double kRefreshInterval = 0.1;
     // Posted on the platform centre when the replay ends through the bar.
-    static constexpr char kReplayDidCloseNotification[] = "ReplayDidClose";
+    static constexpr const char* kReplayDidCloseNotification = InputAdapterFlightReplay::kReplayDidCloseNotification;
 
     // The one toolbar of the application, over the shared replay.
     static ReplayToolbar* sharedToolbar();

@@ -642,6 +642,17 @@ double SensorsManager::getAltimeterSettingHPA() const
     return 1013.25 + pressureOffsethPa();
 }
 
+SensorsSnapshot SensorsManager::snapshot() const
+{
+    SensorsSnapshot published = state().snapshot();
+    if (Ref<InputAdapterAbstract> source = getLocationSource()) {
+        published.source.name = source->adapterClass().name();
+        published.source.isSimulator = source->adapterClass().isSimulator();
+        published.source.isReplay = source == replaySource_;
+    }
+    return published;
+}
+
 bool SensorsManager::getLatitude(double& latitude, double& longitude, double& accuracy) const
 {
     SensorsState s = state();

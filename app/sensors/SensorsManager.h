@@ -27,9 +27,10 @@ class BaseDictionary;
 // The sensor hub: three ordered lists of sources (location, attitude,
 // pressure) that its own thread asks for their newest values, the one fused
 // aircraft state every screen reads, and its announcement: every 1.25 s the
-// published fix ("SYSTEM_GPS_DID_UPDATE" in the base library's centre,
-// "locationDidUpdate" in the platform centre), every 0.04 s the smoothed
-// course, speed, altitude and vertical speed. A playing replay takes
+// published fix ("SYSTEM_GPS_DID_UPDATE" in the base library's centre, with
+// the numbers the domain code reads; "locationDidUpdate" in the platform
+// centre, on which the screens read the typed snapshot), every 0.04 s the
+// smoothed course, speed, altitude and vertical speed. A playing replay takes
 // precedence over every source.
 //
 // The state is written under one lock, a source's whole update at once, and
@@ -107,6 +108,9 @@ public:
 
     // The fused state: a consistent copy, and one whole change under the lock.
     SensorsState state() const;
+    // What the screens read on "locationDidUpdate" (main thread): the state
+    // now, as one typed copy, with the source whose position stands.
+    SensorsSnapshot snapshot() const;
     void updateState(const std::function<void(SensorsState&)>& change);
 
     // The state as the bridge sends it (SensorsStateExchange), and a

@@ -115,6 +115,45 @@ int SensorsState::accuracyLevel() const
     return accuracyValidForNav() ? 2 : 1;
 }
 
+SensorsSnapshot SensorsState::snapshot() const
+{
+    SensorsSnapshot s;
+    s.latitude = latitude;
+    s.longitude = longitude;
+    s.timestamp = GPSTimestamp;
+    s.horizontalAccuracy = horizontalAccuracy;
+    s.verticalAccuracy = verticalAccuracy;
+    s.isLocationValid = isLocationValid;
+    s.isValidForNav = accuracyValidForNav();
+    s.isValidForSpeedAndCourse = accuracyValidForSpeedAndCourse();
+    s.accuracyLevel = accuracyLevel();
+    s.trueCourse = course;
+    s.magneticCourse = magneticCourse();
+    s.displayedCourse = lastCourse;
+    s.magneticVariation = magneticVariation;
+    s.isMagneticVariationKnown = isMagneticVariationKnown;
+    s.isCourseValid = courseIsValid();
+    s.groundSpeed = speed;
+    s.airspeed = airspeed;
+    s.bestSpeed = bestSpeed();
+    s.isAirspeedValid = isAirspeedValid;
+    s.verticalSpeed = displayedVerticalSpeed();
+    s.isRateOfClimbValid = isRateOfClimbValid;
+    s.gpsAltitude = altitude;
+    s.pressureAltitude = calibratedAirPressureAltitude;
+    s.bestAltitude = bestAltitude();
+    s.groundElevation = groundAltitude;
+    s.isPressureValid = isPressureValid;
+    s.pitch = pitch;
+    s.roll = roll;
+    s.slip = slip;
+    s.isAttitudeValid = isAttitudeValid;
+    s.trueHeading = bestTrueHeading();
+    s.magneticHeading = bestMagneticHeading();
+    s.isHeadingValid = isHeadingValid;
+    return s;
+}
+
 bool SensorsState::getAltitude(double& accuracy, double& value, bool& isFromPressure)
 {
     accuracy = verticalAccuracy;

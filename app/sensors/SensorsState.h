@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sensors/SensorsSnapshot.h"
+
 // The one fused aircraft state the sensors manager keeps, with the display
 // smoothing of its course, speed, altitude and vertical speed, and the rules
 // that keep dependent fields consistent. Metres, metres per second, degrees,
@@ -79,6 +81,9 @@ struct SensorsState {
     bool courseIsValid() const;
     // 0 (no fix) to 4 (good horizontal and vertical accuracy).
     int accuracyLevel() const;
+    // The published copy of these values (its source left empty: the
+    // manager knows which source stands).
+    SensorsSnapshot snapshot() const;
     // A GPS altitude out of [-500, 60000] m is put to 0 here before it is
     // read; true when the vertical accuracy is below 300 m.
     bool getAltitude(double& accuracy, double& value, bool& isFromPressure);

@@ -22,6 +22,10 @@ class WBAircraftProfile;
 class AircraftInfo : public BaseObject {
 public:
     static constexpr char kCurrentAircraftDidChangeNotification[] = "CURRENT_AIRCRAFT_DID_CHANGE";
+    // Another aircraft (or none) became the default one. Posted in the
+    // platform's centre by the application's aircraft, with no object; the
+    // map follows it with its aircraft symbol.
+    static constexpr char kDefaultAircraftDidChangeNotification[] = "DEFAULT_AIRCRAFT_DID_CHANGE";
     static constexpr char kGeneralFileName[] = "profileGeneral.json";
     static constexpr char kWBFileName[] = "profileWB.json";
     static constexpr char kUnitsFileName[] = "profileUnits.json";

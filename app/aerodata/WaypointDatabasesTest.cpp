@@ -1,0 +1,97 @@
+#include "app/aerodata/WaypointDatabases.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointRecord.h"
+#include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+// A device with the user database's template and a built-in database of two
+// aerodromes, and the objects of the load notifications as they arrive.
+class WaypointDatabasesTest : public ::testing::Test {
+protected:
+    WaypointDatabasesTest()
+    {
+        { TestWaypointDatabase(device_.useOwnResources() + "/UserDatabase.sql"); }
+        const std::string waypoints = device_.root() + "/waypoints";
+        std::filesystem::create_directories(waypoints);
+        StoragePaths::setWaypointsPath(BaseString::stringWithCString(waypoints.c_str()));
+        TestWaypointDatabase(waypoints + "/waypoints.db")
+            .add({"LSGG", 1, 46.238, 6.109, false, "Geneve", "Switzerland"})
+            .add({"LSGS", 1, 46.219, 7.327, false, "Sion", "Switzerland"});
+        for (const char* name : {WaypointDatabases::kLoadProgressNotification, WaypointDatabases::kLoadDoneNotification})
+            NSNotificationCenter::defaultCenter()->addObserver(
+                this, [this](NSNotification* notification) { senders_.push_back(notification->object()); },
+                NSString::stringWithUTF8String(name).get(), nullptr);
+    }
+    ~WaypointDatabasesTest() override
+    {
+        NSNotificationCenter::defaultCenter()->removeObserver(this);
+        StoragePaths::setWaypointsPath(nullptr);
+    }
+
+    BaseAutoreleasePool pool_;
+    TemporaryDevice device_;
+    std::vector<const NSObject*> senders_;
+};
+
+TEST_F(WaypointDatabasesTest, NothingIsOpenUntilTheLoadAndTheLoadSpeaksForItsOwner)
+{
+    Ref<WaypointDatabases> databases = makeRef<WaypointDatabases>();
+    EXPECT_EQ(databases->userDatabase(), nullptr);
+    EXPECT_EQ(databases->magneticModel(), nullptr);
+    EXPECT_EQ(databases->findAirportWithIdent("LSGG"), nullptr);
+
+    databases->loadDatabase();
+    EXPECT_NE(databases->userDatabase(), nullptr);
+    EXPECT_NE(databases->magneticModel(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(WaypointDatabases::backupPath()));
+    EXPECT_EQ(WaypointRecord::text(databases->findAirportWithIdent("LSGS").get(), "waypoint_name"), "Sion");
+    ASSERT_GE(senders_.size(), 2u);
+    for (const NSObject* sender : senders_)
+        EXPECT_EQ(sender, databases.get()) << "without an owner the databases announce themselves";
+
+    // Loaded for a selector, the notifications name the selector.
+    senders_.clear();
+    Ref<NSObject> selector = makeRef<NSObject>();
+    databases->loadDatabase(selector.get());
+    ASSERT_GE(senders_.size(), 2u);
+    for (const NSObject* sender : senders_)
+        EXPECT_EQ(sender, selector.get());
+}
+
+// The shared selector is a view on the shared databases: what it loads,
+// every other user of the shared databases reads, and its notifications
+// still come from it.
+TEST_F(WaypointDatabasesTest, TheSharedSelectorWorksOnTheSharedDatabases)
+{
+    POISelectorPaneController* selector = POISelectorPaneController::sharedPOIDatabase();
+    WaypointDatabases* shared = WaypointDatabases::sharedDatabases();
+    ASSERT_EQ(selector->databases(), shared);
+    EXPECT_EQ(WaypointDatabases::sharedDatabases(), shared) << "one for the process";
+
+    selector->loadDatabase();
+    EXPECT_EQ(selector->userDatabase(), shared->userDatabase());
+    ASSERT_NE(shared->userDatabase(), nullptr);
+    EXPECT_EQ(WaypointRecord::text(shared->findAirportWithIdent("LSGG").get(), "waypoint_name"), "Geneve");
+    ASSERT_FALSE(senders_.empty());
+    EXPECT_EQ(senders_.back(), selector);
+
+    // A selector of its own (as tests make) shares nothing with them.
+    Ref<POISelectorPaneController> own = makeRef<POISelectorPaneController>();
+    EXPECT_NE(own->databases(), shared);
+    EXPECT_EQ(own->userDatabase(), nullptr);
+}
+
+} // namespace
