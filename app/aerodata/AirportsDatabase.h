@@ -19,7 +19,7 @@ public:
     static constexpr double kAirportRange = 4630;
 
     static AirportsDatabase* sharedDatabase();
-    // Asks the given waypoint database owner (borrowed).
+    // Asks the given waypoint databases (borrowed).
     explicit AirportsDatabase(WaypointDatabases* owner);
 
     // The nearest airfield within 2.5 NM, from the owner's nearby search.

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/NSMutableArray.h"
 
-// The waypoint database owner's masked search around a point, as the map's
+// The waypoint databases' masked search around a point, as the map's
 // waypoint cache loads through it (PlatformWaypointsCache::setNearbySearch).
 class NearbyWaypointsSearch {
 public:

@@ -21,7 +21,7 @@ Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8Strin
 
 POISelectorPaneController* POISelectorPaneController::sharedPOIDatabase()
 {
-    // Never destroyed: lookups run on any thread until the process ends.
+    // Never destroyed: the cells keep it as their symbol provider.
     static POISelectorPaneController* const shared = [] {
         auto* owner = new POISelectorPaneController(Ref<WaypointDatabases>(WaypointDatabases::sharedDatabases()));
         owner->retain();

@@ -6,14 +6,14 @@
 #include "app/aerodata/PlatformAreaCache.h"
 
 // The map's waypoints around the aircraft: loaded through the waypoint
-// database owner's masked search, with a second list that follows the user's
-// type mask when hidden types are loaded too ("enableHiddenPointsSelection").
+// databases' masked search, with a second list that follows the user's type
+// mask when hidden types are loaded too ("enableHiddenPointsSelection").
 class PlatformWaypointsCache : public PlatformAreaCache {
 public:
     static constexpr int kAllTypesMask = 0x3ffffff;
 
     // The map's cache, made on first use with the mask "filteredMask"; it
-    // searches the shared waypoint database owner.
+    // searches the shared waypoint databases.
     static PlatformWaypointsCache* sharedCache();
 
     PlatformWaypointsCache() = default;

@@ -1,6 +1,6 @@
 // A small aerodrome database for the tests of the flight log (header only,
 // not part of the library): the given waypoints in a database file of the
-// simulated device, loaded by a waypoint database owner of its own.
+// simulated device, loaded by waypoint databases of their own.
 #pragma once
 
 #include <filesystem>
