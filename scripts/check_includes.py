@@ -424,7 +424,13 @@ def screen_headers(root):
             if path.startswith("app/") and any(is_screen(name) for name in names)}
 
 
-def screen_rule(source, target, declared, screens):
+def extends(root, source, target):
+    """Whether a class source defines derives from a class target defines."""
+    bases = {base for _, names in classes(root, source) for base in names}
+    return any(name in bases for name, _ in classes(root, target))
+
+
+def screen_rule(root, source, target, declared, screens):
     """Why source may not include target by the rules of the app's areas; None when it may."""
     floor, why = APP_FLOOR
     origin, destination = area_of(source, declared), area_of(target, declared)
@@ -433,6 +439,9 @@ def screen_rule(source, target, declared, screens):
     if target not in screens or is_test(source) or not source.startswith("app/") or origin == destination:
         return None
     if any(fnmatch.fnmatchcase(source, pattern) for pattern, _ in SCREEN_INCLUDERS):
+        return None
+    # A subclass needs the declaration of the class it extends.
+    if extends(root, source, target):
         return None
     return "screen %s of another area: only %s include it" % (
         screens[target], ", ".join(pattern.rstrip("/*") for pattern, _ in SCREEN_INCLUDERS))
@@ -452,7 +461,7 @@ def check(root):
     for path in sources(root):
         for number, target in includes(root, path):
             why = (broken_rule(path, target) or undeclared(path, target, declared, by_name)
-                   or screen_rule(path, target, declared, screens))
+                   or screen_rule(root, path, target, declared, screens))
             if why:
                 problems.append('%s:%d: includes "%s": %s' % (path, number, target, why))
             for layer in ACYCLIC:

@@ -11,9 +11,24 @@
 #include "app/common/AppCommands.h"
 #include "app/common/Units.h"
 
+// The areas' models, known here by name only: a screen includes the model
+// headers of the areas its own area may use.
+class ActiveRoute;
+class MapState;
+class SensorsManager;
+class WaypointDatabases;
+
 struct AppContext {
     // The user's units and the settings behind them.
     const Units& units;
+    // The waypoint, airspace and obstacle databases.
+    WaypointDatabases& waypoints;
+    // What the map shows: centre, scale, orientation, target.
+    MapState& map;
+    // The route being flown.
+    ActiveRoute& route;
+    // The sensor hub: its typed snapshot, sources and commands.
+    SensorsManager& sensors;
     // What the screens ask of the areas they do not include.
     AppCommands commands;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/instruments/AbstractLayer.h"
+#include "kit/ui/AbstractLayer.h"
 
 class GaugeManager;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/instruments/InstrumentSetupBar.h"
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotification.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/instruments/AbstractLayer.h"
+#include "kit/ui/AbstractLayer.h"
 #include "platform/ui/UIColor.h"
 
 // A kit layer that paints itself in three passes (background, content,

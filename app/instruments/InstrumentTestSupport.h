@@ -11,7 +11,7 @@
 
 #include "app/instruments/AbstractInstrumentView.h"
 #include "app/instruments/InstrumentViewController.h"
-#include "app/instruments/AbstractLayer.h"
+#include "kit/ui/AbstractLayer.h"
 #include "app/sensors/SensorsTestSupport.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"

@@ -7,7 +7,7 @@
 #include "app/instruments/MarkerScaleLayer.h"
 #include "app/instruments/RoundInformationLayer.h"
 #include "app/instruments/SlidingMarkerLayer.h"
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/ViewTestSupport.h"

@@ -8,7 +8,7 @@
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointVocabulary.h"
-#include "app/instruments/AbstractLayer.h"
+#include "kit/ui/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"

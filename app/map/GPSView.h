@@ -7,7 +7,7 @@
 
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/instruments/AbstractInstrumentView.h"
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "app/map/ApproachChartToggle.h"
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "pelindor/maprender/GeoGridManager.h"
 #include "pelindor/maprender/GeoGridSources.h"
 #include "platform/foundation/NSRunLoop.h"

@@ -9,7 +9,7 @@
 
 #include "app/map/GeoGridLabelCocoa.h"
 #include "app/map/GeoGridManagerCocoa.h"
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapRenderTestSupport.h"
 #include "pelindor/maprender/ToponymImage.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "pelindor/maprender/ToponymImage.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"

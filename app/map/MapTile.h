@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "app/map/MapManagerTile.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSOperation.h"

@@ -5,15 +5,19 @@
 
 #include "app/aerodata/AirportsDatabase.h"
 #include "app/aerodata/POISelectorPaneController.h"
+#include "app/aerodata/WaypointDatabases.h"
 #include "app/aircraft/Aircraft.h"
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/aircraft/AtcFormFieldValidator.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/common/Memory.h"
+#include "app/navplan/ActiveRoute.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/GPSView.h"
+#include "app/map/BitmapSet.h"
+#include "app/map/MapState.h"
 #include "app/map/MapManager.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AccelerationManager.h"
@@ -66,14 +70,31 @@ void installApproachCharts()
         std::move(airports)));
 }
 
+// The map draws the default aircraft's symbol in its colour; none chosen, its
+// own fallback.
+void installAircraftSymbol()
+{
+    BitmapSet::setDefaultSymbolSource([]() -> BitmapSet::Symbol {
+        Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
+        if (!aircraft)
+            return {};
+        Ref<NSString> set = aircraft->widgetSymbol();
+        Ref<NSString> color = aircraft->widgetColor();
+        return {set ? set->text() : "", color ? color->text() : ""};
+    });
+}
+
 }  // namespace
 
 const AppContext& ShellServices::install(std::function<void(bool enabled)> desktopSync)
 {
     // Never destroyed: the screens made from it keep it until the process ends.
     static std::optional<AppContext>& context = *new std::optional<AppContext>();
-    context.emplace(AppContext{Units::sharedUnits(), commands(std::move(desktopSync))});
+    context.emplace(AppContext{Units::sharedUnits(), *WaypointDatabases::sharedDatabases(), *MapState::sharedState(),
+                               *ActiveRoute::sharedRoute(), *SensorsManager::sharedManager(),
+                               commands(std::move(desktopSync))});
     const AppCommands& wired = context->commands;
+    installAircraftSymbol();
 
     // The screens that take the context's commands through hooks of their own.
     SettingsController::setServices(wired);

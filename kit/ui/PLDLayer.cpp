@@ -1,4 +1,4 @@
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 
 #include "kit/ui/UIScreenCompatibility.h"
 #include "platform/foundation/NSMutableDictionary.h"

@@ -1,8 +1,8 @@
-#include "app/instruments/AbstractLayer.h"
+#include "kit/ui/AbstractLayer.h"
 
 #include <cmath>
 
-#include "app/instruments/PLDLayer.h"
+#include "kit/ui/PLDLayer.h"
 #include "platform/foundation/Diagnostics.h"
 #include "platform/ui/UIScreen.h"
 
