@@ -1,6 +1,7 @@
 // The texts the screens show, in English from the bundle's dictionary, for
-// as long as the value lives (header only). Whatever folder and language the
-// base library's texts came from before comes back with its end.
+// as long as the value lives (header only). The resources folder and the
+// language of before come back with its end, and so does the lack of a table
+// when there was none: the keys themselves, which some tests read.
 #pragma once
 
 #include "platform/foundation/NSBundle.h"
@@ -15,7 +16,8 @@ class EnglishTexts {
 public:
     EnglishTexts()
         : previousResources_(BaseRef<BaseString>::retain(StoragePaths::resourcesPath())),
-          previousLanguage_(BaseRef<BaseString>::retain(BaseLocalizationManager::sharedManager()->language()))
+          previousLanguage_(BaseRef<BaseString>::retain(BaseLocalizationManager::sharedManager()->language())),
+          hadTable_(BaseLocalizationManager::sharedManager()->table() != nullptr)
     {
         BaseAutoreleasePool pool;
         StoragePaths::setResourcesPath(BaseStringBridge::fromNSString(NSBundle::mainBundle()->resourcePath().get()));
@@ -24,8 +26,10 @@ public:
     ~EnglishTexts()
     {
         BaseAutoreleasePool pool;
-        StoragePaths::setResourcesPath(previousResources_.get());
+        // Chosen where no dictionary is found, the language gets no table.
+        StoragePaths::setResourcesPath(hadTable_ ? previousResources_.get() : nullptr);
         BaseLocalizationManager::sharedManager()->setLanguage(previousLanguage_.get());
+        StoragePaths::setResourcesPath(previousResources_.get());
     }
     EnglishTexts(const EnglishTexts&) = delete;
     EnglishTexts& operator=(const EnglishTexts&) = delete;
@@ -33,4 +37,5 @@ public:
 private:
     BaseRef<BaseString> previousResources_;
     BaseRef<BaseString> previousLanguage_;
+    bool hadTable_;
 };

@@ -72,6 +72,16 @@ public:
         return navigation_.get();
     }
 
+    // The screens shown leave the window, dismissing what they presented,
+    // for a fixture whose screens stand on something that goes before the
+    // harness does; the window stays, empty.
+    void leave()
+    {
+        if (UIViewController* root = window_->rootViewController(); root && root->presentedViewController())
+            root->dismissViewControllerAnimated(false);
+        window_->setRootViewController(nullptr);
+    }
+
     // The window (or the view) drawn into the snapshot folder's file of that
     // name ("aircraft-fuel.png") at `scale` pixels a point (0: the screen's),
     // and read back; null, with the test failed, when nothing was written.
@@ -87,15 +97,13 @@ public:
     UINavigationController* navigation() const { return navigation_.get(); }
 
 private:
-    // The screens shown go from the window first, dismissing what they
-    // presented, so that a shared screen never outlives the test in it.
+    // The screens shown leave the window before it goes, so that a shared
+    // screen never stays in a window of a test that ended.
     void clearWindow()
     {
         if (!window_)
             return;
-        if (UIViewController* root = window_->rootViewController(); root && root->presentedViewController())
-            root->dismissViewControllerAnimated(false);
-        window_->setRootViewController(nullptr);
+        leave();
         window_.reset();
         navigation_.reset();
     }

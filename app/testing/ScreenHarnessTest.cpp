@@ -69,23 +69,33 @@ TEST(ScreenHarnessTest, AnotherDeviceGetsAFreshWindowAtItsSize)
 
 TEST(ScreenHarnessTest, TheTextsAreEnglishWhileItLivesAndThoseBeforeComeBack)
 {
-    // Texts of a language of the test's own before and after.
+    // Texts of a language of the test's own before, or none at all (the keys
+    // themselves) though the resources hold a dictionary.
     TemporaryFolder resources("own-texts");
     TemporaryFolder::write(resources.file("diclangen.json"), R"({"en": {"kEnabled": "Switched on"}})");
-    {
+    struct Case {
+        const char* what;
+        bool table;
+        const char* before;
+    };
+    for (const Case& c : {Case {"own texts", true, "Switched on"}, Case {"no texts", false, "kEnabled"}}) {
+        SCOPED_TRACE(c.what);
+        {
+            BaseAutoreleasePool pool;
+            StoragePaths::setResourcesPath(c.table ? BaseString::stringWithCString(resources.path().c_str()) : nullptr);
+            BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+            StoragePaths::setResourcesPath(BaseString::stringWithCString(resources.path().c_str()));
+        }
+        ASSERT_EQ(shownText("kEnabled"), c.before);
+        {
+            ScreenHarness harness;
+            EXPECT_EQ(shownText("kEnabled"), "Enabled");
+            EXPECT_EQ(shownText("kDisabled"), "Disabled");
+        }
+        EXPECT_EQ(shownText("kEnabled"), c.before);
         BaseAutoreleasePool pool;
-        StoragePaths::setResourcesPath(BaseString::stringWithCString(resources.path().c_str()));
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+        EXPECT_EQ(StoragePaths::resourcesPath()->cString(), resources.path());
     }
-    ASSERT_EQ(shownText("kEnabled"), "Switched on");
-    {
-        ScreenHarness harness;
-        EXPECT_EQ(shownText("kEnabled"), "Enabled");
-        EXPECT_EQ(shownText("kDisabled"), "Disabled");
-    }
-    EXPECT_EQ(shownText("kEnabled"), "Switched on");
-    BaseAutoreleasePool pool;
-    EXPECT_EQ(StoragePaths::resourcesPath()->cString(), resources.path());
     StoragePaths::setResourcesPath(nullptr);
     BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
 }
@@ -162,6 +172,22 @@ TEST(ScreenHarnessTest, WhatTheScreensPresentedIsDismissedWithTheHarness)
     EXPECT_EQ(root->navigationController(), nullptr);
     EXPECT_EQ(form->presentingViewController(), nullptr);
     EXPECT_EQ(root->view()->window(), nullptr);
+}
+
+TEST(ScreenHarnessTest, LeavingEmptiesTheWindowAndKeepsIt)
+{
+    ScreenHarness harness;
+    Ref<UIViewController> root = plainScreen(UIColor::whiteColor());
+    Ref<UIViewController> form = plainScreen(UIColor::whiteColor());
+    harness.show(root);
+    root->presentViewController(form, false);
+    UIWindow* window = harness.window();
+    harness.leave();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(root->view()->window(), nullptr);
+    EXPECT_EQ(harness.window(), window);
+    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_TRUE(window->isKeyWindow());
 }
 
 }  // namespace
