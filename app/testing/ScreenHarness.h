@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/testing/EnglishTexts.h"
 #include "app/testing/SnapshotFolder.h"
@@ -73,13 +74,14 @@ public:
     }
 
     // The screens shown leave the window, dismissing what they presented,
-    // for a fixture whose screens stand on something that goes before the
-    // harness does; the window stays, empty.
+    // and the harness lets go of them, for a fixture whose screens stand on
+    // something that goes before the harness does; the window stays, empty.
     void leave()
     {
-        if (UIViewController* root = window_->rootViewController(); root && root->presentedViewController())
-            root->dismissViewControllerAnimated(false);
+        if (UIViewController* root = window_->rootViewController())
+            dismissPresented(root);
         window_->setRootViewController(nullptr);
+        navigation_.reset();
     }
 
     // The window (or the view) drawn into the snapshot folder's file of that
@@ -97,6 +99,16 @@ public:
     UINavigationController* navigation() const { return navigation_.get(); }
 
 private:
+    // What the screen and the screens it holds (a navigation stack, say) presented.
+    static void dismissPresented(UIViewController* screen)
+    {
+        const std::vector<Ref<UIViewController>> children = screen->childViewControllers();
+        for (const Ref<UIViewController>& child : children)
+            dismissPresented(child.get());
+        if (screen->presentedViewController())
+            screen->dismissViewControllerAnimated(false);
+    }
+
     // The screens shown leave the window before it goes, so that a shared
     // screen never stays in a window of a test that ended.
     void clearWindow()
@@ -105,7 +117,6 @@ private:
             return;
         leave();
         window_.reset();
-        navigation_.reset();
     }
 
     // What the screens hand back for the moment (texts, titles) stays until

@@ -179,12 +179,15 @@ TEST(ScreenHarnessTest, LeavingEmptiesTheWindowAndKeepsIt)
     ScreenHarness harness;
     Ref<UIViewController> root = plainScreen(UIColor::whiteColor());
     Ref<UIViewController> form = plainScreen(UIColor::whiteColor());
-    harness.show(root);
+    harness.showInNavigation(root);
     root->presentViewController(form, false);
+    const long held = root->retainCount();
     UIWindow* window = harness.window();
     harness.leave();
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(root->view()->window(), nullptr);
+    EXPECT_LT(root->retainCount(), held) << "the navigation controller went";
+    EXPECT_EQ(harness.navigation(), nullptr);
     EXPECT_EQ(harness.window(), window);
     EXPECT_EQ(window->rootViewController(), nullptr);
     EXPECT_TRUE(window->isKeyWindow());
