@@ -5,8 +5,8 @@
 // the build's snapshot folder and read back as pixels. The screen is driven
 // through UIDriver, as every test drives the interface.
 //
-// Made first and gone last in a test: it puts the device, the application,
-// the alerts and the texts back as a fresh run finds them when it goes.
+// When it goes, the device, the application, the alerts and the texts are as
+// a fresh run finds them; a fixture keeps it alive for the whole test.
 #pragma once
 
 #include <memory>
