@@ -29,7 +29,6 @@
 #include "platform/ui/UIPopoverController.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePaths.h"
 
 class RootScreensEnvironment : public ::testing::Environment {
@@ -93,7 +92,6 @@ protected:
         clearSettings();
         UIApplication::sharedApplication()->reset();
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);  // English, from the resources
     }
     ~RootScreenTest() override
     {
@@ -133,4 +131,5 @@ protected:
     }
 
     BaseAutoreleasePool pool_;
+    EnglishTexts texts_;
 };
