@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/NSAutoreleasePool.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
-#include "platform/testing/TestBitmap.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDriver.h"
 #include "platform/ui/UINavigationBar.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIWindow.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -31,7 +23,7 @@ class ActiveCountriesControllerTest : public ::testing::Test {
 protected:
     ActiveCountriesControllerTest()
     {
-        TemporaryDevice::writeFile(device_.useOwnResources() + "/Countries.plist",
+        TemporaryDevice::writeFile(harness.device().useOwnResources() + "/Countries.plist",
                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array>"
                                    "<string>Austria</string><string>France</string><string>\xC3\x89gypte</string>"
                                    "<string>Finland</string><string>Switzerland</string></array></plist>");
@@ -39,8 +31,7 @@ protected:
     // The dismissed names as a new controller reads them from the file.
     Names reread() { return makeRef<ActiveCountriesController>()->dismissedCountries(); }
 
-    NSAutoreleasePool pool_;
-    TemporaryDevice device_;
+    ScreenHarness harness;
 };
 
 TEST_F(ActiveCountriesControllerTest, EveryChangeReachesTheFileAtOnce)
@@ -103,15 +94,12 @@ TEST_F(ActiveCountriesControllerTest, ATapSwitchesACountryOffOnTheScreenAndOnDis
     UITableViewCell* cell = table->cellForRowAtIndexPath(france.get());
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->textLabel()->text()->text(), "France");
-    EXPECT_EQ(cell->detailTextLabel()->text()->text(), "kDisabled");  // this test's resources have no dictionary
+    EXPECT_EQ(cell->detailTextLabel()->text()->text(), "Disabled");
     UITableViewCell* finland = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 5).get());
     ASSERT_NE(finland, nullptr);
-    EXPECT_EQ(finland->detailTextLabel()->text()->text(), "kEnabled");
+    EXPECT_EQ(finland->detailTextLabel()->text()->text(), "Enabled");
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-active_countries.png";
-    ASSERT_TRUE(UIViewSnapshot::writePNG(countries->view(), path, 2));
-    EXPECT_NE(TestBitmap::readPNG(path), nullptr);
+    ASSERT_NE(harness.snapshot("aerodata-active_countries.png", countries->view(), 2), nullptr);
     // A second tap brings it back.
     table->userSelectRow(france.get());
     EXPECT_TRUE(reread().empty());
@@ -119,13 +107,8 @@ TEST_F(ActiveCountriesControllerTest, ATapSwitchesACountryOffOnTheScreenAndOnDis
 
 TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
 {
-    AlertPresenter::sharedPresenter()->reset();
-    UIApplication::sharedApplication()->reset();
     Ref<ActiveCountriesController> countries = makeRef<ActiveCountriesController>();
-    auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-    auto navigation = makeRef<UINavigationController>(countries);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    UINavigationController* navigation = harness.showInNavigation(countries);
     UITableView* table = countries->activeCountriesTab();
     ASSERT_NE(table, nullptr);
     table->reloadData();
@@ -134,9 +117,9 @@ TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
 
     // The edit button sits at the right end of the navigation bar.
     UINavigationBar* bar = navigation->navigationBar();
-    ASSERT_EQ(bar->topItem()->rightBarButtonItem()->displayText(), "edit");
+    ASSERT_EQ(bar->topItem()->rightBarButtonItem()->displayText(), "Edit");
     const CGPoint editButton = bar->convertPointToView(
-        {bar->bounds().size.width - 12, bar->bounds().size.height / 2}, window.get());
+        {bar->bounds().size.width - 12, bar->bounds().size.height / 2}, harness.window());
     struct Case {
         long button;
         Names dismissed;
@@ -144,15 +127,15 @@ TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
     };
     const Names all = {"Austria", "France", "\xC3\x89gypte", "Finland", "Switzerland"};
     countries->toggleCountry("France");
-    for (const Case& c : {Case {2, all, "kDisabled"}, Case {0, all, "kDisabled"}, Case {1, {}, "kEnabled"},
-                          Case {0, {}, "kEnabled"}}) {
+    for (const Case& c : {Case {2, all, "Disabled"}, Case {0, all, "Disabled"}, Case {1, {}, "Enabled"},
+                          Case {0, {}, "Enabled"}}) {
         SCOPED_TRACE(c.button);
         AlertPresenter::sharedPresenter()->reset();
         UIDriver::tapAt(editButton);
         std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0]->title()->text(), "kActiveCountries");
-        EXPECT_EQ(alerts[0]->message()->text(), "kActiveCountriesQuery");
+        EXPECT_EQ(alerts[0]->title()->text(), "Active countries");
+        EXPECT_EQ(alerts[0]->message()->text(), "Switch every country on or off?");
         EXPECT_EQ(alerts[0]->cancelButtonIndex(), 0);
         UIDriver::answerAlert(c.button);
         NSRunLoop::mainRunLoop()->runOnce();
@@ -165,7 +148,6 @@ TEST_F(ActiveCountriesControllerTest, TheEditAlertSwitchesEveryCountryOnOrOff)
     EXPECT_EQ(table->sectionIndexTitles(), ActiveCountriesController::sections());
     ASSERT_TRUE(UIDriver::touchSectionIndexTitle(table, "F"));
     EXPECT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 5).get()), nullptr);
-    window->setHidden(true);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
+#include "app/testing/ScreenHarness.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -17,7 +18,6 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/testing/PixelProbe.h"
 #include "platform/testing/TestBitmap.h"
@@ -31,17 +31,12 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 #include "app/aerodata/AirfieldCell.h"
 #include "app/aerodata/WaypointCell.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
-#include "qlx/storage/StoragePaths.h"
-#include "qlx/core/BaseRef.h"
-#include "qlx/core/BaseString.h"
 
 #include <thread>
 
@@ -388,25 +383,22 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_TOOL("sqlite3");
-        const std::string resources = device_.useOwnResources();
+        const std::string resources = harness_.device().useOwnResources();
         { TestWaypointDatabase(resources + "/UserDatabase.sql"); }
         addResources(resources);
         owner_->loadDatabase();
         MovingMapWaypoints::setShared(&map_);
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
         CustomWaypointsController::setEditorMaker([this](Ref<NSMutableDictionary> record) {
             editor_ = makeRef<SavingEditor>(store_.get(), std::move(record));
             return Ref<UIViewController>(editor_);
         });
-        navigation_ = makeRef<UINavigationController>(store_);
-        window_->setRootViewController(navigation_);
-        window_->makeKeyAndVisible();
+        navigation_ = harness_.showInNavigation(store_);
     }
     void TearDown() override
     {
         NSRunLoop::mainRunLoop()->runOnce();  // a reload still queued runs while the owner lives
-        window_->setHidden(true);
+        // The screen goes before its store and the store's owner do.
+        harness_.leave();
         CustomWaypointsController::setEditorMaker(nullptr);
         MovingMapWaypoints::setShared(nullptr);
     }
@@ -463,23 +455,21 @@ protected:
     }
     std::string rightButton() { return store_->navigationItem()->rightBarButtonItem()->displayText(); }
 
-    BaseAutoreleasePool pool_;
-    TemporaryDevice device_;
+    ScreenHarness harness_;
     CountingMap map_;
     Ref<WaypointDatabases> owner_ = makeRef<WaypointDatabases>();
     Ref<CustomWaypointsController> store_ = makeRef<CustomWaypointsController>(owner_.get());
     Ref<SavingEditor> editor_;
-    Ref<UIWindow> window_ = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-    Ref<UINavigationController> navigation_;
+    UINavigationController* navigation_ = nullptr;
 };
 
 TEST_F(UserWaypointsScreenTest, TheListGroupsByCountryUnderTheNewWaypointRow)
 {
     ASSERT_NE(table(), nullptr);
-    EXPECT_EQ(sections(), "kNewWP:1");  // nothing stored yet
+    EXPECT_EQ(sections(), "New waypoint:1");  // nothing stored yet
     UITableViewCell* add = cellAt(0, 0);
     ASSERT_NE(add, nullptr);
-    EXPECT_EQ(add->textLabel()->text()->text(), "kAddNewWP");
+    EXPECT_EQ(add->textLabel()->text()->text(), "Add a waypoint");
     EXPECT_EQ(add->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
     EXPECT_EQ(rightButton(), "Edit");
 
@@ -489,26 +479,26 @@ TEST_F(UserWaypointsScreenTest, TheListGroupsByCountryUnderTheNewWaypointRow)
     save("LSXX", "France", 1, {runway("09/27", 1000), runway("04/22", 3000)});
     save("LSZZ", "France", 1);
     showAgain();
-    EXPECT_EQ(sections(), "kNewWP:1 France:2 Switzerland:2 kNotSet:1");
+    EXPECT_EQ(sections(), "New waypoint:1 France:2 Not set:1 Switzerland:2");
 
     // Identifiers in case-insensitive order within a country.
-    auto* abc = dynamic_cast<WaypointCell*>(cellAt(2, 0));
+    auto* abc = dynamic_cast<WaypointCell*>(cellAt(3, 0));
     ASSERT_NE(abc, nullptr);
     EXPECT_EQ(abc->name()->text()->text(), "abc, Name of abc");
     EXPECT_EQ(abc->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
-    // An aerodrome shows its first runway, not its longest; without one "kNA".
+    // An aerodrome shows its first runway, not its longest; without one "n/a".
     auto* withRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 0));
     ASSERT_NE(withRunways, nullptr);
-    EXPECT_EQ(withRunways->typeLabel()->text()->text(), "kMainRunway");
+    EXPECT_EQ(withRunways->typeLabel()->text()->text(), "Runway");
     EXPECT_EQ(withRunways->type()->text()->text(), "09/27, 1000 ft x 0 ft, Unknown");
     auto* withoutRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 1));
     ASSERT_NE(withoutRunways, nullptr);
-    EXPECT_EQ(withoutRunways->type()->text()->text(), "kNA");
+    EXPECT_EQ(withoutRunways->type()->text()->text(), "n/a");
     // A reused aerodrome cell does not keep the runway of the last one.
     showAgain();
     withoutRunways = dynamic_cast<AirfieldCell*>(cellAt(1, 1));
     ASSERT_NE(withoutRunways, nullptr);
-    EXPECT_EQ(withoutRunways->type()->text()->text(), "kNA");
+    EXPECT_EQ(withoutRunways->type()->text()->text(), "n/a");
 
     store_->viewDidUnload();
     EXPECT_EQ(store_->customWaypointsTable(), nullptr);
@@ -532,14 +522,14 @@ TEST_F(UserWaypointsScreenTest, TheEditorAddsAndEditsAndAWaypointWithoutCoordina
     static_cast<void>(navigation_->popViewControllerAnimated(true));
     ASSERT_NE(editor_->saved, nullptr);
     EXPECT_EQ(navigation_->topViewController(), store_.get());
-    EXPECT_EQ(sections(), "kNewWP:1 Italy:1");  // listed at once
+    EXPECT_EQ(sections(), "New waypoint:1 Italy:1");  // listed at once
 
     // A new waypoint left without coordinates is not stored, at 0°, 0° or anywhere.
     UIDriver::selectRow(table(), 0, 0);
     WaypointRecord::setText(editor_->record(), "waypoint_id", "LOST");
     static_cast<void>(navigation_->popViewControllerAnimated(true));
     EXPECT_EQ(editor_->saved, nullptr);
-    EXPECT_EQ(sections(), "kNewWP:1 Italy:1");
+    EXPECT_EQ(sections(), "New waypoint:1 Italy:1");
     EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "HOME");
 
     // A stored row opens with its runways and frequencies; the edit is saved on return.
@@ -573,7 +563,7 @@ TEST_F(UserWaypointsScreenTest, RemovingRowsInEditingMode)
     ASSERT_TRUE(table()->userDeleteRow(NSIndexPath::indexPathForRow(0, 2).get()));
     EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "KEPT");
     EXPECT_EQ(readBack("SELECT count(*) FROM runways;"), "0");
-    EXPECT_EQ(sections(), "kNewWP:1 Greece:1 Spain:0");  // the section waits for the next showing
+    EXPECT_EQ(sections(), "New waypoint:1 Greece:1 Spain:0");  // the section waits for the next showing
     EXPECT_EQ(map_.searches, 1);
 
     // The menu while editing only ends the editing.
@@ -582,7 +572,7 @@ TEST_F(UserWaypointsScreenTest, RemovingRowsInEditingMode)
     EXPECT_FALSE(table()->isEditing());
     EXPECT_EQ(rightButton(), "Edit");
     showAgain();
-    EXPECT_EQ(sections(), "kNewWP:1 Greece:1");
+    EXPECT_EQ(sections(), "New waypoint:1 Greece:1");
     static_cast<void>(id);
 }
 
@@ -595,28 +585,28 @@ TEST_F(UserWaypointsScreenTest, BackupAndRestoreFromTheMenu)
     NSRunLoop::mainRunLoop()->runOnce();
     std::vector<Ref<UIAlertView>> told = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0]->title()->text(), "kBackupComplete");
+    EXPECT_EQ(told[0]->title()->text(), "Backup complete");
     UIDriver::answerAlert(0);
     NSRunLoop::mainRunLoop()->runOnce();
     AlertPresenter::sharedPresenter()->reset();
     EXPECT_TRUE(std::filesystem::exists(POISelectorPaneController::backupFilePath()));
     save("SECOND", "Norway");
     showAgain();
-    EXPECT_EQ(sections(), "kNewWP:1 Norway:2");
+    EXPECT_EQ(sections(), "New waypoint:1 Norway:2");
 
     struct Case {
         long answer;
         const char* listed;
     };
-    for (const Case& c : {Case {0, "kNewWP:1 Norway:2"}, Case {1, "kNewWP:1 Norway:1"}}) {
+    for (const Case& c : {Case {0, "New waypoint:1 Norway:2"}, Case {1, "New waypoint:1 Norway:1"}}) {
         SCOPED_TRACE(c.answer);
         store_->editTable();
         UIDriver::answerAlert(2);  // restore: asks first
         NSRunLoop::mainRunLoop()->runOnce();
         std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0]->title()->text(), "kWarning");
-        EXPECT_EQ(alerts[0]->message()->text(), "kWaypointReplaceWarning");
+        EXPECT_EQ(alerts[0]->title()->text(), "Warning");
+        EXPECT_EQ(alerts[0]->message()->text(), "Replace every user waypoint with those of the backup?");
         UIDriver::answerAlert(c.answer);
         NSRunLoop::mainRunLoop()->runOnce();
         EXPECT_EQ(sections(), c.listed);
@@ -633,10 +623,10 @@ TEST_F(UserWaypointsScreenTest, BackupAndRestoreFromTheMenu)
     NSRunLoop::mainRunLoop()->runOnce();
     std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1]->message()->text(), "kRestoreFailed");
+    EXPECT_EQ(alerts[1]->message()->text(), "The backup could not be restored. Your user waypoints are unchanged.");
     UIDriver::answerAlert(0);  // no prompt is left on screen for the next test
     NSRunLoop::mainRunLoop()->runOnce();
-    EXPECT_EQ(sections(), "kNewWP:1 Norway:1");
+    EXPECT_EQ(sections(), "New waypoint:1 Norway:1");
     EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints;"), "FIRST");
 }
 
@@ -659,40 +649,18 @@ TEST_F(UserWaypointsScreenTest, ASaveOnAnotherThreadReloadsTheTableOnTheMainThre
     EXPECT_EQ(cell->name()->text()->text(), "HOME, Imported name");
 }
 
-// The screen as a person sees it, with the bundle's texts and symbols:
+// The screen as a person sees it, with the bundle's symbols:
 // build/snapshots/aerodata-user_waypoints.png.
 class UserWaypointsSnapshotTest : public UserWaypointsScreenTest {
 protected:
     // Every picture of the bundle (the symbol tables are filled once, for
-    // every test of the process) and its English texts.
+    // every test of the process).
     void addResources(const std::string& resources) override
     {
         for (const auto& entry : std::filesystem::directory_iterator(PELINDOR_RESOURCES_DIR)) {
-            if (entry.path().extension() == ".png" || entry.path().filename() == "diclangen.json")
+            if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), resources + "/" + entry.path().filename().string());
         }
-        useTextsOf(resources);
-    }
-    void TearDown() override
-    {
-        useTextsOf(device_.root());  // no texts: the keys themselves, as the other tests expect
-        UserWaypointsScreenTest::TearDown();
-    }
-    // The language table read from the folder; the storage paths stay as they were.
-    static void useTextsOf(const std::string& folder)
-    {
-        BaseAutoreleasePool pool;
-        BaseRef<BaseString> previous = retainRef(StoragePaths::resourcesPath());
-        StoragePaths::setResourcesPath(BaseString::stringWithCString(folder.c_str()));
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
-        StoragePaths::setResourcesPath(previous.get());
-    }
-    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
-    {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-" + name + ".png";
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window_.get(), path, 2));
-        return TestBitmap::readPNG(path);
     }
 };
 
@@ -714,7 +682,7 @@ TEST_F(UserWaypointsSnapshotTest, TheListAsAPersonSeesIt)
     showAgain();
     EXPECT_EQ(sections(), "New waypoint:1 France:1 Not set:1 Switzerland:3");
     EXPECT_EQ(cellAt(0, 0)->textLabel()->text()->text(), "Add a waypoint");
-    std::unique_ptr<TestBitmap> list = snapshot("user_waypoints");
+    std::unique_ptr<TestBitmap> list = harness_.snapshot("aerodata-user_waypoints.png", nullptr, 2);
     ASSERT_TRUE(list);
     // The rows are white with dark blue names.
     const PixelProbe p = list->pixels();

@@ -13,6 +13,7 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
+#include "app/testing/SnapshotFolder.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -341,7 +342,6 @@ TEST(AirfieldSymbolsTest, AerodromeSymbolsTurnWithTheirRunway)
     EXPECT_LT(turned * 4, asIs) << turned << " " << asIs;
     EXPECT_GT(inkDifferences(symbols[0].get(), symbols[1].get(), false), 10);
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     const double size = symbols[1]->size().width, cell = size * 3 + 8;
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(cell * 10, cell * 2), true, 1);
     CGContextRef context = UIGraphicsGetCurrentContext();
@@ -353,7 +353,7 @@ TEST(AirfieldSymbolsTest, AerodromeSymbolsTurnWithTheirRunway)
     Ref<UIImage> sheet = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->writePNG(std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-runway-symbols.png"));
+    EXPECT_TRUE(sheet->writePNG(SnapshotFolder::path("aerodata-runway-symbols.png")));
 }
 
 TEST(AirfieldSymbolsTest, WaypointCellsShowTheOwnersSymbols)

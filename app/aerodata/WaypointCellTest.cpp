@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/aerodata/DegreesToRadians.h"
+#include "app/testing/SnapshotFolder.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIFont.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -160,7 +159,6 @@ TEST(DegreesToRadiansTest, SinglePrecision)
 // build/snapshots/aerodata-cell-<type>.png (and the light style).
 TEST_F(WaypointCellTest, CellsOfEveryTypeSnapshots)
 {
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     Ref<NSDictionary> types = WaypointCell::types();
     Ref<NSArray> codes = types->allKeys();
     for (std::size_t i = 0; i <= codes->count(); ++i) {
@@ -189,10 +187,8 @@ TEST_F(WaypointCellTest, CellsOfEveryTypeSnapshots)
         std::string typeName = light ? "light" : dynamic_cast<NSString*>(types->objectForKey(NSNumber::numberWithLongLong(code).get()).get())->text();
         for (char& ch : typeName)
             ch = std::isalnum(static_cast<unsigned char>(ch)) ? static_cast<char>(std::tolower(ch)) : '-';
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/aerodata-cell-" + typeName + ".png";
-        ASSERT_TRUE(UIViewSnapshot::writePNG(cell.get(), path, 2)) << path;
-        std::unique_ptr<TestBitmap> picture = TestBitmap::readPNG(path);
-        ASSERT_TRUE(picture);
+        std::unique_ptr<TestBitmap> picture = SnapshotFolder::write(cell.get(), "aerodata-cell-" + typeName + ".png", 2);
+        ASSERT_TRUE(picture) << typeName;
         const PixelProbe p = picture->pixels();
         ASSERT_EQ(p.width(), 640);
         // The name's text and the symbol (where the type has one) left marks.

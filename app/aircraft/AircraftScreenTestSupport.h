@@ -1,28 +1,20 @@
-// What the tests of the aircraft screens share (header only): a device of
-// their own with a key window, a navigation controller the screens are
-// pushed on, the texts of a table read back row by row, snapshots (tables at
-// their top) into the build folder's "snapshots", and a check that no screen met a cell layout
-// nothing is registered for.
+// What the tests of the aircraft screens share (header only): a screen
+// harness whose window shows the screen under test in a navigation
+// controller, the texts of a table read back row by row, snapshots (tables at
+// their top) named "aircraft-<name>.png", and a check that no screen met a
+// cell layout nothing is registered for.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/testing/CapturingDiagnostics.h"
-#include "platform/ui/AlertPresenter.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
-#include "qlx/core/BaseAutoreleasePool.h"
 
 class AircraftScreenTest : public ::testing::Test {
 protected:
@@ -30,28 +22,18 @@ protected:
     {
         // As the application does at start-up.
         AircraftInterfaceFiles::registerInterfaceFiles();
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->makeKeyAndVisible();
-        AlertPresenter::sharedPresenter()->reset();
     }
     void TearDown() override
     {
         for (const auto& record : diagnostics.records())
             EXPECT_NE(record.level, Diagnostics::Level::error) << record.message;
     }
-    ~AircraftScreenTest() override
-    {
-        navigation.reset();
-        window.reset();
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
-    }
 
     // The screen as the root of a navigation controller in the window, on screen.
     void show(Ref<UIViewController> screen)
     {
         navigation = makeRef<UINavigationController>(screen);
-        window->setRootViewController(navigation);
+        harness.show(navigation);
     }
     UITableView* tableOf(UIViewController* screen) { return static_cast<UITableView*>(screen->view()); }
 
@@ -79,9 +61,8 @@ protected:
     // the screen: the checks before a snapshot scroll to the rows they read.
     void snapshot(const std::string& name)
     {
-        scrollTablesToTop(window.get());
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/aircraft-" + name + ".png"));
+        scrollTablesToTop(window);
+        harness.snapshot("aircraft-" + name + ".png");
     }
 
     static void scrollTablesToTop(UIView* view)
@@ -92,9 +73,9 @@ protected:
             scrollTablesToTop(subview.get());
     }
 
-    BaseAutoreleasePool pool;
-    TemporaryDevice device;
+    ScreenHarness harness;
+    TemporaryDevice& device = harness.device();
+    UIWindow* const window = harness.window();
     CapturingDiagnostics diagnostics;
-    Ref<UIWindow> window;
     Ref<UINavigationController> navigation;
 };

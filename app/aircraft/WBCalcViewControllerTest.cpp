@@ -265,12 +265,12 @@ TEST_F(WBCalcViewControllerTest, TheConfigurationOpensItOnlyForACompleteProfile)
     setNumber(aircraft->wbProfile(), "WB.empty.arm", AircraftProfile::kUnsetMark);
     WBCalcViewController::openFromConfiguration(configuration.get());
     EXPECT_EQ(top(), configuration.get());
-    EXPECT_EQ(alerts(), Rows({"kWarning: kProfileIncompleteMsg"}));
+    EXPECT_EQ(alerts(), Rows({"Warning: The weight-and-balance profile of HB-ABC is incomplete: empty arm not filled."}));
     AlertPresenter::sharedPresenter()->reset();
 
     Aircraft::setDefaultAircraft(nullptr);
     WBCalcViewController::openFromConfiguration(configuration.get());
-    EXPECT_EQ(alerts(), Rows({"kWarning: kDefaultProfileMissingMsg"}));
+    EXPECT_EQ(alerts(), Rows({"Warning: No default aircraft is set. Choose one in the aircraft list first."}));
 }
 
 } // namespace

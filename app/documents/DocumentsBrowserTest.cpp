@@ -11,22 +11,17 @@
 
 #include "app/documents/DocumentBrowserFilesList.h"
 #include "app/documents/WebViewController.h"
+#include "app/testing/ScreenHarness.h"
 #include "pelindor/navdocs/DocumentsIndexTestSupport.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
-#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
@@ -55,20 +50,13 @@ std::string cellText(UITableView* table, long section, long row, bool detail = f
     return label && label->text() ? label->text()->text() : std::string();
 }
 
-void snapshot(UIView* view, const std::string& name)
-{
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(view, std::string(PELINDOR_SNAPSHOT_DIR) + "/documents-" + name + ".png", 2));
-}
+void snapshot(UIView* view, const std::string& name) { SnapshotFolder::write(view, "documents-" + name + ".png", 2); }
 
 class DocumentsBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PlatformClock::setCurrent(&clock);
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-        UIApplication::sharedApplication()->reset();
-        AlertPresenter::sharedPresenter()->reset();
         touch(home.userDocuments() + "/Manuals/checklist.pdf");
         touch(home.userDocuments() + "/Manuals/POH.PDF");
         touch(home.userDocuments() + "/Weight and balance/sheet 2.pdf");
@@ -86,21 +74,15 @@ protected:
 
         browser = DocumentsBrowser::createBrowser(home.loader.get());
         ASSERT_TRUE(docstest::eventually([&] { return !browser->documentsDatasource()->isIndexing(); }));
-        window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-        navigation = makeRef<UINavigationController>(browser);
+        navigation = harness.showInNavigation(browser);
         navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
         table = browser->theTableView();
         ASSERT_NE(table, nullptr);
     }
     void TearDown() override
     {
-        window.reset();
-        navigation.reset();
+        harness.leave();
         browser.reset();
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
         PlatformClock::setCurrent(nullptr);
     }
 
@@ -124,11 +106,10 @@ protected:
     }
 
     ManualClock clock;
-    TemporaryDevice device;
+    ScreenHarness harness;
     docstest::DocumentsHome home;
     Ref<DocumentsBrowser> browser;
-    Ref<UIWindow> window;
-    Ref<UINavigationController> navigation;
+    UINavigationController* navigation = nullptr;
     UITableView* table = nullptr;
 };
 
@@ -156,7 +137,7 @@ TEST_F(DocumentsBrowserTest, ListsUserFoldersFirstThenAerodromesByLetterAndReloa
     tick();
     EXPECT_FALSE(browser->documentsDatasource()->hasChanged()) << "a reload clears the changed flag";
     EXPECT_TRUE(browser->indexView()->isHidden());
-    EXPECT_EQ(browser->title()->text(), "Document browser");
+    EXPECT_EQ(browser->title()->text(), "Documents");
     snapshot(navigation->view(), "browser");
     EXPECT_EQ(headers(table), (std::vector<std::string> {"User documents", "G", "N", "P", "Ł"}));
     EXPECT_EQ(table->sectionIndexTitles(), (std::vector<std::string> {"*", "G", "N", "P", "Ł"}));
@@ -169,7 +150,7 @@ TEST_F(DocumentsBrowserTest, ListsUserFoldersFirstThenAerodromesByLetterAndReloa
     browser->refresh();
     std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title()->text(), "kReindexDocuments");
+    EXPECT_EQ(alerts[0]->title()->text(), "Rebuild the index");
     alerts[0]->tapButtonAtIndex(0);
     EXPECT_EQ(headers(table), (std::vector<std::string> {"User documents", "G", "P", "Ł"}));
 }

@@ -8,19 +8,15 @@
 
 #include "app/documents/DistantFileViewer.h"
 #include "app/documents/WebViewController.h"
+#include "app/testing/ScreenHarness.h"
 #include "kit/communication/CommunicationTestSupport.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
@@ -29,40 +25,24 @@
 
 namespace {
 
-void snapshot(UIView* view, const std::string& name)
-{
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(view, std::string(PELINDOR_SNAPSHOT_DIR) + "/documents-" + name + ".png", 2));
-}
+void snapshot(UIView* view, const std::string& name) { SnapshotFolder::write(view, "documents-" + name + ".png", 2); }
 
 void write(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 // A screen on a phone's window inside a navigation controller with a black bar.
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-        UIApplication::sharedApplication()->reset();
-        AlertPresenter::sharedPresenter()->reset();
-    }
     void TearDown() override
     {
-        window.reset();
-        navigation.reset();
+        harness.leave();
         // Alerts left on screen would take the next test's answers.
         for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
             alert->tapButtonAtIndex(alert->cancelButtonIndex());
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
     }
     void show(Ref<UIViewController> screen)
     {
-        window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-        navigation = makeRef<UINavigationController>(screen);
+        navigation = harness.showInNavigation(std::move(screen));
         navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
     }
     std::vector<std::string> alertTitles()
     {
@@ -72,10 +52,9 @@ protected:
         return titles;
     }
 
-    TemporaryDevice device;
+    ScreenHarness harness;
     TemporaryFolder folder {"pelindor-viewers"};
-    Ref<UIWindow> window;
-    Ref<UINavigationController> navigation;
+    UINavigationController* navigation = nullptr;
 };
 
 using WebViewControllerTest = ScreenTest;

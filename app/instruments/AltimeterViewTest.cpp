@@ -2,8 +2,6 @@
 
 #include "app/instruments/InstrumentTestSupport.h"
 #include "platform/ui/UIDriver.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -70,10 +68,8 @@ TEST_F(AltimeterViewTest, AnUntrustedAltitudeShowsAQuestionMarkOnDarkRed)
 
 TEST_F(AltimeterViewTest, DraggingSetsThePressureOnlyWithAPressureSourceAndShowsItMeanwhile)
 {
-    Ref<UIWindow> window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->makeKeyAndVisible();
     Ref<AltimeterView> altimeter = make<AltimeterView>();
-    window->addSubview(altimeter);
+    harness.window()->addSubview(altimeter);
     fly({.altitude = 1000});
 
     // Without one the bar keeps the altitude and the setting stays.
@@ -94,7 +90,6 @@ TEST_F(AltimeterViewTest, DraggingSetsThePressureOnlyWithAPressureSourceAndShows
     EXPECT_FALSE(altimeter->manualMode());
     altimeter->updateDisplay(nullptr);
     EXPECT_NE(text(altimeter->poiDistance()), manager()->formattedPressure(1014.25));
-    window.reset();
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include "app/instruments/InstrumentTestSupport.h"
 #include "platform/ui/UIDriver.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -21,14 +19,10 @@ class CircularInstrumentViewTest : public InstrumentTest {
 protected:
     CircularInstrumentViewTest()
     {
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->makeKeyAndVisible();
         ring = make<Ring>(CGRectMake(0, 0, 320, 320));
-        window->addSubview(ring);
+        harness.window()->addSubview(ring);
     }
-    ~CircularInstrumentViewTest() override { window.reset(); }
 
-    Ref<UIWindow> window;
     Ref<Ring> ring;
 };
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <typeinfo>
 #include <thread>
@@ -15,7 +14,7 @@
 #include "app/instruments/InstrumentTestSupport.h"
 #include "app/instruments/InstrumentViewController.h"
 #include "app/sensors/SensorsTestSupport.h"
-#include "platform/ui/UIViewSnapshot.h"
+#include "app/testing/SnapshotFolder.h"
 
 namespace {
 
@@ -202,15 +201,13 @@ TEST_F(EnginePagesTest, EachPageRendersToASnapshot)
         const char* file;
         bool fed;
     };
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     for (const Shot& shot : {Shot{manFF.get(), "instruments-engine-1.png", true},
                              Shot{rpm.get(), "instruments-engine-2.png", true},
                              Shot{rpm.get(), "instruments-engine-2-nodata.png", false}}) {
         EngineParams ep = shot.fed ? running() : EngineParams{};
         setRecord(ep);
         shot.page->setupLayers();
-        EXPECT_TRUE(UIViewSnapshot::writePNG(shot.page, std::string(PELINDOR_SNAPSHOT_DIR) + "/" + shot.file, 2))
-            << shot.file;
+        EXPECT_TRUE(SnapshotFolder::write(shot.page, shot.file, 2)) << shot.file;
     }
 }
 

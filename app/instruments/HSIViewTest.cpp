@@ -2,8 +2,6 @@
 
 #include "app/instruments/InstrumentTestSupport.h"
 #include "platform/ui/UIDriver.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -68,16 +66,13 @@ TEST_F(HSIViewTest, ArrowBugFlagAndBarFollowTheCourseAndTheWaypoint)
 
 TEST_F(HSIViewTest, DraggingUpOnTheRightDecreasesTheCourse)
 {
-    Ref<UIWindow> window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->makeKeyAndVisible();
     Ref<HSIView> hsi = make<HSIView>();
-    window->addSubview(hsi);
+    harness.window()->addSubview(hsi);
     hsi->setupLayers();
     hsi->setRingAngle(100);
     ASSERT_TRUE(UIDriver::drag(hsi.get(), {280, 200}, {280, 180}));
     EXPECT_FLOAT_EQ(hsi->ringAngle(), 90);
     EXPECT_NEAR(degrees(hsi->indicatorsLayer()), 90, 1e-3);
-    window.reset();
 }
 
 }  // namespace

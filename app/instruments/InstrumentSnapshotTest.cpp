@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <functional>
 
 #include "app/instruments/ADFView.h"
@@ -9,7 +8,6 @@
 #include "app/instruments/SpeedMeterView.h"
 #include "app/instruments/VORView.h"
 #include "app/instruments/VariometerView.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -42,7 +40,6 @@ TEST_F(InstrumentSnapshotTest, EveryDefaultInstrumentAtRestInATurnAndWithoutAFix
         {"turn", {.course = 135, .speed = 55, .altitude = 1650, .magneticVariation = 2, .verticalSpeed = 2.5}, 120},
         {"nofix", {.horizontalAccuracy = -1, .verticalAccuracy = -1, .valid = false}, 0},
     };
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     for (const Instrument& instrument : instruments)
         for (const State& state : states) {
             SCOPED_TRACE(testing::Message() << instrument.identifier << " " << state.name);
@@ -56,9 +53,8 @@ TEST_F(InstrumentSnapshotTest, EveryDefaultInstrumentAtRestInATurnAndWithoutAFix
             view->hideInformationLayer();
             ASSERT_TRUE(view->layerSetupDone());
             ASSERT_TRUE(view->backgroundLayer() && view->backgroundLayer()->contents());
-            const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/instruments-" + instrument.identifier +
-                                     "-" + state.name + ".png";
-            EXPECT_TRUE(UIViewSnapshot::writePNG(shown.controller->view(), path, 1));
+            EXPECT_TRUE(harness.snapshot(std::string("instruments-") + instrument.identifier + "-" + state.name + ".png",
+                                         shown.controller->view(), 1));
         }
 }
 

@@ -1,7 +1,7 @@
 // What the instrument tests share (header only, not part of the library): a
-// fresh phone with its own device home and clock, a sensors manager of the
-// test's own fed with scripted fixes, and readers of layer angles and
-// labels.
+// fresh phone with its own device home and clock, its window and the English
+// texts, a sensors manager of the test's own fed with scripted fixes, and
+// readers of layer angles and labels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +13,7 @@
 #include "app/instruments/InstrumentViewController.h"
 #include "kit/ui/AbstractLayer.h"
 #include "app/sensors/SensorsTestSupport.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
+#include "app/testing/ScreenHarness.h"
 
 // One scripted state of the aircraft. Angles in degrees, metres, m/s.
 struct ScriptedFix {
@@ -30,18 +28,7 @@ struct ScriptedFix {
 
 class InstrumentTest : public ::testing::Test {
 protected:
-    InstrumentTest()
-    {
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-        UIApplication::sharedApplication()->reset();
-        sensors.makeManager();
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);  // English, from the resources
-    }
-    ~InstrumentTest() override
-    {
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-    }
+    InstrumentTest() { sensors.makeManager(); }
 
 public:
     SensorsManager* manager() const { return sensors.manager.get(); }
@@ -120,6 +107,8 @@ public:
     }
 
     SensorsFixture sensors;
+    // In the sensors' device home.
+    ScreenHarness harness {UIDeviceProfile::phone(), &sensors.device};
 };
 
 constexpr double kKnot = 1852.0 / 3600;   // m/s

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
-#include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -126,10 +122,7 @@ TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPi
     EXPECT_NE(text(bar->altField()), "?");
     EXPECT_NEAR(bar->backgroundColor()->green(), 0.05, 1e-6);
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/map-big-instrument.png";
-    ASSERT_TRUE(UIViewSnapshot::writePNG(screen->view(), path, 1));
-    auto picture = TestBitmap::readPNG(path);
+    auto picture = harness.snapshot("map-big-instrument.png", screen->view(), 1);
     ASSERT_TRUE(picture);
     // The bar's dark green along the bottom; white text somewhere in it.
     const PixelProbe pixels = picture->pixels();

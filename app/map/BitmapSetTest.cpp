@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "app/map/GPSView.h"
 #include "app/map/MapSourceTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
+#include "app/testing/SnapshotFolder.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/graphics/CGImage.h"
@@ -250,9 +250,8 @@ TEST_F(BundleSymbolsTest, SheetOfTheSymbolsForAPersonToLookAt)
     }
     // The first symbol is drawn where it was placed: its colour in its cell.
     EXPECT_TRUE(sheet.pixels().count(0, 0, cell, cell, [](Rgba q) { return nearly(q, kBlack, 2); }) > 0);
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     CGImageRef picture = CGBitmapContextCreateImage(c);
-    EXPECT_TRUE(CGImageWritePNG(picture, std::string(PELINDOR_SNAPSHOT_DIR) + "/aircraft-symbols.png"));
+    EXPECT_TRUE(CGImageWritePNG(picture, SnapshotFolder::path("aircraft-symbols.png")));
     CGImageRelease(picture);
 }
 

@@ -23,7 +23,6 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIViewSnapshot.h"
 #include "tools/flight/FlightSimulator.h"
 
 namespace {
@@ -71,7 +70,6 @@ protected:
         drain();
         framed = makeRef<GPSView>(CGRectMake(0, 0, 768, 1024), manager(), &maps);
         framed->layoutSubviews();
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     }
     ~GPSViewFrameTest() override
     {
@@ -95,9 +93,7 @@ protected:
         framed->updateDisplay(nullptr);
         framed->updateCourse(nullptr);
         drain();
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/map-" + name + ".png";
-        EXPECT_TRUE(UIViewSnapshot::writePNG(framed.get(), path, 1));
-        return TestBitmap::readPNG(path);
+        return harness.snapshot("map-" + name + ".png", framed.get(), 1);
     }
     // The view point of a position in a north-up frame centred on (lon, lat).
     static CGPoint pointOf(double longitude, double latitude, double centreLongitude, double centreLatitude,

@@ -1,23 +1,15 @@
 #include "app/map/MapCreditController.h"
 #include "app/map/MapSourceList.h"
 #include "app/map/MapSourceTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "pelindor/maprender/MapPackageTestSupport.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITextView.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
-#include "qlx/core/BaseAutoreleasePool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -27,21 +19,10 @@ using app::MapSourceList;
 // Snapshots a person looks at: composed and derived tiles, the credits screen.
 class MapSnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        setBackgroundSetting(1);
-    }
-    void TearDown() override
-    {
-        MapTile::setDefaultBackgroundColor(nullptr);
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-    }
-    static std::string snapshot(const std::string& name) { return std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name; }
+    void SetUp() override { setBackgroundSetting(1); }
+    void TearDown() override { MapTile::setDefaultBackgroundColor(nullptr); }
 
-    BaseAutoreleasePool pool_;
-    TemporaryDevice device_;
+    ScreenHarness harness_;
     TemporaryFolder folder_ {"map-snapshots"};
 };
 
@@ -90,7 +71,7 @@ TEST_F(MapSnapshotTest, ComposedAndDerivedTiles)
     for (const Shot& shot : shots) {
         Ref<UIImage> tile = list.loadImageFromSource(shot.key);
         ASSERT_TRUE(tile) << shot.key;
-        EXPECT_TRUE(tile->writePNG(snapshot(shot.file)));
+        EXPECT_TRUE(tile->writePNG(SnapshotFolder::path(shot.file)));
         const PicturePixels pixels(tile);
         if (shot.key[0] == '8') {
             EXPECT_TRUE(nearly(pixels.at(0, 0), shot.onStripe, 12)) << pixels.at(0, 0) << " " << shot.onStripe;
@@ -109,14 +90,11 @@ TEST_F(MapSnapshotTest, CreditsScreenShowsTheSourcesCredits)
     Ref<MapCreditController> controller = MapCreditController::tempControllerWithTitle("Alps 2026", credits);
     EXPECT_EQ(textOf(controller->title()), "Alps 2026");
     EXPECT_EQ(controller->theCredits(), credits);
-    auto navigation = makeRef<UINavigationController>(controller);
-    auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    harness_.showInNavigation(controller);
     ASSERT_NE(controller->creditsView(), nullptr);
     EXPECT_EQ(textOf(controller->creditsView()->text()), credits);
     EXPECT_FALSE(controller->creditsView()->isEditable());
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshot("map_credits_phone.png")));
+    EXPECT_TRUE(harness_.snapshot("map_credits_phone.png"));
     EXPECT_NE(controller->contentSizeForViewInPopover().height, 352) << "a phone keeps the default";
 
     UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());

@@ -1,5 +1,6 @@
 #include "app/map/MapTile.h"
 
+#include "app/testing/SnapshotFolder.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -70,8 +70,7 @@ TEST(MapTileTest, PlaceHolderShowsThroughTransparentTiles)
     tile->setFrame(tileFrame);
     map->addSubview(tile);
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(map.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/map-placeholder.png", 2));
+    EXPECT_TRUE(SnapshotFolder::write(map.get(), "map-placeholder.png", 2));
 
     Ref<UIImage> shot = UIViewSnapshot::imageOfView(map.get(), 1);
     ASSERT_TRUE(shot);

@@ -1,6 +1,6 @@
 // What the map view tests share (header only, not part of the library): a
-// tablet with its own device home and clock, a sensors manager of the test's
-// own, and a map view on it laid out to the tablet's screen.
+// tablet with its own device home, clock and window, a sensors manager of the
+// test's own, and a map view on it laid out to the tablet's screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ class MapViewTest : public InstrumentTest {
 protected:
     MapViewTest()
     {
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
+        harness.useDevice(UIDeviceProfile::tablet());
         map = makeRef<GPSView>(CGRectMake(0, 0, 768, 1024), manager());
         map->layoutSubviews();
         dataBar = GPSDataBar::barForLayout(GPSDataBar::kTabletLayout);

@@ -9,8 +9,7 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/sensors/SensorsTestSupport.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIWindow.h"
+#include "app/testing/ScreenHarness.h"
 
 namespace {
 
@@ -65,7 +64,6 @@ protected:
     }
     ~NavigationValuesTest() override
     {
-        window->setHidden(true);
         MovingMapWaypoints::setShared(nullptr);
         AircraftPosition::setSource(nullptr);
     }
@@ -97,11 +95,7 @@ protected:
         return airfield ? WaypointRecord::text(airfield.get(), "waypoint_id") : std::string("none");
     }
 
-    void show()
-    {
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
+    void show() { harness.show(navigation); }
 
     SensorsFixture sensors;
     FakeAdapterClass& source = sensors.addSource("InputAdapterAHRS_G_MINI");
@@ -110,7 +104,7 @@ protected:
     // Made once the sensors manager is there.
     Ref<NavigationValues> screen;
     Ref<UINavigationController> navigation;
-    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    ScreenHarness harness {UIDeviceProfile::phone(), &sensors.device};
     double fixLatitude = kNear;
     bool fixValid = true;
 };

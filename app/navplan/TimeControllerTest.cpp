@@ -7,18 +7,14 @@
 
 #include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/FlightLogValues.h"
-#include "app/navplan/ScreenTestSupport.h"
 #include "app/sensors/FlightRecorderTimes.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
-#include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/UIDriver.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -311,11 +307,8 @@ TEST_F(TimeControllerTest, TheCurrentFlightsTimeLogTellsTheRecorderAboutTheFligh
 // Writes the view's picture for a person to look at, and reads it back.
 TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
 {
-    useBundleEnglishTexts();
-    auto window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
-    auto navigation = makeRef<UINavigationController>(log);
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    ScreenHarness harness(UIDeviceProfile::phone(), &device);
+    UINavigationController* navigation = harness.showInNavigation(log);
 
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(8);
     V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
@@ -338,7 +331,7 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
     EXPECT_EQ(detail(2, 0), "09:58 UTC");
     EXPECT_EQ(detail(4, 0), "01:12");
     EXPECT_EQ(detail(5, 1), "Pilot's first cross-country");
-    std::unique_ptr<TestBitmap> screen = snapshot(window.get(), "time-log");
+    std::unique_ptr<TestBitmap> screen = harness.snapshot("navplan-time-log.png", nullptr, 1);
     ASSERT_TRUE(screen);
 
     // The empty take-off row, a UTC day after the block-off: the editor opens on the block-off time.
@@ -367,7 +360,7 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
     ASSERT_TRUE(blockOn);
     EXPECT_EQ(textOf(blockOn->detailTextLabel()->text()), "11:20 UTC");
     table->setContentOffset({0, table->contentSize().height - table->bounds().size.height});
-    std::unique_ptr<TestBitmap> totals = snapshot(window.get(), "time-log-totals");
+    std::unique_ptr<TestBitmap> totals = harness.snapshot("navplan-time-log-totals.png", nullptr, 1);
     ASSERT_TRUE(totals);
 
     // The fuel reminder over the screen.
@@ -375,9 +368,8 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
     log->setTakeOffDate(at(clock.wallSeconds() - 1801));
     tick();
     ASSERT_FALSE(log->warningWindow()->isHidden());
-    std::unique_ptr<TestBitmap> reminder = snapshot(log->warningWindow(), "fuel-reminder");
+    std::unique_ptr<TestBitmap> reminder = harness.snapshot("navplan-fuel-reminder.png", log->warningWindow(), 1);
     ASSERT_TRUE(reminder);
-    window->setHidden(true);
 }
 
 }  // namespace

@@ -14,19 +14,15 @@
 #include "app/navplan/LocationEditor.h"
 #include "app/navplan/RemarksEditor.h"
 #include "app/navplan/SetTimeController.h"
-#include "app/navplan/ScreenTestSupport.h"
 #include "app/navplan/TimeController.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIDatePicker.h"
-#include "platform/ui/UIDriver.h"
-#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -76,12 +72,10 @@ protected:
         V::put(state.get(), "crew", V::text("A. Pilot"));
         V::put(state.get(), "remarks", V::text("Local flight"));
         log->setPersistentState(state.get());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        harness.show(navigation);
     }
     ~TimeLogEditorsTest() override
     {
-        window->setHidden(true);
         log->disableTimer();
         PlatformClock::setCurrent(nullptr);
     }
@@ -113,19 +107,13 @@ protected:
         return textOf(dynamic_cast<UITextView*>(field)->text());
     }
 
-    struct EnglishTexts {
-        EnglishTexts() { useBundleEnglishTexts(); }
-    };
-
-    TemporaryDevice device;
+    // Its texts are read before the aerodromes give the device resources of its own.
+    ScreenHarness harness;
     ManualClock clock {kTen};
-    // Read before the aerodromes give the device resources of its own.
-    EnglishTexts texts;
-    TestAerodromes aerodromes {device,
+    TestAerodromes aerodromes {harness.device(),
                                {{"LFMN", 1, kNiceLat, kNiceLon}, {"LFMD", 1, 43.5420, 6.9533}}};
     Ref<TimeController> log = TimeController::createTimerController();
     Ref<UINavigationController> navigation = makeRef<UINavigationController>(log);
-    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
 };
 
 TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTypedOnLeaving)
@@ -181,7 +169,7 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
     auto* crew = open<CrewEditor>(5, 0);
     ASSERT_TRUE(crew);
     crew->remarkView()->setText(V::text("A. Pilot\nB. Pilot\nC. Instructor"));
-    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "crew-editor");
+    std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-crew-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
 }
@@ -210,7 +198,7 @@ TEST_F(TimeLogEditorsTest, TimeEditorTakesUtcTimesConfirmsTheShownTimeOnLeavingA
     ASSERT_TRUE(UIDriver::spinWheel(picker, 2, 45));
     EXPECT_EQ(picker->describeContents(), "Sat Feb 28 | 23 | 45");
     EXPECT_EQ(editor->actionView()->footerTitleForSection(0), "February 28, 2026");
-    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "time-editor");
+    std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-time-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
     EXPECT_EQ(takeOff(), kTen - 10 * 3600 - 15 * 60);
@@ -272,7 +260,7 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
     EXPECT_EQ(textOf(departure->locationField()->text()), "LFMD");
     const std::string cannesCoordinate = detail(2).second;
     EXPECT_NE(cannesCoordinate, niceCoordinate);
-    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "location-editor");
+    std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-location-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
     EXPECT_EQ(shown(1, 0), "LFMD");
@@ -357,7 +345,7 @@ TEST_F(TimeLogEditorsTest, InitialCountsEditorShowsHoursAndMinutesAndStoresTheTy
         editor = openEditor();
         EXPECT_EQ(shownCounts(editor.get()), c.shownNext);
     }
-    std::unique_ptr<TestBitmap> picture = snapshot(window.get(), "initial-counts-editor");
+    std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-initial-counts-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
 }

@@ -5,55 +5,34 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "app/testing/ScreenHarness.h"
 #include "pelindor/audio/AudioMorse.h"
 #include "pelindor/audio/AudioToolbox.h"
 #include "pelindor/audio/AudioVariometer.h"
 #include "pelindor/audio/BaseAudioChannel.h"
 #include "pelindor/audio/BaseAudioPlayer.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/NSBundle.h"
-#include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDriver.h"
 #include "platform/ui/UILabel.h"
-#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/document/BaseUserDefaults.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/notification/NotificationCenter.h"
-#include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/BaseStringText.h"
 
 namespace {
 
 class AudioSettingsViewControllerTest : public ::testing::Test {
 protected:
-    AudioSettingsViewControllerTest()
-    {
-        UIApplication::sharedApplication()->reset();
-        // The project's texts, through the base library's dictionary.
-        BaseAutoreleasePool pool;
-        StoragePaths::setResourcesPath(baseString(NSBundle::mainBundle()->resourcePath()->UTF8String()));
-        BaseLocalizationManager::sharedManager()->setLanguage(baseString("en"));
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-    }
+    AudioSettingsViewControllerTest() { harness.show(navigation); }
     ~AudioSettingsViewControllerTest() override
     {
         toolbox->close();
         BaseObject::release(toolbox);
         BaseObject::release(store);
-        StoragePaths::setResourcesPath(nullptr);
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
     }
 
     bool playing(const char* channel) { return BaseAudioPlayer::sharedPlayer()->channel(channel)->isPlaying(); }
@@ -70,15 +49,14 @@ protected:
                                                               nullptr, nullptr);
     }
 
-    // Drained last, after the store and the screen went: what the screen's
-    // changes autoreleased (the store's change notices among them) goes too.
-    BaseAutoreleasePool pool_;
-    TemporaryDevice device;
+    // Its pool drains last, after the store and the screen went: what the
+    // screen's changes autoreleased (the store's change notices among them)
+    // goes too.
+    ScreenHarness harness;
     BaseUserDefaults* store = new BaseUserDefaults(0);
     AudioToolbox* toolbox = new AudioToolbox(store);
     Ref<AudioSettingsViewController> screen = makeRef<AudioSettingsViewController>(store);
     Ref<UINavigationController> navigation = makeRef<UINavigationController>(screen);
-    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
 };
 
 TEST_F(AudioSettingsViewControllerTest, AFirstStartShowsThreeSwitchesOffAndThreeSlidersAtTheDefault)
@@ -101,10 +79,7 @@ TEST_F(AudioSettingsViewControllerTest, AFirstStartShowsThreeSwitchesOffAndThree
     for (UISlider* slider : {screen->morseGainSlider(), screen->waypointGainSlider(), screen->variometerGainSlider()})
         EXPECT_FLOAT_EQ(slider->value(), 0.7f);
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/sensors-audio_settings.png";
-    ASSERT_TRUE(UIViewSnapshot::writePNG(window.get(), path, 2));
-    EXPECT_NE(TestBitmap::readPNG(path), nullptr);
+    EXPECT_NE(harness.snapshot("sensors-audio_settings.png", nullptr, 2), nullptr);
 }
 
 TEST_F(AudioSettingsViewControllerTest, ControlsWriteTheirSettingsAndTheCuesFollow)

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/sensors/ReplayTestSupport.h"
+#include "app/testing/SnapshotFolder.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/testing/NSStringText.h"
-#include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -25,13 +22,10 @@ protected:
         UIImage* image = toolbar->playButton()->imageForState(UIControlStateNormal);
         return image ? image->name() : "<none>";
     }
-    // Writes the bar's picture; true when it reads back.
+    // Writes the bar's picture and reads it back.
     std::unique_ptr<TestBitmap> snapshot(const std::string& name)
     {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
-        EXPECT_TRUE(UIViewSnapshot::writePNG(toolbar->view(), path, 2));
-        return TestBitmap::readPNG(path);
+        return SnapshotFolder::write(toolbar->view(), name, 2);
     }
 
     Ref<ReplayToolbar> toolbar = makeRef<ReplayToolbar>(replay);

@@ -4,21 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/sensors/InputAdapterAHRS_G_MINI.h"
 #include "app/sensors/InputAdapterSensorsBridge.h"
 #include "app/sensors/SensorSettings.h"
 #include "app/sensors/SensorsTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/dnssd/DNSSDTestSupport.h"
-#include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDriver.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -26,13 +19,10 @@ class SensorsScreensTest : public testing::Test, protected SensorsFixture {
 protected:
     SensorsScreensTest()
     {
-        UIApplication::sharedApplication()->reset();
         makeManager();
         manager->loadSourcesLayout();
         screen = SensorsViewController::createController(manager.get());
-        navigation = makeRef<UINavigationController>(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        navigation = harness.showInNavigation(screen);
         screen->tableView()->reloadData();
     }
     ~SensorsScreensTest() override
@@ -53,19 +43,14 @@ protected:
         UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section).get());
         return cell && cell->textLabel()->text() ? cell->textLabel()->text()->text() : "<none>";
     }
-    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
-    {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path, 2));
-        return TestBitmap::readPNG(path);
-    }
+    std::unique_ptr<TestBitmap> snapshot(const std::string& name) { return harness.snapshot(name, nullptr, 2); }
 
     FakeAdapterClass& xplane = addSource("InputAdapterXPlanePlugin", {.simulator = true});
     const Ref<InputAdapterSensorsBridge> bridge = InputAdapterSensorsBridge::sharedAdapter();
-    Ref<UIWindow> window = makeRef<UIWindow>(CGRectMake(0, 0, 320, 480));
+    // On the fixture's device.
+    ScreenHarness harness {UIDeviceProfile::phone(), &device};
     Ref<SensorsViewController> screen;
-    Ref<UINavigationController> navigation;
+    UINavigationController* navigation = nullptr;
 };
 
 TEST_F(SensorsScreensTest, TheListShowsEachSectionsSourcesWithTheirLights)

@@ -1,8 +1,8 @@
-// What the weather screens' tests share (header only): a device with its own
+// What the weather screens' tests share (header only): a tall phone whose
+// window shows the list in a navigation controller, its device with its own
 // resources holding a small "stations.sql", a manual clock at a fixed UTC
-// moment, a scripted plain-HTTP weather service, a weather source and its
-// stations cache over them, and a tall phone whose window shows the list in
-// a navigation controller.
+// moment, a scripted plain-HTTP weather service, and a weather source and its
+// stations cache over them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,17 +16,12 @@
 #include "app/services/WeatherController.h"
 #include "app/services/WeatherDisplayMode.h"
 #include "pelindor/weather/WeatherSource.h"
+#include "app/testing/ScreenHarness.h"
 #include "pelindor/weather/WeatherStationsCache.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -51,13 +46,11 @@ protected:
 
     void SetUp() override
     {
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tallPhone());
-        UIApplication::sharedApplication()->reset();
         previousResources_ = BaseRef<BaseString>::retain(StoragePaths::resourcesPath());
-        const std::string resources = device_.useOwnResources();
+        const std::string resources = harness_.device().useOwnResources();
         StoragePaths::setResourcesPath(BaseString::stringWithCString(resources.c_str()));
         createStations(resources + "/stations.sql");
-        documents_ = device_.home() + "/Documents";
+        documents_ = harness_.home() + "/Documents";
         std::filesystem::create_directories(documents_);
 
         cache_ = adoptRef(new WeatherStationsCache());
@@ -69,9 +62,7 @@ protected:
         sensors_ = makeRef<SensorsManager>();
         list_ = makeRef<WeatherController>(source_.get(), sensors_);
         navigation_ = WeatherController::navigationControllerWithList(list_);
-        window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window_->setRootViewController(navigation_);
-        window_->makeKeyAndVisible();
+        harness_.show(navigation_);
     }
 
     void TearDown() override
@@ -80,12 +71,10 @@ protected:
             responder->resignFirstResponder();
         // Work still queued for the main thread runs before the screens go.
         drainMainQueue();
-        window_.reset();
+        harness_.leave();
         navigation_.reset();
         list_.reset();
         sensors_.reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         source_ = nullptr;
         cache_ = nullptr;
         StoragePaths::setResourcesPath(previousResources_.get());
@@ -170,9 +159,8 @@ protected:
     UITableView* table() const { return list_->stationList(); }
     std::string documentsFile(const char* name) const { return documents_ + "/" + name; }
 
-    // Everything the tests make through the base library is pool-owned until the fixture goes.
-    BaseAutoreleasePool pool_;
-    TemporaryDevice device_;
+    // Everything the tests make through the base library is owned by its pool until the fixture goes.
+    ScreenHarness harness_ {UIDeviceProfile::tallPhone()};
     ManualClock clock_;
     ScriptedHttpServer server_;
     std::string documents_;
@@ -182,5 +170,4 @@ protected:
     Ref<SensorsManager> sensors_;
     Ref<WeatherController> list_;
     Ref<UINavigationController> navigation_;
-    Ref<UIWindow> window_;
 };

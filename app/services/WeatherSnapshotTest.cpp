@@ -4,39 +4,30 @@
 // popover on a tablet.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/services/WeatherDetails.h"
-#include "platform/ui/UIPopoverController.h"
 #include "app/services/WeatherScreensTestSupport.h"
 #include "platform/ui/UIImage.h"
-#include "platform/ui/UIViewSnapshot.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/ViewTestSupport.h"
 
 namespace {
 
 class WeatherSnapshotTest : public WeatherScreensTest {
 protected:
-    void SetUp() override
-    {
-        WeatherScreensTest::SetUp();
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    }
-
     // Writes the window and reads the picture back.
     Ref<UIImage> write(const std::string& name)
     {
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window_.get(), path));
-        return UIImage::imageWithContentsOfFile(path);
+        EXPECT_TRUE(harness_.snapshot(name));
+        return UIImage::imageWithContentsOfFile(SnapshotFolder::path(name));
     }
 
     // The middle of a row's left part, in the window, where its background shows.
     CGPoint rowPoint(long index) const
     {
         const CGRect cell = table()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(index, 0).get());
-        return table()->convertPointToView({cell.origin.x + 4, CGRectGetMaxY(cell) - 3}, window_.get());
+        return table()->convertPointToView({cell.origin.x + 4, CGRectGetMaxY(cell) - 3}, harness_.window());
     }
 };
 
@@ -98,18 +89,16 @@ TEST_F(WeatherSnapshotTest, TheDetailsDecodedAndRaw)
 TEST_F(WeatherSnapshotTest, TheListInAPopoverOnATablet)
 {
     fiveStations();
-    UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
-    UIApplication::sharedApplication()->reset();
+    harness_.useDevice(UIDeviceProfile::tablet());
     auto tabletList = makeRef<WeatherController>(source_.get(), sensors_);
     Ref<UINavigationController> navigation = WeatherController::navigationControllerWithList(tabletList);
-    window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window_->setBackgroundColor(UIColor::whiteColor());
-    window_->setRootViewController(makeRef<UIViewController>());
-    window_->makeKeyAndVisible();
+    UIWindow* window = harness_.window();
+    window->setBackgroundColor(UIColor::whiteColor());
+    harness_.show(makeRef<UIViewController>());
 
     // As the main screen's weather button would: a popover from the top right.
     auto popover = makeRef<UIPopoverController>(Ref<UIViewController>(navigation));
-    popover->presentPopoverFromRect(CGRectMake(700, 20, 44, 44), window_->rootViewController()->view(),
+    popover->presentPopoverFromRect(CGRectMake(700, 20, 44, 44), window->rootViewController()->view(),
                                     UIPopoverArrowDirectionUp, true);
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_EQ(popover->popoverContentSize().width, 320);
@@ -123,7 +112,7 @@ TEST_F(WeatherSnapshotTest, TheListInAPopoverOnATablet)
     const ViewPixels pixels(picture.get());
     const CGRect first = tabletList->stationList()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0).get());
     const CGPoint p = tabletList->stationList()->convertPointToView({first.origin.x + 4, CGRectGetMaxY(first) - 3},
-                                                                    window_.get());
+                                                                    window);
     EXPECT_TRUE(CGRectContainsPoint(popover->popoverFrame(), p));
     const Rgba seen = pixels.at(static_cast<int>(p.x), static_cast<int>(p.y));
     EXPECT_TRUE(near(seen, 0.55, 1.0, 0.55)) << seen;

@@ -43,9 +43,9 @@ class SettingsIssueReportTest : public ShellScreenTest {
 protected:
     std::string readBack(const std::string& path, const std::vector<std::string>& forbidden)
     {
-        const std::string script = device_.root() + "/reader.py";
+        const std::string script = harness_.device().root() + "/reader.py";
         std::ofstream(script) << kReader;
-        const std::string words = device_.root() + "/forbidden.txt";
+        const std::string words = harness_.device().root() + "/forbidden.txt";
         std::ofstream list(words);
         for (const std::string& word : forbidden)
             list << word << "\n";

@@ -1,7 +1,7 @@
-// What the tests of the shell's screens share (header only): a temporary
-// device of a given kind whose key window shows a navigation controller over
-// a plain root screen, so that a screen under test can be pushed and popped
-// as a user would reach and leave it, the settings store following the
+// What the tests of the shell's screens share (header only): a screen harness
+// on a device of a given kind whose key window shows a navigation controller
+// over a plain root screen, so that a screen under test can be pushed and
+// popped as a user would reach and leave it, the settings store following the
 // device's defaults, and a recorder of the unit notifications.
 #pragma once
 
@@ -12,27 +12,17 @@
 
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/NSBundle.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
-#include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITableViewController.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/core/BaseAutoreleasePool.h"
-#include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
-#include "qlx/storage/StoragePaths.h"
 
 // Every "UnitsChanged" and "UnitsChangedGPS" posted while it lives, as
 // "name by sender" pairs.
@@ -68,35 +58,20 @@ public:
 
 class ShellScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        {
-            // The project's texts, through the base library's dictionary.
-            BaseAutoreleasePool pool;
-            StoragePaths::setResourcesPath(
-                BaseString::stringWithCString(NSBundle::mainBundle()->resourcePath()->UTF8String()));
-            BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
-        }
-        useDevice(UIDeviceProfile::tallPhone());
-    }
+    void SetUp() override { useDevice(UIDeviceProfile::tallPhone()); }
 
     void TearDown() override
     {
-        window_.reset();
-        navigation_.reset();
-        AlertPresenter::sharedPresenter()->reset();
+        harness_.leave();
+        navigation_ = nullptr;
         SettingsController::setServices({});
         RunwayFilterController::setFilterChanged({});
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
-        StoragePaths::setResourcesPath(nullptr);
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
     }
 
     // A fresh window on a device of this kind.
     void useDevice(const UIDeviceProfile& profile)
     {
-        UIDevice::currentDevice()->setProfile(profile);
-        UIApplication::sharedApplication()->reset();
+        harness_.useDevice(profile);
         // The shared store imported the defaults of whichever device came
         // before: it follows this one's.
         {
@@ -104,10 +79,7 @@ protected:
             BaseUserDefaults::standardUserDefaults(1)->reloadFromSystem();
         }
         root_ = makeRef<UIViewController>();
-        navigation_ = makeRef<UINavigationController>(root_);
-        window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window_->setRootViewController(navigation_);
-        window_->makeKeyAndVisible();
+        navigation_ = harness_.showInNavigation(root_);
     }
 
     void push(Ref<UIViewController> screen) { navigation_->pushViewController(std::move(screen), false); }
@@ -141,11 +113,7 @@ protected:
         return texts;
     }
 
-    TemporaryDevice device_;
-    // What the screens hand back for the moment (texts, titles) has a pool
-    // for the whole test: outside one it would never be released.
-    BaseAutoreleasePool pool_;
+    ScreenHarness harness_ {UIDeviceProfile::tallPhone()};
     Ref<UIViewController> root_;
-    Ref<UINavigationController> navigation_;
-    Ref<UIWindow> window_;
+    UINavigationController* navigation_ = nullptr;
 };

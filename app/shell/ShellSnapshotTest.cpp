@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "app/shell/InstrumentsLayoutTestSupport.h"
@@ -13,24 +12,16 @@
 #include "app/shell/SettingsController.h"
 #include "app/shell/ShellScreensTestSupport.h"
 #include "platform/ui/UIDriver.h"
-#include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/ViewTestSupport.h"
 
 namespace {
 
 class ShellSnapshotTest : public ShellScreenTest {
 protected:
-    void SetUp() override
-    {
-        ShellScreenTest::SetUp();
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    }
-
     Ref<UIImage> write(const std::string& name)
     {
-        const std::string file = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window_.get(), file));
-        return UIImage::imageWithContentsOfFile(file);
+        EXPECT_TRUE(harness_.snapshot(name));
+        return UIImage::imageWithContentsOfFile(SnapshotFolder::path(name));
     }
 
     // A point near the left end of a row, in the window, where the row's
@@ -38,7 +29,7 @@ protected:
     CGPoint rowPoint(UITableView* table, long row) const
     {
         const CGRect cell = table->rectForRowAtIndexPath(path(0, row).get());
-        return table->convertPointToView({cell.origin.x + 4, CGRectGetMidY(cell)}, window_.get());
+        return table->convertPointToView({cell.origin.x + 4, CGRectGetMidY(cell)}, harness_.window());
     }
 };
 

@@ -26,9 +26,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
-#include "platform/ui/UIScreen.h"
 
 namespace {
 
@@ -43,6 +40,8 @@ protected:
         registry->setIdentifier(ConfigurationController::kIdentifier);
         return registry;
     }
+
+    ScreenHarness harness {UIDeviceProfile::tablet(), &RootScreensEnvironment::device()};
 };
 
 TEST_F(ConfigurationControllerTest, TheSavedLayoutGivesThePrimaryAndSecondaryLists)
@@ -234,17 +233,14 @@ TEST_F(ConfigurationControllerTest, TheTargetInstrumentIsTheFirstNavigationInstr
 
 TEST_F(ConfigurationControllerTest, TheLayoutEditorReordersTheSharedRegistryWhichSavesTheOrder)
 {
-    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    harness.useDevice(UIDeviceProfile::phone());
     ConfigurationController* shared = ConfigurationController::sharedController();
     shared->sectionsContentForSectionName(ConfigurationController::kConfigurationSection);
     InstrumentsLayoutController* editor = InstrumentsLayoutController::sharedController();
     ASSERT_EQ(shared->screenForKey(ConfigurationController::kInstrumentLayoutKey), editor);
     EXPECT_EQ(shared->screenForKey(ConfigurationController::kSettingsKey), SettingsController::sharedController());
 
-    auto navigation = makeRef<UINavigationController>(makeRef<UIViewController>());
-    auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    UINavigationController* navigation = harness.showInNavigation(makeRef<UIViewController>());
     navigation->pushViewController(Ref<UIViewController>(editor), false);
     // The registry's own menu never shows among the modules to order.
     ASSERT_EQ(editor->instrumentsList(), kDefaultInstrumentOrder);
@@ -268,10 +264,7 @@ TEST_F(ConfigurationControllerTest, OpeningTheLayoutEditorOnATabletTakesTheInstr
     ASSERT_NE(instruments->topViewController(), menu);
 
     ConfigurationController::sharedController();  // installs the registry the editor asks
-    auto navigation = makeRef<UINavigationController>(makeRef<UIViewController>());
-    auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    UINavigationController* navigation = harness.showInNavigation(makeRef<UIViewController>());
     navigation->pushViewController(Ref<UIViewController>(InstrumentsLayoutController::sharedController()), false);
     EXPECT_EQ(instruments->topViewController(), menu);
     // The map and the time log have their own places on a tablet.
@@ -284,12 +277,9 @@ class ConfigurationMenuTest : public ConfigurationControllerTest {
 protected:
     void show(const UIDeviceProfile& profile)
     {
-        UIDevice::currentDevice()->setProfile(profile);
+        harness.useDevice(profile);
         menu = freshRegistry();
-        navigation = makeRef<UINavigationController>(Ref<UIViewController>(menu));
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        navigation = harness.showInNavigation(menu);
     }
     std::vector<std::string> rowTexts(long section)
     {
@@ -301,8 +291,7 @@ protected:
         return texts;
     }
     Ref<ConfigurationController> menu;
-    Ref<UINavigationController> navigation;
-    Ref<UIWindow> window;
+    UINavigationController* navigation = nullptr;
 };
 
 TEST_F(ConfigurationMenuTest, APhoneListsTheScreensUnderSectionHeaders)
@@ -322,7 +311,7 @@ TEST_F(ConfigurationMenuTest, APhoneListsTheScreensUnderSectionHeaders)
     EXPECT_EQ(cell->reuseIdentifier(), ConfigurationController::kCellIdentifier);
     EXPECT_TRUE(menu->sectionsContentForSectionName("kToolsTitle").empty());
     EXPECT_TRUE(menu->sectionsContentForSectionName("Other").empty());
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-configuration-menu-phone.png")));
+    EXPECT_TRUE(harness.snapshot("shell-configuration-menu-phone.png"));
 }
 
 TEST_F(ConfigurationMenuTest, ARowOpensItsScreenOnlyFromTheTopOfTheStack)

@@ -8,9 +8,6 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -24,19 +21,15 @@ protected:
     ~DisclaimerViewTest() override
     {
         DisclaimerView::setExitHandler(nullptr);
-        if (window && window->rootViewController()) {
-            if (window->rootViewController()->presentedViewController())
-                window->rootViewController()->dismissViewControllerAnimated(false);
-            window->setRootViewController(nullptr);
-        }
+        harness.leave();
         MainViewController::sharedMainViewController()->dismissAllPopovers();
         PlatformClock::setCurrent(nullptr);
     }
+    // The screen in a fresh window on the device as it is.
     void install(Ref<UIViewController> root)
     {
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        harness.useDevice(UIDevice::currentDevice()->profile());
+        harness.show(std::move(root));
     }
     // Lets the run loop's delayed steps come due.
     void wait(double seconds)
@@ -48,7 +41,7 @@ protected:
 
     ManualClock& clock = lastingManualClock();
     std::vector<int> exits;
-    Ref<UIWindow> window;
+    ScreenHarness harness {UIDeviceProfile::tablet(), &RootScreensEnvironment::device()};
 };
 
 TEST_F(DisclaimerViewTest, StartUpShowsTheFormUnlessSwitchedOffThenTheOtherProducts)
@@ -106,7 +99,7 @@ TEST_F(DisclaimerViewTest, StartUpShowsTheFormUnlessSwitchedOffThenTheOtherProdu
             if (presented)
                 root->dismissViewControllerAnimated(false);
         }
-        window->setRootViewController(nullptr);
+        harness.leave();
     }
     EXPECT_TRUE(exits.empty());
 }
@@ -119,8 +112,7 @@ TEST_F(DisclaimerViewTest, RefusingEndsTheProcessWithStatusZero)
     DisclaimerView::displayWhatIsNeededForController(root.get());
     auto* form = dynamic_cast<DisclaimerView*>(root->presentedViewController());
     ASSERT_NE(form, nullptr);
-    const std::string path = snapshotPath("shell-disclaimer-startup-phone.png");
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path));
+    EXPECT_TRUE(harness.snapshot("shell-disclaimer-startup-phone.png"));
     form->bottomBar()->items().front()->tap();
     EXPECT_EQ(exits, std::vector<int>{0});
 }
@@ -150,7 +142,7 @@ TEST_F(DisclaimerViewTest, TheMenuInstanceShowsTheWholeTextInTheRoomOfTheBars)
     shown->setHideTitles(true);
     shown->setTitle(text("Disclaimer"));
     install(makeRef<UINavigationController>(Ref<UIViewController>(shown)));
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-disclaimer-menu-phone.png")));
+    EXPECT_TRUE(harness.snapshot("shell-disclaimer-menu-phone.png"));
 }
 
 }  // namespace

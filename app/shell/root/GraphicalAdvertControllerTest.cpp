@@ -5,32 +5,21 @@
 #include "app/shell/root/RootScreensTestSupport.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIViewSnapshot.h"
-#include "platform/ui/UIWindow.h"
 
 namespace {
 
 class GraphicalAdvertControllerTest : public RootScreenTest {
 protected:
-    ~GraphicalAdvertControllerTest() override
-    {
-        if (root && root->presentedViewController())
-            root->dismissViewControllerAnimated(false);
-        if (window)
-            window->setRootViewController(nullptr);
-    }
+    ~GraphicalAdvertControllerTest() override { harness.leave(); }
     void showOn(const UIDeviceProfile& profile)
     {
-        UIDevice::currentDevice()->setProfile(profile);
+        harness.useDevice(profile);
         root = makeRef<UIViewController>();
-        window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        harness.show(root);
     }
+    ScreenHarness harness {UIDeviceProfile::tablet(), &RootScreensEnvironment::device()};
     GraphicalAdvertController* screen = GraphicalAdvertController::sharedController();
     Ref<UIViewController> root;
-    Ref<UIWindow> window;
 };
 
 TEST_F(GraphicalAdvertControllerTest, ShownUntilTheSwitchIsTurnedOffButAlwaysFromTheMenu)
@@ -64,7 +53,7 @@ TEST_F(GraphicalAdvertControllerTest, EachSegmentShowsItsPictureAndOpensItsPage)
     EXPECT_NE(screen->images()[0], nullptr);
     EXPECT_NE(screen->images()[1], nullptr);
     EXPECT_NE(screen->images()[0].get(), screen->images()[1].get());
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-other-products-phone.png")));
+    EXPECT_TRUE(harness.snapshot("shell-other-products-phone.png"));
     for (long segment : {1, 0}) {
         screen->tabs()->setSelectedSegmentIndex(segment);
         screen->tabs()->sendActionsForControlEvents(UIControlEventValueChanged);
@@ -88,7 +77,7 @@ TEST_F(GraphicalAdvertControllerTest, AShortPhoneShowsItBareAndATallOneUnderABla
     screen->close();
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(UIApplication::sharedApplication()->isStatusBarHidden());
-    window->setRootViewController(nullptr);
+    harness.leave();
 
     showOn(UIDeviceProfile::tallPhone());
     screen->presentModal(root.get());
@@ -100,7 +89,7 @@ TEST_F(GraphicalAdvertControllerTest, AShortPhoneShowsItBareAndATallOneUnderABla
     EXPECT_FALSE(screen->prefersStatusBarHidden());
     EXPECT_FALSE(screen->toolbar()->isHidden());
     EXPECT_EQ(CGRectGetMaxY(screen->toolbar()->frame()), screen->view()->bounds().size.height);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-other-products-tall-phone.png")));
+    EXPECT_TRUE(harness.snapshot("shell-other-products-tall-phone.png"));
     screen->doneButton()->tap();
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }

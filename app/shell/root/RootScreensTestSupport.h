@@ -3,7 +3,8 @@
 // and its map manager, the registry), which keep the device home they were
 // made in: every test of the executable runs in one device home made for the
 // whole run and removed at its end, after the map's tile jobs. Each test
-// starts with empty settings, the English texts and a fresh application.
+// starts with empty settings, the English texts and a fresh application; the
+// screens' tests show them in a screen harness on that device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "app/map/MapTile.h"
 #include "app/shell/root/ConfigurationController.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSArray.h"
@@ -27,7 +29,6 @@
 #include "platform/ui/UIPopoverController.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePaths.h"
 
 class RootScreensEnvironment : public ::testing::Environment {
@@ -63,9 +64,10 @@ public:
         }
     }
     static std::string home() { return DeviceHome::path(); }
+    static TemporaryDevice& device() { return *device_; }
 
 private:
-    std::unique_ptr<TemporaryDevice> device_;
+    static inline std::unique_ptr<TemporaryDevice> device_;
 };
 
 inline ::testing::Environment* const rootScreensEnvironment =
@@ -90,7 +92,6 @@ protected:
         clearSettings();
         UIApplication::sharedApplication()->reset();
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
-        BaseLocalizationManager::sharedManager()->setLanguage(nullptr);  // English, from the resources
     }
     ~RootScreenTest() override
     {
@@ -115,11 +116,7 @@ protected:
     }
     static Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
     static std::string textOf(const NSString* value) { return value ? value->text() : std::string("(nil)"); }
-    static std::string snapshotPath(const std::string& name)
-    {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        return std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
-    }
+    static std::string snapshotPath(const std::string& name) { return SnapshotFolder::path(name); }
     // Saves a layout as the settings keep it.
     static void saveLayout(const std::vector<std::string>& primary, const std::vector<std::string>& secondary)
     {
@@ -134,4 +131,5 @@ protected:
     }
 
     BaseAutoreleasePool pool_;
+    EnglishTexts texts_;
 };

@@ -1,0 +1,196 @@
+#include "app/testing/ScreenHarness.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/DeviceHome.h"
+#include "platform/testing/NSStringText.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "platform/ui/UIColor.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+#include "qlx/storage/StoragePaths.h"
+
+namespace {
+
+std::string shownText(const char* key) { return textOf(localizedNSString(nsString(key).get()).get()); }
+
+// A screen of one colour.
+Ref<UIViewController> plainScreen(Ref<UIColor> colour)
+{
+    Ref<UIViewController> screen = makeRef<UIViewController>();
+    screen->view()->setBackgroundColor(std::move(colour));
+    return screen;
+}
+
+TEST(ScreenHarnessTest, TheWindowFillsTheScreenOfEachKindOfDeviceAndTakesTouches)
+{
+    struct Case {
+        const char* what;
+        UIDeviceProfile profile;
+        CGSize size;
+    };
+    const Case cases[] = {
+        {"phone", UIDeviceProfile::phone(), {320, 480}},
+        {"tall phone", UIDeviceProfile::tallPhone(), {320, 568}},
+        {"tablet", UIDeviceProfile::tablet(), {768, 1024}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScreenHarness harness(c.profile);
+            EXPECT_EQ(UIDevice::currentDevice()->userInterfaceIdiom(), c.profile.idiom);
+            ASSERT_NE(harness.window(), nullptr);
+            EXPECT_EQ(harness.window()->bounds().size.width, c.size.width);
+            EXPECT_EQ(harness.window()->bounds().size.height, c.size.height);
+            EXPECT_TRUE(harness.window()->isKeyWindow());
+            Ref<UIViewController> screen = plainScreen(UIColor::whiteColor());
+            harness.show(screen);
+            EXPECT_EQ(UIDriver::tapAt({c.size.width / 2, c.size.height - 10}), screen->view());
+        }
+        EXPECT_EQ(UIDevice::currentDevice()->userInterfaceIdiom(), UIUserInterfaceIdiomPhone) << "a phone again";
+        EXPECT_EQ(UIScreen::mainScreen()->bounds().size.height, 480);
+    }
+}
+
+TEST(ScreenHarnessTest, AnotherDeviceGetsAFreshWindowAtItsSize)
+{
+    ScreenHarness harness;
+    Ref<UIViewController> screen = plainScreen(UIColor::whiteColor());
+    harness.show(screen);
+    harness.useDevice(UIDeviceProfile::tablet());
+    EXPECT_EQ(harness.window()->bounds().size.width, 768);
+    EXPECT_EQ(harness.window()->rootViewController(), nullptr);
+    EXPECT_EQ(screen->view()->window(), nullptr) << "the screen left with the window before";
+    EXPECT_TRUE(harness.window()->isKeyWindow());
+}
+
+TEST(ScreenHarnessTest, TheTextsAreEnglishWhileItLivesAndThoseBeforeComeBack)
+{
+    // Texts of a language of the test's own before, or none at all (the keys
+    // themselves) though the resources hold a dictionary.
+    TemporaryFolder resources("own-texts");
+    TemporaryFolder::write(resources.file("diclangen.json"), R"({"en": {"kEnabled": "Switched on"}})");
+    struct Case {
+        const char* what;
+        bool table;
+        const char* before;
+    };
+    for (const Case& c : {Case {"own texts", true, "Switched on"}, Case {"no texts", false, "kEnabled"}}) {
+        SCOPED_TRACE(c.what);
+        {
+            BaseAutoreleasePool pool;
+            StoragePaths::setResourcesPath(c.table ? BaseString::stringWithCString(resources.path().c_str()) : nullptr);
+            BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+            StoragePaths::setResourcesPath(BaseString::stringWithCString(resources.path().c_str()));
+        }
+        ASSERT_EQ(shownText("kEnabled"), c.before);
+        {
+            ScreenHarness harness;
+            EXPECT_EQ(shownText("kEnabled"), "Enabled");
+            EXPECT_EQ(shownText("kDisabled"), "Disabled");
+        }
+        EXPECT_EQ(shownText("kEnabled"), c.before);
+        BaseAutoreleasePool pool;
+        EXPECT_EQ(StoragePaths::resourcesPath()->cString(), resources.path());
+    }
+    StoragePaths::setResourcesPath(nullptr);
+    BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
+}
+
+TEST(ScreenHarnessTest, ASnapshotIsTheNamedFileOfTheSnapshotFolderReadBack)
+{
+    ScreenHarness harness(UIDeviceProfile::tallPhone());
+    harness.show(plainScreen(UIColor::colorWithRed(1, 0, 0, 1)));
+    const std::string file = SnapshotFolder::path("app-testing/harness-red.png");
+    std::filesystem::remove(file);
+
+    std::unique_ptr<TestBitmap> picture = harness.snapshot("app-testing/harness-red.png", nullptr, 2);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path(), std::filesystem::path(PELINDOR_SNAPSHOT_DIR));
+    const PixelProbe pixels = picture->pixels();
+    EXPECT_EQ(pixels.width(), 640);
+    EXPECT_EQ(pixels.height(), 1136);
+    EXPECT_EQ(pixels.at(320, 1000), kOpaqueRed);
+
+    // A view of its own, at its own size.
+    Ref<UIView> square = makeRef<UIView>(CGRectMake(0, 0, 30, 20));
+    square->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 1));
+    picture = harness.snapshot("app-testing/harness-blue.png", square.get(), 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixels().width(), 30);
+    EXPECT_EQ(picture->at(15, 10), kOpaqueBlue);
+}
+
+TEST(ScreenHarnessTest, AnEmptyViewFailsTheTestThatSnapshotsIt)
+{
+    ScreenHarness harness;
+    Ref<UIView> empty = makeRef<UIView>(CGRectZero);
+    bool written = true;
+    EXPECT_NONFATAL_FAILURE(written = harness.snapshot("app-testing/harness-empty.png", empty.get()) != nullptr,
+                            "no snapshot written");
+    EXPECT_FALSE(written);
+}
+
+TEST(ScreenHarnessTest, TheDeviceHomeIsTheHarnessOwnAndGoesWithIt)
+{
+    std::string home;
+    {
+        ScreenHarness harness;
+        home = harness.home();
+        EXPECT_EQ(DeviceHome::path(), home);
+        EXPECT_TRUE(std::filesystem::is_directory(DeviceHome::documentsPath()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(home));
+    EXPECT_NE(DeviceHome::path(), home);
+
+    // A fixture's own device stays its own.
+    TemporaryDevice device;
+    {
+        ScreenHarness harness(UIDeviceProfile::phone(), &device);
+        EXPECT_EQ(&harness.device(), &device);
+        EXPECT_EQ(DeviceHome::path(), device.home());
+    }
+    EXPECT_EQ(DeviceHome::path(), device.home());
+}
+
+TEST(ScreenHarnessTest, WhatTheScreensPresentedIsDismissedWithTheHarness)
+{
+    Ref<UIViewController> root = plainScreen(UIColor::whiteColor());
+    Ref<UIViewController> form = plainScreen(UIColor::whiteColor());
+    {
+        ScreenHarness harness;
+        UINavigationController* navigation = harness.showInNavigation(root);
+        EXPECT_EQ(harness.window()->rootViewController(), navigation);
+        EXPECT_EQ(navigation->topViewController(), root.get());
+        navigation->presentViewController(form, false);
+        ASSERT_EQ(navigation->presentedViewController(), form.get());
+    }
+    EXPECT_EQ(root->navigationController(), nullptr);
+    EXPECT_EQ(form->presentingViewController(), nullptr);
+    EXPECT_EQ(root->view()->window(), nullptr);
+}
+
+TEST(ScreenHarnessTest, LeavingEmptiesTheWindowAndKeepsIt)
+{
+    ScreenHarness harness;
+    Ref<UIViewController> root = plainScreen(UIColor::whiteColor());
+    Ref<UIViewController> form = plainScreen(UIColor::whiteColor());
+    harness.showInNavigation(root);
+    root->presentViewController(form, false);
+    const long held = root->retainCount();
+    UIWindow* window = harness.window();
+    harness.leave();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(root->view()->window(), nullptr);
+    EXPECT_LT(root->retainCount(), held) << "the navigation controller went";
+    EXPECT_EQ(harness.navigation(), nullptr);
+    EXPECT_EQ(harness.window(), window);
+    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_TRUE(window->isKeyWindow());
+}
+
+}  // namespace
