@@ -42,6 +42,8 @@ LAYERS = {
     # the project but each other.
     "platform/codec": [],
     "platform/posix": [],
+    # The diagnostics seam (DIAGNOSTICS below).
+    "platform/diagnostics": [],
     "tools": ["kit", "pelindor", "terrain_engine", "qlx", "platform"],
     "fuzz": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
     "bench": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform", "tools"],
@@ -50,10 +52,11 @@ LAYERS = {
 # Every layer may include these, but for the self-contained ones.
 SHARED = ["platform/codec", "platform/posix"]
 # Layers that include nothing of the project but themselves.
-SELF_CONTAINED = ["terrain_engine"]
-# The diagnostics seam: every layer but the self-contained ones reports
-# through it, qlx/core included; it includes nothing of the project.
-DIAGNOSTICS = "platform/foundation/Diagnostics.h"
+SELF_CONTAINED = ["terrain_engine", "platform/diagnostics"]
+# The diagnostics seam, a library of its own: every layer but the
+# self-contained ones reports through it, qlx/core included, which the shared
+# folders do not reach.
+DIAGNOSTICS = "platform/diagnostics"
 
 # Arrows no other table can allow: (from, to, why).
 FORBIDDEN = [
@@ -186,7 +189,7 @@ def broken_rule(source, target):
     source_layer, target_layer = layer_of(source), layer_of(target)
     if is_test(target) and not is_test(source) and source_layer not in OUTSIDE_PRODUCT:
         return "production code never includes test support"
-    if target == DIAGNOSTICS and layer_of(source) not in SELF_CONTAINED:
+    if in_layers(target, [DIAGNOSTICS]) and source_layer not in SELF_CONTAINED:
         return None
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/instruments/PLDLayer.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/ui/UIScreen.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/shell/SettingsController.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/sensors/CourseSpeedComputer.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"

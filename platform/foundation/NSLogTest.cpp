@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/testing/CapturingDiagnostics.h"

@@ -1,4 +1,4 @@
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
