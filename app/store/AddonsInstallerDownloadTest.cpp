@@ -13,6 +13,7 @@
 #include "pelindor/store/BaseInstalledAddon.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "pelindor/store/StoreTestSupport.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -275,9 +276,10 @@ TEST_F(AddonsInstallerDownloadTest, AnOldStyleMapIsRefusedWithoutAnAlertAndLeave
 {
     const std::string addon = StoreFolders::uniqueKey("ch.quorvik.osm.");
     const std::string file = download(addon + ".old.mpk", "old map");
-    testing::internal::CaptureStdout();
+    CapturingDiagnostics diagnostics;
     completeDownload(file, information(addon + ".old", addon, "aa"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Old style maps are not supported anymore ...\n");
+    EXPECT_EQ(diagnostics.text(Diagnostics::Level::info, "app.store"), "Old style maps are not supported anymore ...\n")
+        << diagnostics.text();
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(BaseCurlDownloadQueue::sharedQueue()->count(), 0u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/StandardStreamCapture.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -567,7 +568,7 @@ TEST_F(EncryptedDatabaseTest, OpensOnlyWithItsKey)
 TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
 {
     // Both what is reported and what the libraries below might print.
-    testing::internal::CaptureStderr();
+    StandardStreamCapture errorOutput(STDERR_FILENO);
     CapturingDiagnostics diagnostics;
     {
         BaseRef<SQLWrapper> keyed = make("secret.db", kOpen | kReadWrite, nullptr, &kKey);
@@ -579,7 +580,7 @@ TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
         BaseRef<SQLWrapper> wrongKey = make("secret.db", kOpen | kReadWrite, nullptr, &kOtherKey);
         EXPECT_FALSE(wrongKey->open());
     }
-    const std::string output = testing::internal::GetCapturedStderr() + diagnostics.text();
+    const std::string output = errorOutput.text() + diagnostics.text();
     for (const std::string& key : {kKey, kOtherKey}) {
         EXPECT_EQ(output.find(key), std::string::npos) << output;
         EXPECT_EQ(output.find(key.substr(0, 16)), std::string::npos) << output;
