@@ -2,7 +2,6 @@
 // queue's "DOWNLOAD_COMPLETE" to the add-on's record, and announcing the
 // files the synchronisation brings.
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -23,6 +22,7 @@
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/testing/BaseStringText.h"
+#include "qlx/testing/DatabaseFile.h"
 
 namespace {
 
@@ -85,13 +85,10 @@ protected:
         const std::string path = store.path(name);
         fs::create_directories(fs::path(path).parent_path());
         fs::remove(path);
-        sqlite3* handle = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
         const std::string sql = "CREATE TABLE bake (timestamp INTEGER); INSERT INTO bake VALUES (" +
                                 std::to_string(bake) + "); CREATE TABLE origin (name TEXT); INSERT INTO origin VALUES ('" +
                                 origin + "');";
-        EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(handle);
+        EXPECT_TRUE(runSQL(path, sql)) << path;
         return path;
     }
     static std::vector<std::string> recordedPaths(BaseInstalledAddon* record, const std::string& resourceKey)
