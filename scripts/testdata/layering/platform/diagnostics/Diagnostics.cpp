@@ -2,3 +2,5 @@
 
 #include "platform/foundation/NSString.h"
 #include "platform/posix/FileDescriptor.h"
+
+void write(const char* line) { std::fputs(line, stdout); }
