@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "pelindor/aircraft/AircraftInfo.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"

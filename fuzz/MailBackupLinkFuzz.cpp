@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/documents/MailBackup.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pelindor/briefing/NotamsDatabase.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"

@@ -8,7 +8,7 @@
 
 #include "app/common/OpenedLink.h"
 #include "app/documents/MailBackup.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -18,7 +18,7 @@
 
 #include "pelindor/store/ChartPackage.h"
 #include "pelindor/store/MapPackage.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "pelindor/audio/BaseAudioSource.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

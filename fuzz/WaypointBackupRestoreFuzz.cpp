@@ -11,8 +11,10 @@
 
 #include "pelindor/aerodata/WaypointDatabaseRestore.h"
 #include "pelindor/aerodata/WaypointDatabaseSchema.h"
-
-#include <sqlcipher/sqlite3.h>
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -36,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ofstream(backup, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                     static_cast<std::streamsize>(size));
     std::remove(user.c_str());
-    sqlite3* database = nullptr;
-    if (sqlite3_open(user.c_str(), &database) != SQLITE_OK ||
-        sqlite3_exec(database, WaypointDatabaseSchema::userDatabaseScript(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        std::abort();
-    sqlite3_close(database);
+    {
+        BaseAutoreleasePool pool;
+        BaseRef<SQLWrapper> database = adoptRef(new SQLWrapper(BaseString::stringWithCString(user.c_str()),
+                                                               0x6 | SQLWrapper::kOpenAtConstruction, nullptr));
+        if (!database->exec(WaypointDatabaseSchema::userDatabaseScript(), nullptr))
+            std::abort();
+    }
 
     const std::string failure = WaypointDatabaseRestore::restore(backup, user);
     // Refused or restored, the user database is a waypoint database.

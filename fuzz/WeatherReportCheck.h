@@ -8,7 +8,7 @@
 
 #include "pelindor/weather/WeatherObject.h"
 #include "pelindor/weather/WeatherToken.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseArray.h"

@@ -27,6 +27,10 @@ pelindor_test_support(<name> DEPENDS ...), and the *TestSupport.h headers) is
 for tests only: production code never includes it, and a test includes a
 testing/ folder only when its area names it in TEST_DEPENDS, directly or
 through the test support named there.
+
+SQLite and libcurl are included and called only at their edges
+(LIBRARY_EDGES), and only the places of PRINTS_ALLOWED write on the standard
+streams directly: the rest reports through the diagnostics seam.
 """
 
 import fnmatch
@@ -48,6 +52,8 @@ LAYERS = {
     # the project but each other.
     "platform/codec": [],
     "platform/posix": [],
+    # The diagnostics seam (DIAGNOSTICS below).
+    "platform/diagnostics": [],
     "tools": ["kit", "pelindor", "terrain_engine", "qlx", "platform"],
     "fuzz": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform"],
     "bench": ["app", "kit", "pelindor", "terrain_engine", "qlx", "platform", "tools"],
@@ -56,10 +62,11 @@ LAYERS = {
 # Every layer may include these, but for the self-contained ones.
 SHARED = ["platform/codec", "platform/posix"]
 # Layers that include nothing of the project but themselves.
-SELF_CONTAINED = ["terrain_engine"]
-# The diagnostics seam: every layer but the self-contained ones reports
-# through it, qlx/core included; it includes nothing of the project.
-DIAGNOSTICS = "platform/foundation/Diagnostics.h"
+SELF_CONTAINED = ["terrain_engine", "platform/diagnostics"]
+# The diagnostics seam, a library of its own: every layer but the
+# self-contained ones reports through it, qlx/core included, which the shared
+# folders do not reach.
+DIAGNOSTICS = "platform/diagnostics"
 
 # Arrows no other table can allow: (from, to, why).
 FORBIDDEN = [
@@ -181,6 +188,49 @@ DECLARATION = re.compile(r"pelindor_(module|test_support)\(\s*(\w+)([^)]*)\)", r
 KEYWORDS = ("DEPENDS", "TEST_DEPENDS")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
+# Outside libraries that only their edges may reach: each is included and
+# called in the files named here and nowhere else, so that every use goes
+# through the edge's policy (SQLite's busy timeout and key, libcurl's
+# protocols and trust file). (library, its edge in words, header pattern,
+# call pattern, [(files, why)...]).
+LIBRARY_EDGES = [
+    ("SQLite", "qlx/sql and kit/sql", r"(?:sqlcipher/)?sqlite3\.h", r"\bsqlite3_\w+\s*\(", [
+        ("qlx/sql/*", "the base library's SQL wrapper owns every connection"),
+        ("kit/sql/*", "the platform layer's SQL wrapper opens through the base library's"),
+        ("bench/AirspaceCacheReloadBench.cpp", "the floor under one reload is the same query through SQLite itself"),
+        ("bench/LogbookBench.cpp", "the logbook is measured against the same statements through SQLite itself"),
+        ("bench/WaypointRadiusBench.cpp", "the cell index is measured against an R*Tree built with SQLite itself"),
+    ]),
+    ("libcurl", "the curl edge (platform/foundation's Curl* and NSURLConnection, qlx/client's BaseCurlHttpRequest)",
+     r"curl/curl\.h", r"\bcurl_\w+\s*\(", [
+        ("platform/foundation/Curl*", "the platform's libcurl set-up, easy handles and trust file"),
+        ("platform/foundation/NSURLConnection.cpp", "URL loading is a transfer on a shared easy handle"),
+        ("qlx/client/BaseCurlHttpRequest*", "the base library's HTTP client drives its shared easy handle"),
+        ("bench/DownloadBench.cpp", "the queued download is measured against libcurl alone"),
+    ]),
+]
+
+# Writing on the standard streams directly: everything else reports through
+# the diagnostics seam, whose sink tests replace. (files, why).
+DIRECT_PRINT = re.compile(r"\b(?:printf|puts|putchar|perror)\s*\(|\bstd::(?:cout|cerr|clog)\b"
+                          r"|\bv?fprintf\s*\(\s*(?:stdout|stderr)\b"
+                          r"|\b(?:fputs|fputc|putc|fwrite)\s*\([^;]*\b(?:stdout|stderr)\s*\)")
+PRINTS_ALLOWED = [
+    ("platform/diagnostics/*", "the seam's default sink writes what users have always seen"),
+    ("app/main.cpp", "the program's own command line: usage, start-up failures, the demo pilot's verdict"),
+    ("tools/*/main.cpp", "the tools' command lines"),
+    ("bench/*", "benchmarks print their measurements"),
+    ("fuzz/*", "fuzz targets run under the fuzzer, outside the product"),
+    ("qlx/core/BaseObjectAllocator.cpp",
+     "a block given back wrongly aborts the process: the heap, which the seam allocates from, is not to be "
+     "trusted any more"),
+    ("app/map/MapTileTest.cpp", "a death test's child says why it failed on its error output, which the test shows"),
+    ("qlx/client/BaseConnectivityManagerCocoaTest.cpp",
+     "a death test's child says why it failed on its error output, which the test shows"),
+    ("pelindor/flights/GPXDocumentTest.cpp",
+     "says that the reference checker of well-formed files is not installed, and the check not made"),
+]
+
 
 def layer_of(path):
     """The layer of a tree path: the longest LAYERS key it lies in, or None."""
@@ -214,7 +264,7 @@ def broken_rule(source, target):
     source_layer, target_layer = layer_of(source), layer_of(target)
     if is_test(target) and not is_test(source) and source_layer not in OUTSIDE_PRODUCT:
         return "production code never includes test support"
-    if target == DIAGNOSTICS and layer_of(source) not in SELF_CONTAINED:
+    if in_layers(target, [DIAGNOSTICS]) and source_layer not in SELF_CONTAINED:
         return None
     for origin, destination, why in FORBIDDEN:
         if fnmatch.fnmatchcase(source, origin) and fnmatch.fnmatchcase(target, destination):
@@ -447,6 +497,48 @@ def screen_rule(root, source, target, declared, screens):
         screens[target], ", ".join(pattern.rstrip("/*") for pattern, _ in SCREEN_INCLUDERS))
 
 
+STRING_OR_CHARACTER = re.compile(r"'(?:\\.|[^'\\])'|\"(?:\\.|[^\"\\])*\"")
+
+
+def code_lines(root, path):
+    """(line number, line, code) of each line of the file but comment lines:
+    the code is the line without its texts and characters in quotes, and
+    without the comment that may end it."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            if line.lstrip().startswith(("//", "/*", "*")):
+                continue
+            yield number, line, STRING_OR_CHARACTER.sub('""', line).split("//")[0]
+
+
+def print_name(found):
+    """How a direct print reads in a problem: the call, and the stream it names."""
+    name = re.match(r"[\w:]+", found).group(0)
+    stream = re.search(r"\b(stdout|stderr)\b", found)
+    return name + (" to " + stream.group(1) if stream else "")
+
+
+def edge_problems(root):
+    """Outside libraries used beside their edges, and direct prints beside
+    the places allowed to print, one line each."""
+    problems = []
+    for path in sources(root):
+        for number, line, code in code_lines(root, path):
+            for library, edge, header, call, allowed in LIBRARY_EDGES:
+                if any(fnmatch.fnmatchcase(path, files) for files, _ in allowed):
+                    continue
+                included = re.match(r'\s*#\s*include\s*[<"](%s)[>"]' % header, line)
+                called = re.search(call, code)
+                if included or called:
+                    what = "includes <%s>" % included.group(1) if included else "calls %s" % called.group(0).rstrip("( ")
+                    problems.append("%s:%d: %s: %s is reached only through %s" % (path, number, what, library, edge))
+            printed = DIRECT_PRINT.search(code)
+            if printed and not any(fnmatch.fnmatchcase(path, files) for files, _ in PRINTS_ALLOWED):
+                problems.append("%s:%d: prints directly (%s): report through platform/diagnostics/Diagnostics.h" % (
+                    path, number, print_name(printed.group(0))))
+    return problems
+
+
 def check(root):
     """Every problem of the tree at root, one line each."""
     problems = []
@@ -468,6 +560,7 @@ def check(root):
                 origin, destination = folder_of(path, layer, declared), folder_of(target, layer, declared)
                 if origin and destination and origin != destination and not is_test(path):
                     edges[layer].setdefault((origin, destination), "%s:%d" % (path, number))
+    problems += edge_problems(root)
     for layer in ACYCLIC:
         for group in cycles(edges[layer]):
             arrows = ["%s -> %s (%s)" % (origin, destination, where)

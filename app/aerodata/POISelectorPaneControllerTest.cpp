@@ -33,6 +33,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "qlx/storage/StoragePaths.h"
+#include "qlx/testing/DatabaseFile.h"
 
 namespace {
 
@@ -67,10 +68,7 @@ protected:
         {
             std::string tables = WaypointDatabaseSchema::waypointTablesSQL();
             tables.erase(tables.find("weight INTEGER DEFAULT 0, "), std::strlen("weight INTEGER DEFAULT 0, "));
-            sqlite3* database = nullptr;
-            EXPECT_EQ(sqlite3_open((resources + "/UserDatabase.sql").c_str(), &database), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(database, tables.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(database);
+            EXPECT_TRUE(runSQL(resources + "/UserDatabase.sql", tables));
         }
         waypoints_ = device_.root() + "/waypoints";
         std::filesystem::create_directories(waypoints_);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/aerodata/MovingMapWaypoints.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSRunLoop.h"

@@ -10,7 +10,7 @@
 #include "kit/ui/UITableViewCellKeyPath.h"
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/AircraftProfile.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "qlx/bridge/FoundationBridge.h"

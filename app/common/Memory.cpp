@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "platform/device/SystemControl.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 namespace {
+
+constexpr std::string_view kArea = "app.shell";
 
 template <typename T>
 std::optional<T> systemValue(const char* name)
@@ -60,7 +63,7 @@ std::int64_t Memory::getPhysicalMemory()
 {
     const auto bytes = systemValue<std::uint64_t>("hw.physmem");
     if (!bytes) {
-        std::printf("failed to get physical memory\n");
+        Diagnostics::report(Diagnostics::Level::info, kArea, "failed to get physical memory");
         return 0;
     }
     return static_cast<std::int64_t>(*bytes / kMegabyte);
@@ -122,7 +125,9 @@ void Memory::report_memory()
 {
     const Figures figures = readFigures();
     if (!figures.userMemory)
-        std::fprintf(stderr, "failed to get user memory\n%s\n", std::strerror(errno));
-    std::fputs(printedReportFrom(figures).c_str(), stdout);
-    std::fflush(stdout);
+        Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "failed to get user memory\n%s",
+                                  std::strerror(errno));
+    std::string report = printedReportFrom(figures);
+    report.pop_back();  // the seam ends the report's last line
+    Diagnostics::report(Diagnostics::Level::info, kArea, report);
 }

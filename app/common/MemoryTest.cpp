@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/testing/CapturingDiagnostics.h"
+
 namespace {
 
 Memory::Figures sample()
@@ -63,6 +65,25 @@ TEST(MemoryTest, ThePrintedFormHasItsUnderlinedTitle)
     const std::string text = Memory::printedReportFrom(sample());
     EXPECT_EQ(text.rfind("\nMemory Info\n-----------\nwired    =    1 MB, 10 %\n", 0), 0u) << text;
     EXPECT_NE(text.find("physical mem = 6144 MB\n\n"), std::string::npos);
+}
+
+TEST(MemoryTest, TheLogGetsThePrintedFormAsOneInfoReport)
+{
+    CapturingDiagnostics diagnostics;
+    Memory::report_memory();
+    int reports = 0;
+    for (const CapturingDiagnostics::Record& record : diagnostics.records()) {
+        EXPECT_EQ(record.area, "app.shell");
+        if (record.level != Diagnostics::Level::info) {
+            EXPECT_EQ(record.message.rfind("failed to get user memory\n", 0), 0u) << record.message;
+            continue;
+        }
+        ++reports;
+        // The seam ends the last line: the message keeps the blank line before it.
+        EXPECT_EQ(record.message.rfind("\nMemory Info\n-----------\n", 0), 0u) << record.message;
+        EXPECT_TRUE(record.message.ends_with(" MB\n")) << record.message;
+    }
+    EXPECT_EQ(reports, 1) << diagnostics.text();
 }
 
 TEST(MemoryTest, PhysicalMemoryIsTheMachinesWholeMemory)

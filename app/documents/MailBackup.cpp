@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/codec/Base64.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSKeyedArchiver.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/instruments/LayerText.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 Ref<CompassRulerLayer> CompassRulerLayer::layerWithHeight(double height, double width)
 {

@@ -1,6 +1,6 @@
 #include "app/instruments/GaugeStyle.h"
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSData.h"
 #include "platform/graphics/CGFont.h"
 #include "platform/graphics/FontResources.h"

@@ -9,7 +9,7 @@
 #include "app/map/ApproachChartsView.h"
 #include "app/map/MapManager.h"
 #include "pelindor/aerodata/GeoUtilities.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"

@@ -20,7 +20,7 @@
 #include "app/services/WeatherSourceObjc.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/aircraft/AircraftInfo.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"

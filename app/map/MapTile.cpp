@@ -2,10 +2,10 @@
 
 #include "app/map/MapSourceList.h"
 #include "app/map/TileCanvas.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/CATransaction.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"

@@ -1,7 +1,7 @@
 #include "app/navplan/FlightController.h"
 
 #include "app/navplan/FlightLogValues.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSFileManager.h"

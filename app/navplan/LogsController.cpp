@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/navplan/FlightLogValues.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CivilTime.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"

@@ -1,7 +1,6 @@
 #include "app/sensors/FlightRecorder.h"
 
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 #include <tinyxml2.h>
 
 #include <cstdio>
@@ -22,6 +21,10 @@
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -107,26 +110,21 @@ protected:
     // Rows written behind the recorder's back, as an older file may hold them.
     void insertRaw(const std::string& flightID, const std::vector<Fix>& fixes)
     {
-        sqlite3* database = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
-        sqlite3_stmt* insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(database,
-                                     "INSERT INTO flightrecorder (flight_id,timestamp,latitude,longitude,altitude,"
-                                     "horizontalAccuracy,verticalAccuracy) VALUES (?,?,?,?,?,?,?)",
-                                     -1, &insert, nullptr),
-                  SQLITE_OK);
+        BaseAutoreleasePool pool;
+        BaseRef<SQLWrapper> database =
+            adoptRef(new SQLWrapper(BaseString::stringWithCString(path.c_str()), 0x2 | SQLWrapper::kOpenAtConstruction,
+                                    nullptr));
+        ASSERT_TRUE(database->handle());
         for (const Fix& fix : fixes) {
-            sqlite3_bind_text(insert, 1, flightID.c_str(), -1, SQLITE_TRANSIENT);
-            const double values[] = {fix.time, fix.lat, fix.lon, fix.altitude};
-            for (int i = 0; i < 4; ++i)
-                sqlite3_bind_double(insert, i + 2, values[i]);
-            sqlite3_bind_int(insert, 6, int(fix.hAccuracy));
-            sqlite3_bind_int(insert, 7, int(fix.vAccuracy));
-            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
-            sqlite3_reset(insert);
+            const SQLTypedArgument values[] = {
+                SQLTypedArgument::cString(flightID.c_str()), SQLTypedArgument::real(fix.time),
+                SQLTypedArgument::real(fix.lat),             SQLTypedArgument::real(fix.lon),
+                SQLTypedArgument::real(fix.altitude),        SQLTypedArgument::int64(int(fix.hAccuracy)),
+                SQLTypedArgument::int64(int(fix.vAccuracy))};
+            EXPECT_TRUE(database->query("INSERT INTO flightrecorder (flight_id,timestamp,latitude,longitude,altitude,"
+                                        "horizontalAccuracy,verticalAccuracy) VALUES (?,?,?,?,?,?,?)",
+                                        "TFFFFLL", values, 7));
         }
-        sqlite3_finalize(insert);
-        sqlite3_close(database);
     }
 
     std::string kmlOf(FlightRecorder& recorder, const std::string& flightID)

@@ -2,7 +2,7 @@
 
 #include "app/sensors/InputAdapterClass.h"
 #include "app/sensors/SensorsManager.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 

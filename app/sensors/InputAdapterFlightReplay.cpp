@@ -6,7 +6,7 @@
 
 #include "app/sensors/FlightRecorderTimes.h"
 #include "app/sensors/SensorsManager.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"

@@ -1,7 +1,7 @@
 #include "app/sensors/InputAdapterSensorsBridge.h"
 
 #include "app/sensors/SensorsManager.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UILabel.h"

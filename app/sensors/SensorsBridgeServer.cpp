@@ -1,7 +1,7 @@
 #include "app/sensors/SensorsBridgeServer.h"
 
 #include "app/sensors/SensorsManager.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 namespace {
 

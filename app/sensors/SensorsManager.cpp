@@ -16,7 +16,7 @@
 #include "app/common/Units.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/sensors/CourseSpeedComputer.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"

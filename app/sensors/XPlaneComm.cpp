@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"

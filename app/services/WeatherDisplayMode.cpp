@@ -1,6 +1,6 @@
 #include "app/services/WeatherDisplayMode.h"
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 

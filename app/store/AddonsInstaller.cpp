@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "pelindor/store/MapPackage.h"
 #include "pelindor/store/StorageFolders.h"
 #include "pelindor/terrain/ElevationSampler.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSLog.h"
@@ -214,8 +214,7 @@ bool AddonsInstaller::installDownloadedFile(BaseString* path, BaseDictionary* in
     BaseAutoreleasePool pool;
     const std::string extension(path->pathExtension() ? path->pathExtension()->view() : std::string_view());
     if (extension == "mpk") {
-        std::printf("%s\n", kOldMapsText);
-        std::fflush(stdout);
+        Diagnostics::report(Diagnostics::Level::info, "app.store", kOldMapsText);
         return true;
     }
     BaseDictionary* metadata = information;

@@ -2,7 +2,6 @@
 // queue's "DOWNLOAD_COMPLETE" to the add-on's record, and announcing the
 // files the synchronisation brings.
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 #include "pelindor/store/BaseInstalledAddon.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "pelindor/store/StoreTestSupport.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -22,6 +22,7 @@
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/testing/BaseStringText.h"
+#include "qlx/testing/DatabaseFile.h"
 
 namespace {
 
@@ -84,13 +85,10 @@ protected:
         const std::string path = store.path(name);
         fs::create_directories(fs::path(path).parent_path());
         fs::remove(path);
-        sqlite3* handle = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
         const std::string sql = "CREATE TABLE bake (timestamp INTEGER); INSERT INTO bake VALUES (" +
                                 std::to_string(bake) + "); CREATE TABLE origin (name TEXT); INSERT INTO origin VALUES ('" +
                                 origin + "');";
-        EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(handle);
+        EXPECT_TRUE(runSQL(path, sql)) << path;
         return path;
     }
     static std::vector<std::string> recordedPaths(BaseInstalledAddon* record, const std::string& resourceKey)
@@ -275,9 +273,10 @@ TEST_F(AddonsInstallerDownloadTest, AnOldStyleMapIsRefusedWithoutAnAlertAndLeave
 {
     const std::string addon = StoreFolders::uniqueKey("ch.quorvik.osm.");
     const std::string file = download(addon + ".old.mpk", "old map");
-    testing::internal::CaptureStdout();
+    CapturingDiagnostics diagnostics;
     completeDownload(file, information(addon + ".old", addon, "aa"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Old style maps are not supported anymore ...\n");
+    EXPECT_EQ(diagnostics.text(Diagnostics::Level::info, "app.store"), "Old style maps are not supported anymore ...\n")
+        << diagnostics.text();
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(BaseCurlDownloadQueue::sharedQueue()->count(), 0u);

@@ -1,7 +1,6 @@
 #include "app/store/AddonsInstaller.h"
 
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -15,23 +14,15 @@
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/storage/StoragePaths.h"
+#include "qlx/testing/DatabaseFile.h"
 
 namespace {
 
 // The origin marker of the installed waypoint database ("" when none).
 std::string originOf(const std::string& path)
 {
-    sqlite3* database = nullptr;
-    std::string origin;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database, "SELECT name FROM origin", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            origin = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-    return origin;
+    const std::vector<std::string> names = columnTexts(path, "SELECT name FROM origin");
+    return names.empty() ? std::string() : names.front();
 }
 
 // Each "mdb_loaded_*" notification with the database's origin at that moment.

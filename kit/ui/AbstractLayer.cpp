@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "kit/ui/PLDLayer.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/ui/UIScreen.h"
 
 namespace {

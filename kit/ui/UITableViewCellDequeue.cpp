@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 namespace {
 

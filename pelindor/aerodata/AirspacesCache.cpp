@@ -5,7 +5,7 @@
 #include "pelindor/aerodata/AirspaceClassFilter.h"
 #include "pelindor/aerodata/AirspacesLoader.h"
 #include "pelindor/aerodata/MaskedBlob.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"

@@ -1,6 +1,6 @@
 #include "pelindor/aerodata/MultiDatabaseLoader.h"
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"

@@ -1,7 +1,5 @@
 #include "pelindor/aerodata/ObstaclesLoader.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "qlx/crypto/Base64.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/sql/SQLFunctionArguments.h"
 #include "qlx/sql/SQLWrapper.h"
 #include "qlx/storage/StoragePaths.h"
 
@@ -38,13 +37,11 @@ constexpr uint32_t kRowColumns = 5;
 
 // distance(morton, longitude, latitude): metres from the position a Morton
 // code stands for to the given one.
-void distanceFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+double distanceFunction(const SQLFunctionArguments& arguments)
 {
     double latitude = 0, longitude = 0;
-    MortonCoord::decodeMorton(sqlite3_value_int64(arguments[0]), &latitude, &longitude);
-    sqlite3_result_double(context, GeoUtilities::distanceBetween(latitude, longitude,
-                                                                 sqlite3_value_double(arguments[2]),
-                                                                 sqlite3_value_double(arguments[1])));
+    MortonCoord::decodeMorton(arguments.integerAt(0), &latitude, &longitude);
+    return GeoUtilities::distanceBetween(latitude, longitude, arguments.realAt(2), arguments.realAt(1));
 }
 
 double readLittleEndianDouble(const unsigned char* bytes)
@@ -117,8 +114,9 @@ void ObstaclesLoader::reloadSources()
     for (uint32_t i = 0; files && i < files->count(); ++i)
         addDatabaseAtPath(static_cast<BaseString*>(files->objectAtIndex(i)));
     std::lock_guard<std::recursive_mutex> guard(lock());
+    // A database that refuses the function fails its searches, which skip it.
     for (int i = 0; SQLWrapper* database = databaseAtIndex(i); ++i)
-        sqlite3_create_function(database->handle(), "distance", 3, SQLITE_ANY, nullptr, distanceFunction, nullptr, nullptr);
+        (void)database->defineFunction("distance", 3, distanceFunction);
 }
 
 void ObstaclesLoader::sourcesChanged()

@@ -12,7 +12,7 @@
 #include "pelindor/aerodata/AirspaceLimits.h"
 #include "pelindor/aerodata/AirspaceOutline.h"
 #include "pelindor/aerodata/ZoneDrawingRecords.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/sql/SQLWrapper.h"

@@ -1,71 +1,53 @@
 #include "pelindor/aerodata/WaypointDatabaseRestore.h"
 
-#include <sqlcipher/sqlite3.h>
-
-#include <cstdio>
-#include <memory>
-
 #include "pelindor/aerodata/WaypointDatabaseSchema.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseRef.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
-using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+constexpr int32_t kReadOnly = 0x1;
+constexpr int32_t kReadWriteCreate = 0x6;
 
-Connection open(const std::string& path, int flags)
+// The open database at the path, or null.
+BaseRef<SQLWrapper> open(const std::string& path, int32_t flags)
 {
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    Connection connection(raw, sqlite3_close);
-    if (result != SQLITE_OK)
-        connection.reset();
-    return connection;
+    BaseAutoreleasePool pool;
+    BaseRef<SQLWrapper> database = adoptRef(
+        new SQLWrapper(BaseString::stringWithCString(path.c_str()), flags | SQLWrapper::kOpenAtConstruction, nullptr));
+    if (!database->handle())
+        return nullptr;
+    return database;
 }
 
-// Copies every page of `from` into `to` in one step.
-bool copyPages(sqlite3* from, sqlite3* to)
+bool hasZones(SQLWrapper& database, const char* schema)
 {
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup)
-        return false;
-    const int stepped = sqlite3_backup_step(backup, -1);
-    return sqlite3_backup_finish(backup) == SQLITE_OK && stepped == SQLITE_DONE;
-}
-
-bool hasZones(sqlite3* database, const char* schema)
-{
-    sqlite3_stmt* statement = nullptr;
+    BaseAutoreleasePool pool;
     const std::string sql = std::string("SELECT 1 FROM ") + schema + ".sqlite_master WHERE type='table' AND name='zones'";
-    bool found = false;
-    if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
-        found = sqlite3_step(statement) == SQLITE_ROW;
-    sqlite3_finalize(statement);
-    return found;
+    int32_t found = 0;
+    SQLTypedArgument output[] = {SQLTypedArgument::into(&found)};
+    return database.query(sql.c_str(), ":I", output, 1) && found == 1;
 }
 
 // The staged copy takes the zones the user database has now.
-bool keepCurrentZones(sqlite3* staged, const std::string& userDatabasePath)
+bool keepCurrentZones(SQLWrapper& staged, const std::string& userDatabasePath)
 {
-    sqlite3_stmt* attach = nullptr;
-    if (sqlite3_prepare_v2(staged, "ATTACH DATABASE ? AS current", -1, &attach, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(attach, 1, userDatabasePath.c_str(), -1, SQLITE_TRANSIENT);
-    const bool attached = sqlite3_step(attach) == SQLITE_DONE;
-    sqlite3_finalize(attach);
-    if (!attached)
+    BaseAutoreleasePool pool;
+    SQLTypedArgument path[] = {SQLTypedArgument::cString(userDatabasePath.c_str())};
+    if (!staged.query("ATTACH DATABASE ? AS current", "T", path, 1))
         return false;
     bool kept = true;
     if (hasZones(staged, "current")) {
         if (!hasZones(staged, "main"))
-            kept = sqlite3_exec(staged, "CREATE TABLE main.zones AS SELECT * FROM current.zones WHERE 0;", nullptr,
-                                nullptr, nullptr) == SQLITE_OK;
-        kept = kept && sqlite3_exec(staged,
-                                    "BEGIN; DELETE FROM main.zones; INSERT INTO main.zones SELECT * FROM current.zones; "
-                                    "COMMIT;",
-                                    nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!kept)
-            sqlite3_exec(staged, "ROLLBACK;", nullptr, nullptr, nullptr);
+            kept = staged.exec("CREATE TABLE main.zones AS SELECT * FROM current.zones WHERE 0;", nullptr);
+        // A failed script rolls its own transaction back.
+        kept = kept && staged.exec("BEGIN; DELETE FROM main.zones; INSERT INTO main.zones SELECT * FROM current.zones; "
+                                   "COMMIT;",
+                                   nullptr);
     }
-    sqlite3_exec(staged, "DETACH DATABASE current;", nullptr, nullptr, nullptr);
+    (void)staged.exec("DETACH DATABASE current;", nullptr);  // the staged copy goes away next
     return kept;
 }
 
@@ -73,7 +55,7 @@ bool keepCurrentZones(sqlite3* staged, const std::string& userDatabasePath)
 
 bool WaypointDatabaseRestore::isWaypointDatabaseFile(const std::string& path)
 {
-    Connection database = open(path, SQLITE_OPEN_READONLY);
+    BaseRef<SQLWrapper> database = open(path, kReadOnly);
     return database && WaypointDatabaseSchema::isWaypointDatabase(database.get());
 }
 
@@ -83,14 +65,14 @@ std::string WaypointDatabaseRestore::restore(const std::string& backupPath, cons
         return "the backup is not a waypoint database";
     // The backup is staged in memory, given the current zones, then copied
     // over the user database: the backup file itself is never changed.
-    Connection backup = open(backupPath, SQLITE_OPEN_READONLY);
-    Connection staged = open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!backup || !staged || !copyPages(backup.get(), staged.get()))
+    BaseRef<SQLWrapper> backup = open(backupPath, kReadOnly);
+    BaseRef<SQLWrapper> staged = open(":memory:", kReadWriteCreate);
+    if (!backup || !staged || !backup->copyInto(staged.get()))
         return "the backup cannot be read";
-    if (!keepCurrentZones(staged.get(), userDatabasePath))
+    if (!keepCurrentZones(*staged, userDatabasePath))
         return "the user airspaces cannot be kept";
-    Connection user = open(userDatabasePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!user || !copyPages(staged.get(), user.get()))
+    BaseRef<SQLWrapper> user = open(userDatabasePath, kReadWriteCreate);
+    if (!user || !staged->copyInto(user.get()))
         return "the user database cannot be written";
     return {};
 }

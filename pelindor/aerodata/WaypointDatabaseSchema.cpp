@@ -2,41 +2,47 @@
 
 #include "pelindor/aerodata/AirspaceDatabaseSchema.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <set>
 #include <string>
 
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/sql/SQLWrapper.h"
+
 namespace {
 
-bool singleTextAnswer(sqlite3* database, const char* sql, const char* expected)
+bool singleTextAnswer(SQLWrapper& database, const char* sql, const char* expected)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK)
+    BaseAutoreleasePool pool;
+    BaseObject* answer = nullptr;
+    SQLTypedArgument output[] = {SQLTypedArgument::into(&answer)};
+    if (!database.query(sql, ":T", output, 1))
         return false;
-    const bool matches = sqlite3_step(statement) == SQLITE_ROW &&
-                         std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)) ?: "") ==
-                             expected;
-    sqlite3_finalize(statement);
-    return matches;
+    auto* text = dynamic_cast<BaseString*>(answer);
+    return text && text->view() == expected;
 }
 
 // The table names are the program's own constants (SQLite 3.15 has no
 // table-valued pragma to bind them to).
-std::set<std::string> columnsOf(sqlite3* database, const char* table)
+std::set<std::string> columnsOf(SQLWrapper& database, const char* table)
 {
+    BaseAutoreleasePool pool;
     std::set<std::string> columns;
-    sqlite3_stmt* statement = nullptr;
     const std::string sql = std::string("PRAGMA table_info(\"") + table + "\");";
-    if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    BaseArray* rows = nullptr;
+    if (!database.exec(sql.c_str(), &rows))
         return columns;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
-    sqlite3_finalize(statement);
+    for (uint32_t i = 0; i < rows->count(); ++i) {
+        auto* row = static_cast<BaseDictionary*>(rows->objectAtIndex(i));
+        if (auto* name = dynamic_cast<BaseString*>(row->objectForCStringKey("name")))
+            columns.insert(std::string(name->view()));
+    }
     return columns;
 }
 
-bool hasColumns(sqlite3* database, const char* table, std::initializer_list<const char*> wanted)
+bool hasColumns(SQLWrapper& database, const char* table, std::initializer_list<const char*> wanted)
 {
     const std::set<std::string> columns = columnsOf(database, table);
     for (const char* column : wanted) {
@@ -78,13 +84,13 @@ const char* WaypointDatabaseSchema::userDatabaseScript()
     return script.c_str();
 }
 
-bool WaypointDatabaseSchema::isWaypointDatabase(sqlite3* database)
+bool WaypointDatabaseSchema::isWaypointDatabase(SQLWrapper* database)
 {
-    if (!database || !singleTextAnswer(database, "PRAGMA integrity_check;", "ok"))
+    if (!database || !singleTextAnswer(*database, "PRAGMA integrity_check;", "ok"))
         return false;
-    return hasColumns(database, "waypoints",
+    return hasColumns(*database, "waypoints",
                       {"id", "waypoint_id", "waypoint_name", "waypoint_type", "waypoint_latitude",
                        "waypoint_longitude", "geoindex", "custom", "user_tag"}) &&
-           hasColumns(database, "runways", {"id", "waypoint_id", "rw_id", "len_ft", "sfc_ty"}) &&
-           hasColumns(database, "airports_frequencies", {"id", "waypoint_id", "type", "frequency_mhz"});
+           hasColumns(*database, "runways", {"id", "waypoint_id", "rw_id", "len_ft", "sfc_ty"}) &&
+           hasColumns(*database, "airports_frequencies", {"id", "waypoint_id", "type", "frequency_mhz"});
 }

@@ -3,7 +3,7 @@
 // check that a file is a waypoint database at all.
 #pragma once
 
-struct sqlite3;
+class SQLWrapper;
 
 class WaypointDatabaseSchema {
 public:
@@ -18,5 +18,5 @@ public:
     static const char* userDatabaseScript();
     // Whether the open connection passes SQLite's integrity check and holds
     // the three waypoint tables with the columns the readers need.
-    static bool isWaypointDatabase(sqlite3* database);
+    static bool isWaypointDatabase(SQLWrapper* database);
 };

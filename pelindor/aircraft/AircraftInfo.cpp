@@ -7,7 +7,7 @@
 #include "pelindor/aircraft/AircraftProfile.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 #include "pelindor/aircraft/WBAircraftProfile.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"

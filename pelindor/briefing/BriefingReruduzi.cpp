@@ -14,7 +14,7 @@
 #include "pelindor/flights/Route.h"
 #include "pelindor/maprender/WaypointsSymbols.h"
 #include "pelindor/services/OnlineServicesDiscovery.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/alert/BaseUserAlert.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"

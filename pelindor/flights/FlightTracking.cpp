@@ -6,7 +6,7 @@
 
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/services/OnlineServicesDiscovery.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"

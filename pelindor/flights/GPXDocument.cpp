@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pelindor/flights/XmlText.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/posix/AtomicFileWriter.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"

@@ -8,7 +8,7 @@
 
 #include "pelindor/flights/GPXDocument.h"
 #include "pelindor/maprender/WaypointsSymbols.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"

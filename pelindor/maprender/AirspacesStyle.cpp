@@ -1,9 +1,9 @@
 #include "pelindor/maprender/AirspacesStyle.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "pelindor/maprender/AirspacesManager.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
@@ -152,7 +152,8 @@ void AirspacesStyle::postDidUpdate() { NotificationCenter::defaultCenter()->post
 
 void AirspacesStyle::didChangeValueForKey(BaseString* key, BaseObject* value, int, BaseObject*)
 {
-    std::printf("Key did change : %s\n", key ? key->cString() : "");
+    Diagnostics::reportFormat(Diagnostics::Level::info, "pelindor.maprender", "Key did change : %s",
+                              key ? key->cString() : "");
     const int number = intFromObject(value, 0);
     if (areEqual(key, &kDesignKey))
         applyDesign(number);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"

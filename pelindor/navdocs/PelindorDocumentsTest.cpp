@@ -12,6 +12,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/DatabaseFile.h"
 
 namespace {
 
@@ -222,12 +223,7 @@ TEST_F(PelindorDocumentsTest, AnIndexOfAnotherVersionOrNoIndexAtAllIsBuiltAgain)
             BaseRef<PelindorDocuments> documents = indexed();
         }
         if (c.content == "version") {
-            sqlite3* database = nullptr;
-            ASSERT_EQ(sqlite3_open(home.database().c_str(), &database), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(database, "UPDATE metadata SET value='0' WHERE key='database_version';", nullptr,
-                                   nullptr, nullptr),
-                      SQLITE_OK);
-            sqlite3_close(database);
+            ASSERT_TRUE(runSQL(home.database(), "UPDATE metadata SET value='0' WHERE key='database_version';"));
         } else {
             std::ofstream(home.database(), std::ios::trunc) << c.content;
         }

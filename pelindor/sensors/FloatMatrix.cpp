@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 // LAPACK's single-precision LU factorisation and solve (Fortran calling
 // convention; the hidden argument is the length of the character argument).

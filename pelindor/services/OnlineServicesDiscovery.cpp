@@ -7,7 +7,7 @@
 
 #include "pelindor/services/AccountCredentials.h"
 #include "pelindor/services/ServicesConfiguration.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"

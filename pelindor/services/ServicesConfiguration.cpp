@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSBundle.h"
 #include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"

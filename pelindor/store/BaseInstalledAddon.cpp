@@ -3,7 +3,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +11,7 @@
 #include "pelindor/store/BaseAddonsManager.h"
 #include "pelindor/store/BaseStoreCatalog.h"
 #include "pelindor/store/StorageFolders.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseArray.h"
@@ -26,6 +26,8 @@
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
+
+constexpr std::string_view kArea = "pelindor.store";
 
 // The storage folder and the registry live for the process: records are
 // reached from worker threads until the end.
@@ -157,13 +159,13 @@ bool BaseInstalledAddon::convertLegacyRecords(BaseString* folder)
         BaseBuffer* bytes = BaseFile::readFileAtPath(file);
         BaseDictionary* record = bytes ? recordFromBuffer(bytes) : nullptr;
         if (!record) {
-            std::printf("Warning, unable to read file at path %s\n", file->cString());
-            std::fflush(stdout);
+            Diagnostics::reportFormat(Diagnostics::Level::info, kArea, "Warning, unable to read file at path %s",
+                                      file->cString());
         } else {
             BaseString* target = recordPathForKey(key);
             if (!record->writeToFile(target, BaseFormatJSON)) {
-                std::printf("Warning, unable to save file to path %s\n", target->cString());
-                std::fflush(stdout);
+                Diagnostics::reportFormat(Diagnostics::Level::info, kArea, "Warning, unable to save file to path %s",
+                                          target->cString());
             }
         }
         (void)BaseFile::removeItemAtPath(file, 0);
@@ -598,8 +600,7 @@ bool BaseInstalledAddon::removeAllResources()
     (void)save();
     refreshSizes(false);
     if (installedCount() != 0 || totalSize() != 0) {
-        std::printf("Warning, possible remaining data after removal\n");
-        std::fflush(stdout);
+        Diagnostics::report(Diagnostics::Level::info, kArea, "Warning, possible remaining data after removal");
     }
     installedCount_ = 0;
     totalSize_ = 0;
@@ -691,8 +692,8 @@ void BaseInstalledAddon::refreshUpdateState()
     if (before == after)
         return;
     BaseAutoreleasePool pool;
-    std::printf("Our addon has now the state %s\n", summaryText()->cString());
-    std::fflush(stdout);
+    Diagnostics::reportFormat(Diagnostics::Level::info, kArea, "Our addon has now the state %s",
+                              summaryText()->cString());
     auto* data = new (0) BaseDictionary();
     data->setObjectForCStringKey(key_, "key");
     post(kDidUpdateResourcesNotification, data, this);

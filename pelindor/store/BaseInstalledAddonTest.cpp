@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pelindor/store/StoreTestSupport.h"
+#include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/client/RequestedItem.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -117,12 +118,13 @@ TEST_F(BaseInstalledAddonTest, LegacyPropertyListRecordsBecomeRecordFiles)
     store.write("Installed resources/broken.plist", "<?xml version=\"1.0\"?><plist><array></array></plist>");
     store.write("Installed resources/notes.txt", "left alone");
 
-    testing::internal::CaptureStdout();
+    CapturingDiagnostics diagnostics;
     EXPECT_TRUE(BaseInstalledAddon::convertLegacyRecords(baseString(store.path("Installed resources"))));
-    const std::string output = testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(output.find("Warning, unable to read file at path " + store.path("Installed resources/broken.plist")),
-              std::string::npos);
+    EXPECT_NE(diagnostics.text(Diagnostics::Level::info, "pelindor.store")
+                  .find("Warning, unable to read file at path " + store.path("Installed resources/broken.plist") + "\n"),
+              std::string::npos)
+        << diagnostics.text();
     EXPECT_FALSE(fs::exists(store.path("Installed resources/" + key + ".plist")));
     EXPECT_FALSE(fs::exists(store.path("Installed resources/broken.plist")));
     EXPECT_TRUE(fs::exists(store.path("Installed resources/notes.txt")));
@@ -249,9 +251,9 @@ TEST_F(BaseInstalledAddonTest, RemovingDeletesOnlyInsideTheStorageFoldersAndTell
 
     NotificationRecorder recorder({BaseInstalledAddon::kWillRemoveResourcesNotification,
                                    BaseInstalledAddon::kDidRemoveResourcesNotification});
-    testing::internal::CaptureStdout();
+    CapturingDiagnostics diagnostics;
     EXPECT_TRUE(record->removeResource(baseString(key + ".a"), false));
-    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string output = diagnostics.text(Diagnostics::Level::info, "pelindor.store");
 
     EXPECT_FALSE(fs::exists(map));
     EXPECT_FALSE(fs::exists(store.path("elevation/tiles")));

@@ -1,7 +1,7 @@
 #include "pelindor/store/MapPackage.h"
 
 #include "pelindor/store/PackagePath.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseTypedArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"

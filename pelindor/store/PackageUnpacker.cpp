@@ -1,7 +1,7 @@
 #include "pelindor/store/PackageUnpacker.h"
 
 #include "pelindor/store/PackagePath.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"

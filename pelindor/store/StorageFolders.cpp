@@ -1,9 +1,9 @@
 #include "pelindor/store/StorageFolders.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePaths.h"
@@ -62,7 +62,7 @@ bool StorageFolders::removeInside(const std::string& path)
         if (!error)
             return true;
     }
-    std::printf("Warning, unable to delete file at path %s\n", path.c_str());
-    std::fflush(stdout);
+    Diagnostics::reportFormat(Diagnostics::Level::info, "pelindor.store", "Warning, unable to delete file at path %s",
+                              path.c_str());
     return false;
 }

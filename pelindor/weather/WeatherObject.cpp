@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pelindor/weather/WeatherToken.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDate.h"

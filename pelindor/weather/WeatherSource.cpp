@@ -5,7 +5,7 @@
 #include "pelindor/weather/WeatherObject.h"
 #include "pelindor/weather/WeatherStationsCache.h"
 #include "pelindor/weather/WeatherStationsLoader.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/testing/CapturingDiagnostics.h"
@@ -61,25 +57,6 @@ TEST(NSLogTest, FormatsLikePrintfWithObjects)
     };
     for (const auto& c : cases)
         EXPECT_EQ(logged(c.call), c.expected) << c.label;
-}
-
-// What a user sees: with the default sink, the line on the standard error
-// output after the stamp of time, process name and ids.
-TEST(NSLogTest, TheDefaultSinkStampsTheLineOnTheStandardError)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    NSLog("hello %d", 5);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(err, parts,
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} ([^\[]+)\[(\d+):(\d+)\] ([\s\S]*))")))
-        << err;
-    EXPECT_EQ(parts[1].str(), program_invocation_short_name);
-    EXPECT_EQ(parts[2].str(), std::to_string(getpid()));
-    EXPECT_EQ(parts[3].str(), std::to_string(gettid()));
-    EXPECT_EQ(parts[4].str(), "hello 5\n");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/location/CLError.h"
 #include "platform/location/CSVTrackReader.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/location/CLError.h"

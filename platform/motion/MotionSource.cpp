@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/PlatformClock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 // What tests see of the diagnostics: catches every report while it lives,
 // in place of the sink it replaces, which it installs again when it goes.

@@ -2,16 +2,17 @@
 
 #ifndef NDEBUG
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSThread.h"
 
 void assertMainThread(const char* function, const char* file, unsigned line) noexcept
 {
     if (NSThread::isMainThread())
         return;
-    std::fprintf(stderr, "%s: called off the main thread (%s:%u)\n", function, file, line);
+    Diagnostics::reportFormat(Diagnostics::Level::error, "platform.ui", "%s: called off the main thread (%s:%u)",
+                              function, file, line);
     std::abort();
 }
 

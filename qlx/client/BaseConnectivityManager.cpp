@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/client/BaseConnectivityManagerCocoa.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/document/BaseUserDefaults.h"

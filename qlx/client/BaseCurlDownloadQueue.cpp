@@ -1,7 +1,7 @@
 #include "qlx/client/BaseCurlDownloadQueue.h"
 
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/client/BaseConnectivityManager.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/DownloaderPool.h"

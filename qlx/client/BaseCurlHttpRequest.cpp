@@ -1,8 +1,8 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CurlEasyHandle.h"
 #include "platform/foundation/CurlTrustFile.h"
-#include "platform/foundation/Diagnostics.h"
 #include "platform/foundation/NSBundle.h"
 #include <cstdio>
 #include <mutex>

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/IdleStack.h"
 #include "qlx/core/ObjectChunkStore.h"
 

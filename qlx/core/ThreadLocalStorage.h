@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 template <class T>
 class ThreadLocalStorage {

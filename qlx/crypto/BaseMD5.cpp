@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/BaseBuffer.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseString.h"
 
 namespace {

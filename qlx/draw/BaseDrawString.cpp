@@ -1,6 +1,6 @@
 #include "qlx/draw/BaseDrawString.h"
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/graphics/TextDrawing.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"

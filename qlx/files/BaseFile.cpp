@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSStringNormalization.h"
 #include "platform/posix/AtomicFileWriter.h"
 #include "platform/posix/DirectoryHandle.h"

@@ -1,7 +1,7 @@
 #include "qlx/http/HTTPResponseWeb.h"
 
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/http/WebServer.h"

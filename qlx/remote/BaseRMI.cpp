@@ -1,7 +1,7 @@
 #include "qlx/remote/BaseRMI.h"
 
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"

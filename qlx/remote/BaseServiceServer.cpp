@@ -1,7 +1,7 @@
 #include "qlx/remote/BaseServiceServer.h"
 
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseException.h"
 #include "qlx/core/BaseNull.h"

@@ -17,6 +17,7 @@
 #include "qlx/files/BaseFile.h"
 #include "qlx/sql/SQLCacheEntry.h"
 #include "qlx/sql/SQLConnection.h"
+#include "qlx/sql/SQLFunctionArguments.h"
 
 namespace {
 
@@ -139,6 +140,17 @@ bool hasColumnNames(const BaseArray* known, int count, const char* const* names)
     return true;
 }
 
+void callRealFunction(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    const auto& function = *static_cast<const SQLWrapper::RealFunction*>(sqlite3_user_data(context));
+    sqlite3_result_double(context, function(SQLFunctionArguments(reinterpret_cast<void* const*>(values), count)));
+}
+
+void destroyRealFunction(void* function)
+{
+    delete static_cast<SQLWrapper::RealFunction*>(function);
+}
+
 }  // namespace
 
 SQLWrapper::SQLWrapper(BaseString* path, int32_t flags, const char* creationSQL, BaseString* key)
@@ -232,6 +244,33 @@ int64_t SQLWrapper::lastInsertRowId()
 {
     BaseCollectionLocker locker(this);
     return database_ ? sqlite3_last_insert_rowid(database_.get()) : -1;
+}
+
+bool SQLWrapper::defineFunction(const char* name, int argumentCount, RealFunction function)
+{
+    BaseCollectionLocker locker(this);
+    if (!database_ || !name || !function)
+        return false;
+    // SQLite owns the copy from here on, and destroys it also when the
+    // definition fails.
+    return sqlite3_create_function_v2(database_.get(), name, argumentCount, SQLITE_ANY,
+                                      new RealFunction(std::move(function)), callRealFunction, nullptr, nullptr,
+                                      destroyRealFunction) == SQLITE_OK;
+}
+
+bool SQLWrapper::copyInto(SQLWrapper* target)
+{
+    if (!target || target == this)
+        return false;
+    BaseCollectionLocker locker(this);
+    BaseCollectionLocker targetLocker(target);
+    if (!database_ || !target->database_)
+        return false;
+    sqlite3_backup* backup = sqlite3_backup_init(target->database_.get(), "main", database_.get(), "main");
+    if (!backup)
+        return false;
+    const int stepped = sqlite3_backup_step(backup, -1);
+    return sqlite3_backup_finish(backup) == SQLITE_OK && stepped == SQLITE_DONE;
 }
 
 bool SQLWrapper::isInTransaction() const

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseObject.h"
@@ -29,6 +30,7 @@
 class BaseArray;
 class BaseDictionary;
 class BaseString;
+class SQLFunctionArguments;
 struct sqlite3_stmt;
 
 class SQLWrapper : public BaseObject, public BaseLockableCollection {
@@ -68,8 +70,19 @@ public:
     [[nodiscard]] bool resetDatabase();
     // SQLite's last inserted row id, -1 when the database is closed.
     int64_t lastInsertRowId();
-    // The open connection (null when closed), for a caller's own SQL functions.
+    // The open connection (null when closed).
     sqlite3* handle() const { return database_.get(); }
+
+    // A function of the program's own for this connection's SQL text, of
+    // `argumentCount` arguments (any text encoding) and a real answer; it
+    // lasts until the connection closes. False when the database is closed
+    // or SQLite refuses the definition.
+    using RealFunction = std::function<double(const SQLFunctionArguments& arguments)>;
+    [[nodiscard]] bool defineFunction(const char* name, int argumentCount, RealFunction function);
+    // Copies every page of this database over the target's in one step of
+    // SQLite's online backup; a copy that fails leaves the target as it was.
+    // False when either database is closed.
+    [[nodiscard]] bool copyInto(SQLWrapper* target);
 
     // Runs every statement of the text (NUL-terminated, as is the format),
     // binding the inputs and reading the rows as the format says. Outputs

@@ -7,17 +7,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/StandardStreamCapture.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNull.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
+#include "qlx/sql/SQLFunctionArguments.h"
 #include "qlx/sql/SQLTestSupport.h"
 
 namespace {
@@ -423,6 +426,72 @@ TEST_F(SQLWrapperTest, ExecGivesRowsOfTexts)
     EXPECT_EQ(rowsOf(own), (Rows {{{"id", "2"}, {"altitude", "2.0"}}}));
 }
 
+TEST_F(SQLWrapperTest, DefinedFunctionsAnswerInTheConnectionsSQLUntilItCloses)
+{
+    BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);
+    auto held = std::make_shared<int>(0);
+    ASSERT_TRUE(database->defineFunction("halfOf", 1, [held](const SQLFunctionArguments& arguments) {
+        return arguments.realAt(0) / 2;
+    }));
+    // Integers come whole: a double would lose the low bits of this one.
+    ASSERT_TRUE(database->defineFunction("lowBits", 1, [](const SQLFunctionArguments& arguments) {
+        return static_cast<double>(arguments.integerAt(0) & 0xFFFF);
+    }));
+    ASSERT_TRUE(database->defineFunction("arguments", -1, [](const SQLFunctionArguments& arguments) {
+        return arguments.count() * 1000.0 + arguments.realAt(arguments.count());
+    }));
+    double half = 0, low = 0, counted = 0;
+    ASSERT_TRUE(query(*database, "SELECT halfOf(?), lowBits(?), arguments(1, 2, 3)", "FL:FFF",
+                      {SQLTypedArgument::real(5), SQLTypedArgument::int64((int64_t {1} << 62) + 7),
+                       SQLTypedArgument::into(&half), SQLTypedArgument::into(&low), SQLTypedArgument::into(&counted)}));
+    EXPECT_EQ(half, 2.5);
+    EXPECT_EQ(low, 7);
+    EXPECT_EQ(counted, 3000) << "an index past the count reads 0";
+    EXPECT_FALSE(database->exec("SELECT halfOf(1, 2);", nullptr)) << "the wrong number of arguments";
+
+    // A new definition replaces the old one, which is let go, as are all at the close.
+    EXPECT_EQ(held.use_count(), 2);
+    ASSERT_TRUE(database->defineFunction("halfOf", 1, [held](const SQLFunctionArguments&) { return -1.0; }));
+    ASSERT_TRUE(query(*database, "SELECT halfOf(8)", ":F", {SQLTypedArgument::into(&half)}));
+    EXPECT_EQ(half, -1);
+    EXPECT_EQ(held.use_count(), 2);
+    database->close();
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_FALSE(database->defineFunction("halfOf", 1, [](const SQLFunctionArguments&) { return 0.0; }));
+    ASSERT_TRUE(database->open());
+    EXPECT_FALSE(database->exec("SELECT halfOf(1);", nullptr)) << "gone with the connection";
+}
+
+TEST_F(SQLWrapperTest, ACopyReplacesTheTargetWholeOrNotAtAll)
+{
+    BaseRef<SQLWrapper> source = make("source.db", kOpen | kReadWriteCreate);
+    ASSERT_TRUE(insertFix(*source, "ALPHA", 1, 1));
+    const char* other = "CREATE TABLE other(x); INSERT INTO other VALUES(1);";
+    BaseRef<SQLWrapper> target = make("target.db", kOpen | kReadWriteCreate | kCache, other);
+    ASSERT_TRUE(target->exec("SELECT x FROM other;", nullptr));
+
+    ASSERT_TRUE(source->copyInto(target.get()));
+    EXPECT_EQ(target->countRows(baseString("fixes"), nullptr), 1);
+    EXPECT_FALSE(target->exec("SELECT x FROM other;", nullptr));
+    EXPECT_EQ(source->countRows(baseString("fixes"), nullptr), 1);
+
+    // A target that cannot be written keeps what it had.
+    make("kept.db", kReadWriteCreate, other);
+    BaseRef<SQLWrapper> readOnly = make("kept.db", kOpen | kReadOnly, nullptr);
+    EXPECT_FALSE(source->copyInto(readOnly.get()));
+    EXPECT_EQ(readOnly->countRows(baseString("other"), nullptr), 1);
+    EXPECT_EQ(readOnly->countRows(baseString("fixes"), nullptr), 0);
+
+    EXPECT_FALSE(source->copyInto(source.get()));
+    EXPECT_FALSE(source->copyInto(nullptr));
+    target->close();
+    EXPECT_FALSE(source->copyInto(target.get()));
+    source->close();
+    ASSERT_TRUE(target->open());
+    EXPECT_FALSE(source->copyInto(target.get()));
+    EXPECT_EQ(target->countRows(baseString("fixes"), nullptr), 1);
+}
+
 TEST_F(SQLWrapperTest, BoundExecTakesValuesLiterallyAndGivesRowsOfTexts)
 {
     BaseRef<SQLWrapper> database = make("fixes.db", kOpen | kReadWriteCreate);
@@ -567,7 +636,7 @@ TEST_F(EncryptedDatabaseTest, OpensOnlyWithItsKey)
 TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
 {
     // Both what is reported and what the libraries below might print.
-    testing::internal::CaptureStderr();
+    StandardStreamCapture errorOutput(STDERR_FILENO);
     CapturingDiagnostics diagnostics;
     {
         BaseRef<SQLWrapper> keyed = make("secret.db", kOpen | kReadWrite, nullptr, &kKey);
@@ -579,7 +648,7 @@ TEST_F(EncryptedDatabaseTest, TheKeyNeverReachesTheErrorOutput)
         BaseRef<SQLWrapper> wrongKey = make("secret.db", kOpen | kReadWrite, nullptr, &kOtherKey);
         EXPECT_FALSE(wrongKey->open());
     }
-    const std::string output = testing::internal::GetCapturedStderr() + diagnostics.text();
+    const std::string output = errorOutput.text() + diagnostics.text();
     for (const std::string& key : {kKey, kOtherKey}) {
         EXPECT_EQ(output.find(key), std::string::npos) << output;
         EXPECT_EQ(output.find(key.substr(0, 16)), std::string::npos) << output;

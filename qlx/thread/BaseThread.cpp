@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseObject.h"
 #include "qlx/thread/BaseThreadManager.h"

@@ -3,7 +3,7 @@
 #include "pelindor/aircraft/AircraftInfo.h"
 #include "pelindor/aircraft/ATCAircraftProfile.h"
 #include "pelindor/aircraft/WBAircraftProfile.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
 #include "qlx/core/BaseAutoreleasePool.h"

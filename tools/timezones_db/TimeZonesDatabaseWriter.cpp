@@ -1,20 +1,20 @@
 #include "tools/timezones_db/TimeZonesDatabaseWriter.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "platform/codec/Base64.h"
 #include "platform/foundation/NSData.h"
 #include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/crypto/NSDataMask.h"
 #include "qlx/formats/JSONParser.h"
 #include "qlx/io/BaseBuffer.h"
+#include "qlx/sql/SQLWrapper.h"
 
 namespace {
 
@@ -74,14 +74,7 @@ std::string boundaryText(const TimeZoneRing& ring)
     return Base64::encode(masked->bytes(), masked->length());
 }
 
-struct StatementCloser {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-struct DatabaseCloser {
-    void operator()(sqlite3* database) const { sqlite3_close(database); }
-};
+constexpr int32_t kReadWriteCreate = 0x6;
 
 } // namespace
 
@@ -115,41 +108,31 @@ bool TimeZonesDatabaseWriter::write(const std::string& path, const std::vector<T
 {
     const std::string temporary = path + ".tmp";
     std::remove(temporary.c_str());
-    sqlite3* opened = nullptr;
-    const int status = sqlite3_open_v2(temporary.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, DatabaseCloser> database(opened);
+    BaseAutoreleasePool pool;
+    BaseRef<SQLWrapper> database =
+        adoptRef(new SQLWrapper(BaseString::stringWithCString(temporary.c_str()),
+                                kReadWriteCreate | SQLWrapper::kOpenAtConstruction | SQLWrapper::kStatementCache, nullptr));
     auto fail = [&](const char* what) {
-        error = std::string(what) + ": " + (database ? sqlite3_errmsg(database.get()) : "out of memory");
-        database.reset();
+        error = std::string(what) + " (" + temporary + ")";
+        database->close();
         std::remove(temporary.c_str());
         return false;
     };
-    if (status != SQLITE_OK)
+    if (!database->handle())
         return fail("cannot create the database");
-    if (sqlite3_exec(database.get(),
-                     "BEGIN;"
-                     "CREATE TABLE zones (zone_id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                     "CREATE TABLE Boundaries (zone_id INTEGER NOT NULL, boundary TEXT NOT NULL,"
-                     " minLon REAL NOT NULL, maxLon REAL NOT NULL);"
-                     "CREATE INDEX boundaries_lon ON Boundaries (minLon, maxLon);",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!database->exec("BEGIN;"
+                        "CREATE TABLE zones (zone_id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                        "CREATE TABLE Boundaries (zone_id INTEGER NOT NULL, boundary TEXT NOT NULL,"
+                        " minLon REAL NOT NULL, maxLon REAL NOT NULL);"
+                        "CREATE INDEX boundaries_lon ON Boundaries (minLon, maxLon);",
+                        nullptr))
         return fail("cannot create the tables");
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(database.get(), "INSERT INTO zones (zone_id, name) VALUES (?, ?);", -1, &raw, nullptr);
-    Statement insertZone(raw);
-    raw = nullptr;
-    sqlite3_prepare_v2(database.get(), "INSERT INTO Boundaries (zone_id, boundary, minLon, maxLon) VALUES (?, ?, ?, ?);",
-                       -1, &raw, nullptr);
-    Statement insertBoundary(raw);
-    if (!insertZone || !insertBoundary)
-        return fail("cannot prepare the inserts");
     for (size_t i = 0; i < zones.size(); ++i) {
+        BaseAutoreleasePool zonePool;
         const int zoneId = static_cast<int>(i + 1);
-        sqlite3_bind_int(insertZone.get(), 1, zoneId);
-        sqlite3_bind_text(insertZone.get(), 2, zones[i].name.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(insertZone.get()) != SQLITE_DONE)
+        const SQLTypedArgument zone[] = {SQLTypedArgument::int64(zoneId), SQLTypedArgument::cString(zones[i].name.c_str())};
+        if (!database->query("INSERT INTO zones (zone_id, name) VALUES (?, ?);", "LT", zone, 2))
             return fail("cannot insert a zone");
-        sqlite3_reset(insertZone.get());
         for (const TimeZoneRing& ring : zones[i].rings) {
             double minLon = ring.points[0], maxLon = ring.points[0];
             for (size_t p = 0; p < ring.points.size(); p += 2) {
@@ -157,20 +140,16 @@ bool TimeZonesDatabaseWriter::write(const std::string& path, const std::vector<T
                 maxLon = std::max(maxLon, ring.points[p]);
             }
             const std::string text = boundaryText(ring);
-            sqlite3_bind_int(insertBoundary.get(), 1, zoneId);
-            sqlite3_bind_text(insertBoundary.get(), 2, text.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_double(insertBoundary.get(), 3, minLon);
-            sqlite3_bind_double(insertBoundary.get(), 4, maxLon);
-            if (sqlite3_step(insertBoundary.get()) != SQLITE_DONE)
+            const SQLTypedArgument boundary[] = {SQLTypedArgument::int64(zoneId), SQLTypedArgument::cString(text.c_str()),
+                                                 SQLTypedArgument::real(minLon), SQLTypedArgument::real(maxLon)};
+            if (!database->query("INSERT INTO Boundaries (zone_id, boundary, minLon, maxLon) VALUES (?, ?, ?, ?);",
+                                 "LTFF", boundary, 4))
                 return fail("cannot insert a boundary");
-            sqlite3_reset(insertBoundary.get());
         }
     }
-    insertZone.reset();
-    insertBoundary.reset();
-    if (sqlite3_exec(database.get(), "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!database->exec("COMMIT;", nullptr))
         return fail("cannot commit");
-    database.reset();
+    database->close();
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         error = "cannot move the database to " + path;

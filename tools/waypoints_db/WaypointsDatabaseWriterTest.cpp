@@ -1,7 +1,6 @@
 #include "tools/waypoints_db/WaypointsDatabaseWriter.h"
 
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <cmath>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/testing/DatabaseFile.h"
 #include "tools/flight/FlightPlan.h"
 #include "tools/waypoints_db/AviationDataReader.h"
 #include "tools/waypoints_db/SyntheticWaypoints.h"
@@ -23,19 +23,9 @@ namespace {
 // The first column of every row of the query, joined by "|".
 std::string column(const std::string& path, const char* sql)
 {
-    sqlite3* database = nullptr;
     std::string joined;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-                joined += (joined.empty() ? "" : "|") + std::string(text ? text : "NULL");
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
+    for (const std::string& text : columnTexts(path, sql))
+        joined += (joined.empty() ? "" : "|") + text;
     return joined;
 }
 

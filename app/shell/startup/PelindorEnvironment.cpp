@@ -1,6 +1,5 @@
 #include "app/shell/startup/PelindorEnvironment.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "app/documents/SyncServer.h"
@@ -14,6 +13,7 @@
 #include "pelindor/maprender/MapSettings.h"
 #include "pelindor/maprender/WaypointsSymbols.h"
 #include "pelindor/services/OnlineServicesDiscovery.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -99,8 +99,8 @@ PelindorEnvironment::PelindorEnvironment(int start)
     if (trustFile && BaseFile::existsAtPath(trustFile)) {
         BaseCurlHttpRequest::setCertificateFile(trustFile);
     } else {
-        std::printf("HTTPS certificate file not found in this bundle.\n");
-        std::fflush(stdout);
+        Diagnostics::report(Diagnostics::Level::info, "app.shell.startup",
+                            "HTTPS certificate file not found in this bundle.");
     }
     AudioToolbox::sharedToolbox();
     AddonsInstaller::sharedInstaller();

@@ -2,5 +2,5 @@
 #include "platform/codec/Base64.h"
 #include "qlx/core/BaseObject.h"
 #include "tools/terrain_package/PackageWriter.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 #include "platform/testing/TemporaryFolder.h"

@@ -3,4 +3,4 @@
 #include "platform/foundation/NSString.h"
 #include "platform/posix/FileDescriptor.h"
 #include "../../platform/foundation/NSString.h"
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"

@@ -19,7 +19,7 @@
 // - every other report as its message and a line break: info on the standard
 //   output, debug, warning and error on the standard error output.
 // Each line is written in one piece, so the lines of concurrent reports never
-// mix.
+// mix, and the standard output is flushed after each line.
 class Diagnostics {
 public:
     enum class Level { debug, info, warning, error };

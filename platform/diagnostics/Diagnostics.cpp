@@ -1,4 +1,4 @@
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 #include <unistd.h>
 
@@ -106,4 +106,7 @@ void Diagnostics::writeToStandardStreams(Level level, std::string_view area, std
         line += '\n';
     }
     std::fwrite(line.data(), 1, line.size(), stream);
+    // Info lines reach a pipe or a file at once, not when the buffer fills.
+    if (stream == stdout)
+        std::fflush(stdout);
 }

@@ -1,16 +1,21 @@
-#include "platform/foundation/Diagnostics.h"
+#include "platform/diagnostics/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/StandardStreamCapture.h"
 
 namespace {
 
@@ -37,12 +42,38 @@ TEST(DiagnosticsTest, TheDefaultSinkWritesPlainReportsOnTheirLevelsStream)
         {"empty message", Level::error, "", "", "\n"},
     };
     for (const StreamCase& c : cases) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        StandardStreamCapture out(STDOUT_FILENO);
+        StandardStreamCapture err(STDERR_FILENO);
         Diagnostics::report(c.level, "qlx.files", c.message);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.label;
-        EXPECT_EQ(err, c.err) << c.label;
+        const std::string errText = err.text();
+        EXPECT_EQ(out.text(), c.out) << c.label;
+        EXPECT_EQ(errText, c.err) << c.label;
+    }
+}
+
+// The platform log's lines: on the standard error output after the stamp of
+// time, process name and ids, with a line break only where the message has
+// none.
+TEST(DiagnosticsTest, TheDefaultSinkStampsThePlatformLogsLines)
+{
+    const struct {
+        const char* message;
+        const char* written;
+    } cases[] = {{"hello 5", "hello 5\n"}, {"line\n", "line\n"}, {"two\nlines", "two\nlines\n"}};
+    for (const auto& c : cases) {
+        StandardStreamCapture out(STDOUT_FILENO);
+        StandardStreamCapture err(STDERR_FILENO);
+        Diagnostics::report(Level::info, Diagnostics::kPlatformLogArea, c.message);
+        const std::string errText = err.text();
+        EXPECT_EQ(out.text(), "") << c.message;
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(
+            errText, parts, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} ([^\[]+)\[(\d+):(\d+)\] ([\s\S]*))")))
+            << errText;
+        EXPECT_EQ(parts[1].str(), program_invocation_short_name);
+        EXPECT_EQ(parts[2].str(), std::to_string(getpid()));
+        EXPECT_EQ(parts[3].str(), std::to_string(gettid()));
+        EXPECT_EQ(parts[4].str(), c.written);
     }
 }
 
@@ -65,7 +96,7 @@ TEST(DiagnosticsTest, FormattedReportsKeepLongMessagesWhole)
 
 TEST(DiagnosticsTest, ASinkSeesReportsUntilThePreviousOneComesBack)
 {
-    testing::internal::CaptureStderr();
+    StandardStreamCapture err(STDERR_FILENO);
     {
         CapturingDiagnostics outer;
         Diagnostics::report(Level::error, "kit.sql", "first");
@@ -79,7 +110,7 @@ TEST(DiagnosticsTest, ASinkSeesReportsUntilThePreviousOneComesBack)
     }
     // The default sink is back once the last capture goes.
     Diagnostics::report(Level::error, "kit.sql", "fourth");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "fourth\n");
+    EXPECT_EQ(err.text(), "fourth\n");
 
     std::vector<std::string> seen;
     Diagnostics::Sink before = Diagnostics::setSink(

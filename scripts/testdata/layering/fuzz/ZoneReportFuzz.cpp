@@ -1,0 +1,3 @@
+#include <cstdio>
+
+int report() { return std::puts("zone"); }

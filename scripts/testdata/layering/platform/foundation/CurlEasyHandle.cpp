@@ -1,0 +1,3 @@
+#include <curl/curl.h>
+
+CURL* make() { return curl_easy_init(); }

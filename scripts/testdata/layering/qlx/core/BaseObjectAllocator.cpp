@@ -1,0 +1,3 @@
+#include <cstdio>
+
+void giveBack() { std::fprintf(stderr, "BaseObjectAllocator: a block given back twice\n"); }

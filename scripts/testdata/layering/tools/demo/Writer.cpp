@@ -1,0 +1,3 @@
+#include <cstdio>
+
+void written(const char* path) { std::printf("written %s\n", path); }

@@ -1,0 +1,3 @@
+#include <cstdio>
+
+int main() { std::fprintf(stderr, "usage: demo <folder>\n"); }
