@@ -73,8 +73,18 @@ function(pelindor_test_support name)
   endif()
 endfunction()
 
-# Registers the tests of <name>_tests with ctest as "<name>.<suite>.<test>".
+# The tests' own code is compiled for a quick build rather than speed: it is
+# most of what the build compiles, and the time a test takes is spent in the
+# product code it calls, which keeps the build type's flags. Line tables (-g1)
+# still give every failure and sanitizer report its file and line; for
+# stepping through a test with its variables, configure with
+# -DPELINDOR_TEST_COMPILE_OPTIONS="-O0;-g".
+set(PELINDOR_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING "Compile options of the tests' own code in RelWithDebInfo")
+
+# Registers the tests of <name>_tests with ctest as "<name>.<suite>.<test>",
+# and compiles them with the tests' options.
 function(pelindor_discover_tests name)
+  target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
   gtest_discover_tests(${name}_tests
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
