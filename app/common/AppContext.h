@@ -3,8 +3,7 @@
 // screen reaches no other area's screen or singleton by itself. Tests build
 // one over fakes.
 //
-// A service is a reference here; a new one (the waypoint databases, the map
-// state, the active route, the sensors' state) is one more member, set where
+// A service is a reference here; a new one is one more member, set where
 // start-up builds the context.
 #pragma once
 
