@@ -96,6 +96,7 @@ TEST(ScreenHarnessTest, TheTextsAreEnglishWhileItLivesAndThoseBeforeComeBack)
         BaseAutoreleasePool pool;
         EXPECT_EQ(StoragePaths::resourcesPath()->cString(), resources.path());
     }
+    BaseAutoreleasePool pool;
     StoragePaths::setResourcesPath(nullptr);
     BaseLocalizationManager::sharedManager()->setLanguage(nullptr);
 }
