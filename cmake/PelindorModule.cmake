@@ -81,10 +81,24 @@ endfunction()
 # -DPELINDOR_TEST_COMPILE_OPTIONS="-O0;-g".
 set(PELINDOR_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING "Compile options of the tests' own code in RelWithDebInfo")
 
+# The test executables share one precompiled header of GoogleTest and the
+# standard headers the tests use most: parsing those was about half of a test
+# file's compile. It holds no header of the project, so it hides no missing
+# include and crosses no layer. Compiled with the tests' options, as the
+# compiler accepts a precompiled header only under the same code generation
+# options.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_precompiled.cpp CONTENT "\n")
+add_library(pelindor_test_precompiled OBJECT ${PROJECT_BINARY_DIR}/test_precompiled.cpp)
+target_link_libraries(pelindor_test_precompiled PRIVATE GTest::gtest)
+target_compile_options(pelindor_test_precompiled PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
+target_precompile_headers(pelindor_test_precompiled PRIVATE
+  <gtest/gtest.h> <algorithm> <filesystem> <functional> <map> <memory> <string> <vector>)
+
 # Registers the tests of <name>_tests with ctest as "<name>.<suite>.<test>",
-# and compiles them with the tests' options.
+# and compiles them with the tests' options and precompiled header.
 function(pelindor_discover_tests name)
   target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
+  target_precompile_headers(${name}_tests REUSE_FROM pelindor_test_precompiled)
   gtest_discover_tests(${name}_tests
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
