@@ -34,6 +34,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/io/BaseBuffer.h"
 
 #include "CatalogueDocument.h"
@@ -93,11 +94,6 @@ void set(BaseDictionary* dictionary, const char* key, BaseObject* value)
     dictionary->setObjectForKey(value, new (0) BaseString(key));
 }
 
-BaseString* text(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
-}
-
 // A new array owned by the caller.
 BaseArray* makeTree(const std::vector<Waypoint>& waypoints)
 {
@@ -105,21 +101,21 @@ BaseArray* makeTree(const std::vector<Waypoint>& waypoints)
     auto* list = new BaseArray();
     for (const Waypoint& waypoint : waypoints) {
         auto* entry = new (0) BaseDictionary();
-        set(entry, "ident", text(waypoint.ident));
-        set(entry, "name", text(waypoint.name));
+        set(entry, "ident", baseString(waypoint.ident));
+        set(entry, "name", baseString(waypoint.name));
         set(entry, "lat", new (0) BaseNumber(waypoint.latitude));
         set(entry, "lon", new (0) BaseNumber(waypoint.longitude));
         set(entry, "elevation", new (0) BaseNumber(waypoint.elevation));
         set(entry, "type", new (0) BaseNumber(waypoint.type));
         set(entry, "frequency", new (0) BaseNumber(waypoint.frequency));
         set(entry, "active", new (0) BaseNumber(waypoint.active));
-        set(entry, "remarks", text(waypoint.remarks));
+        set(entry, "remarks", baseString(waypoint.remarks));
         auto* runways = new (0) BaseArray();
         for (const Runway& runway : waypoint.runways) {
             auto* item = new (0) BaseDictionary();
-            set(item, "designator", text(runway.designator));
+            set(item, "designator", baseString(runway.designator));
             set(item, "length", new (0) BaseNumber(runway.length));
-            set(item, "surface", text(runway.surface));
+            set(item, "surface", baseString(runway.surface));
             runways->addObject(item);
         }
         set(entry, "runways", runways);

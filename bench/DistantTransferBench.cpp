@@ -23,6 +23,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/distant/ConcurrentTransactionsCenter.h"
 #include "qlx/distant/ConcurrentTransactionsCenterDelegate.h"
 #include "qlx/distant/DistantCodes.h"
@@ -35,11 +36,6 @@ namespace {
 
 constexpr size_t kFileSize = size_t(100) << 20;
 constexpr int32_t kSendFile = fourCharCode("bnch");
-
-BaseString* text(const std::string& value)
-{
-    return BaseString::stringWithCString(value.c_str());
-}
 
 // Sends {"file"} as its request; the twin answers once the file is in.
 class SendFileTransaction : public DistantObjectTransaction {
@@ -83,7 +79,7 @@ public:
         if (type != kSendFile)
             return nullptr;
         auto* twin = new SendFileTransaction(nullptr);
-        twin->setRootPath(text(root_));
+        twin->setRootPath(baseString(root_));
         return twin;
     }
 
@@ -128,20 +124,20 @@ void FileTransfer_Project(benchmark::State& state)
     LoginManager* manager = LoginManager::sharedManager(5);
     manager->removeAllUsers();
     manager->removeAllAllowedUserAgents();
-    manager->addAllowedUserAgent(text("bench"));
-    manager->addUser(nullptr, text("secret"));
+    manager->addAllowedUserAgent(baseString("bench"));
+    manager->addUser(nullptr, baseString("secret"));
     auto* receiver = new Receiver(folders().received());
     DistantObjectsCenter* server = BaseObject::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
     server->setDelegate(receiver);
     DistantObjectsCenter* client = BaseObject::retain(DistantObjectsCenter::createClient("127.0.0.1", server->port()));
-    if (!client || client->login(text("bench"), nullptr, text("secret")) != 0) {
+    if (!client || client->login(baseString("bench"), nullptr, baseString("secret")) != 0) {
         state.SkipWithError("no login");
         return;
     }
     auto* multiplexer = new ConcurrentTransactionsCenter(client, nullptr);
     for (auto _ : state) {
         BaseAutoreleasePool iteration;
-        auto* transaction = new SendFileTransaction(text(folders().source()));
+        auto* transaction = new SendFileTransaction(baseString(folders().source()));
         multiplexer->addTransaction(transaction, true);
         while (transaction->state() >= 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));

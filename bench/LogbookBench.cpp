@@ -42,14 +42,13 @@
 #include <vector>
 
 #include "InterleavedRounds.h"
-#include "app/navplan/FlightLogValues.h"
 #include "app/navplan/LogsController.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
-
-using V = FlightLogValues;
 
 constexpr int kFlights = 10000;
 constexpr double kStart = 1735689600;  // 2025-01-01 00:00 UTC
@@ -90,11 +89,11 @@ private:
 
 // The keys of a flight's record.
 struct RecordKeys {
-    Ref<NSString> blockOffDate = V::text("blockOffDate"), takeOffDate = V::text("takeOffDate"),
-                  landingDate = V::text("landingDate"), blockOnDate = V::text("blockOnDate"),
-                  landingCount = V::text("landingCount"), departure = V::text("departure"),
-                  arrival = V::text("arrival"), crew = V::text("crew"), remarks = V::text("remarks"),
-                  callsign = V::text("aircraft_callsign"), times = V::text("times");
+    Ref<NSString> blockOffDate = nsString("blockOffDate"), takeOffDate = nsString("takeOffDate"),
+                  landingDate = nsString("landingDate"), blockOnDate = nsString("blockOnDate"),
+                  landingCount = nsString("landingCount"), departure = nsString("departure"),
+                  arrival = nsString("arrival"), crew = nsString("crew"), remarks = nsString("remarks"),
+                  callsign = nsString("aircraft_callsign"), times = nsString("times");
 };
 
 Ref<NSMutableDictionary> record(int i)
@@ -106,12 +105,12 @@ Ref<NSMutableDictionary> record(int i)
     times->setObject(NSNumber::numberWithDouble(blockOff(i) + 2700), keys.landingDate);
     times->setObject(NSNumber::numberWithDouble(blockOff(i) + 3000), keys.blockOnDate);
     times->setObject(NSNumber::numberWithLongLong(1 + i % 3), keys.landingCount);
-    times->setObject(V::text("LFMN"), keys.departure);
-    times->setObject(V::text("LFMD"), keys.arrival);
-    times->setObject(V::text("A. Pilot"), keys.crew);
-    times->setObject(V::text("Pilot's circuit"), keys.remarks);
+    times->setObject(nsString("LFMN"), keys.departure);
+    times->setObject(nsString("LFMD"), keys.arrival);
+    times->setObject(nsString("A. Pilot"), keys.crew);
+    times->setObject(nsString("Pilot's circuit"), keys.remarks);
     Ref<NSMutableDictionary> flight = NSMutableDictionary::dictionaryWithCapacity(2);
-    flight->setObject(V::text("F-GABC"), keys.callsign);
+    flight->setObject(nsString("F-GABC"), keys.callsign);
     flight->setObject(times, keys.times);
     return flight;
 }
@@ -123,10 +122,10 @@ bool projectPass(PhaseClock& phases)
     phases = PhaseClock();
     auto logbook = makeRef<LogsController>();
     logbook->initializeDB();
-    bool stored = logbook->db()->executeQuery(V::text("BEGIN TRANSACTION;").get(), nullptr);
+    bool stored = logbook->db()->executeQuery(nsString("BEGIN TRANSACTION;").get(), nullptr);
     for (int i = 0; i < kFlights; ++i)
         stored = logbook->updateRecord(record(i).get()) && stored;
-    stored = logbook->db()->executeQuery(V::text("COMMIT;").get(), nullptr) && stored;
+    stored = logbook->db()->executeQuery(nsString("COMMIT;").get(), nullptr) && stored;
     phases.lap();
     logbook->createFlightsForMonth(6, 2025);
     benchmark::DoNotOptimize(logbook->flightsThisMonth()->count());

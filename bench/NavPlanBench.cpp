@@ -14,6 +14,7 @@
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -60,15 +61,15 @@ void LegTotals_Project(benchmark::State& state)
 {
     Device device;
     Ref<NSMutableDictionary> plan = NavPlanRecord::newPlan();
-    plan->setObject(NSNumber::numberWithDouble(kWindSpeed), NavPlanRecord::key(NavPlanRecord::kWindSpeedKey));
-    plan->setObject(NSNumber::numberWithLongLong(kWindFrom), NavPlanRecord::key(NavPlanRecord::kWindFromKey));
-    plan->setObject(NSNumber::numberWithDouble(kSpeed), NavPlanRecord::key(NavPlanRecord::kCruiseSpeedKey));
+    plan->setObject(NSNumber::numberWithDouble(kWindSpeed), nsString(NavPlanRecord::kWindSpeedKey));
+    plan->setObject(NSNumber::numberWithLongLong(kWindFrom), nsString(NavPlanRecord::kWindFromKey));
+    plan->setObject(NSNumber::numberWithDouble(kSpeed), nsString(NavPlanRecord::kCruiseSpeedKey));
     NavPlanEditor editor;
     editor.setNavigationPlan(plan);
     for (const Point& p : route()) {
         Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
-        record->setObject(NSNumber::numberWithDouble(p.latitude), NavPlanRecord::key(NavPlanRecord::kLatitudeKey));
-        record->setObject(NSNumber::numberWithDouble(p.longitude), NavPlanRecord::key(NavPlanRecord::kLongitudeKey));
+        record->setObject(NSNumber::numberWithDouble(p.latitude), nsString(NavPlanRecord::kLatitudeKey));
+        record->setObject(NSNumber::numberWithDouble(p.longitude), nsString(NavPlanRecord::kLongitudeKey));
         editor.setWaypoint(record.get());
     }
     Ref<NSArray> legs = NavPlanRecord::legs(plan.get());

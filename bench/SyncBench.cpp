@@ -27,6 +27,7 @@
 #include "pelindor/navdocs/PelinSyncTransaction.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/distant/ConcurrentTransactionsCenter.h"
 #include "qlx/distant/DistantObjectsCenter.h"
 #include "qlx/http/LoginManager.h"
@@ -43,11 +44,6 @@ constexpr size_t kTotalSize = size_t(100) << 20;
 constexpr int32_t kRoutes = 7;
 
 namespace fs = std::filesystem;
-
-BaseString* text(const std::string& value)
-{
-    return BaseString::stringWithCString(value.c_str());
-}
 
 BaseString* account()
 {
@@ -169,19 +165,19 @@ public:
         LoginManager* manager = LoginManager::sharedManager(5);
         manager->removeAllUsers();
         manager->removeAllAllowedUserAgents();
-        manager->addAllowedUserAgent(text("bench"));
-        (void)manager->addUser(nullptr, text("secret"));
+        manager->addAllowedUserAgent(baseString("bench"));
+        (void)manager->addUser(nullptr, baseString("secret"));
         PelinSyncHandshakeTransaction::setSignedInUserReader(account);
         server_ = BaseObject::retain(DistantObjectsCenter::createServer(0, nullptr, nullptr, "127.0.0.1"));
         server_->setDelegate(vault_);
         client_ = BaseObject::retain(DistantObjectsCenter::createClient("127.0.0.1", server_->port()));
         // The multiplexer reads the connection: it comes after the login.
-        if (client_ && client_->login(text("bench"), nullptr, text("secret")) == 0)
+        if (client_ && client_->login(baseString("bench"), nullptr, baseString("secret")) == 0)
             multiplexer_ = new ConcurrentTransactionsCenter(client_, nullptr);
         auto* handshake = new PelinSyncHandshakeTransaction();
         admitted_ = multiplexer_ && runToEnd(multiplexer_, handshake);
         BaseObject::release(handshake);
-        StoragePaths::setRoutesPath(text((trees().work() / "device").string()));
+        StoragePaths::setRoutesPath(baseString((trees().work() / "device").string()));
     }
     ~ProjectSide()
     {
@@ -212,7 +208,7 @@ public:
         trees().resetWork({"desktop", "device"});
         BaseAutoreleasePool pool;
         const auto start = std::chrono::steady_clock::now();
-        auto* sync = new PelinSyncTransaction(kRoutes, text((trees().work() / "desktop").string()));
+        auto* sync = new PelinSyncTransaction(kRoutes, baseString((trees().work() / "desktop").string()));
         const bool complete = runToEnd(multiplexer_, sync);
         const double elapsed = nanosecondsSince(start);
         BaseObject::release(sync);

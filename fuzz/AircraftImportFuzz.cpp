@@ -18,6 +18,7 @@
 #include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/io/BaseBuffer.h"
 
 namespace {
@@ -31,8 +32,6 @@ fs::path newOuterFolder()
         __builtin_trap();
     return fs::path(pattern);
 }
-
-BaseString* text(const fs::path& path) { return BaseString::stringWithCString(path.c_str()); }
 
 // Traps unless the outer folder holds only "list" and "temp", and every entry
 // of the list is a folder of profile files.
@@ -69,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         BaseAutoreleasePool pool;
         auto* buffer = new (0) BaseBuffer(data, static_cast<uint32_t>(size));
-        (void)AircraftInfo::importFromData(buffer, text(outer / "list"), text(outer / "temp" / "temp_acft"));
+        (void)AircraftInfo::importFromData(buffer, baseString((outer / "list").string()),
+                                           baseString((outer / "temp" / "temp_acft").string()));
     }
     checkNothingOutside(outer);
     std::error_code ignored;

@@ -22,6 +22,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ void writePackage(const fs::path& path, const uint8_t* data, size_t size)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
-
-BaseString* text(const fs::path& path) { return BaseString::stringWithCString(path.c_str()); }
 
 // Traps unless the outer folder holds only the work folder, and the work
 // folder only the package, the database (and its journal) and the one
@@ -72,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     writePackage(work / "p.hpk", data, size);
     BaseRef<MapPackage> map = adoptRef(new MapPackage());
-    map->setRootFolder(text(work / "maps"));
-    map->setDatabasePath(text(work / "installed.db"));
-    map->install(text(work / "p.hpk"));
+    map->setRootFolder(baseString((work / "maps").string()));
+    map->setDatabasePath(baseString((work / "installed.db").string()));
+    map->install(baseString((work / "p.hpk").string()));
     if (map->mainPackage() && map->subPackage())
         map->deletePackage(map->mainPackage(), map->subPackage());
     checkNothingOutside(outer, work, "maps");
@@ -83,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     writePackage(work / "p.hpk", data, size);
     BaseRef<ChartPackage> charts = adoptRef(new ChartPackage());
-    charts->setDestinationFolder(text(work / "charts"));
-    charts->install(text(work / "p.hpk"));
+    charts->setDestinationFolder(baseString((work / "charts").string()));
+    charts->install(baseString((work / "p.hpk").string()));
 
     checkNothingOutside(outer, work, "charts");
     fs::remove_all(outer, ignored);

@@ -3,12 +3,11 @@
 #include "app/aerodata/WaypointRecord.h"
 #include "app/aerodata/WaypointRunways.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIFont.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
-
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
 
 Ref<UILabel> typeLineLabel(CGRect frame, Ref<UIColor> color)
 {
@@ -30,7 +29,7 @@ AirfieldCell::AirfieldCell(UITableViewCellStyle style, std::string reuseIdentifi
 void AirfieldCell::makeCustomControl()
 {
     Ref<UILabel> caption = typeLineLabel(CGRectMake(45, 22, 76, 16), UIColor::lightGrayColor());
-    caption->setText(localizedNSString(ns("kMainRunway").get()));
+    caption->setText(localizedNSString(nsString("kMainRunway").get()));
     Ref<UILabel> value = typeLineLabel(CGRectMake(120, 22, 200, 16), UIColor::whiteColor());
     contentView()->addSubview(caption);
     contentView()->addSubview(value);
@@ -39,16 +38,16 @@ void AirfieldCell::makeCustomControl()
 
 void AirfieldCell::updateWithWaypoint(const NSDictionary* waypoint, const NSDictionary* typeNames)
 {
-    type()->setText(localizedNSString(ns("kNA").get()));
+    type()->setText(localizedNSString(nsString("kNA").get()));
     WaypointCell::updateWithWaypoint(waypoint, typeNames);
-    Ref<NSObject> listed = waypoint ? waypoint->objectForKey(ns("waypoint_runways").get()) : Ref<NSObject>();
+    Ref<NSObject> listed = waypoint ? waypoint->objectForKey(nsString("waypoint_runways").get()) : Ref<NSObject>();
     auto* runways = dynamic_cast<const NSArray*>(listed.get());
     if (!runways || runways->count() == 0)
         return;
     auto* first = dynamic_cast<const NSDictionary*>(runways->objectAtIndex(0).get());
     if (!first)
         return;
-    type()->setText(ns(WaypointRecord::text(first, "rw_id") + ", " +
+    type()->setText(nsString(WaypointRecord::text(first, "rw_id") + ", " +
                        WaypointRunways::formattedWithUnitRunwayLength(WaypointRecord::integer(first, "len_ft"),
                                                                       WaypointRecord::integer(first, "wid_ft")) +
                        ", " + WaypointRunways::surfaceForSurfaceID(WaypointRecord::integer(first, "sfc_ty"))));

@@ -11,15 +11,14 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> string(const char* text) { return NSString::stringWithUTF8String(text); }
 
 void useMetres(bool metres)
 {
     NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(metres ? 1 : 0),
-                                                      string(SettingKeys::kRunwayUnitsKey));
+                                                      nsString(SettingKeys::kRunwayUnitsKey));
 }
 
 TEST(WaypointRunwaysTest, SurfaceTextsAndSizesInTheUsersUnit)
@@ -62,7 +61,7 @@ protected:
             WaypointRecord::setText(runway.get(), "sfc_ty", r[3]);
             list->addObject(runway);
         }
-        record->setObject(list, string("waypoint_runways"));
+        record->setObject(list, nsString("waypoint_runways"));
         return record;
     }
 

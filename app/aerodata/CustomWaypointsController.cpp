@@ -18,6 +18,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSThread.h"
 #include "platform/foundation/NSString.h"
 #include "platform/ui/UIActionSheet.h"
@@ -37,9 +38,7 @@
 
 namespace {
 
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
-
-std::string localized(const char* key) { return localizedNSString(ns(key).get())->text(); }
+std::string localized(const char* key) { return localizedNSString(nsString(key).get())->text(); }
 
 NSMutableDictionary* rowAt(const NSArray* rows, std::size_t index)
 {
@@ -55,7 +54,7 @@ std::string sixDecimals(double value)
 
 const NSArray* listOf(const NSDictionary* record, const char* key)
 {
-    Ref<NSObject> value = record->objectForKey(ns(key).get());
+    Ref<NSObject> value = record->objectForKey(nsString(key).get());
     return dynamic_cast<const NSArray*>(value.get());
 }
 
@@ -84,7 +83,7 @@ void reportLegacy(const std::string& message)
     Diagnostics::report(Diagnostics::Level::error, "app.aerodata", message);
 }
 
-Ref<NSString> localizedText(const char* key) { return localizedNSString(ns(key).get()); }
+Ref<NSString> localizedText(const char* key) { return localizedNSString(nsString(key).get()); }
 
 CustomWaypointsController::EditorMaker& editorMaker()
 {
@@ -121,8 +120,8 @@ bool CustomWaypointsController::run(SQLWrapperObjC* database, const std::string&
 {
     Ref<NSMutableArray> values = NSMutableArray::arrayWithCapacity(parameters.size());
     for (const std::string& parameter : parameters)
-        values->addObject(ns(parameter));
-    return database->executeQuery(ns(sql).get(), rows, parameters.empty() ? nullptr : values.get());
+        values->addObject(nsString(parameter));
+    return database->executeQuery(nsString(sql).get(), rows, parameters.empty() ? nullptr : values.get());
 }
 
 void CustomWaypointsController::loadWaypoints()
@@ -205,7 +204,7 @@ void CustomWaypointsController::loadLegacyWaypoints()
                     if (auto* runway = dynamic_cast<NSDictionary*>(runways->objectAtIndex(r).get()))
                         copies->addObject(NSMutableDictionary::dictionaryWithDictionary(runway));
                 }
-                record->setObject(copies, ns("waypoint_runways"));
+                record->setObject(copies, nsString("waypoint_runways"));
             }
             list->addObject(record);
         }
@@ -302,7 +301,7 @@ void CustomWaypointsController::loadWaypointRunways(NSMutableDictionary* record)
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(4);
     if (database && run(database.get(), "SELECT * FROM runways WHERE waypoint_id=?;",
                         {WaypointRecord::text(record, "waypoint_id")}, rows.get()))
-        record->setObject(rows, ns("waypoint_runways"));
+        record->setObject(rows, nsString("waypoint_runways"));
 }
 
 void CustomWaypointsController::loadWaypointFrequencies(NSMutableDictionary* record)
@@ -311,7 +310,7 @@ void CustomWaypointsController::loadWaypointFrequencies(NSMutableDictionary* rec
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(4);
     if (database && run(database.get(), "SELECT * FROM airports_frequencies WHERE waypoint_id=?;",
                         {WaypointRecord::text(record, "waypoint_id")}, rows.get()))
-        record->setObject(rows, ns("Frequencies"));
+        record->setObject(rows, nsString("Frequencies"));
 }
 
 long long CustomWaypointsController::newId(SQLWrapperObjC* database, const char* table)
@@ -449,7 +448,7 @@ Ref<NSString> CustomWaypointsController::addWaypoint(NSMutableDictionary* record
         reload();
     else
         NSRunLoop::performOnMainThread(reload, false);
-    return ns(rowId);
+    return nsString(rowId);
 }
 
 bool CustomWaypointsController::removeWaypoint(const std::string& rowId, const std::string& identifier)
@@ -611,7 +610,7 @@ Ref<NSString> CustomWaypointsController::tableView_titleForHeaderInSection(UITab
 {
     if (section < 0 || section >= static_cast<long>(countries_.size()))
         return nullptr;
-    return ns(countries_[static_cast<std::size_t>(section)]);
+    return nsString(countries_[static_cast<std::size_t>(section)]);
 }
 
 Ref<UITableViewCell> CustomWaypointsController::tableView_cellForRowAtIndexPath(UITableView* tableView,

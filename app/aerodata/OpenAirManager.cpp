@@ -16,6 +16,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
@@ -29,11 +30,9 @@ constexpr char kZoneColumns[] =
     "zone_max_lon,zone_min_lat,zone_max_lat";
 constexpr char kFileSuffix[] = ".airspaces";
 
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithBytes(text.data(), text.size()); }
-
 Ref<NSObject> defaultsValue(NSUserDefaults* defaults, const char* key)
 {
-    return defaults->objectForKey(ns(key).get());
+    return defaults->objectForKey(nsString(key).get());
 }
 
 long long defaultsInteger(NSUserDefaults* defaults, const char* key)
@@ -68,7 +67,7 @@ Ref<NSArray> textParameters(const std::vector<double>& values)
     for (double value : values) {
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", value);
-        parameters->addObject(ns(text));
+        parameters->addObject(nsString(text));
     }
     return parameters;
 }
@@ -116,8 +115,8 @@ OpenAirManager::OpenAirManager(Ref<NSUserDefaults> defaults, const std::string& 
     if (!defaultsValue(defaults_.get(), "zonesFilteredMask")) {
         fileredMask_ = AirspaceClassFilter::kDefaultMask;
         filteredAltitude_ = static_cast<int>(defaultsInteger(defaults_.get(), "zonesAlt"));
-        defaults_->setObject(NSNumber::numberWithLongLong(fileredMask_), ns("zonesFilteredMask"));
-        defaults_->setObject(NSNumber::numberWithLongLong(filteredAltitude_), ns("zonesAlt"));
+        defaults_->setObject(NSNumber::numberWithLongLong(fileredMask_), nsString("zonesFilteredMask"));
+        defaults_->setObject(NSNumber::numberWithLongLong(filteredAltitude_), nsString("zonesAlt"));
         static_cast<void>(defaults_->synchronize());
     } else {
         fileredMask_ = static_cast<uint32_t>(defaultsInteger(defaults_.get(), "zonesFilteredMask"));
@@ -125,7 +124,7 @@ OpenAirManager::OpenAirManager(Ref<NSUserDefaults> defaults, const std::string& 
     }
     // The installed copy, never the bundle's resource; read-only.
     if (defaultsInteger(defaults_.get(), "activeDB") != 1)
-        builtIn_ = SQLWrapperObjC::createSQLWrapperForDabaseAtPath(ns(builtInDatabasePath));
+        builtIn_ = SQLWrapperObjC::createSQLWrapperForDabaseAtPath(nsString(builtInDatabasePath));
 }
 
 void OpenAirManager::setFilterAltitude(int altitude, uint32_t zonesMask)
@@ -176,7 +175,7 @@ void OpenAirManager::updateZonesCacheForLon(double longitude, double latitude)
                                     longitude - dLon, latitude - kAreaHalfSide, longitude + dLon,
                                     latitude + kAreaHalfSide, values, "CAST(? AS REAL)") +
                                 ";";
-        const Ref<NSString> query = ns(sql);
+        const Ref<NSString> query = nsString(sql);
         const Ref<NSArray> parameters = textParameters(values);
         for (const auto& [source, database] : dataSources()) {
             Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(100);
@@ -239,7 +238,7 @@ Ref<NSArray> OpenAirManager::availableVirtualFiles()
     std::lock_guard<std::recursive_mutex> guard(zonesLock_);
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(10);
     if (!user->executeQuery(
-            ns("SELECT user_tag, COUNT(*) AS zone_count FROM zones WHERE custom=1 GROUP BY user_tag ORDER BY user_tag;")
+            nsString("SELECT user_tag, COUNT(*) AS zone_count FROM zones WHERE custom=1 GROUP BY user_tag ORDER BY user_tag;")
                 .get(),
             rows.get(), NSMutableArray::arrayWithCapacity(0).get()))
         return files;
@@ -262,7 +261,7 @@ bool OpenAirManager::importItem(const NSData* item, const NSString* withID, Ref<
 {
     const auto fail = [resultLog](const std::string& message) {
         if (resultLog)
-            *resultLog = message.empty() ? Ref<NSString>() : ns(message);
+            *resultLog = message.empty() ? Ref<NSString>() : nsString(message);
         return false;
     };
     if (!item || !withID)
@@ -301,8 +300,8 @@ bool OpenAirManager::deleteVirtualItemWithID(const NSString* fileID)
     if (!fileID || !user)
         return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
-    parameters->addObject(ns(tagOfFileName(percentUnescaped(fileID->text()))));
-    const bool deleted = user->executeQuery(ns("DELETE FROM zones WHERE user_tag=?;").get(), nullptr, parameters.get());
+    parameters->addObject(nsString(tagOfFileName(percentUnescaped(fileID->text()))));
+    const bool deleted = user->executeQuery(nsString("DELETE FROM zones WHERE user_tag=?;").get(), nullptr, parameters.get());
     if (deleted)
         MovingMapWaypoints::shared()->findNearbyZones();
     return deleted;

@@ -16,11 +16,10 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 
 namespace {
-
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithBytes(text.data(), text.size()); }
 
 Ref<NSData> data(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
 
@@ -84,7 +83,7 @@ protected:
         // The user database's zone has id 1 too.
         TestAirspaceDatabase(userPath()).add(
             TestZone("USER C", square(7.0, 46.0)).withClass(3).withAltitudes(0, 3000).withTag("Earlier"));
-        user = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(ns(userPath()));
+        user = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(nsString(userPath()));
         defaults = NSUserDefaults::defaultsWithFile(device.root() + "/defaults.plist");
     }
     ~OpenAirManagerTest() override { MovingMapWaypoints::setShared(nullptr); }
@@ -96,11 +95,11 @@ protected:
         Ref<SQLWrapperObjC> database = user;
         return Ref<OpenAirManager>(new OpenAirManager(defaults, builtInPath(), [database] { return database; }));
     }
-    void setDefault(const char* key, long long value) { defaults->setObject(NSNumber::numberWithLongLong(value), ns(key)); }
+    void setDefault(const char* key, long long value) { defaults->setObject(NSNumber::numberWithLongLong(value), nsString(key)); }
     std::vector<std::string> userZoneNames()
     {
         Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(4);
-        EXPECT_TRUE(user->executeQuery(ns("SELECT zone_name FROM zones ORDER BY id;").get(), rows.get()));
+        EXPECT_TRUE(user->executeQuery(nsString("SELECT zone_name FROM zones ORDER BY id;").get(), rows.get()));
         std::vector<std::string> names;
         for (std::size_t i = 0; i < rows->count(); ++i)
             names.push_back(WaypointRecord::text(dynamic_cast<NSDictionary*>(rows->objectAtIndex(i).get()), "zone_name"));
@@ -183,10 +182,10 @@ TEST_F(OpenAirManagerTest, WritesTheOneDefaultMaskAndLeavesTheBuiltInDatabaseWhe
 {
     Ref<OpenAirManager> manager = makeManager();
     EXPECT_EQ(manager->fileredMask(), AirspaceClassFilter::kDefaultMask);
-    auto* stored = dynamic_cast<NSNumber*>(defaults->objectForKey(ns("zonesFilteredMask").get()).get());
+    auto* stored = dynamic_cast<NSNumber*>(defaults->objectForKey(nsString("zonesFilteredMask").get()).get());
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->longLongValue(), static_cast<long long>(AirspaceClassFilter::kDefaultMask));
-    EXPECT_NE(defaults->objectForKey(ns("zonesAlt").get()), nullptr);
+    EXPECT_NE(defaults->objectForKey(nsString("zonesAlt").get()), nullptr);
 
     setDefault("zonesAlt", -1);
     setDefault("activeDB", 1);
@@ -201,9 +200,9 @@ TEST_F(OpenAirManagerTest, ImportsListsAndDeletesUserFilesByTag)
     setDefault("zonesAlt", -1);
     Ref<OpenAirManager> manager = makeManager();
     Ref<NSString> message;
-    ASSERT_TRUE(manager->importItem(data(kAlps).get(), ns("Alps.txt").get(), &message)) << (message ? message->text() : "");
+    ASSERT_TRUE(manager->importItem(data(kAlps).get(), nsString("Alps.txt").get(), &message)) << (message ? message->text() : "");
     EXPECT_TRUE(std::filesystem::exists(DeviceHome::temporaryPath() + "/import.aspc"));
-    ASSERT_TRUE(manager->importItem(data(kMontBlanc).get(), ns("Mont Blanc's.air").get(), &message));
+    ASSERT_TRUE(manager->importItem(data(kMontBlanc).get(), nsString("Mont Blanc's.air").get(), &message));
     EXPECT_EQ(map.zoneRefreshes, 2);
 
     Ref<NSArray> files = manager->availableVirtualFiles();
@@ -220,23 +219,24 @@ TEST_F(OpenAirManagerTest, ImportsListsAndDeletesUserFilesByTag)
         EXPECT_EQ(WaypointRecord::text(file, "file_name"), expected[i].name);
         EXPECT_EQ(WaypointRecord::text(file, "file_id"), expected[i].id);
         EXPECT_EQ(WaypointRecord::text(file, "file_description"), expected[i].description);
-        EXPECT_EQ(manager->virtualItemForID(ns(expected[i].id).get()), nullptr);
+        EXPECT_EQ(manager->virtualItemForID(nsString(expected[i].id).get()), nullptr);
     }
     // The imported zones are the map's too, from the user database.
     manager->updateZonesCacheForLon(7.0, 46.0);
     EXPECT_TRUE(zonesOf(manager->cachedZones().get()).count({"ALPHA CTR", "1"}));
     EXPECT_TRUE(zonesOf(manager->cachedZones().get()).count({"MONT BLANC", "1"}));
     Ref<NSMutableArray> countries = NSMutableArray::arrayWithCapacity(2);
-    ASSERT_TRUE(user->executeQuery(ns("SELECT DISTINCT zone_country FROM zones WHERE custom=1 AND user_tag<>'Earlier';").get(),
-                                   countries.get()));
+    ASSERT_TRUE(user->executeQuery(
+        nsString("SELECT DISTINCT zone_country FROM zones WHERE custom=1 AND user_tag<>'Earlier';").get(),
+        countries.get()));
     ASSERT_EQ(countries->count(), 1u);
     EXPECT_EQ(WaypointRecord::text(dynamic_cast<NSDictionary*>(countries->objectAtIndex(0).get()), "zone_country"),
               "import");
 
     // Deleting a tag with a quote removes that file only.
-    ASSERT_TRUE(manager->deleteVirtualItemWithID(ns("Mont%20Blanc%27s.airspaces").get()));
+    ASSERT_TRUE(manager->deleteVirtualItemWithID(nsString("Mont%20Blanc%27s.airspaces").get()));
     EXPECT_EQ(userZoneNames(), (std::vector<std::string> {"USER C", "ALPHA CTR", "BRAVO"}));
-    ASSERT_TRUE(manager->deleteVirtualItemWithID(ns("Alps.airspaces").get()));
+    ASSERT_TRUE(manager->deleteVirtualItemWithID(nsString("Alps.airspaces").get()));
     EXPECT_EQ(userZoneNames(), (std::vector<std::string> {"USER C"}));
     EXPECT_EQ(map.zoneRefreshes, 4);
     EXPECT_EQ(manager->availableVirtualFiles()->count(), 1u);
@@ -259,7 +259,7 @@ TEST_F(OpenAirManagerTest, RefusedImportsWriteNothing)
     };
     for (const Case& c : cases) {
         Ref<NSString> message;
-        EXPECT_FALSE(manager->importItem(c.hasData ? data(c.content).get() : nullptr, ns(c.fileName).get(), &message))
+        EXPECT_FALSE(manager->importItem(c.hasData ? data(c.content).get() : nullptr, nsString(c.fileName).get(), &message))
             << c.fileName;
         ASSERT_TRUE(message) << c.fileName;
         EXPECT_EQ(message->text(), c.message) << c.fileName;

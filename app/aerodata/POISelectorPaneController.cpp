@@ -8,16 +8,11 @@
 #include "app/aerodata/WaypointRecord.h"
 #include "app/common/Memory.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIWindow.h"
-
-namespace {
-
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
-
-} // namespace
 
 POISelectorPaneController* POISelectorPaneController::sharedPOIDatabase()
 {
@@ -49,7 +44,7 @@ POISelectorPaneController::POISelectorPaneController() : POISelectorPaneControll
 
 POISelectorPaneController::POISelectorPaneController(Ref<WaypointDatabases> databases) : databases_(std::move(databases))
 {
-    setTitle(ns("Waypoints Database"));
+    setTitle(nsString("Waypoints Database"));
     createAirfieldSymbols();
 }
 
@@ -57,7 +52,7 @@ Ref<UIImage> POISelectorPaneController::symbolForWaypoint(const NSDictionary* wa
 {
     if (!waypoint)
         return Ref<UIImage>();
-    if (auto* own = dynamic_cast<UIImage*>(waypoint->objectForKey(ns("waypoint_symbol").get()).get()))
+    if (auto* own = dynamic_cast<UIImage*>(waypoint->objectForKey(nsString("waypoint_symbol").get()).get()))
         return Ref<UIImage>(own);
     const long long type = WaypointRecord::integer(waypoint, "waypoint_type");
     if (type == 1)

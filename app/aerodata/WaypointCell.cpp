@@ -4,6 +4,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIFont.h"
 
 namespace {
@@ -11,17 +12,15 @@ namespace {
 Ref<UIColor> valueColor() { return UIColor::colorWithRed(0, 0.25, 0.5, 1); }
 Ref<UIColor> darkGray() { return UIColor::colorWithWhite(1.0 / 3.0, 1); }
 
-Ref<NSString> string(const char* text) { return NSString::stringWithUTF8String(text); }
-
 // The record's value as text; "-" when it is absent or empty.
 Ref<NSString> textOrDash(const NSDictionary* record, const char* key)
 {
-    Ref<NSObject> value = record ? record->objectForKey(string(key).get()) : Ref<NSObject>();
+    Ref<NSObject> value = record ? record->objectForKey(nsString(key).get()) : Ref<NSObject>();
     if (auto* text = dynamic_cast<NSString*>(value.get()))
-        return text->text().empty() ? string("-") : Ref<NSString>(text);
+        return text->text().empty() ? nsString("-") : Ref<NSString>(text);
     if (auto* number = dynamic_cast<NSNumber*>(value.get()))
-        return string(number->description().c_str());
-    return string("-");
+        return nsString(number->description());
+    return nsString("-");
 }
 
 }  // namespace
@@ -75,7 +74,7 @@ Ref<UILabel> WaypointCell::addLabel(CGRect frame, double fontSize, Ref<UIColor> 
     label->setTextColor(std::move(color));
     label->setBackgroundColor(UIColor::clearColor());
     if (text)
-        label->setText(string(text));
+        label->setText(nsString(text));
     contentView()->addSubview(label);
     return label;
 }
@@ -119,7 +118,7 @@ void WaypointCell::makeLightStyle()
 void WaypointCell::updateWithWaypoint(const NSDictionary* waypoint, const NSDictionary*)
 {
     const std::string text = textOrDash(waypoint, "waypoint_id")->text() + ", " + textOrDash(waypoint, "waypoint_name")->text();
-    name_->setText(string(text.c_str()));
+    name_->setText(nsString(text));
     icon_->setImage(WaypointVocabulary::symbolForWaypoint(waypoint));
     if (channel_)
         channel_->setText(textOrDash(waypoint, "waypoint_channel"));

@@ -9,18 +9,17 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIFont.h"
 
 namespace {
 
-Ref<NSString> string(const char* text) { return NSString::stringWithUTF8String(text); }
-
 Ref<NSDictionary> record(std::initializer_list<std::pair<const char*, Ref<NSObject>>> entries)
 {
     Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(entries.size());
     for (const auto& [key, value] : entries)
-        dictionary->setObject(value, string(key));
+        dictionary->setObject(value, nsString(key));
     return dictionary;
 }
 
@@ -107,14 +106,14 @@ TEST_F(WaypointCellTest, UpdateFillsNameSymbolChannelAndFrequency)
         Ref<NSDictionary> waypoint;
         const char *name, *channel, *frequency, *image;
     } cases[] = {
-        {record({{"waypoint_id", string("LSZB")}, {"waypoint_name", string("BERN BELP")},
-                 {"waypoint_type", NSNumber::numberWithLongLong(1)}, {"waypoint_frequency", string("121.030")}}),
+        {record({{"waypoint_id", nsString("LSZB")}, {"waypoint_name", nsString("BERN BELP")},
+                 {"waypoint_type", NSNumber::numberWithLongLong(1)}, {"waypoint_frequency", nsString("121.030")}}),
          "LSZB, BERN BELP", "-", "121.030", "airport.png"},
-        {record({{"waypoint_id", string("WIL")}, {"waypoint_type", NSNumber::numberWithLongLong(16)},
-                 {"waypoint_channel", string("86X")}, {"waypoint_frequency", NSNumber::numberWithDouble(113.9)}}),
+        {record({{"waypoint_id", nsString("WIL")}, {"waypoint_type", NSNumber::numberWithLongLong(16)},
+                 {"waypoint_channel", nsString("86X")}, {"waypoint_frequency", NSNumber::numberWithDouble(113.9)}}),
          "WIL, -", "86X", "113.9", "vortac_o.png"},
         {record({{"waypoint_type", NSNumber::numberWithLongLong(7)}}), "-, -", "-", "-", nullptr},
-        {record({{"waypoint_id", string("")}, {"waypoint_name", string("Home")}}), "-, Home", "-", "-", nullptr},
+        {record({{"waypoint_id", nsString("")}, {"waypoint_name", nsString("Home")}}), "-, Home", "-", "-", nullptr},
     };
     Ref<WaypointCell> cell = makeRef<WaypointCell>(UITableViewCellStyleDefault, "waypoint");
     for (const Case& c : cases) {
@@ -171,17 +170,17 @@ TEST_F(WaypointCellTest, CellsOfEveryTypeSnapshots)
             cell->contentView()->setBackgroundColor(UIColor::whiteColor());
         }
         cell->updateWithWaypoint(
-            record({{"waypoint_id", string(("WP" + std::to_string(code)).c_str())},
-                    {"waypoint_name", string("SYNTHETIC POINT")},
+            record({{"waypoint_id", nsString("WP" + std::to_string(code))},
+                    {"waypoint_name", nsString("SYNTHETIC POINT")},
                     {"waypoint_type", NSNumber::numberWithLongLong(code)},
-                    {"waypoint_frequency", string(code >= 10 ? "113.900" : "")},
-                    {"waypoint_channel", string(code == 10 || code >= 14 ? "86X" : "")}})
+                    {"waypoint_frequency", nsString(code >= 10 ? "113.900" : "")},
+                    {"waypoint_channel", nsString(code == 10 || code >= 14 ? "86X" : "")}})
                 .get(),
             types.get());
         if (light)
             cell->makeLightStyle();
         cell->type()->setText(dynamic_cast<NSString*>(types->objectForKey(NSNumber::numberWithLongLong(code).get()).get()));
-        cell->distance()->setText(string("12.5"));
+        cell->distance()->setText(nsString("12.5"));
         cell->layoutIfNeeded();
 
         std::string typeName = light ? "light" : dynamic_cast<NSString*>(types->objectForKey(NSNumber::numberWithLongLong(code).get()).get())->text();

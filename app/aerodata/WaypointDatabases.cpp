@@ -26,6 +26,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/sql/SQLLikePattern.h"
@@ -35,8 +36,6 @@ namespace {
 
 constexpr double kNoDistance = 10000000;
 constexpr double kMetresPerNauticalMile = 1852;
-
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
 
 NSMutableDictionary* rowAt(const NSArray* rows, std::size_t index)
 {
@@ -111,13 +110,13 @@ Ref<NSMutableArray> withoutShadowedRows(const NSArray* rows)
 
 bool defaultsBool(const char* key)
 {
-    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(ns(key).get()).get());
+    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
     return value && value->boolValue();
 }
 
 int defaultsInteger(const char* key)
 {
-    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(ns(key).get()).get());
+    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
     return value ? static_cast<int>(value->longLongValue()) : 0;
 }
 
@@ -179,20 +178,20 @@ void WaypointDatabases::post(const std::string& message, float progression, NSOb
     NSRunLoop::performOnMainThread(
         [self, info, done] {
             NSNotificationCenter::defaultCenter()->postNotificationName(
-                ns(done ? kLoadDoneNotification : kLoadProgressNotification), self, info);
+                nsString(done ? kLoadDoneNotification : kLoadProgressNotification), self, info);
         },
         true);
 }
 
 Ref<SQLWrapperObjC> WaypointDatabases::openUserDatabase()
 {
-    Ref<SQLWrapperObjC> user = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(ns(backupPath()));
-    Ref<NSArray> columns = user->getInfoForTable(ns("waypoints").get());
+    Ref<SQLWrapperObjC> user = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(nsString(backupPath()));
+    Ref<NSArray> columns = user->getInfoForTable(nsString("waypoints").get());
     bool hasWeight = false;
     for (std::size_t i = 0; columns && i < columns->count(); ++i)
         hasWeight = hasWeight || WaypointRecord::text(rowAt(columns.get(), i), "name") == "weight";
     if (!hasWeight)
-        static_cast<void>(user->executeQuery(ns("ALTER TABLE waypoints add column weight INTEGER;").get(), nullptr));
+        static_cast<void>(user->executeQuery(nsString("ALTER TABLE waypoints add column weight INTEGER;").get(), nullptr));
     return user;
 }
 
@@ -213,7 +212,7 @@ void WaypointDatabases::loadDatabase(NSObject* object)
         const std::string builtIn = (folder ? std::string(folder->view()) : std::string()) + "/waypoints.db";
         std::lock_guard<std::mutex> guard(sourcesLock_);
         dataSources_.clear();
-        dataSources_.push_back(SQLWrapperObjC::createSQLWrapperForDabaseAtPath(ns(builtIn)));
+        dataSources_.push_back(SQLWrapperObjC::createSQLWrapperForDabaseAtPath(nsString(builtIn)));
     }
     if (!std::filesystem::exists(backupPath())) {
         std::error_code ignored;  // a missing template leaves a new, empty file
@@ -257,9 +256,9 @@ bool WaypointDatabases::executeQuery(const std::string& sql, const std::vector<s
 {
     Ref<NSMutableArray> values = NSMutableArray::arrayWithCapacity(parameters.size());
     for (const std::string& parameter : parameters)
-        values->addObject(ns(parameter));
+        values->addObject(nsString(parameter));
     for (const Ref<SQLWrapperObjC>& source : sources())
-        static_cast<void>(source->executeQuery(ns(sql).get(), resultStorage, values.get()));
+        static_cast<void>(source->executeQuery(nsString(sql).get(), resultStorage, values.get()));
     return true;
 }
 
@@ -284,7 +283,7 @@ bool WaypointDatabases::restoreUserWaypoints()
         if (dataSources_.size() > 1)
             dataSources_.resize(1);
     }
-    NSNotificationCenter::defaultCenter()->postNotificationName(ns(AddonsInstaller::kUnloadAllSourcesNotification),
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(AddonsInstaller::kUnloadAllSourcesNotification),
                                                                 nullptr, nullptr);
     const std::string failure = WaypointDatabaseRestore::restore(backupFilePath(), backupPath());
     if (failure.empty())
@@ -296,7 +295,7 @@ bool WaypointDatabases::restoreUserWaypoints()
         std::lock_guard<std::mutex> guard(sourcesLock_);
         dataSources_.push_back(user);
     }
-    NSNotificationCenter::defaultCenter()->postNotificationName(ns(AddonsInstaller::kReloadAllSourcesNotification),
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(AddonsInstaller::kReloadAllSourcesNotification),
                                                                 nullptr, nullptr);
     userDatabaseDidChange();
     return failure.empty();
@@ -304,27 +303,27 @@ bool WaypointDatabases::restoreUserWaypoints()
 
 void WaypointDatabases::checkGeoIndexes()
 {
-    Ref<SQLWrapperObjC> database = SQLWrapperObjC::createSQLWrapperAtPath(ns(backupPath()), 1, nullptr);
+    Ref<SQLWrapperObjC> database = SQLWrapperObjC::createSQLWrapperAtPath(nsString(backupPath()), 1, nullptr);
     if (!database)
         return;
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(5000);
-    if (!database->executeQuery(ns(std::string("SELECT ") + kSummaryColumns +
+    if (!database->executeQuery(nsString(std::string("SELECT ") + kSummaryColumns +
                                    " FROM waypoints WHERE (\"geoindex\" = '' OR \"geoindex\" IS NULL)")
                                     .get(),
                                 rows.get()) ||
         rows->count() == 0)
         return;
-    static_cast<void>(database->executeQuery(ns("BEGIN TRANSACTION;").get(), nullptr));
+    static_cast<void>(database->executeQuery(nsString("BEGIN TRANSACTION;").get(), nullptr));
     for (std::size_t i = 0; i < rows->count(); ++i) {
         const NSDictionary* row = rowAt(rows.get(), i);
         Ref<NSMutableArray> values = NSMutableArray::arrayWithCapacity(2);
-        values->addObject(ns(std::to_string(geoIndexForPosition(WaypointRecord::number(row, "waypoint_latitude"),
+        values->addObject(nsString(std::to_string(geoIndexForPosition(WaypointRecord::number(row, "waypoint_latitude"),
                                                                 WaypointRecord::number(row, "waypoint_longitude")))));
-        values->addObject(ns(WaypointRecord::text(row, "id")));
-        static_cast<void>(database->executeQuery(ns("UPDATE waypoints SET geoindex=? WHERE id=?;").get(), nullptr,
+        values->addObject(nsString(WaypointRecord::text(row, "id")));
+        static_cast<void>(database->executeQuery(nsString("UPDATE waypoints SET geoindex=? WHERE id=?;").get(), nullptr,
                                                  values.get()));
     }
-    static_cast<void>(database->executeQuery(ns("COMMIT;").get(), nullptr));
+    static_cast<void>(database->executeQuery(nsString("COMMIT;").get(), nullptr));
     database->closeDB();
 }
 
@@ -622,7 +621,7 @@ void WaypointDatabases::_loadWaypointDetails(NSMutableDictionary* record)
                     continue;  // an undecodable runway is left out
                 runways->addObject(data ? data : NSMutableDictionary::dictionaryWithDictionary(runway));
             }
-            record->setObject(runways, ns("waypoint_runways"));
+            record->setObject(runways, nsString("waypoint_runways"));
         }
     }
     WaypointRecord::setBool(record, "upToDate", true);
@@ -689,14 +688,14 @@ bool WaypointDatabases::writeMainRunwayOrientation(const std::string& identifier
     if (!user)
         return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
-    parameters->addObject(ns(identifier));
+    parameters->addObject(nsString(identifier));
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(1);
-    if (!user->executeQuery(ns("SELECT id FROM waypoints WHERE waypoint_id=? LIMIT 1;").get(), rows.get(),
+    if (!user->executeQuery(nsString("SELECT id FROM waypoints WHERE waypoint_id=? LIMIT 1;").get(), rows.get(),
                             parameters.get()) ||
         rows->count() == 0)
         return false;
     Ref<NSMutableArray> runways = NSMutableArray::arrayWithCapacity(4);
-    static_cast<void>(user->executeQuery(ns("SELECT * FROM runways WHERE waypoint_id=?;").get(), runways.get(),
+    static_cast<void>(user->executeQuery(nsString("SELECT * FROM runways WHERE waypoint_id=?;").get(), runways.get(),
                                          parameters.get()));
     long long bestLength = 0, bestOrientation = 0;
     for (std::size_t i = 0; i < runways->count(); ++i) {
@@ -714,9 +713,9 @@ bool WaypointDatabases::writeMainRunwayOrientation(const std::string& identifier
     if (bestOrientation <= 0)
         return false;
     Ref<NSMutableArray> update = NSMutableArray::arrayWithCapacity(2);
-    update->addObject(ns(std::to_string(bestOrientation)));
-    update->addObject(ns(identifier));
-    static_cast<void>(user->executeQuery(ns("UPDATE waypoints SET main_runway_orientation=? WHERE waypoint_id=?;").get(),
+    update->addObject(nsString(std::to_string(bestOrientation)));
+    update->addObject(nsString(identifier));
+    static_cast<void>(user->executeQuery(nsString("UPDATE waypoints SET main_runway_orientation=? WHERE waypoint_id=?;").get(),
                                          nullptr, update.get()));
     return true;
 }

@@ -5,6 +5,7 @@
 #include "pelindor/aerodata/WaypointTypes.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -16,8 +17,6 @@ Ref<NSObject> valueOf(const NSDictionary* record, const char* key)
 {
     return record ? record->objectForKey(NSString::stringWithUTF8String(key).get()) : nullptr;
 }
-
-Ref<NSString> keyOf(const char* key) { return NSString::stringWithUTF8String(key); }
 
 } // namespace
 
@@ -56,22 +55,22 @@ bool WaypointRecord::has(const NSDictionary* record, const char* key) { return v
 
 void WaypointRecord::setText(NSMutableDictionary* record, const char* key, const std::string& value)
 {
-    record->setObject(NSString::stringWithUTF8String(value.c_str()), keyOf(key));
+    record->setObject(NSString::stringWithUTF8String(value.c_str()), nsString(key));
 }
 
 void WaypointRecord::setDouble(NSMutableDictionary* record, const char* key, double value)
 {
-    record->setObject(NSNumber::numberWithDouble(value), keyOf(key));
+    record->setObject(NSNumber::numberWithDouble(value), nsString(key));
 }
 
 void WaypointRecord::setInteger(NSMutableDictionary* record, const char* key, long long value)
 {
-    record->setObject(NSNumber::numberWithLongLong(value), keyOf(key));
+    record->setObject(NSNumber::numberWithLongLong(value), nsString(key));
 }
 
 void WaypointRecord::setBool(NSMutableDictionary* record, const char* key, bool value)
 {
-    record->setObject(NSNumber::numberWithBool(value), keyOf(key));
+    record->setObject(NSNumber::numberWithBool(value), nsString(key));
 }
 
 bool WaypointRecord::isUserRow(const NSDictionary* record) { return integer(record, "custom") == 1; }

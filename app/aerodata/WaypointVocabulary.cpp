@@ -7,6 +7,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
@@ -48,8 +49,6 @@ WaypointVocabulary::ColorTable colors;
 std::once_flag symbolsCached;
 std::atomic<WaypointSymbolProvider*> installedSymbolProvider{nullptr};
 
-Ref<NSString> string(const char* text) { return NSString::stringWithUTF8String(text); }
-
 }  // namespace
 
 void WaypointVocabulary::cacheSymbols()
@@ -83,7 +82,7 @@ Ref<NSDictionary> WaypointVocabulary::types()
     static NSDictionary* const shared = [] {
         Ref<NSMutableDictionary> names = NSMutableDictionary::dictionaryWithCapacity(std::size(kTypeNames));
         for (const TypeName& entry : kTypeNames)
-            names->setObject(string(entry.name), NSNumber::numberWithLongLong(entry.code));
+            names->setObject(nsString(entry.name), NSNumber::numberWithLongLong(entry.code));
         return keptForever<NSDictionary>(names.get());
     }();
     return Ref<NSDictionary>(shared);
@@ -114,7 +113,7 @@ Ref<UIImage> WaypointVocabulary::symbolForWaypoint(const NSDictionary* waypoint)
 {
     if (WaypointSymbolProvider* provider = installedSymbolProvider.load())
         return provider->symbolForWaypoint(waypoint);
-    Ref<NSObject> code = waypoint ? waypoint->objectForKey(string("waypoint_type").get()) : Ref<NSObject>();
+    Ref<NSObject> code = waypoint ? waypoint->objectForKey(nsString("waypoint_type").get()) : Ref<NSObject>();
     auto* number = dynamic_cast<NSNumber*>(code.get());
     return number ? imageForType(number->longLongValue()) : Ref<UIImage>();
 }

@@ -37,7 +37,6 @@ ClassState& state()
     return shared;
 }
 
-Ref<NSString> text(const BaseString* string) { return nsStringFromBaseString(string, true); }
 Ref<NSNumber> number(const BaseNumber* value) { return value ? nsNumberFromBaseNumber(value) : nullptr; }
 BaseString* base(const NSString* string) { return string ? BaseStringBridge::fromNSString(string) : nullptr; }
 
@@ -105,8 +104,8 @@ Ref<Aircraft> Aircraft::aircraftAtPath(const NSString* path)
 Ref<NSString> Aircraft::temporaryAircraftPath()
 {
     BaseAutoreleasePool pool;
-    return text(StoragePaths::subfolderPath(BaseString::constantString(kTemporaryFolderName),
-                                            StoragePaths::tempPath(), 1));
+    return nsStringFromBaseString(
+        StoragePaths::subfolderPath(BaseString::constantString(kTemporaryFolderName), StoragePaths::tempPath(), 1), true);
 }
 
 Ref<Aircraft> Aircraft::temporaryAircraft()
@@ -153,12 +152,12 @@ UnitsAircraftProfile* Aircraft::unitsProfile() const { return info_->unitsProfil
 
 // ---- values -------------------------------------------------------------------------
 
-Ref<NSString> Aircraft::savePath() const { return text(info_->folderPath()); }
+Ref<NSString> Aircraft::savePath() const { return nsStringFromBaseString(info_->folderPath(), true); }
 
 Ref<NSString> Aircraft::imagePath() const
 {
     BaseAutoreleasePool pool;
-    return text(info_->imagePath());
+    return nsStringFromBaseString(info_->imagePath(), true);
 }
 
 Ref<UIImage> Aircraft::image() const
@@ -184,19 +183,19 @@ Ref<UIImage> Aircraft::imageSelected() const
     return composed;
 }
 
-Ref<NSString> Aircraft::identifier() const { return text(info_->callsign()); }
+Ref<NSString> Aircraft::identifier() const { return nsStringFromBaseString(info_->callsign(), true); }
 Ref<NSString> Aircraft::atcIdentifier() const { return icaoForm(identifier().get()); }
 Ref<NSString> Aircraft::atcType() const { return icaoForm(model().get()); }
-Ref<NSString> Aircraft::manufacturer() const { return text(info_->manufacturer()); }
-Ref<NSString> Aircraft::model() const { return text(info_->model()); }
-Ref<NSString> Aircraft::notes() const { return text(info_->notes()); }
-Ref<NSString> Aircraft::widgetSymbol() const { return text(info_->widgetSymbol()); }
-Ref<NSString> Aircraft::widgetColor() const { return text(info_->widgetColor()); }
+Ref<NSString> Aircraft::manufacturer() const { return nsStringFromBaseString(info_->manufacturer(), true); }
+Ref<NSString> Aircraft::model() const { return nsStringFromBaseString(info_->model(), true); }
+Ref<NSString> Aircraft::notes() const { return nsStringFromBaseString(info_->notes(), true); }
+Ref<NSString> Aircraft::widgetSymbol() const { return nsStringFromBaseString(info_->widgetSymbol(), true); }
+Ref<NSString> Aircraft::widgetColor() const { return nsStringFromBaseString(info_->widgetColor(), true); }
 
 Ref<NSString> Aircraft::makeAndModel() const
 {
     BaseAutoreleasePool pool;
-    return text(info_->makeAndModel());
+    return nsStringFromBaseString(info_->makeAndModel(), true);
 }
 
 Ref<NSNumber> Aircraft::cruiseSpeedInMps() const { return number(info_->cruiseSpeedMps()); }
@@ -227,13 +226,13 @@ Ref<NSNumber> Aircraft::fuelFlowInCurrentUnits() const
 Ref<NSString> Aircraft::fuelFlowInfo(int decimals) const
 {
     BaseAutoreleasePool pool;
-    return text(info_->fuelFlowText(decimals));
+    return nsStringFromBaseString(info_->fuelFlowText(decimals), true);
 }
 
 Ref<NSString> Aircraft::fuelConsumptionInfoForTime(double seconds) const
 {
     BaseAutoreleasePool pool;
-    return text(info_->fuelConsumptionText(seconds));
+    return nsStringFromBaseString(info_->fuelConsumptionText(seconds), true);
 }
 
 int Aircraft::countForSection(const NSString* section) const

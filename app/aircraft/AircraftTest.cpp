@@ -9,14 +9,13 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
-
-Ref<NSString> ns(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
 
 // Counts the current-aircraft changes posted on the base library's centre.
 class ChangeCounter : public BaseObject {
@@ -65,7 +64,7 @@ protected:
     {
         std::filesystem::create_directories(device.home() + "/tmp");
         StoragePaths::setTempPath(BaseString::stringWithCString((device.home() + "/tmp").c_str()));
-        Aircraft::setAircraftListPath(ns(list()));
+        Aircraft::setAircraftListPath(nsString(list()));
         Aircraft::setDefaultAircraft(nullptr);
     }
     ~AircraftTest() override
@@ -79,9 +78,9 @@ protected:
     Ref<Aircraft> newAircraft(const char* callsign, const char* symbol = nullptr)
     {
         Ref<Aircraft> aircraft = Aircraft::temporaryAircraft();
-        aircraft->setIdentifier(ns(callsign).get());
+        aircraft->setIdentifier(nsString(callsign).get());
         if (symbol)
-            aircraft->setWidgetSymbol(ns(symbol).get());
+            aircraft->setWidgetSymbol(nsString(symbol).get());
         EXPECT_TRUE(aircraft->commitChangesToStorage());
         aircraft->saveAircraft();
         return aircraft;
@@ -94,13 +93,13 @@ protected:
 TEST_F(AircraftTest, IcaoFormsOfIdentifierAndType)
 {
     Ref<Aircraft> aircraft = newAircraft(" hb-abc.");
-    aircraft->setModel(ns("Cessna 172").get());
+    aircraft->setModel(nsString("Cessna 172").get());
     EXPECT_EQ(aircraft->atcIdentifier()->text(), "HB-ABC");
     EXPECT_EQ(aircraft->atcType()->text(), "CESSNA 172");
     EXPECT_EQ(aircraft->fuelConsumptionInfoForTime(-1), nullptr);
-    EXPECT_EQ(aircraft->countForSection(ns("ATC information").get()), 1);
-    EXPECT_EQ(aircraft->countForSection(ns("General information").get()), 2);
-    EXPECT_EQ(aircraft->countForSection(ns("Other").get()), 0);
+    EXPECT_EQ(aircraft->countForSection(nsString("ATC information").get()), 1);
+    EXPECT_EQ(aircraft->countForSection(nsString("General information").get()), 2);
+    EXPECT_EQ(aircraft->countForSection(nsString("Other").get()), 0);
     EXPECT_EQ(Aircraft::sections()->count(), 4u);
     EXPECT_EQ(aircraft->weightUnit()->text(), "kg");
 }
@@ -113,7 +112,7 @@ TEST_F(AircraftTest, DefaultAircraftIsStoredCachedAndAnnounced)
     // Those told of the change read the new default, not the cached old one.
     DefaultChangeCounter changes;
 
-    Aircraft::setDefaultAircraft(ns("HB-ABC").get());
+    Aircraft::setDefaultAircraft(nsString("HB-ABC").get());
     Ref<Aircraft> current = Aircraft::getDefaultAircraft();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->identifier()->text(), "HB-ABC");
@@ -121,7 +120,7 @@ TEST_F(AircraftTest, DefaultAircraftIsStoredCachedAndAnnounced)
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(changes.seen, "HELO");
 
-    Aircraft::setDefaultAircraft(ns("D-EFGH").get());
+    Aircraft::setDefaultAircraft(nsString("D-EFGH").get());
     EXPECT_EQ(Aircraft::getDefaultAircraft()->identifier()->text(), "D-EFGH");
     EXPECT_EQ(changes.count, 2);
     EXPECT_EQ(changes.seen, "GLD");
@@ -140,7 +139,7 @@ TEST_F(AircraftTest, DeletingTheDefaultClearsItAndPostsTheChange)
     ChangeCounter changes;
     Ref<Aircraft> other = newAircraft("D-EFGH");
     newAircraft("HB-ABC");
-    Aircraft::setDefaultAircraft(ns("HB-ABC").get());
+    Aircraft::setDefaultAircraft(nsString("HB-ABC").get());
     Ref<Aircraft> current = Aircraft::getDefaultAircraft();
     changes.count = 0;
 
@@ -150,14 +149,14 @@ TEST_F(AircraftTest, DeletingTheDefaultClearsItAndPostsTheChange)
 
     current->deleteAircraft();
     EXPECT_EQ(changes.count, 1);
-    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(ns("default_aircraft").get()), nullptr);
+    EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey(nsString("default_aircraft").get()), nullptr);
     EXPECT_EQ(Aircraft::getDefaultAircraft(), nullptr);
 }
 
 TEST_F(AircraftTest, ExportAndImportThroughThePlatformData)
 {
     Ref<Aircraft> original = newAircraft("HB-ABC");
-    original->setManufacturer(ns("Robin").get());
+    original->setManufacturer(nsString("Robin").get());
     ASSERT_TRUE(original->commitChangesToStorage());
     Ref<UIImage> picture = UIImage::imageWithSize(CGSizeMake(16, 12));
     ASSERT_TRUE(picture->writePNG(original->imagePath()->text()));
@@ -180,7 +179,7 @@ TEST_F(AircraftTest, ExportAndImportThroughThePlatformData)
 TEST_F(AircraftTest, ANewTemporaryAircraftDiscardsThePreviousOne)
 {
     Ref<Aircraft> first = Aircraft::temporaryAircraft();
-    first->setIdentifier(ns("UNSAVED").get());
+    first->setIdentifier(nsString("UNSAVED").get());
     ASSERT_TRUE(first->commitChangesToStorage());
     const std::string folder = Aircraft::temporaryAircraftPath()->text();
     EXPECT_TRUE(std::filesystem::exists(folder + "/profileGeneral.json"));

@@ -11,6 +11,7 @@
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/AircraftProfile.h"
 #include "platform/diagnostics/Diagnostics.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "qlx/bridge/FoundationBridge.h"
@@ -18,6 +19,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 
 namespace {
 
@@ -35,8 +37,6 @@ int intValue(const std::string& key)
     BaseAutoreleasePool pool;
     return BaseString::stringWithCString(key.c_str())->intValue();
 }
-
-BaseString* path(const std::string& keyPath) { return BaseString::stringWithCString(keyPath.c_str()); }
 
 } // namespace
 
@@ -65,7 +65,7 @@ void ProfilePerformancesViewController::setDetailInfo(const std::string& detailP
     detailInfo_ = detailPath;
     BaseAutoreleasePool pool;
     auto* loaded = new AircraftProfile();
-    loaded->setPath(path(detailPath));
+    loaded->setPath(baseString(detailPath));
     (void)loaded->load();
     setProfile(loaded);
     BaseObject::release(loaded);
@@ -209,7 +209,7 @@ Ref<UITableViewCell> ProfilePerformancesViewController::tableView_cellForRowAtIn
                                   keyPath.c_str());
         return nullptr;
     }
-    UITableViewCellKeyPath::setKeyPath(cell.get(), ProfileTree::nsString(keyPath));
+    UITableViewCellKeyPath::setKeyPath(cell.get(), nsString(keyPath));
     if (!navigationItem()->rightBarButtonItem() && inputByKey_ && !isAddRow(indexPath))
         navigationItem()->setRightBarButtonItem(Ref<UIBarButtonItem>(editButtonItem()));
     return cell;
@@ -228,7 +228,7 @@ void ProfilePerformancesViewController::tableView_commitEditingStyle(UITableView
     if (style != UITableViewCellEditingStyleDelete || !inputByKey_ || isAddRow(indexPath))
         return;
     BaseAutoreleasePool pool;
-    (void)profile_->setValueForKeyPath(nullptr, path(keyPathOfRow(indexPath->row())), nullptr, 0);
+    (void)profile_->setValueForKeyPath(nullptr, baseString(keyPathOfRow(indexPath->row())), nullptr, 0);
     _updateKeys();
     tableView->reloadData();
 }
@@ -305,7 +305,7 @@ void ProfilePerformancesViewController::alertView_clickedButtonAtIndex(UIAlertVi
     BaseObject* copy = marker ? marker->copy(0) : nullptr;
     if (!copy)
         return;
-    (void)profile_->setValueForKeyPath(copy, path(newKeyPath), nullptr, 1);
+    (void)profile_->setValueForKeyPath(copy, baseString(newKeyPath), nullptr, 1);
     BaseObject::release(copy);
     _updateKeys();
     tableView()->reloadData();

@@ -14,6 +14,7 @@
 #include "app/aircraft/AircraftScreenTestSupport.h"
 #include "app/aircraft/PerformanceAircraftListController.h"
 #include "kit/ui/UITextInputCell.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIDriver.h"
@@ -155,7 +156,7 @@ TEST_F(ProfilePerformancesViewControllerTest, EntriesAreDeletedAndChoicesAreSing
 TEST_F(ProfilePerformancesViewControllerTest, SplitViewListsTheAircraftAndShowsTheChosenOnesTables)
 {
     UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
-    Aircraft::setAircraftListPath(ProfileTree::nsString(device.root() + "/list"));
+    Aircraft::setAircraftListPath(nsString(device.root() + "/list"));
     std::filesystem::create_directories(device.root() + "/list/D-EFGH");
     Ref<UIViewController> made =
         UIStoryboard::storyboardWithName("Main")->instantiateViewControllerWithIdentifier(

@@ -64,4 +64,3 @@ void ProfileTree::writeSingleChoice(BaseDocument* document, const std::vector<st
     }
 }
 
-Ref<NSString> ProfileTree::nsString(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }

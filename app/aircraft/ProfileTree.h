@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/NSString.h"
-
 class BaseDocument;
 class BaseObject;
 
@@ -24,5 +22,4 @@ public:
     static long chosenIndex(BaseObject* root, const std::vector<std::string>& keyPaths);
     // True at the chosen path, false at every other, without creating paths.
     static void writeSingleChoice(BaseDocument* document, const std::vector<std::string>& keyPaths, size_t chosen);
-    static Ref<NSString> nsString(const std::string& text);
 };

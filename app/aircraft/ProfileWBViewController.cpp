@@ -13,6 +13,7 @@
 #include "pelindor/aircraft/WBAircraftProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "qlx/bridge/FoundationBridge.h"
@@ -191,7 +192,7 @@ Ref<UITableViewCell> ProfileWBViewController::tableView_cellForRowAtIndexPath(UI
     const Row row = rowAt(indexPath);
     Ref<UITableViewCell> cell;
     Ref<NSString> label = row.label.empty() ? AircraftInterfaceFiles::localized(row.labelKey)
-                                            : ProfileTree::nsString(row.label);
+                                            : nsString(row.label);
     if (!row.value) {
         cell = UITableViewCellDequeue::dequeueCellWithIdentifier("AddRowCell", tableView);
         if (cell)
@@ -223,7 +224,7 @@ Ref<UITableViewCell> ProfileWBViewController::tableView_cellForRowAtIndexPath(UI
     }
     if (!cell)
         return nullptr;
-    UITableViewCellKeyPath::setKeyPath(cell.get(), ProfileTree::nsString(row.keyPath));
+    UITableViewCellKeyPath::setKeyPath(cell.get(), nsString(row.keyPath));
     if (!navigationItem()->rightBarButtonItem() && canDelete(indexPath))
         navigationItem()->setRightBarButtonItem(Ref<UIBarButtonItem>(editButtonItem()));
     return cell;

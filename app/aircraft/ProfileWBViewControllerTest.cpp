@@ -14,6 +14,7 @@
 #include "kit/ui/UITextInputCell.h"
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIDriver.h"
 #include "qlx/core/BaseArray.h"
@@ -204,16 +205,16 @@ TEST_F(ProfileWBViewControllerTest, SeatRowsAreLabelledAndHoldSeats)
 TEST_F(ProfileWBViewControllerTest, OpeningTheDefaultAircraftsProfileTellsTheCalculator)
 {
     StoragePaths::setTempPath(BaseString::stringWithCString(device.root().c_str()));
-    Aircraft::setAircraftListPath(ProfileTree::nsString(device.root() + "/list"));
+    Aircraft::setAircraftListPath(nsString(device.root() + "/list"));
     Ref<Aircraft> aircraft = Aircraft::temporaryAircraft();
-    aircraft->setIdentifier(ProfileTree::nsString("HB-ABC").get());
+    aircraft->setIdentifier(nsString("HB-ABC").get());
     ASSERT_TRUE(aircraft->commitChangesToStorage());
     aircraft->saveAircraft();
-    Aircraft::setDefaultAircraft(ProfileTree::nsString("HB-ABC").get());
+    Aircraft::setDefaultAircraft(nsString("HB-ABC").get());
     int posted = 0;
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [&](NSNotification*) { ++posted; },
-        ProfileTree::nsString(ProfileWBViewController::kDefaultWBProfileChangedNotification).get(), nullptr);
+        nsString(ProfileWBViewController::kDefaultWBProfileChangedNotification).get(), nullptr);
 
     openRoot();
     EXPECT_EQ(posted, 0);

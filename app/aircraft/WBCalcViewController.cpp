@@ -16,6 +16,7 @@
 #include "pelindor/aircraft/WBAircraftProfile.h"
 #include "pelindor/aircraft/WBCalculation.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImage.h"
@@ -75,14 +76,12 @@ Ref<NSString> localizedMessage(const char* key, std::initializer_list<std::strin
     return NSString::stringWithUTF8String(message.c_str());
 }
 
-Ref<NSString> ns(const char* text) { return NSString::stringWithUTF8String(text); }
-
 } // namespace
 
 WBCalcViewController::WBCalcViewController() : UITableViewController(UITableViewStyleGrouped)
 {
     setContentSizeForViewInPopover(CGSizeMake(320, 480));
-    calculateButton_ = UIBarButtonItem::itemWithTitle(ns("Calculate"), UIBarButtonItemStyleDone,
+    calculateButton_ = UIBarButtonItem::itemWithTitle(nsString("Calculate"), UIBarButtonItemStyleDone,
                                                       [this](UIBarButtonItem*) { calculate(); });
 }
 
@@ -97,7 +96,7 @@ WBCalcViewController* WBCalcViewController::sharedController()
 {
     static WBCalcViewController* const shared = [] {
         WBCalcViewController* calculator = keptForever(new WBCalcViewController);
-        calculator->setTitle(ns("W&B Calc"));
+        calculator->setTitle(nsString("W&B Calc"));
         calculator->tabBarItem()->setImage(UIImage::imageNamed("calculator"));
         return calculator;
     }();
@@ -107,7 +106,7 @@ WBCalcViewController* WBCalcViewController::sharedController()
 void WBCalcViewController::openFromConfiguration(UIViewController* configuration)
 {
     Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(ns(Aircraft::kDefaultAircraftKey).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(Aircraft::kDefaultAircraftKey).get());
     auto* name = dynamic_cast<NSString*>(stored.get());
     Ref<NSString> message;
     if (!aircraft || !aircraft->savePath() || !name) {
@@ -179,7 +178,7 @@ void WBCalcViewController::buildCalculation()
         for (const char* name :
              {ProfileWBViewController::kDefaultWBProfileChangedNotification, AircraftInfo::kCurrentAircraftDidChangeNotification})
             NSNotificationCenter::defaultCenter()->addObserver(this, [this](NSNotification*) { wbProfileChanged(); },
-                                                               ns(name).get(), nullptr);
+                                                               nsString(name).get(), nullptr);
     }
 }
 
@@ -229,7 +228,7 @@ void WBCalcViewController::calculate()
         return;
     auto result = makeRef<WBEnvelopeViewController>();
     result->setCalculation(calc_, unitsProfile());
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(ns(Aircraft::kDefaultAircraftKey).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(Aircraft::kDefaultAircraftKey).get());
     if (auto* name = dynamic_cast<NSString*>(stored.get()))
         result->setTitle(NSString::stringWithUTF8String(("Calculation: " + name->text()).c_str()));
     navigation->pushViewController(result, true);
@@ -244,7 +243,7 @@ Ref<NSString> WBCalcViewController::_unitForKey(const std::string& key) const
         return AircraftInterfaceFiles::fuelUnit(units);
     if (containsWeight(key))
         return AircraftInterfaceFiles::weightUnit(units);
-    return ns("");
+    return nsString("");
 }
 
 long WBCalcViewController::numberOfSectionsInTableView(UITableView*)
@@ -336,7 +335,7 @@ Ref<UITableViewCell> WBCalcViewController::tableView_cellForRowAtIndexPath(UITab
             cell->textLabel()->setText(AircraftInterfaceFiles::localized(row.label));
     }
     if (cell)
-        UITableViewCellKeyPath::setKeyPath(cell.get(), ProfileTree::nsString(row.keyPath));
+        UITableViewCellKeyPath::setKeyPath(cell.get(), nsString(row.keyPath));
     return cell;
 }
 

@@ -19,6 +19,7 @@
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "pelindor/aircraft/WBCalculation.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIDriver.h"
 #include "qlx/storage/StoragePaths.h"
@@ -38,9 +39,9 @@ protected:
         for (const char* mark : {"checkmark_green", "closeButton"})
             EXPECT_TRUE(UIImage::imageWithSize(CGSizeMake(8, 8))->writePNG(resources + "/" + mark + ".png"));
         StoragePaths::setTempPath(BaseString::stringWithCString(device.root().c_str()));
-        Aircraft::setAircraftListPath(ProfileTree::nsString(device.root() + "/list"));
+        Aircraft::setAircraftListPath(nsString(device.root() + "/list"));
         makeAircraft("HB-ABC");
-        Aircraft::setDefaultAircraft(ProfileTree::nsString("HB-ABC").get());
+        Aircraft::setDefaultAircraft(nsString("HB-ABC").get());
         // The default aircraft as every screen sees it.
         aircraft = Aircraft::getDefaultAircraft();
         configuration = makeRef<UIViewController>();
@@ -56,7 +57,7 @@ protected:
     Ref<Aircraft> makeAircraft(const char* callsign)
     {
         Ref<Aircraft> made = Aircraft::temporaryAircraft();
-        made->setIdentifier(ProfileTree::nsString(callsign).get());
+        made->setIdentifier(nsString(callsign).get());
         fillCompleteProfile(made->wbProfile());
         // A station whose arm was never entered.
         setText(made->wbProfile(), "WB.weightsLocations.4_misc.1.~tag", "Never placed");

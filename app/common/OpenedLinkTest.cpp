@@ -7,17 +7,13 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
 
-Ref<NSString> ns(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
 Ref<NSURL> url(const std::string& text)
 {
-    return NSURL::URLWithString(ns(text).get());
+    return NSURL::URLWithString(nsString(text).get());
 }
 
 Ref<NSData> archiveOf(const NSObject* value)
@@ -67,9 +63,9 @@ TEST(OpenedLinkTest, EachURLAsksForWhatItsSchemeAndHostSay)
 TEST(OpenedLinkTest, OnlyADictionaryOfPlainValuesComesOutOfALink)
 {
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(1);
-    state->setObject(ns("2026-03-01"), ns("flightID"));
+    state->setObject(nsString("2026-03-01"), nsString("flightID"));
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(1);
-    array->addObject(ns("x"));
+    array->addObject(nsString("x"));
     // What the link codec reads out of each link; a link it cannot read gives nil.
     const std::map<std::string, Ref<NSData>> payloads = {
         {"stavrelo://restoreState?state", archiveOf(state.get())},

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
@@ -27,6 +28,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePaths.h"
 
@@ -37,17 +39,14 @@ constexpr long kMinimumSearchLength = 3;
 
 DocumentsBrowser* sharedBrowser_ = nullptr;
 
-Ref<NSString> str(const std::string& text) { return NSString::stringWithBytes(text.data(), text.size()); }
+Ref<NSString> localized(const std::string& key) { return localizedNSString(nsString(key).get()); }
 
-Ref<NSString> localized(const std::string& key) { return localizedNSString(str(key).get()); }
-
-BaseString* base(const std::string& text) { return new (0) BaseString(text.data(), static_cast<int>(text.size())); }
-
-std::string text(const BaseString* value) { return value ? std::string(value->view()) : std::string(); }
+// The string's text; empty for none.
+std::string stringOf(const BaseString* value) { return value ? std::string(value->view()) : std::string(); }
 
 std::string rowText(NSDictionary* row, const char* key)
 {
-    auto* value = row ? dynamic_cast<NSString*>(row->objectForKey(str(key).get()).get()) : nullptr;
+    auto* value = row ? dynamic_cast<NSString*>(row->objectForKey(nsString(key).get()).get()) : nullptr;
     return value ? value->text() : std::string();
 }
 
@@ -76,9 +75,9 @@ DocumentsBrowser* DocumentsBrowser::sharedBrowser() { return sharedBrowser_; }
 
 void DocumentsBrowser::setSharedBrowser(DocumentsBrowser* browser) { sharedBrowser_ = browser; }
 
-std::string DocumentsBrowser::userDocumentPath() { return text(PelindorDocuments::userDocumentsFolder()); }
+std::string DocumentsBrowser::userDocumentPath() { return stringOf(PelindorDocuments::userDocumentsFolder()); }
 
-std::string DocumentsBrowser::userApproachChartsPath() { return text(PelindorDocuments::userApproachChartsFolder()); }
+std::string DocumentsBrowser::userApproachChartsPath() { return stringOf(PelindorDocuments::userApproachChartsFolder()); }
 
 std::string DocumentsBrowser::aircraftPath() { return userDocumentPath() + "/Aircraft"; }
 
@@ -224,7 +223,7 @@ void DocumentsBrowser::refreshCaches()
 void DocumentsBrowser::refreshDataSourceForPath(const std::string& folder)
 {
     BaseAutoreleasePool pool;
-    (void)docs_->refreshPath(base(folder));
+    (void)docs_->refreshPath(baseString(folder));
 }
 
 void DocumentsBrowser::resetDatabase() { (void)docs_->reset(); }
@@ -242,15 +241,15 @@ void DocumentsBrowser::indexPath(const std::string& folder)
         BaseAutoreleasePool pool;
         auto* columns = new (0) BaseArray();
         for (const char* column : {"waypoint_id", "waypoint_name", "waypoint_country"})
-            columns->addObject(base(column));
+            columns->addObject(baseString(column));
         const std::string name = std::filesystem::path(folder).filename().string();
         BaseDictionary* row =
-            docs_->loader() ? docs_->loader()->findWaypointWithIdent(base(name), columns) : nullptr;
+            docs_->loader() ? docs_->loader()->findWaypointWithIdent(baseString(name), columns) : nullptr;
         if (!row)
             return;
         Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(3);
         for (const char* column : {"waypoint_id", "waypoint_name", "waypoint_country"})
-            record->setObject(str(text(row->stringForCStringKey(column, base("")))), str(column));
+            record->setObject(nsString(stringOf(row->stringForCStringKey(column, baseString("")))), nsString(column));
         Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(record.get(), nullptr);
         if (!data || !data->writeToFile(plist, 0644, nullptr))
             return;
@@ -265,7 +264,7 @@ std::vector<std::string> DocumentsBrowser::sectionIndexTitlesForTableView(UITabl
     // The cached keys are replaced under the index's lock.
     std::lock_guard<PelindorDocuments> locked(*docs_);
     for (BaseArray::ConstIterator it(docs_->sectionsKeys()); it; it.next())
-        titles.push_back(text(static_cast<BaseString*>(it.object())));
+        titles.push_back(stringOf(static_cast<BaseString*>(it.object())));
     return titles;
 }
 
@@ -284,9 +283,9 @@ long DocumentsBrowser::tableView_numberOfRowsInSection(UITableView*, long sectio
 Ref<NSString> DocumentsBrowser::tableView_titleForHeaderInSection(UITableView*, long section)
 {
     BaseAutoreleasePool pool;
-    const std::string name = text(docs_->sectionName(static_cast<int>(section)));
+    const std::string name = stringOf(docs_->sectionName(static_cast<int>(section)));
     // Letters stand as they are; the two named sections are translated.
-    return utf16Length(name) > 1 ? localized(name) : str(name);
+    return utf16Length(name) > 1 ? localized(name) : nsString(name);
 }
 
 Ref<UITableViewCell> DocumentsBrowser::tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
@@ -298,8 +297,8 @@ Ref<UITableViewCell> DocumentsBrowser::tableView_cellForRowAtIndexPath(UITableVi
     Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier("plainCell");
     if (!cell)
         cell = makeRef<UITableViewCell>(UITableViewCellStyleSubtitle, "plainCell");
-    cell->textLabel()->setText(str(rowText(row.get(), "name")));
-    cell->detailTextLabel()->setText(docs_->isSearching() ? nullptr : str(rowText(row.get(), "details")));
+    cell->textLabel()->setText(nsString(rowText(row.get(), "name")));
+    cell->detailTextLabel()->setText(docs_->isSearching() ? nullptr : nsString(rowText(row.get(), "details")));
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     return cell;
 }
@@ -327,19 +326,19 @@ void DocumentsBrowser::tableView_didSelectRowAtIndexPath(UITableView* tableView,
             // A search ending meanwhile replaces the results under the index's lock.
             std::lock_guard<PelindorDocuments> locked(*docs_);
             for (BaseArray::ConstIterator it(docs_->containersInSection(0)); it; it.next())
-                paths.push_back(text(static_cast<BaseDictionary*>(it.object())->stringForCStringKey("path", nullptr)));
+                paths.push_back(stringOf(static_cast<BaseDictionary*>(it.object())->stringForCStringKey("path", nullptr)));
         }
-        WebViewController::displayDocumentAtPath(this, text(row->stringForCStringKey("path", nullptr)), paths);
+        WebViewController::displayDocumentAtPath(this, stringOf(row->stringForCStringKey("path", nullptr)), paths);
         tableView->deselectRowAtIndexPath(indexPath, true);
         return;
     }
-    const std::string key = text(row->stringForCStringKey("key", nullptr));
+    const std::string key = stringOf(row->stringForCStringKey("key", nullptr));
     Ref<DocumentBrowserFilesList> files = DocumentBrowserFilesList::createBrowser();
     if (section == 0) {
         files->setUserFolderPath(userDocumentPath() + "/" + key);
     } else {
-        files->setFolderPath(text(StoragePaths::visualApproachDocumentsPath()) + "/" + key);
-        files->setIfrFolderPath(text(StoragePaths::instrumentApproachDocumentsPath()) + "/" + key);
+        files->setFolderPath(stringOf(StoragePaths::visualApproachDocumentsPath()) + "/" + key);
+        files->setIfrFolderPath(stringOf(StoragePaths::instrumentApproachDocumentsPath()) + "/" + key);
         files->setUserFolderPath(userApproachChartsPath() + "/" + key);
     }
     UINavigationController* navigation = navigationController();
@@ -358,7 +357,7 @@ void DocumentsBrowser::searchBar_textDidChange(UISearchBar*, NSString* typed)
         return;
     }
     BaseAutoreleasePool pool;
-    docs_->startSearch(base(searched));
+    docs_->startSearch(baseString(searched));
 }
 
 void DocumentsBrowser::searchBarCancelButtonClicked(UISearchBar* searchBar) { searchBar->resignFirstResponder(); }

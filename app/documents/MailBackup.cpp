@@ -11,15 +11,14 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace {
 
-Ref<NSString> str(const std::string& text) { return NSString::stringWithBytes(text.data(), text.size()); }
-
 Ref<NSString> localized(const char* key)
 {
-    Ref<NSString> text = str(key);
+    Ref<NSString> text = nsString(key);
     Ref<NSString> found = NSBundle::mainBundle()->localizedStringForKey(text.get(), text.get(), "");
     return found ? found : text;
 }
@@ -73,7 +72,7 @@ void MailBackup::importFileForOutput(const std::string& path)
         return;
     }
     data_ = data;
-    filename_ = str(lastPathComponent(path));
+    filename_ = nsString(lastPathComponent(path));
 }
 
 void MailBackup::importDataForOutput(const NSData* data) { data_ = Ref<NSData>(const_cast<NSData*>(data)); }
@@ -97,18 +96,18 @@ void MailBackup::importDataFromURLForInput(const std::string& url)
                                 (error ? error->localizedDescription() : std::string("its archive is not a dictionary")));
         return;
     }
-    data_ = Ref<NSData>(dynamic_cast<NSData*>(payload->objectForKey(str("data").get()).get()));
-    filename_ = Ref<NSString>(dynamic_cast<NSString*>(payload->objectForKey(str("filename").get()).get()));
+    data_ = Ref<NSData>(dynamic_cast<NSData*>(payload->objectForKey(nsString("data").get()).get()));
+    filename_ = Ref<NSString>(dynamic_cast<NSString*>(payload->objectForKey(nsString("filename").get()).get()));
 }
 
 std::string MailBackup::payload() const
 {
     Ref<NSMutableDictionary> content = NSMutableDictionary::dictionaryWithCapacity(3);
-    content->setObject(str(filename_ ? "file" : "data"), str("type"));
+    content->setObject(nsString(filename_ ? "file" : "data"), nsString("type"));
     if (filename_)
-        content->setObject(filename_, str("filename"));
+        content->setObject(filename_, nsString("filename"));
     if (data_)
-        content->setObject(data_, str("data"));
+        content->setObject(data_, nsString("data"));
     Ref<NSError> error;
     Ref<NSData> archive = NSKeyedArchiver::archivedDataWithRootObject(content.get(), &error);
     if (!archive)

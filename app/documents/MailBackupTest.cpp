@@ -10,13 +10,12 @@
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIAlertView.h"
 
 namespace {
-
-Ref<NSString> str(const char* text) { return NSString::stringWithUTF8String(text); }
 
 std::string text(const NSData* data)
 {
@@ -68,7 +67,7 @@ TEST_F(MailBackupTest, FilesBelow768KiBTravelAndBiggerOnesAreRefusedWithTheAlert
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title()->text(), "Error file too big");
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0)->text(), "Cancel");
-    EXPECT_FALSE(payloadOf(big->getURLEncodedDataWithURLScheme("pelindor", "importdata"))->objectForKey(str("data").get()))
+    EXPECT_FALSE(payloadOf(big->getURLEncodedDataWithURLScheme("pelindor", "importdata"))->objectForKey(nsString("data").get()))
         << "a link built anyway carries no data";
 
     EXPECT_FALSE(MailBackup::tempMailBackupFromFile(folder.path())->getRestoredData()) << "a folder";
@@ -88,8 +87,8 @@ TEST_F(MailBackupTest, DataMakesALinkOfTheURLSafeAlphabetThatRestoresTheSameByte
     EXPECT_EQ(payload.size() % 4, 0u);
 
     Ref<NSDictionary> content = payloadOf(link);
-    EXPECT_EQ(dynamic_cast<NSString*>(content->objectForKey(str("type").get()).get())->text(), "data");
-    EXPECT_FALSE(content->objectForKey(str("filename").get()));
+    EXPECT_EQ(dynamic_cast<NSString*>(content->objectForKey(nsString("type").get()).get())->text(), "data");
+    EXPECT_FALSE(content->objectForKey(nsString("filename").get()));
 
     Ref<MailBackup> restored = MailBackup::tempDataFromRestorationURL(link);
     EXPECT_EQ(text(restored->getRestoredData()), bytes);

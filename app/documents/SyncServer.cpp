@@ -13,6 +13,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/keychain/SecItem.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/crypto/BaseMD5.h"
@@ -29,24 +30,19 @@ constexpr char kSecretAccount[] = "pairing-secret";
 constexpr int32_t kLoginFlags = 5;
 constexpr size_t kSecretBytes = 16;
 
-Ref<NSString> string(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
-
 Ref<NSMutableDictionary> secretQuery()
 {
     Ref<NSMutableDictionary> query = NSMutableDictionary::dictionaryWithCapacity(4);
-    query->setObject(string(kSecClassGenericPassword), string(kSecClass));
-    query->setObject(string(kSecretService), string(kSecAttrService));
-    query->setObject(string(kSecretAccount), string(kSecAttrAccount));
+    query->setObject(nsString(kSecClassGenericPassword), nsString(kSecClass));
+    query->setObject(nsString(kSecretService), nsString(kSecAttrService));
+    query->setObject(nsString(kSecretAccount), nsString(kSecAttrAccount));
     return query;
 }
 
 BaseString* storedSecret()
 {
     Ref<NSMutableDictionary> query = secretQuery();
-    query->setObject(NSNumber::numberWithBool(true), string(kSecReturnData));
+    query->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnData));
     Ref<NSObject> result;
     if (SecItemCopyMatching(query.get(), &result) != errSecSuccess)
         return nullptr;
@@ -60,7 +56,7 @@ bool storeSecret(const BaseString* secret)
 {
     (void)SecItemDelete(secretQuery().get());  // none yet is no failure
     Ref<NSMutableDictionary> item = secretQuery();
-    item->setObject(NSData::dataWithBytes(secret->cString(), secret->length()), string(kSecValueData));
+    item->setObject(NSData::dataWithBytes(secret->cString(), secret->length()), nsString(kSecValueData));
     return SecItemAdd(item.get(), nullptr) == errSecSuccess;
 }
 

@@ -9,18 +9,17 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIGraphics.h"
 
 namespace {
 
-Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
-
 double numberFor(NSDictionary* dictionary, const char* name, double fallback)
 {
     if (!dictionary)
         return fallback;
-    auto* number = dynamic_cast<NSNumber*>(dictionary->objectForKey(key(name).get()).get());
+    auto* number = dynamic_cast<NSNumber*>(dictionary->objectForKey(nsString(name).get()).get());
     return number ? number->doubleValue() : fallback;
 }
 
@@ -32,7 +31,7 @@ AbstractInstrumentView::AbstractInstrumentView(CGRect frame, SensorsManager* sen
     setBackgroundColor(UIColor::blackColor());
     setOpaque(true);
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { updateUnits(); }, key(kUnitsChangedNotification).get(), nullptr);
+        this, [this](NSNotification*) { updateUnits(); }, nsString(kUnitsChangedNotification).get(), nullptr);
 }
 
 AbstractInstrumentView::~AbstractInstrumentView() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
@@ -118,21 +117,21 @@ Ref<NSMutableDictionary> AbstractInstrumentView::settings() const
         Ref<NSArray> keys = selectedWaypoint_->allKeys();
         for (std::size_t i = 0; i < keys->count(); ++i) {
             Ref<NSObject> k = keys->objectAtIndex(i);
-            if (!k->isEqual(key("waypoint_symbol").get()))
+            if (!k->isEqual(nsString("waypoint_symbol").get()))
                 waypoint->setObject(selectedWaypoint_->objectForKey(k.get()), k);
         }
-        d->setObject(waypoint, key("waypoint"));
+        d->setObject(waypoint, nsString("waypoint"));
     }
-    d->setObject(NSNumber::numberWithDouble(referenceLat_), key("waypoint_latitude"));
-    d->setObject(NSNumber::numberWithDouble(referenceLon_), key("waypoint_longitude"));
-    d->setObject(NSNumber::numberWithDouble(originLat_), key("original_latitude"));
-    d->setObject(NSNumber::numberWithDouble(originLon_), key("original_longitude"));
+    d->setObject(NSNumber::numberWithDouble(referenceLat_), nsString("waypoint_latitude"));
+    d->setObject(NSNumber::numberWithDouble(referenceLon_), nsString("waypoint_longitude"));
+    d->setObject(NSNumber::numberWithDouble(originLat_), nsString("original_latitude"));
+    d->setObject(NSNumber::numberWithDouble(originLon_), nsString("original_longitude"));
     return d;
 }
 
 void AbstractInstrumentView::setSettings(NSDictionary* settings)
 {
-    Ref<NSObject> waypoint = settings ? settings->objectForKey(key("waypoint").get()) : nullptr;
+    Ref<NSObject> waypoint = settings ? settings->objectForKey(nsString("waypoint").get()) : nullptr;
     setWaypoint(Ref<NSDictionary>(dynamic_cast<NSDictionary*>(waypoint.get())));
     originLon_ = numberFor(settings, "original_longitude", 0);
     originLat_ = numberFor(settings, "original_latitude", 0);

@@ -8,6 +8,7 @@
 #include "app/common/Units.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIFont.h"
@@ -17,11 +18,9 @@
 
 namespace {
 
-Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
-
 std::string stringFor(NSDictionary* d, const char* name)
 {
-    Ref<NSObject> value = d->objectForKey(key(name).get());
+    Ref<NSObject> value = d->objectForKey(nsString(name).get());
     if (auto* s = dynamic_cast<NSString*>(value.get()))
         return s->text();
     if (auto* n = dynamic_cast<NSNumber*>(value.get())) {
@@ -34,7 +33,7 @@ std::string stringFor(NSDictionary* d, const char* name)
 
 double doubleFor(NSDictionary* d, const char* name)
 {
-    Ref<NSObject> value = d->objectForKey(key(name).get());
+    Ref<NSObject> value = d->objectForKey(nsString(name).get());
     if (auto* n = dynamic_cast<NSNumber*>(value.get()))
         return n->doubleValue();
     if (auto* s = dynamic_cast<NSString*>(value.get()))
@@ -144,7 +143,7 @@ std::string CircularInstrumentView::radialMessage() const
     // The table's text is a format with one integer: only a conversion of
     // flags and digits followed by "i" or "d" is filled in, so no text from
     // the table can make the formatting read anything else.
-    std::string format = localizedNSString(key("kRadial").get())->text();
+    std::string format = localizedNSString(nsString("kRadial").get())->text();
     const int radial = static_cast<int>(std::trunc(ringAngle_));
     const std::size_t percent = format.find('%');
     if (percent != std::string::npos) {
@@ -265,13 +264,13 @@ void CircularInstrumentView::touchesEnded(const UITouchSet&)
 Ref<NSMutableDictionary> CircularInstrumentView::settings() const
 {
     Ref<NSMutableDictionary> d = AbstractInstrumentView::settings();
-    d->setObject(NSNumber::numberWithDouble(ringAngle_), key("ringAngle"));
+    d->setObject(NSNumber::numberWithDouble(ringAngle_), nsString("ringAngle"));
     return d;
 }
 
 void CircularInstrumentView::setSettings(NSDictionary* settings)
 {
-    Ref<NSObject> ring = settings ? settings->objectForKey(key("ringAngle").get()) : nullptr;
+    Ref<NSObject> ring = settings ? settings->objectForKey(nsString("ringAngle").get()) : nullptr;
     auto* number = dynamic_cast<NSNumber*>(ring.get());
     setRingAngle(number ? static_cast<float>(number->doubleValue()) : 0);
     AbstractInstrumentView::setSettings(settings);

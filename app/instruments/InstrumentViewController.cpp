@@ -4,17 +4,12 @@
 #include "app/sensors/AccelerationManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
-
-namespace {
-
-Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
-
-}  // namespace
 
 Ref<InstrumentViewController> InstrumentViewController::tempController()
 {
@@ -54,7 +49,7 @@ void InstrumentViewController::viewDidLoad()
 void InstrumentViewController::setIdentifier(const std::string& identifier)
 {
     identifier_ = identifier;
-    setTitle(localizedNSString(key(identifier.c_str()).get()));
+    setTitle(localizedNSString(nsString(identifier).get()));
 }
 
 void InstrumentViewController::setInstrument(Ref<AbstractInstrumentView> instrument)
@@ -78,7 +73,7 @@ void InstrumentViewController::save()
     if (!theInstrument_ || identifier_.empty())
         return;
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(theInstrument_->settings(), key(identifier_.c_str()));
+    defaults->setObject(theInstrument_->settings(), nsString(identifier_));
     (void)defaults->synchronize();
 }
 
@@ -86,7 +81,7 @@ void InstrumentViewController::restore()
 {
     if (!theInstrument_)
         return;
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(key(identifier_.c_str()).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(identifier_).get());
     theInstrument_->setSettings(dynamic_cast<NSDictionary*>(stored.get()));
 }
 
@@ -96,17 +91,17 @@ void InstrumentViewController::observe()
     NSNotificationCenter* centre = NSNotificationCenter::defaultCenter();
     centre->addObserver(
         instrument, [instrument](NSNotification* n) { instrument->updateDisplay(n); },
-        key(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
+        nsString(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
     centre->addObserver(
         instrument, [instrument](NSNotification* n) { instrument->updateCourse(n); },
-        key(SensorsManager::kInterpolatedCourseDidChangeNotification).get(), nullptr);
+        nsString(SensorsManager::kInterpolatedCourseDidChangeNotification).get(), nullptr);
 }
 
 void InstrumentViewController::stopObserving()
 {
     NSNotificationCenter* centre = NSNotificationCenter::defaultCenter();
-    centre->removeObserver(theInstrument_.get(), key(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
-    centre->removeObserver(theInstrument_.get(), key(SensorsManager::kInterpolatedCourseDidChangeNotification).get(),
+    centre->removeObserver(theInstrument_.get(), nsString(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
+    centre->removeObserver(theInstrument_.get(), nsString(SensorsManager::kInterpolatedCourseDidChangeNotification).get(),
                            nullptr);
 }
 
@@ -130,7 +125,7 @@ void InstrumentViewController::viewWillAppear(bool)
         return;
     observe();
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        key(AbstractInstrumentView::kUnitsChangedNotification), Ref<NSObject>(this), nullptr);
+        nsString(AbstractInstrumentView::kUnitsChangedNotification), Ref<NSObject>(this), nullptr);
     instrumentRegistered_ = true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -32,13 +33,11 @@ std::atomic<ApproachChartsManager*> installed {nullptr};
 constexpr double kMetresPerNauticalMile = 1852;
 constexpr double kNoAerodrome = 9999999;
 
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
-
-std::string localized(const char* key) { return localizedNSString(text(key).get())->text(); }
+std::string localized(const char* key) { return localizedNSString(nsString(key).get())->text(); }
 
 int modeSetting()
 {
-    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(text(kModeKey).get()).get());
+    auto* value = dynamic_cast<NSNumber*>(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(kModeKey).get()).get());
     return value ? int(value->longLongValue()) : 0;
 }
 
@@ -79,7 +78,7 @@ std::string unescaped(const std::string& value)
 // it out of the backup and the move succeeds, else in the caches.
 std::string chartsFolderNamed(const char* name)
 {
-    Ref<NSString> folder = text(name);
+    Ref<NSString> folder = nsString(name);
     if (StoragePathsObjc::noBackupAttributeAvailable() && StoragePathsObjc::migrateFromCachedToPrivatePersistent(folder.get()))
         if (Ref<NSString> path = StoragePathsObjc::privatePersistentFolderNamed(folder.get()))
             return path->text();
@@ -141,7 +140,7 @@ bool moveReplacing(const std::string& from, const std::string& to)
 
 NSObject* valueOf(const NSDictionary* record, const char* key)
 {
-    return record->objectForKey(text(key).get()).get();
+    return record->objectForKey(nsString(key).get()).get();
 }
 
 double numberOf(const NSDictionary* record, const char* key)
@@ -154,7 +153,7 @@ NSString* identifierOf(const NSDictionary* record) { return dynamic_cast<NSStrin
 
 NSArray* chartsOf(const NSDictionary* waypoint)
 {
-    return dynamic_cast<NSArray*>(waypoint->objectForKey(text("charts").get()).get());
+    return dynamic_cast<NSArray*>(waypoint->objectForKey(nsString("charts").get()).get());
 }
 
 } // namespace
@@ -179,7 +178,7 @@ ApproachChartsManager::ApproachChartsManager(MapManager& map, Folders folders, A
     : map_(map), folders_(std::move(folders)), airports_(std::move(airports)), autoDisplayApp_(modeSetting())
 {
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { reloadSettings(); }, text(kUnitsChangedNotification).get(),
+        this, [this](NSNotification*) { reloadSettings(); }, nsString(kUnitsChangedNotification).get(),
         nullptr);
     lookForNearestTimer_ = NSTimer::timerWithTimeInterval(10, true, [this](NSTimer*) { updateNearest(); });
     NSRunLoop::mainRunLoop()->addTimer(lookForNearestTimer_);
@@ -258,7 +257,7 @@ void ApproachChartsManager::affectPointtoRelevantSet(const NSDictionary* waypoin
     for (const Ref<CalibratedChart>& chart : charts)
         list->addObject(chart);
     Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(waypoint);
-    copy->setObject(list, text("charts"));
+    copy->setObject(list, nsString("charts"));
     relatedWaypoints_[identifier] = copy;
     destinationCharts_.insert(destinationCharts_.end(), charts.begin(), charts.end());
 }
@@ -303,7 +302,7 @@ std::vector<std::string> ApproachChartsManager::documentsForIdentifier(const std
     std::vector<std::pair<std::string, std::string>> sorted(byName.begin(), byName.end());
     // The localized standard order: case and accents aside, numbers by value.
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return text(a.first)->localizedStandardCompare(text(b.first).get()) < 0;
+        return nsString(a.first)->localizedStandardCompare(nsString(b.first).get()) < 0;
     });
     std::vector<std::string> paths;
     for (const auto& [name, path] : sorted)

@@ -24,6 +24,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIDevice.h"
@@ -33,11 +34,9 @@
 
 namespace {
 
-Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
-
 NSObject* entry(NSDictionary* dictionary, const char* name)
 {
-    return dictionary ? dictionary->objectForKey(key(name).get()).get() : nullptr;
+    return dictionary ? dictionary->objectForKey(nsString(name).get()).get() : nullptr;
 }
 
 double numberFor(NSDictionary* dictionary, const char* name, double fallback)
@@ -48,7 +47,7 @@ double numberFor(NSDictionary* dictionary, const char* name, double fallback)
 
 NSObject* defaultsValue(const char* name)
 {
-    return NSUserDefaults::standardUserDefaults()->objectForKey(key(name).get()).get();
+    return NSUserDefaults::standardUserDefaults()->objectForKey(nsString(name).get()).get();
 }
 
 void setLabel(UILabel* label, const std::string& text)
@@ -124,11 +123,11 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
             hideReplayToolbar();
             clearFlightPath();
         },
-        key(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
+        nsString(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
     // The shared symbol set has dropped itself by then (it observes first).
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { updatePlaneWidget(); },
-        key(AircraftInfo::kDefaultAircraftDidChangeNotification).get(), nullptr);
+        nsString(AircraftInfo::kDefaultAircraftDidChangeNotification).get(), nullptr);
 }
 
 GPSView::~GPSView()
@@ -276,18 +275,18 @@ Ref<NSMutableDictionary> GPSView::settings() const
 {
     Ref<NSMutableDictionary> d = AbstractInstrumentView::settings();
     state_->setScale(clampedScale(state_->scale()));
-    d->setObject(NSNumber::numberWithDouble(static_cast<float>(state_->scale())), key("currentScale"));
-    d->setObject(NSNumber::numberWithBool(state_->trackUp()), key("rotable"));
-    d->setObject(NSNumber::numberWithDouble(referenceLat_), key("referenceLat"));
-    d->setObject(NSNumber::numberWithDouble(referenceLon_), key("referenceLon"));
-    d->setObject(NSNumber::numberWithDouble(originLat_), key("originLat"));
-    d->setObject(NSNumber::numberWithDouble(originLon_), key("originLon"));
-    d->setObject(NSNumber::numberWithDouble(state_->latestValidLatitude()), key("latestValidLat"));
-    d->setObject(NSNumber::numberWithDouble(state_->latestValidLongitude()), key("latestValidLon"));
-    if (Ref<NSObject> waypoint = d->objectForKey(key("waypoint").get()))
-        d->setObject(waypoint, key("selectedWaypoint"));
-    d->removeObjectForKey(key("flightPlan").get());
-    d->removeObjectForKey(key("nextWaypoint").get());
+    d->setObject(NSNumber::numberWithDouble(static_cast<float>(state_->scale())), nsString("currentScale"));
+    d->setObject(NSNumber::numberWithBool(state_->trackUp()), nsString("rotable"));
+    d->setObject(NSNumber::numberWithDouble(referenceLat_), nsString("referenceLat"));
+    d->setObject(NSNumber::numberWithDouble(referenceLon_), nsString("referenceLon"));
+    d->setObject(NSNumber::numberWithDouble(originLat_), nsString("originLat"));
+    d->setObject(NSNumber::numberWithDouble(originLon_), nsString("originLon"));
+    d->setObject(NSNumber::numberWithDouble(state_->latestValidLatitude()), nsString("latestValidLat"));
+    d->setObject(NSNumber::numberWithDouble(state_->latestValidLongitude()), nsString("latestValidLon"));
+    if (Ref<NSObject> waypoint = d->objectForKey(nsString("waypoint").get()))
+        d->setObject(waypoint, nsString("selectedWaypoint"));
+    d->removeObjectForKey(nsString("flightPlan").get());
+    d->removeObjectForKey(nsString("nextWaypoint").get());
     Diagnostics::report(Diagnostics::Level::info, "app.map", "Storing " + std::to_string(d->count()) + " settings");
     return d;
 }
@@ -322,7 +321,7 @@ void GPSView::setSettings(NSDictionary* settings)
     } else {
         filteredMask_ = kDefaultFilteredMask;
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(kDefaultFilteredMask),
-                                                          key("filteredMask"));
+                                                          nsString("filteredMask"));
         NSUserDefaults::standardUserDefaults()->synchronize();
     }
     auto* widgets = dynamic_cast<NSNumber*>(defaultsValue("widgetsMask"));
@@ -375,10 +374,10 @@ void GPSView::clearAll()
         return;
     std::vector<Ref<NSString>> others;
     if (chartShown)
-        others.push_back(localizedNSString(key("kHideApproachChart").get()));
-    clearActionSheet_ = makeRef<UIActionSheet>(localizedNSString(key("kClearSelection").get()), this,
-                                               localizedNSString(key("cancel").get()),
-                                               localizedNSString(key("kClearAll").get()), std::move(others));
+        others.push_back(localizedNSString(nsString("kHideApproachChart").get()));
+    clearActionSheet_ = makeRef<UIActionSheet>(localizedNSString(nsString("kClearSelection").get()), this,
+                                               localizedNSString(nsString("cancel").get()),
+                                               localizedNSString(nsString("kClearAll").get()), std::move(others));
     clearActionSheet_->showInView(superview() ? superview() : this);
 }
 
@@ -395,10 +394,10 @@ void GPSView::selectNearestAirfield()
         _selectNearestAirfield();
         return;
     }
-    replaceAlert_ = makeRef<UIAlertView>(localizedNSString(key("kSelectNearestAirfield").get()),
-                                         localizedNSString(key("kSelectAirfieldQuery").get()), this,
-                                         localizedNSString(key("kKeepCurrent").get()),
-                                         std::vector<Ref<NSString>> {localizedNSString(key("kGotoNearest").get())});
+    replaceAlert_ = makeRef<UIAlertView>(localizedNSString(nsString("kSelectNearestAirfield").get()),
+                                         localizedNSString(nsString("kSelectAirfieldQuery").get()), this,
+                                         localizedNSString(nsString("kKeepCurrent").get()),
+                                         std::vector<Ref<NSString>> {localizedNSString(nsString("kGotoNearest").get())});
     replaceAlert_->show();
 }
 
@@ -528,7 +527,7 @@ void GPSView::updateDisplay(NSNotification* notification)
         } else {
             for (UILabel* label : {dataBar_->altField(), dataBar_->altGNDField(), dataBar_->speed(), dataBar_->course()})
                 setLabel(label, "?");
-            dataBar_->accuracy()->setText(localizedNSString(key("kWeakSignal").get()));
+            dataBar_->accuracy()->setText(localizedNSString(nsString("kWeakSignal").get()));
             dataBar_->accuracy()->setTextColor(UIColor::whiteColor());
             dataBar_->setBackgroundColor(UIColor::colorWithRed(0.35, 0, 0, 0.75));
         }
@@ -729,15 +728,15 @@ Ref<UIImage> GPSView::planeImage() const { return planeSymbolSet_ ? planeSymbolS
 Ref<NSDictionary> GPSView::makeTempWaypointAtLon(double longitude, double latitude) const
 {
     Ref<NSMutableDictionary> waypoint = NSMutableDictionary::dictionaryWithCapacity(10);
-    waypoint->setObject(NSNumber::numberWithLongLong(3), key("waypoint_type"));
-    waypoint->setObject(NSNumber::numberWithDouble(longitude), key("waypoint_longitude"));
-    waypoint->setObject(NSNumber::numberWithDouble(latitude), key("waypoint_latitude"));
+    waypoint->setObject(NSNumber::numberWithLongLong(3), nsString("waypoint_type"));
+    waypoint->setObject(NSNumber::numberWithDouble(longitude), nsString("waypoint_longitude"));
+    waypoint->setObject(NSNumber::numberWithDouble(latitude), nsString("waypoint_latitude"));
     // Feet; no terrain data gives 0.
     const float feet = static_cast<float>(ElevationManager::sharedManager()->getElevationAtLon(longitude, latitude) *
                                           3.28084);
-    waypoint->setObject(NSNumber::numberWithDouble(feet < -1000 ? 0 : feet), key("waypoint_elevation"));
-    waypoint->setObject(NSNumber::numberWithBool(true), key("temporary"));
-    waypoint->setObject(localizedNSString(key("kUserWP").get()), key("waypoint_id"));
+    waypoint->setObject(NSNumber::numberWithDouble(feet < -1000 ? 0 : feet), nsString("waypoint_elevation"));
+    waypoint->setObject(NSNumber::numberWithBool(true), nsString("temporary"));
+    waypoint->setObject(localizedNSString(nsString("kUserWP").get()), nsString("waypoint_id"));
     return waypoint;
 }
 

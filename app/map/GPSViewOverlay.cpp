@@ -15,6 +15,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/graphics/TextDrawing.h"
 #include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImageView.h"
@@ -25,17 +26,15 @@ namespace {
 constexpr double kRadiansPerDegree = M_PI / 180;
 constexpr double kMetresPerMile = 1852;
 
-Ref<NSString> key(const char* text) { return NSString::stringWithUTF8String(text); }
-
 double numberFor(NSDictionary* dictionary, const char* name, double fallback)
 {
-    auto* number = dictionary ? dynamic_cast<NSNumber*>(dictionary->objectForKey(key(name).get()).get()) : nullptr;
+    auto* number = dictionary ? dynamic_cast<NSNumber*>(dictionary->objectForKey(nsString(name).get()).get()) : nullptr;
     return number ? number->doubleValue() : fallback;
 }
 
 std::string textFor(NSDictionary* dictionary, const char* name)
 {
-    auto* text = dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(key(name).get()).get()) : nullptr;
+    auto* text = dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(nsString(name).get()).get()) : nullptr;
     return text ? text->text() : std::string();
 }
 
@@ -519,15 +518,15 @@ void GPSViewOverlay::drawTopos(const NSArray* waypoints, UIColor* color)
         return;
     if (!topoStyle_) {
         topoStyle_ = NSMutableDictionary::dictionaryWithCapacity(5);
-        topoStyle_->setObject(NSString::stringWithUTF8String("Futura-CondensedExtraBold"), key("font"));
-        topoStyle_->setObject(NSNumber::numberWithDouble(15.5), key("fontSize"));
-        topoStyle_->setObject(UIColor::whiteColor(), key("strokeColor"));
-        topoStyle_->setObject(NSNumber::numberWithBool(false), key("flipped"));
+        topoStyle_->setObject(NSString::stringWithUTF8String("Futura-CondensedExtraBold"), nsString("font"));
+        topoStyle_->setObject(NSNumber::numberWithDouble(15.5), nsString("fontSize"));
+        topoStyle_->setObject(UIColor::whiteColor(), nsString("strokeColor"));
+        topoStyle_->setObject(NSNumber::numberWithBool(false), nsString("flipped"));
     }
     if (color)
-        topoStyle_->setObject(Ref<UIColor>(color), key("fillColor"));
+        topoStyle_->setObject(Ref<UIColor>(color), nsString("fillColor"));
     else
-        topoStyle_->removeObjectForKey(key("fillColor").get());
+        topoStyle_->removeObjectForKey(nsString("fillColor").get());
     // The overlay layer is turned by 360 − the pan angle in track-up: this
     // turn undoes it, so the names stand upright on screen.
     const double angle = view_.rotable() ? view_.currentPanAngle() : 0;

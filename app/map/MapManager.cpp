@@ -21,6 +21,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CATransaction.h"
@@ -40,12 +41,10 @@ void report(const char* format, Args... args)
     Diagnostics::reportFormat(Diagnostics::Level::warning, "app.map", format, args...);
 }
 
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
-
 std::vector<std::string> stringsForKey(NSUserDefaults* defaults, const char* key)
 {
     std::vector<std::string> strings;
-    auto* array = dynamic_cast<NSArray*>(defaults->objectForKey(text(key).get()).get());
+    auto* array = dynamic_cast<NSArray*>(defaults->objectForKey(nsString(key).get()).get());
     for (std::size_t i = 0; array && i < array->count(); ++i)
         if (auto* name = dynamic_cast<NSString*>(array->objectAtIndex(i).get()))
             strings.push_back(name->text());
@@ -56,14 +55,14 @@ void setStringsForKey(NSUserDefaults* defaults, const char* key, const std::vect
 {
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(strings.size());
     for (const std::string& value : strings)
-        array->addObject(text(value));
-    defaults->setObject(array, text(key));
+        array->addObject(nsString(value));
+    defaults->setObject(array, nsString(key));
 }
 
 bool terrainDisabledSetting()
 {
     auto* value = dynamic_cast<NSNumber*>(
-        NSUserDefaults::standardUserDefaults()->objectForKey(text(kTerrainDisabledKey).get()).get());
+        NSUserDefaults::standardUserDefaults()->objectForKey(nsString(kTerrainDisabledKey).get()).get());
     return value && value->boolValue();
 }
 
@@ -87,7 +86,7 @@ bool isFolder(const std::string& path)
 std::string userInfoText(NSNotification* notification, const char* key)
 {
     const NSDictionary* info = notification->userInfo();
-    auto* value = info ? dynamic_cast<NSString*>(info->objectForKey(text(key).get()).get()) : nullptr;
+    auto* value = info ? dynamic_cast<NSString*>(info->objectForKey(nsString(key).get()).get()) : nullptr;
     return value ? value->text() : std::string();
 }
 
@@ -161,7 +160,7 @@ MapManager::MapManager(Folders folders)
             if (!path.empty())
                 registerNewMap(path);
         },
-        text("MAP_MANAGER_NEW_MAP_AVAILABLE").get(), nullptr);
+        nsString("MAP_MANAGER_NEW_MAP_AVAILABLE").get(), nullptr);
     center->addObserver(
         this,
         [this](NSNotification* notification) {
@@ -172,10 +171,10 @@ MapManager::MapManager(Folders folders)
                     return;
                 }
         },
-        text("BUNDLE_WILL_REMOVE_RESOURCES").get(), nullptr);
+        nsString("BUNDLE_WILL_REMOVE_RESOURCES").get(), nullptr);
     center->addObserver(
         this, [this](NSNotification*) { MapTileServices::shared()->enqueue([this] { scanForAddonMaps(); }); },
-        text("MAP_MANAGER_RELOAD_MAPS").get(), nullptr);
+        nsString("MAP_MANAGER_RELOAD_MAPS").get(), nullptr);
 }
 
 MapManager::~MapManager() { NSNotificationCenter::defaultCenter()->removeObserver(this); }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDevice.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 
@@ -24,20 +25,18 @@ namespace {
 
 constexpr Rgba kRed {255, 0, 0, 255};
 
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
-
 void setStrings(const char* key, const std::vector<std::string>& values)
 {
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(values.size());
     for (const std::string& value : values)
-        array->addObject(text(value));
-    NSUserDefaults::standardUserDefaults()->setObject(array, text(key));
+        array->addObject(nsString(value));
+    NSUserDefaults::standardUserDefaults()->setObject(array, nsString(key));
 }
 
 std::vector<std::string> strings(const char* key)
 {
     std::vector<std::string> values;
-    auto* array = dynamic_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey(text(key).get()).get());
+    auto* array = dynamic_cast<NSArray*>(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
     for (std::size_t i = 0; array && i < array->count(); ++i)
         values.push_back(static_cast<NSString*>(array->objectAtIndex(i).get())->text());
     return values;
@@ -46,8 +45,8 @@ std::vector<std::string> strings(const char* key)
 void post(const char* name, const char* key, const std::string& value)
 {
     Ref<NSMutableDictionary> info = NSMutableDictionary::dictionaryWithCapacity(1);
-    info->setObject(text(value), text(key));
-    NSNotificationCenter::defaultCenter()->postNotificationName(text(name), nullptr, info);
+    info->setObject(nsString(value), nsString(key));
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(name), nullptr, info);
 }
 
 void drainMainLoop()
@@ -222,7 +221,7 @@ TEST_F(MapManagerTest, AReloadRequestScansTheFoldersAgain)
 
     addOnFolder("Relief");
     setStrings("maps_enabled", {"Relief"});
-    NSNotificationCenter::defaultCenter()->postNotificationName(text("MAP_MANAGER_RELOAD_MAPS"), nullptr, nullptr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString("MAP_MANAGER_RELOAD_MAPS"), nullptr, nullptr);
     drainMainLoop();
     EXPECT_EQ(listed(manager, true), (std::vector<std::string> {"Relief@Relief"}));
     EXPECT_EQ(codes(manager), (std::vector<int> {4, 16, 64}));

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/CALayer.h"
 
 #include <functional>
@@ -22,11 +23,10 @@ inline Ref<NSMutableDictionary> waypointRecord(const std::string& identifier, lo
                                                double longitude)
 {
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(4);
-    auto key = [](const char* name) { return NSString::stringWithUTF8String(name); };
-    record->setObject(NSString::stringWithUTF8String(identifier.c_str()), key("waypoint_id"));
-    record->setObject(NSNumber::numberWithLongLong(type), key("waypoint_type"));
-    record->setObject(NSNumber::numberWithDouble(latitude), key("waypoint_latitude"));
-    record->setObject(NSNumber::numberWithDouble(longitude), key("waypoint_longitude"));
+    record->setObject(nsString(identifier), nsString("waypoint_id"));
+    record->setObject(NSNumber::numberWithLongLong(type), nsString("waypoint_type"));
+    record->setObject(NSNumber::numberWithDouble(latitude), nsString("waypoint_latitude"));
+    record->setObject(NSNumber::numberWithDouble(longitude), nsString("waypoint_longitude"));
     return record;
 }
 

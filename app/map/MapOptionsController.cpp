@@ -4,6 +4,7 @@
 #include "kit/ui/UINoEventView.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UINavigationBar.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-Ref<NSString> text(const char* value) { return NSString::stringWithUTF8String(value); }
-Ref<NSString> localized(const char* key) { return localizedNSString(text(key).get()); }
+Ref<NSString> localized(const char* key) { return localizedNSString(nsString(key).get()); }
 
 constexpr char kModesSection[] = "kMapModes";
 constexpr char kSettingsSection[] = "kMapSettings";
@@ -48,7 +48,7 @@ void MapOptionsController::viewDidLoad()
 void MapOptionsController::viewWillAppear(bool animated)
 {
     UITableViewController::viewWillAppear(animated);
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(text(kBrightnessKey).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(kBrightnessKey).get());
     auto* number = dynamic_cast<NSNumber*>(stored.get());
     brightnessSlider_->setValue(number ? static_cast<float>(number->doubleValue()) : 1.0f);
     tableView()->reloadData();
@@ -60,7 +60,7 @@ void MapOptionsController::brightnessChanged()
     if (value < kMinimumOverlayBrightness && !UIScreen::mainScreen()->respondsToSetBrightness())
         value = kMinimumOverlayBrightness;
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(NSNumber::numberWithDouble(value), text(kBrightnessKey));
+    defaults->setObject(NSNumber::numberWithDouble(value), nsString(kBrightnessKey));
     defaults->synchronize();
     UINoEventView::applyBrightness();
 }

@@ -14,20 +14,19 @@
 #include "app/map/MapViewTestSupport.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/testing/NSStringText.h"
 
 namespace {
-
-Ref<NSString> ns(const char* text) { return NSString::stringWithUTF8String(text); }
 
 // The style the map's overlay hands in for a waypoint type.
 Ref<NSDictionary> identifierStyle(Ref<UIColor> fill, bool flipped = false, const char* font = "Futura-CondensedExtraBold")
 {
     Ref<NSMutableDictionary> style = NSMutableDictionary::dictionaryWithCapacity(5);
-    style->setObject(ns(font), ns("font"));
-    style->setObject(NSNumber::numberWithDouble(15.5), ns("fontSize"));
-    style->setObject(UIColor::whiteColor(), ns("strokeColor"));
-    style->setObject(fill, ns("fillColor"));
-    style->setObject(NSNumber::numberWithBool(flipped), ns("flipped"));
+    style->setObject(nsString(font), nsString("font"));
+    style->setObject(NSNumber::numberWithDouble(15.5), nsString("fontSize"));
+    style->setObject(UIColor::whiteColor(), nsString("strokeColor"));
+    style->setObject(fill, nsString("fillColor"));
+    style->setObject(NSNumber::numberWithBool(flipped), nsString("flipped"));
     return style;
 }
 
@@ -160,9 +159,9 @@ TEST_F(TopoRasterFactoryTest, TextsAndFontsThatGiveNoPicture)
 {
     const Ref<UIColor> red = UIColor::colorWithRed(1, 0, 0, 1);
     Ref<NSMutableDictionary> noFont = NSMutableDictionary::dictionaryWithDictionary(identifierStyle(red).get());
-    noFont->removeObjectForKey(ns("font").get());
+    noFont->removeObjectForKey(nsString("font").get());
     Ref<NSMutableDictionary> noSize = NSMutableDictionary::dictionaryWithDictionary(identifierStyle(red).get());
-    noSize->removeObjectForKey(ns("fontSize").get());
+    noSize->removeObjectForKey(nsString("fontSize").get());
     struct Case {
         const char* what;
         std::string text;
@@ -216,7 +215,7 @@ TEST_F(TopoRasterFactoryTest, PicturesAreMadeOnceAndFlushedByName)
         if (!c.kept.empty()) {
             names = NSMutableArray::arrayWithCapacity(c.kept.size());
             for (const char* name : c.kept)
-                names->addObject(ns(name));
+                names->addObject(nsString(name));
             // The cache may hand in values that are not names.
             names->addObject(NSNumber::numberWithLongLong(7));
         }
@@ -315,8 +314,8 @@ TEST_F(MapLabelsTest, TheMapDrawsItsNamesWithItsOwnFactory)
 
     WaypointVocabulary::cacheSymbols();
     Ref<NSMutableDictionary> airfield = NSMutableDictionary::dictionaryWithDictionary(waypoint("LSZH", 46.05, 8).get());
-    airfield->setObject(NSNumber::numberWithLongLong(3), ns("weight"));
-    airfield->setObject(NSNumber::numberWithLongLong(1), ns("waypoint_type"));
+    airfield->setObject(NSNumber::numberWithLongLong(3), nsString("weight"));
+    airfield->setObject(NSNumber::numberWithLongLong(1), nsString("waypoint_type"));
     Ref<NSMutableArray> airfields = NSMutableArray::arrayWithCapacity(1);
     airfields->addObject(airfield);
     map->setVisibleWaypoints(1, airfields);

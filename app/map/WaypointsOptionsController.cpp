@@ -4,6 +4,7 @@
 #include "app/common/SettingKeys.h"
 #include "app/common/Units.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -11,8 +12,6 @@
 #include "platform/ui/UITableViewCell.h"
 
 namespace {
-
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
 
 // The runway filter's current choice; an index out of its range shows nothing.
 std::string runwayFilterText()
@@ -43,7 +42,7 @@ Ref<WaypointsOptionsController> WaypointsOptionsController::tempWaypointsOptions
 }
 
 // The screen's own texts are shown as they stand.
-WaypointsOptionsController::WaypointsOptionsController() { setTitle(text("Waypoints options")); }
+WaypointsOptionsController::WaypointsOptionsController() { setTitle(nsString("Waypoints options")); }
 
 void WaypointsOptionsController::viewWillAppear(bool animated)
 {
@@ -54,7 +53,7 @@ void WaypointsOptionsController::viewWillAppear(bool animated)
 
 Ref<NSString> WaypointsOptionsController::tableView_titleForHeaderInSection(UITableView*, long section)
 {
-    return section == 0 ? text("Aerodromes options") : nullptr;
+    return section == 0 ? nsString("Aerodromes options") : nullptr;
 }
 
 Ref<UITableViewCell> WaypointsOptionsController::tableView_cellForRowAtIndexPath(UITableView* table,
@@ -63,8 +62,8 @@ Ref<UITableViewCell> WaypointsOptionsController::tableView_cellForRowAtIndexPath
     Ref<UITableViewCell> cell = table->dequeueReusableCellWithIdentifier("AirfieldFilterCell");
     if (!cell)
         cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "AirfieldFilterCell");
-    cell->textLabel()->setText(text("Aerodromes filter"));
-    cell->detailTextLabel()->setText(text(runwayFilterText()));
+    cell->textLabel()->setText(nsString("Aerodromes filter"));
+    cell->detailTextLabel()->setText(nsString(runwayFilterText()));
     cell->imageView()->setImage(UIImage::imageNamed("Airfields filter"));
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     return cell;

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kArea = "app.navplan";
 
 int fuelModeSetting()
 {
-    const Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(V::text("fuelMode").get());
+    const Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(nsString("fuelMode").get());
     const auto* number = dynamic_cast<const NSNumber*>(value.get());
     return number ? static_cast<int>(number->longLongValue()) : 0;
 }
@@ -78,7 +79,7 @@ FlightController::~FlightController()
 
 Ref<NSString> FlightController::newFlightID()
 {
-    return V::text(NSDate::dateWithTimeIntervalSinceNow(0)->description());
+    return nsString(NSDate::dateWithTimeIntervalSinceNow(0)->description());
 }
 
 bool FlightController::flightInProgress() const

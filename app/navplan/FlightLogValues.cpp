@@ -2,19 +2,11 @@
 
 #include <cstdlib>
 
-Ref<NSString> FlightLogValues::text(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
-
-Ref<NSString> FlightLogValues::text(const std::string& utf8)
-{
-    return NSString::stringWithBytes(utf8.data(), utf8.size());
-}
+#include "platform/foundation/NSStringFromText.h"
 
 Ref<NSObject> FlightLogValues::objectIn(const NSDictionary* dictionary, const char* key)
 {
-    return dictionary ? dictionary->objectForKey(text(key).get()) : nullptr;
+    return dictionary ? dictionary->objectForKey(nsString(key).get()) : nullptr;
 }
 
 double FlightLogValues::doubleOf(const NSObject* value, double missing)
@@ -64,13 +56,13 @@ Ref<NSString> FlightLogValues::stringIn(const NSDictionary* dictionary, const ch
     if (auto* string = dynamic_cast<NSString*>(value.get()))
         return Ref<NSString>(string);
     if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
-        return text(number->description());
+        return nsString(number->description());
     return nullptr;
 }
 
 void FlightLogValues::put(NSMutableDictionary* dictionary, const char* key, Ref<NSObject> value)
 {
-    dictionary->setObject(std::move(value), text(key));
+    dictionary->setObject(std::move(value), nsString(key));
 }
 
 void FlightLogValues::putDouble(NSMutableDictionary* dictionary, const char* key, double value)

@@ -13,9 +13,6 @@
 // read as the other, a missing or unreadable entry as the default.
 class FlightLogValues {
 public:
-    static Ref<NSString> text(const char* utf8);
-    static Ref<NSString> text(const std::string& utf8);
-
     static Ref<NSObject> objectIn(const NSDictionary* dictionary, const char* key);
     // A number, or a text that reads as one; `missing` otherwise.
     static double doubleOf(const NSObject* value, double missing = 0);

@@ -1,7 +1,7 @@
 #include "app/navplan/FlightStateLifecycle.h"
 
-#include "app/navplan/FlightLogValues.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 bool runsInBackground()
 {
     const Ref<NSObject> value =
-        NSUserDefaults::standardUserDefaults()->objectForKey(FlightLogValues::text("runInBackground").get());
+        NSUserDefaults::standardUserDefaults()->objectForKey(nsString("runInBackground").get());
     const auto* number = dynamic_cast<const NSNumber*>(value.get());
     return number && number->boolValue();
 }

@@ -10,6 +10,7 @@
 #include "app/sensors/SensorsManager.h"
 #include "app/common/SettingKeys.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ GPSEventsController::GPSEventsController(std::shared_ptr<Inputs> inputs) : input
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
     center->addObserver(
         this, [this](NSNotification*) { didUpdateGPSInfo(); },
-        V::text(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
+        nsString(SensorsManager::kLocationDidUpdateNotification).get(), nullptr);
     center->addObserver(
-        this, [this](NSNotification*) { reloadSettings(); }, V::text(SettingKeys::kUnitsChangedNotification).get(),
+        this, [this](NSNotification*) { reloadSettings(); }, nsString(SettingKeys::kUnitsChangedNotification).get(),
         nullptr);
     firstStep_ = NSTimer::scheduledTimerWithTimeInterval(0.25, false, [this](NSTimer*) {
         firstStep_ = nullptr;

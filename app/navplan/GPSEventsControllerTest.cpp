@@ -15,6 +15,7 @@
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "tools/flight/FlightSimulator.h"
 
 namespace {
@@ -231,11 +232,11 @@ TEST_F(GPSEventsControllerTest, PositionNotificationsDriveTheDetectorAndItNeverT
 {
     inputs->speedValue = 20;
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        V::text(SensorsManager::kLocationDidUpdateNotification), nullptr, nullptr);
+        nsString(SensorsManager::kLocationDidUpdateNotification), nullptr, nullptr);
     EXPECT_TRUE(detector->didReach40KtsNotified());
     inputs->speedValue = 0;
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        V::text(SensorsManager::kLocationDidUpdateNotification), nullptr, nullptr);
+        nsString(SensorsManager::kLocationDidUpdateNotification), nullptr, nullptr);
     EXPECT_TRUE(detector->didSlowDownBelow30KtsNotified());
     EXPECT_FALSE(timeLog->blockOffDate());
     EXPECT_FALSE(timeLog->takeOffDate());

@@ -5,6 +5,7 @@
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/TimeLogFieldEditor.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UILabel.h"
 
@@ -19,24 +20,24 @@ constexpr double kHoursWidth = 72, kMinutesWidth = 40, kLandingsWidth = 56, kFie
 
 long storedInteger(const char* key)
 {
-    return V::integerOf(NSUserDefaults::standardUserDefaults()->objectForKey(V::text(key).get()).get());
+    return V::integerOf(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
 }
 
 void storeInteger(const char* key, long value)
 {
-    NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(value), V::text(key));
+    NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(value), nsString(key));
 }
 
 Ref<NSString> integerText(long value)
 {
-    return V::text(std::to_string(value));
+    return nsString(std::to_string(value));
 }
 
 // A unit's name just right of its field.
 void addUnit(UITableViewCell* cell, const char* unit, double x)
 {
     Ref<UILabel> label = makeRef<UILabel>(CGRectMake(x, 0, 40, kCellHeight));
-    label->setText(V::text(unit));
+    label->setText(nsString(unit));
     cell->contentView()->addSubview(label);
 }
 

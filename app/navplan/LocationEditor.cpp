@@ -6,6 +6,7 @@
 #include "app/common/Units.h"
 #include "pelindor/aerodata/CoordinatesManager.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIFont.h"
 #include "qlx/core/BaseArray.h"
@@ -50,13 +51,13 @@ Ref<NSArray> LocationEditor::detailsKeys()
 {
     Ref<NSMutableArray> keys = NSMutableArray::arrayWithCapacity(5);
     for (const char* key : {"waypoint_name", "waypoint_elevation", "1_waypoint_coord", "2_waypoint_coord", "3_waypoint_coord"})
-        keys->addObject(V::text(key));
+        keys->addObject(nsString(key));
     return keys;
 }
 
 void LocationEditor::loadValue()
 {
-    locationField_->setText(V::text(textOr(attachedLocation_.get(), "waypoint_id", "")));
+    locationField_->setText(nsString(textOr(attachedLocation_.get(), "waypoint_id", "")));
     // A bare identifier is completed from the aerodrome database.
     if (attachedLocation_ && !V::objectIn(attachedLocation_.get(), "waypoint_name"))
         attachedLocation_ = timeController()->waypointFromID(locationField_->text());
@@ -69,7 +70,7 @@ void LocationEditor::textFieldDidEndEditing(UITextField*)
 
 void LocationEditor::takeTypedIdentifier()
 {
-    const Ref<NSString> typed = locationField_->text() ? locationField_->text()->uppercaseString() : V::text("");
+    const Ref<NSString> typed = locationField_->text() ? locationField_->text()->uppercaseString() : nsString("");
     attachedLocation_ = typed->text().empty() ? nullptr : timeController()->waypointFromID(typed.get());
     locationField_->setText(typed);
     table()->reloadData();
@@ -117,8 +118,8 @@ Ref<UITableViewCell> LocationEditor::tableView_cellForRowAtIndexPath(UITableView
                    CoordinatesManager::sharedManager()->fieldLabel(static_cast<uint32_t>(row - kFixedDetailRows), false)) {
         label = std::string(field->view());
     }
-    cell->textLabel()->setText(V::text(label));
-    cell->detailTextLabel()->setText(V::text(detailText(row)));
+    cell->textLabel()->setText(nsString(label));
+    cell->detailTextLabel()->setText(nsString(detailText(row)));
     // A coordinate component needs most of the value's half of the row.
     cell->detailTextLabel()->setFont(UIFont::systemFontOfSize(kDetailFontSize));
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);

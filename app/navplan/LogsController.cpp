@@ -14,6 +14,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr std::size_t kPlaces = 2;  // departure, arrival
 // thousands of records, it is then held and let go without an atomic update.
 Ref<NSString> sharedKey(const char* text)
 {
-    Ref<NSString> key = V::text(text);
+    Ref<NSString> key = nsString(text);
     key->makeImmortal();
     return key;
 }
@@ -111,7 +112,7 @@ NSObject* entry(const NSDictionary* dictionary, const NSString* key)
 Ref<NSString> parameter(double value)
 {
     char buffer[32];
-    return V::text(std::string(buffer, std::to_chars(buffer, std::end(buffer), value).ptr));
+    return nsString(std::string(buffer, std::to_chars(buffer, std::end(buffer), value).ptr));
 }
 
 Ref<NSString> documentsFile(const char* name)
@@ -185,7 +186,7 @@ void LogsController::initializeDB()
         (void)files->moveItemAtPath(oldDbPath().get(), dbPath().get(), nullptr);
     openDB();
 
-    const Ref<NSArray> columns = db_->getInfoForTable(V::text("flights").get());
+    const Ref<NSArray> columns = db_->getInfoForTable(nsString("flights").get());
     if (!columns) {
         Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "The logbook at %s cannot be read.",
                                   dbPath()->UTF8String());
@@ -198,9 +199,9 @@ void LogsController::initializeDB()
     }
     bool ready = true;
     if (columns->count() == 0)
-        ready = db_->executeQuery(V::text(kCreateTable).get(), nullptr);
+        ready = db_->executeQuery(nsString(kCreateTable).get(), nullptr);
     else if (!hasCrew)
-        ready = db_->executeQuery(V::text("ALTER TABLE flights add column crew TEXT;").get(), nullptr);
+        ready = db_->executeQuery(nsString("ALTER TABLE flights add column crew TEXT;").get(), nullptr);
     if (ready)
         upgradeDatabase();
 }
@@ -234,7 +235,7 @@ Ref<NSMutableDictionary> LogsController::legacyRecord(const NSDictionary* flight
 {
     auto textOr = [flight](const char* key) {
         const Ref<NSString> value = V::stringIn(flight, key);
-        return value ? value : V::text("");
+        return value ? value : nsString("");
     };
     // A legacy time is a number or a date.
     auto putTime = [flight](NSMutableDictionary* times, const char* from, const char* to) {
@@ -270,7 +271,7 @@ bool LogsController::updateRecord(const NSDictionary* record)
         Ref<NSString> names, placeholders;
         Ref<NSMutableArray> parameters;
         if (columns->count() == 0)
-            return db_->executeQuery(V::text("INSERT INTO flights DEFAULT VALUES;").get(), nullptr);
+            return db_->executeQuery(nsString("INSERT INTO flights DEFAULT VALUES;").get(), nullptr);
         if (!SQLWrapperObjC::getColumns(names, placeholders, parameters, columns.get()))
             return false;
         // Records of one form follow one another: their statement is made
@@ -278,7 +279,7 @@ bool LogsController::updateRecord(const NSDictionary* record)
         if (!insertQuery_ || (names != insertColumns_ && !names->isEqual(insertColumns_.get()))) {
             insertColumns_ = names;
             insertQuery_ =
-                V::text("INSERT INTO flights (" + names->text() + ") VALUES (" + placeholders->text() + ")");
+                nsString("INSERT INTO flights (" + names->text() + ") VALUES (" + placeholders->text() + ")");
         }
         return db_->executeQuery(insertQuery_.get(), nullptr, parameters.get());
     }
@@ -300,7 +301,7 @@ bool LogsController::updateRecord(const NSDictionary* record)
             assignments += std::string(assignments.empty() ? "" : ",") + "\"" + time->text() + "\"=NULL";
     parameters->addObject(parameter(static_cast<double>(id)));
     const std::string update = "UPDATE flights SET " + assignments + " WHERE id=?";
-    return db_->executeQuery(V::text(update).get(), nullptr, parameters.get());
+    return db_->executeQuery(nsString(update).get(), nullptr, parameters.get());
 }
 
 bool LogsController::deleteRecord(const NSDictionary* record)
@@ -309,7 +310,7 @@ bool LogsController::deleteRecord(const NSDictionary* record)
         return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
     parameters->addObject(parameter(static_cast<double>(V::integerIn(record, "id"))));
-    return db_->executeQuery(V::text("DELETE FROM flights WHERE id=?;").get(), nullptr, parameters.get());
+    return db_->executeQuery(nsString("DELETE FROM flights WHERE id=?;").get(), nullptr, parameters.get());
 }
 
 Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* parameters)
@@ -359,7 +360,7 @@ Ref<NSMutableArray> LogsController::recordsOf(const char* query, const NSArray* 
         record->setObject(std::move(timesState), keys.times);
         records->addObject(std::move(record));
     };
-    if (!db_ || !db_->readRows(V::text(query).get(), parameters, addRecord))
+    if (!db_ || !db_->readRows(nsString(query).get(), parameters, addRecord))
         return NSMutableArray::arrayWithCapacity(0);
     return records;
 }
@@ -400,7 +401,7 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
         flightTime += minutes * 60;
     };
     const Ref<NSString> query =
-        V::text("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND blockOffDate<?;");
+        nsString("SELECT landingCount,blockOffDate,blockOnDate from flights WHERE blockOffDate>=? AND blockOffDate<?;");
     if (!db_ || !db_->readRows(query.get(), parameters.get(), addRow) || rows == 0)
         return nullptr;
 

@@ -10,6 +10,7 @@
 #include "app/navplan/FlightLogValues.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
 
@@ -29,9 +30,9 @@ Ref<NSMutableDictionary> flight(double blockOff, double blockOn, long long landi
     if (blockOn > 0)
         V::putDouble(times.get(), "blockOnDate", blockOn);
     V::putInteger(times.get(), "landingCount", landings);
-    V::put(times.get(), "departure", V::text("LFMN"));
-    V::put(times.get(), "arrival", V::text("LFMD"));
-    V::put(times.get(), "remarks", V::text(remarks));
+    V::put(times.get(), "departure", nsString("LFMN"));
+    V::put(times.get(), "arrival", nsString("LFMD"));
+    V::put(times.get(), "remarks", nsString(remarks));
     V::putInteger(times.get(), "fuelmode", 1);
     V::putInteger(times.get(), "numberOfFuelWarnings", 2);
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
@@ -59,7 +60,7 @@ protected:
     static Ref<NSMutableArray> rows(LogsController* logbook, const char* query)
     {
         Ref<NSMutableArray> result = NSMutableArray::arrayWithCapacity(4);
-        EXPECT_TRUE(logbook->db()->executeQuery(V::text(query).get(), result.get())) << query;
+        EXPECT_TRUE(logbook->db()->executeQuery(nsString(query).get(), result.get())) << query;
         return result;
     }
 
@@ -71,9 +72,9 @@ TEST_F(LogsControllerTest, RecordsRoundTripAndUpdatesSetDeletedTimesToNull)
     Ref<LogsController> logbook = opened();
     // A stray key and the time log's own entries are left out, not fatal.
     Ref<NSMutableDictionary> record = flight(kJanuary31Late, kJanuary31Late + 4310.25, 2, "Pilot's \"first\" solo");
-    V::put(record.get(), "aircraftModel", V::text("DR400"));
-    V::put(record.get(), "no such column", V::text("x"));
-    V::put(record.get(), "aircraft_callsign", V::text("F-GABC"));
+    V::put(record.get(), "aircraftModel", nsString("DR400"));
+    V::put(record.get(), "no such column", nsString("x"));
+    V::put(record.get(), "aircraft_callsign", nsString("F-GABC"));
     ASSERT_TRUE(logbook->updateRecord(record.get()));
 
     Ref<NSArray> all = logbook->allFlights();
@@ -196,7 +197,7 @@ TEST_F(LogsControllerTest, RecordsOfDifferentFormsEachStoreTheirOwnColumns)
     for (int i = 0; i < 4; ++i) {
         Ref<NSMutableDictionary> record = flight(kFebruary1 + i * 3600, i % 2 ? 0 : kFebruary1 + i * 3600 + 600, i);
         if (i >= 2)
-            V::put(record.get(), "crew", V::text("crew " + std::to_string(i)));
+            V::put(record.get(), "crew", nsString("crew " + std::to_string(i)));
         ASSERT_TRUE(logbook->updateRecord(record.get()));
     }
     Ref<NSMutableArray> raw =
@@ -221,7 +222,7 @@ TEST_F(LogsControllerTest, RowsWrittenInOtherFormsReadAsTheirTexts)
     // as texts, a callsign stored as a number, unreadable values, reals
     // whose text SQLite rounds to 15 digits.
     ASSERT_TRUE(logbook->db()->executeQuery(
-        V::text("INSERT INTO flights (aircraft_callsign, departure, arrival, blockOffDate, takeOffDate, landingDate, "
+        nsString("INSERT INTO flights (aircraft_callsign, departure, arrival, blockOffDate, takeOffDate, landingDate, "
                 "blockOnDate, landingCount, remarks) VALUES "
                 "(1234, NULL, 'LFKJ', '1769904000', 'soon', 1769904000.1234567, 1769907600.25, '2.7', 1.5),"
                 "('F-GABC', 'LFMN', NULL, 1769900000, NULL, '', 1769903000, 'two', NULL);")
@@ -269,7 +270,7 @@ TEST_F(LogsControllerTest, TotalsSkipInfiniteTimes)
     // Infinite block-on times, as a damaged file may hold: no whole number of
     // minutes, so no flight.
     ASSERT_TRUE(logbook->db()->executeQuery(
-        V::text("INSERT INTO flights (blockOffDate, blockOnDate, landingCount) VALUES "
+        nsString("INSERT INTO flights (blockOffDate, blockOnDate, landingCount) VALUES "
                 "(1769904100, 9e999, 4), (1769904300, -9e999, 16);")
             .get(),
         nullptr));
@@ -285,8 +286,8 @@ TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOn
     std::filesystem::create_directories(documents());
     {
         Ref<SQLWrapperObjC> old = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(
-            V::text(documents() + "/logbook.dat"));
-        ASSERT_TRUE(old->executeQuery(V::text("CREATE TABLE flights (id INTEGER PRIMARY KEY, aircraft_callsign TEXT, "
+            nsString(documents() + "/logbook.dat"));
+        ASSERT_TRUE(old->executeQuery(nsString("CREATE TABLE flights (id INTEGER PRIMARY KEY, aircraft_callsign TEXT, "
                                               "aircraft_model TEXT, departure TEXT, arrival TEXT, blockOffDate double, "
                                               "takeOffDate double, landingDate double, blockOnDate double, "
                                               "landingCount INTEGER, remarks TEXT);"

@@ -13,6 +13,7 @@
 #include "app/common/Units.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
@@ -186,7 +187,7 @@ std::string NavPlanEditor::fuelFlowValueForLegs(const NSArray* legs, const NSDic
 {
     Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
     Ref<NSString> fuel = aircraft ? aircraft->fuelConsumptionInfoForTime(eteSecondsForLegs(legs, navPlan)) : nullptr;
-    return fuel ? fuel->text() : localizedNSString(NavPlanRecord::key("kNA").get())->text();
+    return fuel ? fuel->text() : localizedNSString(nsString("kNA").get())->text();
 }
 
 double NavPlanEditor::accumulatedTimeForLegAtIndex(long index) const
@@ -232,7 +233,7 @@ Ref<NSString> NavPlanEditor::savePath()
     Ref<NSString> name = NavPlanRecord::string(plan.get(), NavPlanRecord::kSaveNameKey);
     if (!name) {
         name = NavplansController::freshSaveName();
-        plan->setObject(name, NavPlanRecord::key(NavPlanRecord::kSaveNameKey));
+        plan->setObject(name, nsString(NavPlanRecord::kSaveNameKey));
     }
     setSaveName(name);
     return NavplansController::savePath()->stringByAppendingPathComponent((name->text() + ".nav").c_str());
@@ -242,7 +243,7 @@ bool NavPlanEditor::save()
 {
     Ref<NSString> path = savePath();
     Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan().get());
-    Ref<NSString> symbol = NavPlanRecord::key(NavPlanRecord::kSymbolKey);
+    Ref<NSString> symbol = nsString(NavPlanRecord::kSymbolKey);
     for (std::size_t i = 0; legs && i < legs->count(); ++i)
         if (auto* record = dynamic_cast<NSMutableDictionary*>(legs->objectAtIndex(i).get()))
             record->removeObjectForKey(symbol.get());

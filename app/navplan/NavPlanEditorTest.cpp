@@ -8,6 +8,7 @@
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/common/SettingKeys.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -83,7 +84,7 @@ TEST(NavPlanEditorTest, DurationsAreMinutesAndSeconds)
 class NavPlanRouteTest : public ::testing::Test {
 protected:
     // "Not available" in the language the screen tests may have set before.
-    static std::string notAvailable() { return localizedNSString(NavPlanRecord::key("kNA").get())->text(); }
+    static std::string notAvailable() { return localizedNSString(nsString("kNA").get())->text(); }
     Ref<NSMutableDictionary> planOf(std::initializer_list<Ref<NSMutableDictionary>> records)
     {
         Ref<NSMutableDictionary> plan = NavPlanRecord::newPlan();
@@ -93,8 +94,8 @@ protected:
     }
     static void setWind(NSMutableDictionary* plan, double speed, long long from)
     {
-        plan->setObject(NSNumber::numberWithDouble(speed), NavPlanRecord::key(NavPlanRecord::kWindSpeedKey));
-        plan->setObject(NSNumber::numberWithLongLong(from), NavPlanRecord::key(NavPlanRecord::kWindFromKey));
+        plan->setObject(NSNumber::numberWithDouble(speed), nsString(NavPlanRecord::kWindSpeedKey));
+        plan->setObject(NSNumber::numberWithLongLong(from), nsString(NavPlanRecord::kWindFromKey));
     }
 
     void SetUp() override
@@ -184,16 +185,16 @@ TEST_F(NavPlanRouteTest, TheEditorsRunningTotals)
     EXPECT_EQ(editor.accumulatedDistanceForLegAtIndex(1), 11122);
     EXPECT_EQ(editor.accumulatedDistanceForLegAtIndex(2), 2 * 11122);
 
-    plan->setObject(NSNumber::numberWithDouble(50.9), NavPlanRecord::key(NavPlanRecord::kCruiseSpeedKey));
+    plan->setObject(NSNumber::numberWithDouble(50.9), nsString(NavPlanRecord::kCruiseSpeedKey));
     EXPECT_EQ(editor.accumulatedTimeForLegAtIndex(0), 0);
     EXPECT_EQ(editor.accumulatedTimeForLegAtIndex(1), 222);
     EXPECT_EQ(editor.accumulatedTimeForLegAtIndex(2), 444);
 
-    plan->setObject(NSNumber::numberWithDouble(0.9), NavPlanRecord::key(NavPlanRecord::kCruiseSpeedKey));
+    plan->setObject(NSNumber::numberWithDouble(0.9), nsString(NavPlanRecord::kCruiseSpeedKey));
     EXPECT_EQ(editor.accumulatedTimeForLegAtIndex(2), 0);
 
     // A ground speed of 0 on the way: no running time from there on.
-    plan->setObject(NSNumber::numberWithDouble(50), NavPlanRecord::key(NavPlanRecord::kCruiseSpeedKey));
+    plan->setObject(NSNumber::numberWithDouble(50), nsString(NavPlanRecord::kCruiseSpeedKey));
     setWind(plan.get(), 50, 0);
     EXPECT_EQ(editor.accumulatedTimeForLegAtIndex(2), -1);
 }

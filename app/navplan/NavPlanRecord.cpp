@@ -1,11 +1,12 @@
 #include "app/navplan/NavPlanRecord.h"
 
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 Ref<NSObject> NavPlanRecord::object(const NSDictionary* dictionary, const char* key)
 {
-    return dictionary ? dictionary->objectForKey(NavPlanRecord::key(key).get()) : nullptr;
+    return dictionary ? dictionary->objectForKey(nsString(key).get()) : nullptr;
 }
 
 double NavPlanRecord::doubleValue(const NSDictionary* dictionary, const char* key, double defaultValue)
@@ -45,7 +46,7 @@ Ref<NSMutableDictionary> NavPlanRecord::mutableCopyWithout(const NSDictionary* r
     Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithCapacity(record ? record->count() : 0);
     if (!record)
         return copy;
-    Ref<NSString> left = NavPlanRecord::key(key);
+    Ref<NSString> left = nsString(key);
     Ref<NSArray> keys = record->allKeys();
     for (std::size_t i = 0; i < keys->count(); ++i) {
         Ref<NSObject> k = keys->objectAtIndex(i);
@@ -58,7 +59,7 @@ Ref<NSMutableDictionary> NavPlanRecord::mutableCopyWithout(const NSDictionary* r
 Ref<NSMutableDictionary> NavPlanRecord::newPlan()
 {
     Ref<NSMutableDictionary> plan = NSMutableDictionary::dictionaryWithCapacity(2);
-    plan->setObject(localizedNSString(key("kUntitled").get()), key(kTitleKey));
-    plan->setObject(NSMutableArray::arrayWithCapacity(50), key(kLegsKey));
+    plan->setObject(localizedNSString(nsString("kUntitled").get()), nsString(kTitleKey));
+    plan->setObject(NSMutableArray::arrayWithCapacity(50), nsString(kLegsKey));
     return plan;
 }

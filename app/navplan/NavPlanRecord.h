@@ -33,7 +33,6 @@ public:
     // An image: it may travel with a record between screens, never inside a plan.
     static constexpr char kSymbolKey[] = "waypoint_symbol";
 
-    static Ref<NSString> key(const char* key) { return NSString::stringWithUTF8String(key); }
     // nil for a missing dictionary or key.
     static Ref<NSObject> object(const NSDictionary* dictionary, const char* key);
     // The number's value, or the default for a missing key or another kind.

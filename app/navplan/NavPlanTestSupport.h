@@ -9,17 +9,18 @@
 #include "app/navplan/NavPlanRecord.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 
 inline Ref<NSMutableDictionary> waypointRecord(const char* identifier, double latitude, double longitude, int type = 1)
 {
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(6);
-    record->setObject(NSString::stringWithUTF8String(identifier), NavPlanRecord::key(NavPlanRecord::kIdentifierKey));
+    record->setObject(NSString::stringWithUTF8String(identifier), nsString(NavPlanRecord::kIdentifierKey));
     record->setObject(NSString::stringWithUTF8String((std::string(identifier) + " field").c_str()),
-                      NavPlanRecord::key(NavPlanRecord::kNameKey));
-    record->setObject(NSNumber::numberWithLongLong(type), NavPlanRecord::key(NavPlanRecord::kTypeKey));
-    record->setObject(NSNumber::numberWithDouble(latitude), NavPlanRecord::key(NavPlanRecord::kLatitudeKey));
-    record->setObject(NSNumber::numberWithDouble(longitude), NavPlanRecord::key(NavPlanRecord::kLongitudeKey));
-    record->setObject(NSNumber::numberWithLongLong(1200), NavPlanRecord::key(NavPlanRecord::kElevationKey));
+                      nsString(NavPlanRecord::kNameKey));
+    record->setObject(NSNumber::numberWithLongLong(type), nsString(NavPlanRecord::kTypeKey));
+    record->setObject(NSNumber::numberWithDouble(latitude), nsString(NavPlanRecord::kLatitudeKey));
+    record->setObject(NSNumber::numberWithDouble(longitude), nsString(NavPlanRecord::kLongitudeKey));
+    record->setObject(NSNumber::numberWithLongLong(1200), nsString(NavPlanRecord::kElevationKey));
     return record;
 }
 

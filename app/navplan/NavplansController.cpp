@@ -10,6 +10,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -29,7 +30,7 @@ Ref<NSString> sectionTitle(const NSDictionary* plan)
 {
     std::string title = NavPlanRecord::text(plan, NavPlanRecord::kTitleKey);
     if (title.empty())
-        title = localizedNSString(NavPlanRecord::key("kUntitled").get())->text();
+        title = localizedNSString(nsString("kUntitled").get())->text();
     std::size_t length = 1;
     while (length < title.size() && (static_cast<unsigned char>(title[length]) & 0xC0) == 0x80)
         ++length;
@@ -99,7 +100,7 @@ Ref<NSMutableDictionary> NavplansController::readPlan(const NSString* path)
         return nullptr;
     std::string name = path->lastPathComponent()->text();
     name = name.substr(0, name.size() - std::string(".nav").size());
-    plan->setObject(NSString::stringWithUTF8String(name.c_str()), NavPlanRecord::key(NavPlanRecord::kSaveNameKey));
+    plan->setObject(NSString::stringWithUTF8String(name.c_str()), nsString(NavPlanRecord::kSaveNameKey));
     return plan;
 }
 

@@ -8,6 +8,7 @@
 #include "app/navplan/NavPlanTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNull.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "qlx/core/TextReaderSupport.h"
 
@@ -27,7 +28,7 @@ protected:
     Ref<NSMutableDictionary> newPlan(const char* title)
     {
         Ref<NSMutableDictionary> plan = NavPlanRecord::newPlan();
-        plan->setObject(NSString::stringWithUTF8String(title), NavPlanRecord::key(NavPlanRecord::kTitleKey));
+        plan->setObject(NSString::stringWithUTF8String(title), nsString(NavPlanRecord::kTitleKey));
         return plan;
     }
 
@@ -40,7 +41,7 @@ TEST_F(NavPlanSaveTest, AFirstSaveNamesTheFileAndLaterSavesKeepIt)
     NavPlanEditor editor;
     editor.setNavigationPlan(newPlan("Alps"));
     Ref<NSMutableDictionary> record = waypointRecord("LSZB", 46.9, 7.5);
-    record->setObject(NSNull::null(), NavPlanRecord::key(NavPlanRecord::kSymbolKey));
+    record->setObject(NSNull::null(), nsString(NavPlanRecord::kSymbolKey));
     editor.setWaypoint(record.get());
     editor.setWaypoint(record.get());  // twice: two separate records
 
@@ -178,10 +179,10 @@ TEST_F(NavPlanSaveTest, PythonsPlistlibReadsTheDocument)
         GTEST_SKIP() << "python3 is needed to read the plan back with plistlib";
     NavPlanEditor editor;
     editor.setNavigationPlan(newPlan("Loop"));
-    editor.navigationPlan()->setObject(NSNumber::numberWithDouble(7.5), NavPlanRecord::key(NavPlanRecord::kWindSpeedKey));
-    editor.navigationPlan()->setObject(NSNumber::numberWithLongLong(270), NavPlanRecord::key(NavPlanRecord::kWindFromKey));
+    editor.navigationPlan()->setObject(NSNumber::numberWithDouble(7.5), nsString(NavPlanRecord::kWindSpeedKey));
+    editor.navigationPlan()->setObject(NSNumber::numberWithLongLong(270), nsString(NavPlanRecord::kWindFromKey));
     Ref<NSMutableDictionary> record = waypointRecord("LSZB", 46.9, 7.5);
-    record->setObject(NSNull::null(), NavPlanRecord::key(NavPlanRecord::kSymbolKey));
+    record->setObject(NSNull::null(), nsString(NavPlanRecord::kSymbolKey));
     editor.setWaypoint(record.get());
     ASSERT_TRUE(editor.save());
 

@@ -15,6 +15,7 @@
 #include "app/sensors/FlightRecorderTimes.h"
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIActionSheet.h"
@@ -42,7 +43,7 @@ std::string plainText(const Ref<NSString>& text)
 
 bool setting(const char* key)
 {
-    const Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(V::text(key).get());
+    const Ref<NSObject> value = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get());
     const auto* number = dynamic_cast<const NSNumber*>(value.get());
     return number && number->boolValue();
 }
@@ -80,7 +81,7 @@ enum Section { kAircraftSection, kLocationsSection, kTimesSection, kLandingsSect
 
 Ref<NSString> localized(const char* key)
 {
-    return localizedNSString(V::text(key).get());
+    return localizedNSString(nsString(key).get());
 }
 
 std::size_t hashOf(const NSObject* object)
@@ -105,10 +106,10 @@ TimeController* TimeController::currentFlightSharedTimerController()
         FlightRecorderTimes times;
         times.blockOffDate = [controller] { return controller->blockOffDate(); };
         times.formatFlightDate = [](double seconds) {
-            return V::text(formatFlightDate(NSNumber::numberWithDouble(seconds).get()));
+            return nsString(formatFlightDate(NSNumber::numberWithDouble(seconds).get()));
         };
         times.formatFlightTime = [](double seconds) {
-            return V::text(formatFlightTime(NSNumber::numberWithDouble(seconds).get()));
+            return nsString(formatFlightTime(NSNumber::numberWithDouble(seconds).get()));
         };
         FlightRecorderTimes::setCurrentFlight(times);
         return controller;
@@ -119,7 +120,7 @@ TimeController* TimeController::currentFlightSharedTimerController()
 Ref<TimeController> TimeController::createTimerController()
 {
     auto controller = makeRef<TimeController>();
-    controller->setIdentifier(V::text("Flight time"));
+    controller->setIdentifier(nsString("Flight time"));
     controller->tabBarItem()->setImage(UIImage::imageNamed("logs.png"));
     return controller;
 }
@@ -196,7 +197,7 @@ std::string TimeController::formattedDateForTag(const std::string& tag) const
         if (tag == kTags[row])
             if (const Ref<NSDate> date = dateOfRow(static_cast<TimeRow>(row)))
                 return timeText(date.get());
-    return localizedNSString(V::text("#notset").get())->text();
+    return localizedNSString(nsString("#notset").get())->text();
 }
 
 // ---- the flight --------------------------------------------------------------
@@ -288,12 +289,12 @@ void TimeController::setBlockOffDate(Ref<NSDate> date)
         const bool signedIn = services_.startTrackedFlight(flightID ? flightID->text() : std::string());
         if (!signedIn && services_.isTrackingEnabled && services_.isTrackingEnabled())
             makeRef<UIAlertView>(
-                V::text("Tracking service error"),
-                V::text("You are not currently connected and authenticated to the tracking service. To ensure that "
+                nsString("Tracking service error"),
+                nsString("You are not currently connected and authenticated to the tracking service. To ensure that "
                         "your flight will be tracked you should ensure that :\n-Your username/password is correct in "
                         "the Pelindor services panel\n-Your account is not blocked\n-You are connected to the mobile "
                         "network"),
-                nullptr, V::text("OK"), std::vector<Ref<NSString>>{})
+                nullptr, nsString("OK"), std::vector<Ref<NSString>>{})
                 ->show();
     }
     {
@@ -329,12 +330,12 @@ void TimeController::storeRemarks(Ref<NSString> remarks)
 
 Ref<NSString> TimeController::getTheCrew() const
 {
-    return crew_ ? crew_ : V::text("");
+    return crew_ ? crew_ : nsString("");
 }
 
 Ref<NSString> TimeController::getTheRemark() const
 {
-    return remarks_ ? remarks_ : V::text("");
+    return remarks_ ? remarks_ : nsString("");
 }
 
 void TimeController::setIdentifier(Ref<NSString> identifier)
@@ -430,10 +431,10 @@ void TimeController::resetTimeAndEvents()
 
 void TimeController::displayCurrentFlightAlert()
 {
-    makeRef<UIAlertView>(V::text("Flight time in progress"),
-                         V::text("An incomplete time log was found from previous session. Do you want to keep it or "
+    makeRef<UIAlertView>(nsString("Flight time in progress"),
+                         nsString("An incomplete time log was found from previous session. Do you want to keep it or "
                                  "start a new flight ?"),
-                         this, V::text("Keep"), std::vector<Ref<NSString>>{V::text("Create new")})
+                         this, nsString("Keep"), std::vector<Ref<NSString>>{nsString("Create new")})
         ->show();
 }
 
@@ -513,16 +514,16 @@ Ref<NSString> TimeController::badgeText(double now, bool valuePhase) const
 {
     const Ref<NSDate> blockOff = blockOffDate(), takeOff = takeOffDate(), landing = landingDate(), blockOn = blockOnDate();
     auto since = [&](const NSDate* start, double end) {
-        return V::text(start ? badgeDuration(end - start->timeIntervalSince1970()) : std::string("!"));
+        return nsString(start ? badgeDuration(end - start->timeIntervalSince1970()) : std::string("!"));
     };
     if (blockOn)
-        return valuePhase ? since(blockOff.get(), blockOn->timeIntervalSince1970()) : V::text("TT");
+        return valuePhase ? since(blockOff.get(), blockOn->timeIntervalSince1970()) : nsString("TT");
     if (landing)
-        return valuePhase ? since(blockOff.get(), now) : V::text("BLOCK");
+        return valuePhase ? since(blockOff.get(), now) : nsString("BLOCK");
     if (takeOff)
-        return valuePhase ? since(takeOff.get(), now) : V::text("TFT");
+        return valuePhase ? since(takeOff.get(), now) : nsString("TFT");
     if (blockOff)
-        return valuePhase ? since(blockOff.get(), now) : V::text("BLOCK");
+        return valuePhase ? since(blockOff.get(), now) : nsString("BLOCK");
     return nullptr;
 }
 
@@ -662,7 +663,7 @@ Ref<UITableViewCell> TimeController::tableView_cellForRowAtIndexPath(UITableView
         break;
     }
     cell->textLabel()->setText(localized(label.c_str()));
-    cell->detailTextLabel()->setText(V::text(value));
+    cell->detailTextLabel()->setText(nsString(value));
     cell->setAccessoryType(section == kTotalsSection ? UITableViewCellAccessoryNone
                                                      : UITableViewCellAccessoryDisclosureIndicator);
     cell->setBackgroundColor(row % 2 ? UIColor::colorWithRed(0.8, 0.8, 1.0, 1.0) : UIColor::whiteColor());

@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIColor.h"
@@ -253,15 +254,15 @@ TEST_F(TimeControllerTest, PersistentStateWritesOnlyWhatIsSetAndRestoresIdentifi
     EXPECT_EQ(V::integerIn(empty.get(), "landingCount", -1), 0);
 
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(12);
-    V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
-    V::put(state.get(), "departure", V::text("LFMN"));
-    V::put(state.get(), "arrival", V::text("NICE"));
+    V::put(state.get(), "aircraft_callsign", nsString("F-GABC"));
+    V::put(state.get(), "departure", nsString("LFMN"));
+    V::put(state.get(), "arrival", nsString("NICE"));
     V::putDouble(state.get(), "blockOffDate", kTen + 0.5);
     V::putDouble(state.get(), "takeOffDate", 0);  // 0 means not set
     V::putInteger(state.get(), "landingCount", 2);
     V::putInteger(state.get(), "fuelmode", 2);
     V::putInteger(state.get(), "numberOfFuelWarnings", 1);
-    V::put(state.get(), "crew", V::text("J. Doe"));
+    V::put(state.get(), "crew", nsString("J. Doe"));
     log->setPersistentState(state.get());
 
     EXPECT_DOUBLE_EQ(V::doubleIn(log->departure().get(), "waypoint_latitude"), 43.6584) << "the database's record";
@@ -311,13 +312,13 @@ TEST_F(TimeControllerTest, TheScreenShowsTheFlightAndATimeRowOpensTheEditor)
     UINavigationController* navigation = harness.showInNavigation(log);
 
     Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(8);
-    V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
-    V::put(state.get(), "departure", V::text("LFMN"));
+    V::put(state.get(), "aircraft_callsign", nsString("F-GABC"));
+    V::put(state.get(), "departure", nsString("LFMN"));
     V::putDouble(state.get(), "blockOffDate", kTen - 86400 - 90);
     V::putDouble(state.get(), "landingDate", kTen - 86400 + 4000);
     V::putDouble(state.get(), "blockOnDate", kTen - 86400 + 4210);
     V::putInteger(state.get(), "landingCount", 0);
-    V::put(state.get(), "remarks", V::text("Pilot's first cross-country"));
+    V::put(state.get(), "remarks", nsString("Pilot's first cross-country"));
     log->setPersistentState(state.get());
     log->viewWillAppear(false);
     UITableView* table = log->timesTableview();

@@ -18,6 +18,7 @@
 #include "app/testing/ScreenHarness.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/NSIndexPath.h"
@@ -66,11 +67,11 @@ protected:
         services.airports = aerodromes.database();
         log->setServices(services);
         Ref<NSMutableDictionary> state = NSMutableDictionary::dictionaryWithCapacity(6);
-        V::put(state.get(), "aircraft_callsign", V::text("F-GABC"));
-        V::put(state.get(), "departure", V::text("LFMN"));
+        V::put(state.get(), "aircraft_callsign", nsString("F-GABC"));
+        V::put(state.get(), "departure", nsString("LFMN"));
         V::putInteger(state.get(), "landingCount", 2);
-        V::put(state.get(), "crew", V::text("A. Pilot"));
-        V::put(state.get(), "remarks", V::text("Local flight"));
+        V::put(state.get(), "crew", nsString("A. Pilot"));
+        V::put(state.get(), "remarks", nsString("Local flight"));
         log->setPersistentState(state.get());
         harness.show(navigation);
     }
@@ -152,23 +153,23 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
     // A negative count is stored and shown as typed; no digits count as 0.
     auto* landings = open<LandingsEditor>(3, 0);
     ASSERT_TRUE(landings);
-    landings->landingsField()->setText(V::text("-4"));
+    landings->landingsField()->setText(nsString("-4"));
     goBack();
     EXPECT_EQ(shown(3, 0), "-4");
     EXPECT_EQ(V::integerIn(log->persistentState().get(), "landingCount"), -4) << "saved as the number typed";
-    open<LandingsEditor>(3, 0)->landingsField()->setText(V::text("many"));
+    open<LandingsEditor>(3, 0)->landingsField()->setText(nsString("many"));
     goBack();
     EXPECT_EQ(shown(3, 0), "0");
 
     // An emptied aircraft field stores the empty text, not nothing.
-    open<AircraftIdentEditor>(0, 0)->aircraftField()->setText(V::text(""));
+    open<AircraftIdentEditor>(0, 0)->aircraftField()->setText(nsString(""));
     goBack();
     ASSERT_TRUE(log->aircraftIdent());
     EXPECT_EQ(textOf(log->aircraftIdent().get()), "");
 
     auto* crew = open<CrewEditor>(5, 0);
     ASSERT_TRUE(crew);
-    crew->remarkView()->setText(V::text("A. Pilot\nB. Pilot\nC. Instructor"));
+    crew->remarkView()->setText(nsString("A. Pilot\nB. Pilot\nC. Instructor"));
     std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-crew-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
@@ -253,7 +254,7 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
     const std::string niceCoordinate = detail(2).second;
 
     // A known identifier typed in lower case becomes that aerodrome's record.
-    departure->locationField()->setText(V::text(""));
+    departure->locationField()->setText(nsString(""));
     ASSERT_TRUE(UIDriver::type("lfmd"));
     ASSERT_TRUE(UIDriver::pressReturn());
     EXPECT_FALSE(departure->locationField()->isFirstResponder());
@@ -294,7 +295,7 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
     EXPECT_NE(detail(2).second, cannesCoordinate);
 
     // Emptied, the arrival is removed.
-    again->locationField()->setText(V::text(""));
+    again->locationField()->setText(nsString(""));
     goBack();
     EXPECT_FALSE(log->arrival());
     EXPECT_EQ(shown(1, 1), "Not Set");
@@ -303,7 +304,7 @@ TEST_F(TimeLogEditorsTest, LocationEditorResolvesTheTypedIdentifierAndShowsItsDe
 TEST_F(TimeLogEditorsTest, InitialCountsEditorShowsHoursAndMinutesAndStoresTheTypedIntegers)
 {
     const Ref<NSUserDefaults> settings = NSUserDefaults::standardUserDefaults();
-    const auto setting = [&](const char* key) { return V::integerOf(settings->objectForKey(V::text(key).get()).get(), -1); };
+    const auto setting = [&](const char* key) { return V::integerOf(settings->objectForKey(nsString(key).get()).get(), -1); };
     const auto openEditor = [&] {
         Ref<InitialTimeAndLandingsController> editor = InitialTimeAndLandingsController::tempController();
         navigation->pushViewController(editor, false);
@@ -336,9 +337,9 @@ TEST_F(TimeLogEditorsTest, InitialCountsEditorShowsHoursAndMinutesAndStoresTheTy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + "/" + c.minutes + "/" + c.landings);
-        editor->hours()->setText(V::text(c.hours));
-        editor->minutes()->setText(V::text(c.minutes));
-        editor->landings()->setText(V::text(c.landings));
+        editor->hours()->setText(nsString(c.hours));
+        editor->minutes()->setText(nsString(c.minutes));
+        editor->landings()->setText(nsString(c.landings));
         goBack();
         EXPECT_EQ(setting("flightTimeInitialCount"), c.storedMinutes);
         EXPECT_EQ(setting("landingsInitialCount"), c.storedLandings);

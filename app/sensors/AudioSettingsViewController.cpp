@@ -8,6 +8,7 @@
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableViewCell.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -35,8 +36,6 @@ constexpr Action kSwitchActions[3] = {&AudioSettingsViewController::enableMorse,
 constexpr Action kSliderActions[3] = {&AudioSettingsViewController::morseGain,
                                       &AudioSettingsViewController::waypointGain,
                                       &AudioSettingsViewController::variometerGain};
-
-BaseString* keyString(const char* key) { return BaseString::stringWithCString(key); }
 
 Ref<NSString> localized(const char* key) { return localizedNSString(NSString::stringWithUTF8String(key).get()); }
 
@@ -102,8 +101,8 @@ void AudioSettingsViewController::viewWillAppear(bool animated)
     UITableViewController::viewWillAppear(animated);
     BaseAutoreleasePool pool;
     for (long section = 0; section < 3; ++section) {
-        rows_[section].enable->setOn(store_->boolForKeyWithDefault(keyString(kKeys[section].enabled), false));
-        rows_[section].gain->setValue(static_cast<float>(store_->doubleForKey(keyString(kKeys[section].gain))));
+        rows_[section].enable->setOn(store_->boolForKeyWithDefault(baseString(kKeys[section].enabled), false));
+        rows_[section].gain->setValue(static_cast<float>(store_->doubleForKey(baseString(kKeys[section].gain))));
     }
     tableView()->reloadData();
 }
@@ -139,11 +138,11 @@ Ref<UITableViewCell> AudioSettingsViewController::tableView_cellForRowAtIndexPat
 void AudioSettingsViewController::writeSwitch(long section, UIControl* sender)
 {
     BaseAutoreleasePool pool;
-    store_->setBoolForKey(static_cast<UISwitch*>(sender)->isOn(), keyString(kKeys[section].enabled));
+    store_->setBoolForKey(static_cast<UISwitch*>(sender)->isOn(), baseString(kKeys[section].enabled));
 }
 
 void AudioSettingsViewController::writeGain(long section, UIControl* sender)
 {
     BaseAutoreleasePool pool;
-    store_->setDoubleForKey(static_cast<UISlider*>(sender)->value(), keyString(kKeys[section].gain));
+    store_->setDoubleForKey(static_cast<UISlider*>(sender)->value(), baseString(kKeys[section].gain));
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePathsObjc.h"
@@ -41,11 +42,6 @@ constexpr const char* kDelete = "DELETE FROM flightrecorder WHERE flight_id=?;";
 
 constexpr const char* kIconAddress = "http://www.pelindor.example/kml_icons/PLD_ICON_57_PRO.png";
 
-Ref<NSString> str(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
-
 Ref<NSString> format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 Ref<NSString> format(const char* pattern, ...)
 {
@@ -54,7 +50,7 @@ Ref<NSString> format(const char* pattern, ...)
     char text[256];
     std::vsnprintf(text, sizeof text, pattern, arguments);
     va_end(arguments);
-    return str(text);
+    return nsString(text);
 }
 
 // Doubles go to SQLite as text that reads back to the same value.
@@ -73,7 +69,7 @@ Ref<NSArray> parameters(std::initializer_list<Ref<NSString>> values)
 
 Ref<NSArray> flightParameter(const NSString* flightID)
 {
-    return parameters({str(flightID->UTF8String())});
+    return parameters({nsString(flightID->UTF8String())});
 }
 
 // A row's value as a number: rows hold texts, callers may hold numbers.
@@ -81,7 +77,7 @@ double numberIn(const NSDictionary* row, const char* key)
 {
     if (!row)
         return 0;
-    const Ref<NSObject> value = row->objectForKey(str(key).get());
+    const Ref<NSObject> value = row->objectForKey(nsString(key).get());
     if (const auto* number = dynamic_cast<const NSNumber*>(value.get()))
         return number->doubleValue();
     if (const auto* text = dynamic_cast<const NSString*>(value.get()))
@@ -205,11 +201,11 @@ FlightRecorder::FlightRecorder(Ref<NSString> databasePath, FlightRecorderTimes t
     struct stat info;
     const bool existed = ::stat(databasePath_->UTF8String(), &info) == 0;
     sqlDB_ = SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(databasePath_);
-    if (!existed && !sqlDB_->executeQuery(str(kCreateTable).get(), nullptr)) {
+    if (!existed && !sqlDB_->executeQuery(nsString(kCreateTable).get(), nullptr)) {
         sqlDB_.reset();
         return;
     }
-    (void)sqlDB_->executeQuery(str(kCreateIndexes).get(), nullptr);
+    (void)sqlDB_->executeQuery(nsString(kCreateIndexes).get(), nullptr);
 }
 
 void FlightRecorder::manualStart()
@@ -244,10 +240,10 @@ void FlightRecorder::registerLocationLat(double lat, double lon, double timestam
     if (!start || !sqlDB_ || !(hAccuracy > -1 && hAccuracy < 150))
         return;
     const Ref<NSArray> values =
-        parameters({exactText(timestamp), str(start->description().c_str()), exactText(lon), exactText(lat),
+        parameters({exactText(timestamp), nsString(start->description()), exactText(lon), exactText(lat),
                     exactText(altitude), format("%d", static_cast<int>(hAccuracy)),
                     format("%d", static_cast<int>(vAccuracy))});
-    (void)sqlDB_->executeQuery(str(kInsert).get(), nullptr, values.get());
+    (void)sqlDB_->executeQuery(nsString(kInsert).get(), nullptr, values.get());
 }
 
 void FlightRecorder::registerLocation(const CLLocation* location)
@@ -266,7 +262,7 @@ Ref<NSArray> FlightRecorder::rows(SQLWrapperObjC* database, const char* query, c
 {
     auto found = NSMutableArray::arrayWithCapacity(0);
     if (database)
-        (void)database->executeQuery(str(query).get(), found.get(), values);
+        (void)database->executeQuery(nsString(query).get(), found.get(), values);
     return found;
 }
 
@@ -279,7 +275,7 @@ Ref<NSArray> FlightRecorder::availableFlights() const
 {
     const Ref<NSArray> found = rows(openReadOnly().get(), kFlights, nullptr);
     auto flights = NSMutableArray::arrayWithCapacity(found->count());
-    const Ref<NSString> key = str("flight_id");
+    const Ref<NSString> key = nsString("flight_id");
     for (std::size_t i = 0; i < found->count(); ++i) {
         if (Ref<NSObject> flight = rowAt(found.get(), i)->objectForKey(key.get()))
             flights->addObject(flight);
@@ -300,19 +296,19 @@ Ref<NSDictionary> FlightRecorder::flightInformation(const NSString* flightID)
     Ref<NSString> duration;
     {
         BaseAutoreleasePool pool;
-        duration = str(GeoUtilities::formatHoursMinutes(static_cast<int>(span))->cString());
+        duration = nsString(GeoUtilities::formatHoursMinutes(static_cast<int>(span))->cString());
     }
     auto information = NSMutableDictionary::dictionaryWithCapacity(4);
-    information->setObject(str(flightID->UTF8String()), str("id"));
-    information->setObject(getNearbyIdentifier(rowAt(first.get(), 0)), str("from"));
-    information->setObject(getNearbyIdentifier(rowAt(last.get(), 0)), str("to"));
-    information->setObject(duration, str("duration"));
+    information->setObject(nsString(flightID->UTF8String()), nsString("id"));
+    information->setObject(getNearbyIdentifier(rowAt(first.get(), 0)), nsString("from"));
+    information->setObject(getNearbyIdentifier(rowAt(last.get(), 0)), nsString("to"));
+    information->setObject(duration, nsString("duration"));
     return information;
 }
 
 Ref<NSString> FlightRecorder::getNearbyIdentifier(const NSDictionary*) const
 {
-    return str("n/a");
+    return nsString("n/a");
 }
 
 double FlightRecorder::getDeltaFromRecord(const NSDictionary* record, const NSDictionary* toRecord)
@@ -322,7 +318,7 @@ double FlightRecorder::getDeltaFromRecord(const NSDictionary* record, const NSDi
 
 bool FlightRecorder::deleteFlight(const NSString* flightID)
 {
-    return sqlDB_ && sqlDB_->executeQuery(str(kDelete).get(), nullptr, flightParameter(flightID).get());
+    return sqlDB_ && sqlDB_->executeQuery(nsString(kDelete).get(), nullptr, flightParameter(flightID).get());
 }
 
 Ref<NSString> FlightRecorder::describeFlight(const NSString* flightID) const
@@ -331,7 +327,7 @@ Ref<NSString> FlightRecorder::describeFlight(const NSString* flightID) const
     const Ref<NSArray> first = rows(database.get(), kFirstFix, flightParameter(flightID).get());
     const Ref<NSArray> last = rows(database.get(), kLastFix, flightParameter(flightID).get());
     if (!rowAt(first.get(), 0) || !rowAt(last.get(), 0))
-        return str("");
+        return nsString("");
     const double start = numberIn(rowAt(first.get(), 0), "timestamp");
     const double end = numberIn(rowAt(last.get(), 0), "timestamp");
     const std::string text = times_.formatFlightDate(start)->text() + ", " + times_.formatFlightTime(start)->text() +
@@ -348,9 +344,9 @@ Ref<NSArray> FlightRecorder::availableVirtualFiles() const
         if (!flight)
             continue;
         auto file = NSMutableDictionary::dictionaryWithCapacity(3);
-        file->setObject(str(flight->UTF8String()), str("file_name"));
-        file->setObject(percentEscaped(flight), str("file_id"));
-        file->setObject(describeFlight(flight), str("file_description"));
+        file->setObject(nsString(flight->UTF8String()), nsString("file_name"));
+        file->setObject(percentEscaped(flight), nsString("file_id"));
+        file->setObject(describeFlight(flight), nsString("file_description"));
         files->addObject(file);
     }
     return files;
@@ -405,7 +401,7 @@ bool FlightRecorder::importItem(const NSData* item, const NSString*, Ref<NSStrin
 {
     auto answer = [resultLog](const char* message) {
         if (resultLog)
-            *resultLog = str(message);
+            *resultLog = nsString(message);
         return false;
     };
     Ref<NSError> error;
@@ -414,7 +410,7 @@ bool FlightRecorder::importItem(const NSData* item, const NSString*, Ref<NSStrin
     const auto* plan = dynamic_cast<const NSDictionary*>(document.get());
     if (!plan)
         return answer("Invalid file.");
-    if (!plan->objectForKey(str("Legs").get()))
+    if (!plan->objectForKey(nsString("Legs").get()))
         return answer("Invalid file content.");
     return answer("Unable to save file.");
 }

@@ -6,6 +6,7 @@
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIDevice.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -29,11 +30,6 @@ public:
     bool deviceCompatible() const override { return makeRef<CMMotionManager>()->isGyroAvailable(); }
     Ref<InputAdapterAbstract> sharedAdapter() const override { return InputAdapterInternalIMU::sharedAdapter(); }
 };
-
-Ref<NSString> key(const char* name)
-{
-    return NSString::stringWithUTF8String(name);
-}
 
 }  // namespace
 
@@ -326,8 +322,8 @@ void InputAdapterInternalIMU::calibrateAccelerometers()
     Diagnostics::reportFormat(Diagnostics::Level::info, kLogArea, "Calibration offset %f",
                               static_cast<double>(pitchZero) * kDegreesPerRadianPrecise);
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(NSNumber::numberWithDouble(pitchZero), key(kPitchZeroKey));
-    defaults->setObject(NSNumber::numberWithLongLong(orientation), key(kDeviceOrientationKey));
+    defaults->setObject(NSNumber::numberWithDouble(pitchZero), nsString(kPitchZeroKey));
+    defaults->setObject(NSNumber::numberWithLongLong(orientation), nsString(kDeviceOrientationKey));
     if (!defaults->synchronize())
         Diagnostics::report(Diagnostics::Level::error, kLogArea, "The pitch calibration could not be saved");
 }
@@ -335,8 +331,8 @@ void InputAdapterInternalIMU::calibrateAccelerometers()
 void InputAdapterInternalIMU::loadCalibrationOffsets()
 {
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    auto* storedOrientation = dynamic_cast<NSNumber*>(defaults->objectForKey(key(kDeviceOrientationKey).get()).get());
-    auto* storedPitchZero = dynamic_cast<NSNumber*>(defaults->objectForKey(key(kPitchZeroKey).get()).get());
+    auto* storedOrientation = dynamic_cast<NSNumber*>(defaults->objectForKey(nsString(kDeviceOrientationKey).get()).get());
+    auto* storedPitchZero = dynamic_cast<NSNumber*>(defaults->objectForKey(nsString(kPitchZeroKey).get()).get());
     std::lock_guard lock(valuesMutex_);
     if (storedOrientation && storedOrientation->longLongValue() == deviceOrientation_) {
         pitchZero_ = storedPitchZero ? static_cast<float>(storedPitchZero->doubleValue()) : 0.0f;

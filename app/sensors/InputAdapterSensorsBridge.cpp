@@ -3,6 +3,7 @@
 #include "app/sensors/SensorsManager.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UILabel.h"
 #include "qlx/core/BaseDictionary.h"
@@ -22,11 +23,6 @@ public:
     bool defaultOn() const override { return false; }
     Ref<InputAdapterAbstract> sharedAdapter() const override { return InputAdapterSensorsBridge::sharedAdapter(); }
 };
-
-Ref<NSString> text(const std::string& value)
-{
-    return NSString::stringWithUTF8String(value.c_str());
-}
 
 }  // namespace
 
@@ -67,7 +63,7 @@ InputAdapterSensorsBridge::~InputAdapterSensorsBridge()
 
 std::string InputAdapterSensorsBridge::pairedPeer()
 {
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(text(kPairedPeerKey).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(kPairedPeerKey).get());
     auto* name = dynamic_cast<NSString*>(stored.get());
     return name ? name->text() : std::string();
 }
@@ -155,10 +151,10 @@ void InputAdapterSensorsBridge::askToPair(const std::string& peerName)
         return;
     askedPeer_ = peerName;
     pairingAlert_ = makeRef<UIAlertView>(
-        text("Sensors bridge"),
-        text("\"" + peerName + "\" offers its position and attitude. Use it as this device's source?"),
+        nsString("Sensors bridge"),
+        nsString("\"" + peerName + "\" offers its position and attitude. Use it as this device's source?"),
         static_cast<UIAlertViewDelegate*>(this),
-        text("Decline"), std::vector<Ref<NSString>> {text("Accept")});
+        nsString("Decline"), std::vector<Ref<NSString>> {nsString("Accept")});
     pairingAlert_->show();
 }
 
@@ -169,7 +165,7 @@ void InputAdapterSensorsBridge::alertView_clickedButtonAtIndex(UIAlertView* aler
     pairingAlert_.reset();
     if (buttonIndex == kAcceptButton) {
         Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setObject(text(askedPeer_), text(kPairedPeerKey));
+        defaults->setObject(nsString(askedPeer_), nsString(kPairedPeerKey));
         (void)defaults->synchronize();
         declined_.clear();
     } else {
@@ -254,8 +250,8 @@ void InputAdapterSensorsBridge::refreshSourceCell() const
 {
     const std::string paired = pairedPeer();
     const std::string active = activePeer();
-    sourceCell_->textLabel()->setText(text(paired.empty() ? "No paired device" : paired));
-    sourceCell_->detailTextLabel()->setText(text(!active.empty() ? "Paired device, the active source now"
+    sourceCell_->textLabel()->setText(nsString(paired.empty() ? "No paired device" : paired));
+    sourceCell_->detailTextLabel()->setText(nsString(!active.empty() ? "Paired device, the active source now"
                                                  : paired.empty() ? "Switch on to look for a device to pair with"
                                                                   : "Paired device, not connected"));
 }

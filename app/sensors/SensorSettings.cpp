@@ -2,6 +2,7 @@
 
 #include "app/sensors/InputAdapterClass.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UILabel.h"
 
@@ -9,17 +10,12 @@ namespace {
 
 constexpr CGSize kPopoverSize {320, 352};
 
-Ref<NSString> text(const std::string& value)
-{
-    return NSString::stringWithUTF8String(value.c_str());
-}
-
 }  // namespace
 
 Ref<SensorSettings> SensorSettings::createSourceSettingsForSource(Ref<InputAdapterAbstract> source)
 {
     Ref<SensorSettings> controller = makeRef<SensorSettings>(std::move(source));
-    controller->setTitle(text("Module titles"));
+    controller->setTitle(nsString("Module titles"));
     return controller;
 }
 
@@ -37,7 +33,7 @@ void SensorSettings::viewDidLoad()
 {
     turnOnCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "TurnOn");
     turnOnCell_->setSelectionStyle(UITableViewCellSelectionStyleNone);
-    turnOnCell_->textLabel()->setText(text("Active"));
+    turnOnCell_->textLabel()->setText(nsString("Active"));
     theSwitch_ = makeRef<UISwitch>();
     theSwitch_->addTarget(this, [this](UIControl*) { moduleSwitch(); }, UIControlEventValueChanged);
     turnOnCell_->setAccessoryView(theSwitch_);
@@ -45,7 +41,7 @@ void SensorSettings::viewDidLoad()
     ipCell_->setSelectionStyle(UITableViewCellSelectionStyleNone);
     theSwitch_->setOn(source_->status() > InputAdapterAbstract::kStatusStopped);
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { refreshTable(); }, text(kInputAdapterStatusChangedNotification).get(), nullptr);
+        this, [this](NSNotification*) { refreshTable(); }, nsString(kInputAdapterStatusChangedNotification).get(), nullptr);
     if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad)
         setContentSizeForViewInPopover(kPopoverSize);
 }
@@ -110,11 +106,11 @@ Ref<UITableViewCell> SensorSettings::tableView_cellForRowAtIndexPath(UITableView
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
     }
     if (indexPath->row() == 0) {
-        cell->textLabel()->setText(text(source_->make() + " " + source_->model()));
-        cell->detailTextLabel()->setText(text("Make & model"));
+        cell->textLabel()->setText(nsString(source_->make() + " " + source_->model()));
+        cell->detailTextLabel()->setText(nsString("Make & model"));
     } else {
-        cell->textLabel()->setText(text(source_->adapterDescription()));
-        cell->detailTextLabel()->setText(text("Description"));
+        cell->textLabel()->setText(nsString(source_->adapterDescription()));
+        cell->detailTextLabel()->setText(nsString("Description"));
     }
     return cell;
 }

@@ -22,6 +22,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/UIApplication.h"
@@ -51,15 +52,10 @@ const char* const kSectionKeys[] = {"locationSources", "attitudeSources", "press
 const char* const kSectionNames[] = {SensorsManager::kLocationSection, SensorsManager::kAttitudeSection,
                                      SensorsManager::kPressureSection};
 
-Ref<NSString> text(const char* value)
-{
-    return NSString::stringWithUTF8String(value);
-}
-
 Ref<NSObject> entryValue(const NSObject* entry, const char* key)
 {
     auto* dictionary = dynamic_cast<const NSDictionary*>(entry);
-    return dictionary ? dictionary->objectForKey(text(key).get()) : nullptr;
+    return dictionary ? dictionary->objectForKey(nsString(key).get()) : nullptr;
 }
 
 std::string entryClass(const NSObject* entry)
@@ -119,7 +115,7 @@ SensorsManager::SensorsManager()
     for (const char* name : {SettingKeys::kUnitsChangedNotification,
                              SettingKeys::kUnitsChangedGPSNotification})
         NSNotificationCenter::defaultCenter()->addObserver(
-            this, [this](NSNotification*) { updateUnits(); }, text(name).get(), nullptr);
+            this, [this](NSNotification*) { updateUnits(); }, nsString(name).get(), nullptr);
     startTimer_ = NSTimer::timerWithTimeInterval(kStartDelay, false, [this](NSTimer*) { startSensorsManager(); });
     NSRunLoop::mainRunLoop()->addTimer(startTimer_);
 }
@@ -358,7 +354,7 @@ void SensorsManager::loadSourcesLayout()
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     Ref<NSArray> sectionDefaults[] = {defaultLocations(), defaultAttitude(), defaultPressure()};
     for (int section = 0; section < sectionCount; ++section) {
-        Ref<NSObject> storedValue = defaults->objectForKey(text(kSectionKeys[section]).get());
+        Ref<NSObject> storedValue = defaults->objectForKey(nsString(kSectionKeys[section]).get());
         Ref<NSArray> merged =
             matchSources(dynamic_cast<NSArray*>(storedValue.get()), sectionDefaults[section].get());
         auto sources = std::make_shared<SourceList>();
@@ -384,7 +380,7 @@ void SensorsManager::storeSourcesLayout()
         Ref<NSMutableArray> entries = NSMutableArray::arrayWithCapacity(sources->size());
         for (const Ref<InputAdapterAbstract>& adapter : *sources)
             entries->addObject(adapter->currentSettings());
-        defaults->setObject(entries, text(kSectionKeys[section]));
+        defaults->setObject(entries, nsString(kSectionKeys[section]));
     }
     if (!defaults->synchronize())
         Diagnostics::report(Diagnostics::Level::error, kLogArea, "The source layout could not be saved");
@@ -541,7 +537,7 @@ void SensorsManager::interpolateCourse()
     });
     if (tick.verticalSpeedChanged) {
         Ref<NSMutableDictionary> info = NSMutableDictionary::dictionaryWithCapacity(1);
-        info->setObject(NSNumber::numberWithDouble(static_cast<float>(verticalSpeed)), text("verticalSpeed"));
+        info->setObject(NSNumber::numberWithDouble(static_cast<float>(verticalSpeed)), nsString("verticalSpeed"));
         postPlatformNotification(kVerticalSpeedDidChangeNotification, Ref<NSObject>(this), info);
     }
     if (tick.anyChanged)
@@ -550,7 +546,7 @@ void SensorsManager::interpolateCourse()
 
 void SensorsManager::postPlatformNotification(const char* name, Ref<NSObject> object, Ref<NSDictionary> userInfo)
 {
-    NSNotificationCenter::defaultCenter()->postNotificationName(text(name), std::move(object), std::move(userInfo));
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(name), std::move(object), std::move(userInfo));
 }
 
 void SensorsManager::refreshAccuracy()

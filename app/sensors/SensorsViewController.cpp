@@ -4,6 +4,7 @@
 #include "app/sensors/SensorSettings.h"
 #include "app/sensors/SensorsManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -13,17 +14,12 @@ namespace {
 
 constexpr CGSize kPopoverSize {320, 352};
 
-Ref<NSString> text(const std::string& value)
-{
-    return NSString::stringWithUTF8String(value.c_str());
-}
-
 }  // namespace
 
 Ref<SensorsViewController> SensorsViewController::createController(SensorsManager* manager)
 {
     Ref<SensorsViewController> controller = makeRef<SensorsViewController>(manager);
-    controller->setTitle(text("Sensors"));
+    controller->setTitle(nsString("Sensors"));
     controller->tabBarItem()->setImage(UIImage::imageNamed("inputs.png"));
     return controller;
 }
@@ -46,7 +42,7 @@ SensorsManager* SensorsViewController::manager() const
 void SensorsViewController::viewDidLoad()
 {
     NSNotificationCenter::defaultCenter()->addObserver(
-        this, [this](NSNotification*) { refreshTable(); }, text(kInputAdapterStatusChangedNotification).get(), nullptr);
+        this, [this](NSNotification*) { refreshTable(); }, nsString(kInputAdapterStatusChangedNotification).get(), nullptr);
     if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad)
         setContentSizeForViewInPopover(kPopoverSize);
 }
@@ -78,7 +74,7 @@ long SensorsViewController::tableView_numberOfRowsInSection(UITableView*, long s
 
 Ref<NSString> SensorsViewController::tableView_titleForHeaderInSection(UITableView*, long section)
 {
-    return text(SensorsManager::sections().at(section) + " sources");
+    return nsString(SensorsManager::sections().at(section) + " sources");
 }
 
 Ref<UITableViewCell> SensorsViewController::tableView_cellForRowAtIndexPath(UITableView* tableView,
@@ -92,8 +88,8 @@ Ref<UITableViewCell> SensorsViewController::tableView_cellForRowAtIndexPath(UITa
     if (indexPath->row() >= static_cast<long>(sources.size()))
         return cell;
     const Ref<InputAdapterAbstract>& source = sources[indexPath->row()];
-    cell->textLabel()->setText(text(source->make() + " " + source->model()));
-    cell->detailTextLabel()->setText(text(source->adapterDescription()));
+    cell->textLabel()->setText(nsString(source->make() + " " + source->model()));
+    cell->detailTextLabel()->setText(nsString(source->adapterDescription()));
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     cell->imageView()->setImage(source->statusImage());
     return cell;

@@ -9,8 +9,10 @@
 #include "pelindor/weather/WeatherSource.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIImage.h"
+#include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -23,13 +25,6 @@ constexpr double kRowFontSize = 13;
 constexpr long kRawLines = 5;
 
 bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
-
-Ref<NSString> text(const char* utf8) { return NSString::stringWithUTF8String(utf8); }
-
-Ref<NSString> text(const BaseString* string)
-{
-    return NSString::stringWithUTF8String(string ? string->cString() : "");
-}
 
 // A number of the station database, stored as a number or as its text.
 bool numberOf(BaseObject* value, double& number)
@@ -69,7 +64,7 @@ Ref<UINavigationController> WeatherController::navigationControllerWithList(Ref<
 {
     auto navigation = makeRef<UINavigationController>(Ref<UIViewController>(std::move(list)));
     navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
-    navigation->setTitle(text(kTitle));
+    navigation->setTitle(nsString(kTitle));
     // A popover takes its size from the controller it shows, here the navigation.
     if (isTablet())
         navigation->setContentSizeForViewInPopover(kPopoverSize);
@@ -79,7 +74,7 @@ Ref<UINavigationController> WeatherController::navigationControllerWithList(Ref<
 WeatherController::WeatherController(WeatherSource* source, Ref<SensorsManager> sensors)
     : source_(source), sensors_(std::move(sensors))
 {
-    setTitle(text(kTitle));
+    setTitle(nsString(kTitle));
 }
 
 Ref<UIColor> WeatherController::colorForWeatherState(int state)
@@ -118,7 +113,7 @@ void WeatherController::loadView()
     const CGRect b = view->bounds();
     stationSearch_ = makeRef<UISearchBar>(CGRect{b.origin, {b.size.width, UISearchBar::height}});
     stationSearch_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    stationSearch_->setPlaceholder(text("Station id or name"));
+    stationSearch_->setPlaceholder(nsString("Station id or name"));
     stationSearch_->setShowsCancelButton(true);
     stationSearch_->setDelegate(this);
     view->addSubview(stationSearch_);
@@ -173,7 +168,7 @@ void WeatherController::refreshAllStations()
         return;
     progressView_ = UIProgressOverlay::showOverlayAddedTo(view(), true);
     progressView_->setMode(UIProgressOverlayModeIndeterminate);
-    progressView_->setLabelText(text(kLoadingText));
+    progressView_->setLabelText(nsString(kLoadingText));
 
     WeatherSource* source = source_;
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
@@ -206,7 +201,7 @@ long WeatherController::tableView_numberOfRowsInSection(UITableView*, long)
     return favourites ? static_cast<long>(favourites->count()) : 0;
 }
 
-Ref<NSString> WeatherController::tableView_titleForHeaderInSection(UITableView*, long) { return text(kSectionHeader); }
+Ref<NSString> WeatherController::tableView_titleForHeaderInSection(UITableView*, long) { return nsString(kSectionHeader); }
 
 Ref<UITableViewCell> WeatherController::tableView_cellForRowAtIndexPath(UITableView* table, NSIndexPath* indexPath)
 {
@@ -228,7 +223,7 @@ Ref<UITableViewCell> WeatherController::decodedCell(UITableView* table, BaseStri
     Ref<WeatherCell> cell(dynamic_cast<WeatherCell*>(reused.get()));
     if (!cell)
         cell = makeRef<WeatherCell>();
-    cell->labelWithTag(WeatherCell::stationTag)->setText(text(stationTitle(stationId).c_str()));
+    cell->labelWithTag(WeatherCell::stationTag)->setText(nsString(stationTitle(stationId)));
     struct Field {
         long tag;
         BaseString* (WeatherObject::*value)() const;
@@ -241,7 +236,7 @@ Ref<UITableViewCell> WeatherController::decodedCell(UITableView* table, BaseStri
         {WeatherCell::timeTag, &WeatherObject::timeText},
     };
     for (const Field& field : fields)
-        cell->labelWithTag(field.tag)->setText(report ? text((report->*field.value)()) : text("-"));
+        cell->labelWithTag(field.tag)->setText(report ? nsStringFromBaseString((report->*field.value)(), false) : nsString("-"));
     return cell;
 }
 
@@ -253,12 +248,12 @@ Ref<UITableViewCell> WeatherController::rawCell(UITableView* table, BaseString* 
     UILabel* label = cell->textLabel();
     BaseString* metar = report ? report->metarText() : nullptr;
     if (metar && metar->length() > 0) {
-        label->setText(text(metar));
+        label->setText(nsStringFromBaseString(metar, false));
         label->setFont(UIFont::systemFontOfSize(kRowFontSize));
         label->setNumberOfLines(kRawLines);
         label->setLineBreakMode(NSLineBreakByWordWrapping);
     } else {
-        label->setText(text((std::string(stationId->cString()) + " : No data available.").c_str()));
+        label->setText(nsString(std::string(stationId->cString()) + " : No data available."));
         label->setFont(UIFont::italicSystemFontOfSize(kRowFontSize));
         label->setNumberOfLines(1);
         label->setLineBreakMode(NSLineBreakByTruncatingTail);

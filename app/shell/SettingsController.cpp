@@ -17,6 +17,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/mail/MFMailComposeViewController.h"
 #include "platform/ui/NSIndexPath.h"
@@ -111,11 +112,9 @@ const ChoiceRow* choiceRow(const std::string& name)
     return nullptr;
 }
 
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
-
 Ref<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
 
-void setBool(const char* key, bool value) { defaults()->setObject(NSNumber::numberWithBool(value), text(key)); }
+void setBool(const char* key, bool value) { defaults()->setObject(NSNumber::numberWithBool(value), nsString(key)); }
 
 std::string infoText(const char* key)
 {
@@ -130,7 +129,7 @@ void postUnitsChanged(NSObject* sender)
 {
     for (const char* name : {SettingsController::kUnitsChangedNotification,
                              SettingsController::kUnitsChangedGPSNotification})
-        NSNotificationCenter::defaultCenter()->postNotificationName(text(name), Ref<NSObject>(sender), nullptr);
+        NSNotificationCenter::defaultCenter()->postNotificationName(nsString(name), Ref<NSObject>(sender), nullptr);
 }
 
 SettingsController::Services& installedServices()
@@ -163,7 +162,7 @@ SettingsController::SettingsController(BaseUserDefaults* store)
     : UITableViewController(UITableViewStyleGrouped)
     , store_(BaseObject::retain(store ? store : BaseUserDefaults::standardUserDefaults(1)))
 {
-    setTitle(text("Settings"));
+    setTitle(nsString("Settings"));
     tabBarItem()->setImage(UIImage::imageNamed("thesettings.png"));
     // The base library's store follows every change of the platform defaults,
     // keeping what it holds that is not synchronised yet.
@@ -174,7 +173,7 @@ SettingsController::SettingsController(BaseUserDefaults* store)
             BaseAutoreleasePool pool;
             followed->mergeFromSystem();
         },
-        text(NSUserDefaultsDidChangeNotification).get(), nullptr);
+        nsString(NSUserDefaultsDidChangeNotification).get(), nullptr);
     defaultCell_ = textCell("DefaultCell", "Revert to factory settings", UIColor::redColor());
     reportIssueCell_ = textCell("DiagnosticCell", "Report an issue", UIColor::blueColor());
 }
@@ -188,7 +187,7 @@ SettingsController::~SettingsController()
 Ref<UITableViewCell> SettingsController::textCell(const char* reuseIdentifier, const char* label, Ref<UIColor> colour)
 {
     auto cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, reuseIdentifier);
-    cell->textLabel()->setText(text(label));
+    cell->textLabel()->setText(nsString(label));
     cell->textLabel()->setTextColor(std::move(colour));
     return cell;
 }
@@ -256,7 +255,7 @@ void SettingsController::viewDidLoad()
     for (const SwitchSpec& spec : kSwitches) {
         auto cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, spec.key);
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
-        cell->textLabel()->setText(text(spec.label));
+        cell->textLabel()->setText(nsString(spec.label));
         auto control = makeRef<UISwitch>(CGRectMake(kRowWidth - 66, 8, 51, 31));
         cell->setAccessoryView(control);
         const std::string key = spec.key;
@@ -275,20 +274,20 @@ void SettingsController::viewDidLoad()
         switchCells_.push_back(cell);
     }
     calibrateSlipballCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, kCalibrateRow);
-    calibrateSlipballCell_->textLabel()->setText(text("Calibrate slip ball"));
+    calibrateSlipballCell_->textLabel()->setText(nsString("Calibrate slip ball"));
 
     emailCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, kEmailRow);
     emailCell_->setSelectionStyle(UITableViewCellSelectionStyleNone);
-    emailCell_->textLabel()->setText(text("Default e-mail"));
+    emailCell_->textLabel()->setText(nsString("Default e-mail"));
     emailField_ = makeRef<UITextField>(CGRectMake(130, 11, kRowWidth - 140, 22));
-    emailField_->setPlaceholder(text("name@example.com"));
+    emailField_->setPlaceholder(nsString("name@example.com"));
     emailField_->setKeyboardType(UIKeyboardTypeASCIICapable);
     emailCell_->contentView()->addSubview(emailField_);
 
     versionCell_ = makeRef<UITableViewCell>(UITableViewCellStyleValue1, kVersionRow);
     versionCell_->setSelectionStyle(UITableViewCellSelectionStyleNone);
-    versionCell_->textLabel()->setText(text(infoText("CFBundleDisplayName")));
-    versionCell_->detailTextLabel()->setText(text(infoText("CFBundleShortVersionString")));
+    versionCell_->textLabel()->setText(nsString(infoText("CFBundleDisplayName")));
+    versionCell_->detailTextLabel()->setText(nsString(infoText("CFBundleShortVersionString")));
     if (isTablet())
         setContentSizeForViewInPopover(CGSizeMake(320, 352));
 }
@@ -306,7 +305,7 @@ void SettingsController::viewWillAppear(bool animated)
     view();
     for (std::size_t i = 0; i < kSwitchCount; ++i)
         switches_[i]->setOn(boolForKey(kSwitches[i].key) != kSwitches[i].inverted);
-    Ref<NSObject> email = defaults()->objectForKey(text(kDefaultEmailKey).get());
+    Ref<NSObject> email = defaults()->objectForKey(nsString(kDefaultEmailKey).get());
     auto* address = dynamic_cast<NSString*>(email.get());
     emailField_->setText(address ? Ref<NSString>(address) : nullptr);
     UITableViewController::viewWillAppear(animated);
@@ -338,9 +337,9 @@ void SettingsController::viewWillDisappear(bool animated)
     writeSwitchesBack();
     NSString* email = emailField_->text();
     if (email && !email->text().empty())
-        defaults()->setObject(Ref<NSString>(email), text(kDefaultEmailKey));
+        defaults()->setObject(Ref<NSString>(email), nsString(kDefaultEmailKey));
     else
-        defaults()->removeObjectForKey(text(kDefaultEmailKey).get());
+        defaults()->removeObjectForKey(nsString(kDefaultEmailKey).get());
     defaults()->synchronize();
     QueuedRequestsManager::sharedManager()->setWifiOnly(!mobileDownloads);
     if (services().updateUnits)
@@ -406,19 +405,19 @@ Ref<NSString> SettingsController::tableView_titleForHeaderInSection(UITableView*
     const std::vector<std::string> names = sections();
     if (section < 0 || section >= static_cast<long>(names.size()))
         return nullptr;
-    return text(names[static_cast<std::size_t>(section)]);
+    return nsString(names[static_cast<std::size_t>(section)]);
 }
 
 Ref<UITableViewCell> SettingsController::choiceCell(const std::string& row)
 {
     auto cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "settingCell");
-    cell->textLabel()->setText(text(row));
+    cell->textLabel()->setText(nsString(row));
     if (row == kAudioRow) {
         cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
         return cell;
     }
     const ChoiceRow* choice = choiceRow(row);
-    cell->detailTextLabel()->setText(text(getConstrainedValuesForArray(choice->shown(), choice->key)));
+    cell->detailTextLabel()->setText(nsString(getConstrainedValuesForArray(choice->shown(), choice->key)));
     return cell;
 }
 
@@ -443,18 +442,18 @@ Ref<UITableViewCell> SettingsController::makeCell(const std::string& row)
     cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
     const Services& hooks = services();
     if (row == kPairingSecretRow) {
-        cell->textLabel()->setText(text("Pairing secret"));
+        cell->textLabel()->setText(nsString("Pairing secret"));
         // The keychain keeps it; shown so that the desktop edition can be paired.
         BaseAutoreleasePool pool;
         BaseString* secret = SyncServer::pairingSecret();
-        cell->detailTextLabel()->setText(text(secret ? secret->cString() : "n/a"));
+        cell->detailTextLabel()->setText(nsString(secret ? secret->cString() : "n/a"));
         return cell;
     }
     const bool website = boolForKey(kEnableWebsiteKey);
     const bool isWebPage = row == kServerAddressRow;
     const auto& address = isWebPage ? hooks.serverAddress : hooks.DAVAddress;
-    cell->textLabel()->setText(text(isWebPage ? "Web page" : "WebDAV"));
-    cell->detailTextLabel()->setText(text(website && address ? address() : "Off"));
+    cell->textLabel()->setText(nsString(isWebPage ? "Web page" : "WebDAV"));
+    cell->detailTextLabel()->setText(nsString(website && address ? address() : "Off"));
     return cell;
 }
 
@@ -482,7 +481,7 @@ void SettingsController::openPicker(const std::string& row)
     if (!navigation || navigation->topViewController() != this)
         return;
     Ref<MultivaluesSettingController> picker = MultivaluesSettingController::tempController();
-    picker->setTitle(text(row));
+    picker->setTitle(nsString(row));
     picker->setValues(choice->choices());
     picker->setSettingName(choice->key);
     navigation->pushViewController(picker, true);
@@ -505,9 +504,9 @@ void SettingsController::tableView_didSelectRowAtIndexPath(UITableView* tableVie
         if (navigation && services().audioSettingsController)
             navigation->pushViewController(services().audioSettingsController(), true);
     } else if (row == kCalibrateRow) {
-        makeRef<UIAlertView>(text("Slipball calibration"),
-                             text("Put your device on a flat surface and press the \"calibrate\" button."), this,
-                             text("Calibrate"), std::vector<Ref<NSString>>{})
+        makeRef<UIAlertView>(nsString("Slipball calibration"),
+                             nsString("Put your device on a flat surface and press the \"calibrate\" button."), this,
+                             nsString("Calibrate"), std::vector<Ref<NSString>>{})
             ->show();
     } else if (row == kReportRow) {
         const std::string warning =
@@ -518,16 +517,16 @@ void SettingsController::tableView_didSelectRowAtIndexPath(UITableView* tableVie
             ". You can use this function to send us a report about a bug or any other issue by email. Some "
             "diagnostic files will be attached to your email. Those files contain useful information that can help "
             "us reproduce the exact conditions of the issue.";
-        auto alert = makeRef<UIAlertView>(text("Report an issue"), text(warning), this, text("Cancel"),
-                                          std::vector<Ref<NSString>>{text("Continue")});
+        auto alert = makeRef<UIAlertView>(nsString("Report an issue"), nsString(warning), this, nsString("Cancel"),
+                                          std::vector<Ref<NSString>>{nsString("Continue")});
         diagnosticAlert_ = alert.get();
         alert->show();
     } else if (row == kDefaultRow) {
         auto alert = makeRef<UIAlertView>(
-            text("Reset all settings ?"),
-            text("Do you really want to revert to factory settings ? User data such as map and flight plans will not "
+            nsString("Reset all settings ?"),
+            nsString("Do you really want to revert to factory settings ? User data such as map and flight plans will not "
                  "be affected. Upon reset, the Application will quit."),
-            this, text("Cancel"), std::vector<Ref<NSString>>{text("Reset")});
+            this, nsString("Cancel"), std::vector<Ref<NSString>>{nsString("Reset")});
         defaultAlert_ = alert.get();
         alert->show();
     }
@@ -568,10 +567,10 @@ void SettingsController::turnOnGSMDownload(UIControl* sender)
 {
     if (!static_cast<UISwitch*>(sender)->isOn())
         return;
-    makeRef<UIAlertView>(text("Warning"),
-                         text("Downloading data such as maps over the GSM/EDGE/3G network may result in unexpected "
+    makeRef<UIAlertView>(nsString("Warning"),
+                         nsString("Downloading data such as maps over the GSM/EDGE/3G network may result in unexpected "
                               "cost on you data plan. You should use Wifi network whenever possible."),
-                         nullptr, text("OK"), std::vector<Ref<NSString>>{})
+                         nullptr, nsString("OK"), std::vector<Ref<NSString>>{})
         ->show();
 }
 
@@ -610,18 +609,18 @@ void SettingsController::factoryReset()
 void SettingsController::sendDiagnosticByEmail()
 {
     if (!MFMailComposeViewController::canSendMail()) {
-        makeRef<UIAlertView>(text("Error"),
-                             text("Your device is currently not configured to send mails. Please setup an email "
+        makeRef<UIAlertView>(nsString("Error"),
+                             nsString("Your device is currently not configured to send mails. Please setup an email "
                                   "account before trying to send data by email."),
-                             nullptr, text("OK"), std::vector<Ref<NSString>>{})
+                             nullptr, nsString("OK"), std::vector<Ref<NSString>>{})
             ->show();
         return;
     }
     auto mail = makeRef<MFMailComposeViewController>();
     mail->setMailComposeDelegate(this);
     mail->setToRecipients({kSupportAddress});
-    mail->setSubject(text("iOS - Pelindor issue report"));
-    mail->setMessageBody(text("Please provide a description of your issue :\n\n"), false);
+    mail->setSubject(nsString("iOS - Pelindor issue report"));
+    mail->setMessageBody(nsString("Please provide a description of your issue :\n\n"), false);
     mail->addAttachmentData(DeviceDiagnostic::deviceDiagnostic().get(), "text/plain", "Device.txt");
     mail->addAttachmentData(DeviceDiagnostic::addonsDiagnostic().get(), "text/plain", "Addons.txt");
     mail->addAttachmentData(DeviceDiagnostic::memoryDiagnostic().get(), "text/plain", "Memory.txt");

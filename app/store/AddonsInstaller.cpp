@@ -33,6 +33,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/BaseFileDigest.h"
@@ -41,8 +42,6 @@
 #include "qlx/storage/StoragePaths.h"
 
 namespace {
-
-BaseString* text(const char* cString) { return BaseString::stringWithCString(cString); }
 
 BaseString* stringMember(BaseDictionary* dictionary, const char* name)
 {
@@ -113,8 +112,8 @@ AddonsInstaller::AddonsInstaller()
 {
     NotificationCenter* center = NotificationCenter::defaultCenter();
     center->addObserver(this, &kDownloadCompleteNotification);
-    center->addObserver(this, text(kReceivedFromSyncNotification));
-    center->addObserver(this, text(BaseInstalledAddon::kDidRemoveResourcesNotification));
+    center->addObserver(this, baseString(kReceivedFromSyncNotification));
+    center->addObserver(this, baseString(BaseInstalledAddon::kDidRemoveResourcesNotification));
 }
 
 const char* AddonsInstaller::className() const { return "AddonsInstaller"; }
@@ -123,14 +122,14 @@ namespace {
 
 void post(const char* name, BaseDictionary* data, BaseObject* sender)
 {
-    NotificationCenter::defaultCenter()->postNotification(text(name), data, sender, nullptr);
+    NotificationCenter::defaultCenter()->postNotification(baseString(name), data, sender, nullptr);
 }
 
 void postPathDidChange(BaseString* path, BaseObject* sender)
 {
     auto* data = new (0) BaseDictionary();
     data->setObjectForCStringKey(path, "PATH_DID_CHANGE_PATH");
-    BaseEventLoop::mainLoop()->postMessage(text("PATH_DID_CHANGE"), data, sender, 1);
+    BaseEventLoop::mainLoop()->postMessage(baseString("PATH_DID_CHANGE"), data, sender, 1);
 }
 
 void postNewMap(BaseString* path, BaseObject* sender)
@@ -238,11 +237,11 @@ bool AddonsInstaller::installDownloadedFile(BaseString* path, BaseDictionary* in
         record->setObjectForCStringKey(resourceKey, "key");
         // A "checksum" of the package's header stays, as it does in the package's meta.
         if (digest && !digest->hexDigest().empty() && !record->objectForCStringKey("checksum"))
-            record->setObjectForCStringKey(text(digest->hexDigest().c_str()), "checksum");
+            record->setObjectForCStringKey(baseString(digest->hexDigest().c_str()), "checksum");
         (void)BaseInstalledAddon::addonForKey(addonKey)->updateResourceFromInformation(record, installed);
         return true;
     }
-    BaseUserAlert::show(text("Unable to install this file"),
+    BaseUserAlert::show(baseString("Unable to install this file"),
                         BaseString::stringWithFormat("An error occured while trying to install this file %S. Please "
                                                      "reboot your device and try again.",
                                                      path->lastPathComponent(1)),
@@ -284,7 +283,7 @@ bool AddonsInstaller::installByExtension(const std::string& extension, BaseStrin
             std::error_code ignored;  // a folder that cannot be made fails the copy
             std::filesystem::create_directories(folder, ignored);
             if (!folder.empty() && replaceDatabase(std::string(path->view()), destination))
-                installed->addObject(text(destination.c_str()));
+                installed->addObject(baseString(destination.c_str()));
             break;
         }
         post(kReloadAllSourcesNotification, nullptr, this);

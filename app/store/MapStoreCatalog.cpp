@@ -11,6 +11,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSScanner.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/bridge/BaseStringBridge.h"
 #include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseArray.h"
@@ -24,14 +25,9 @@ namespace {
 
 constexpr char kInstalledResourcesFolder[] = "Installed resources";
 
-Ref<NSString> text(const std::string& value)
-{
-    return NSString::stringWithBytes(value.data(), value.size());
-}
-
 NSString* stringIn(const NSDictionary* dictionary, const char* key)
 {
-    return dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(text(key).get()).get()) : nullptr;
+    return dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(nsString(key).get()).get()) : nullptr;
 }
 
 // The folder of the records, resolved for the shared object: moved out of the
@@ -140,14 +136,14 @@ bool MapStoreCatalog::registerResource(const NSString* resourceKey, const NSStri
 
     Ref<NSMutableDictionary> entry = NSMutableDictionary::dictionaryWithCapacity(3);
     if (hash)
-        entry->setObject(Ref<NSObject>(const_cast<NSString*>(hash)), text("hash"));
+        entry->setObject(Ref<NSObject>(const_cast<NSString*>(hash)), nsString("hash"));
     if (name)
-        entry->setObject(Ref<NSObject>(const_cast<NSString*>(name)), text("name"));
+        entry->setObject(Ref<NSObject>(const_cast<NSString*>(name)), nsString("name"));
     const std::size_t count = installationPaths ? installationPaths->count() : 0;
     if (count == 1)
-        entry->setObject(installationPaths->objectAtIndex(0), text("path"));
+        entry->setObject(installationPaths->objectAtIndex(0), nsString("path"));
     else if (count > 1)
-        entry->setObject(Ref<NSObject>(const_cast<NSArray*>(installationPaths)), text("paths-cluster"));
+        entry->setObject(Ref<NSObject>(const_cast<NSArray*>(installationPaths)), nsString("paths-cluster"));
     record->setObject(entry, Ref<NSObject>(const_cast<NSString*>(resourceKey)));
 
     Ref<NSError> error;
@@ -170,7 +166,7 @@ Ref<NSString> MapStoreCatalog::nameSizeDescriptionForResource(const NSDictionary
         if (dot != std::string::npos && dot > 0 && name.find('/', dot) == std::string::npos)
             name.erase(dot);
     }
-    return text(name + " (" + humanReadableFileSize(static_cast<uint64_t>(sizeFromResource(resource)))->text() + ")");
+    return nsString(name + " (" + humanReadableFileSize(static_cast<uint64_t>(sizeFromResource(resource)))->text() + ")");
 }
 
 long long MapStoreCatalog::sizeFromResource(const NSDictionary* resource)
@@ -221,7 +217,7 @@ Ref<NSDate> MapStoreCatalog::dateForDateTag(const NSString* tag)
     // Each part read as an integer: its leading number, 0 without one.
     auto part = [&value](std::size_t from, std::size_t to) {
         long long number = 0;
-        NSScanner::scannerWithString(text(value.substr(from, to - from)).get())->scanLongLong(&number);
+        NSScanner::scannerWithString(nsString(value.substr(from, to - from)).get())->scanLongLong(&number);
         return number;
     };
     CivilTime day;

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/NSStringText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseRef.h"
@@ -19,22 +20,17 @@
 
 namespace {
 
-Ref<NSString> ns(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
 Ref<NSDictionary> item(std::initializer_list<std::pair<const char*, const char*>> fields)
 {
     Ref<NSMutableDictionary> dictionary = NSMutableDictionary::dictionaryWithCapacity(fields.size());
     for (const auto& [key, value] : fields)
-        dictionary->setObject(ns(value), ns(key));
+        dictionary->setObject(nsString(value), nsString(key));
     return dictionary;
 }
 
 std::string textIn(const NSDictionary* dictionary, const char* key)
 {
-    auto* value = dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(ns(key).get()).get()) : nullptr;
+    auto* value = dictionary ? dynamic_cast<NSString*>(dictionary->objectForKey(nsString(key).get()).get()) : nullptr;
     return value ? value->text() : "<none>";
 }
 
@@ -101,7 +97,7 @@ TEST(MapStoreCatalogTextTest, DateTagsGoToTheUtcDayAndBackToItsLastMinute)
         {"2012-02-30", 1330646340},  // carried over into 1 March
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MapStoreCatalog::dateForDateTag(ns(c.tag).get())->timeIntervalSince1970(), c.seconds) << c.tag;
+        EXPECT_EQ(MapStoreCatalog::dateForDateTag(nsString(c.tag).get())->timeIntervalSince1970(), c.seconds) << c.tag;
     EXPECT_EQ(MapStoreCatalog::dateForDateTag(nullptr), nullptr);
 }
 
@@ -125,7 +121,7 @@ protected:
         if (!catalog_) {
             BaseAutoreleasePool pool;
             auto service = adoptRef(new BaseStoreCatalog(baseString(store_->catalogBaseURL()), nullptr, true));
-            catalog_ = Ref<MapStoreCatalog>(new MapStoreCatalog(service.get(), ns(records)));
+            catalog_ = Ref<MapStoreCatalog>(new MapStoreCatalog(service.get(), nsString(records)));
         }
         return catalog_.get();
     }
@@ -149,45 +145,45 @@ TEST_F(MapStoreCatalogTest, AResourceBelongsToTheFirstBundleOfTheAnswerThatBegin
 {
     // Both "ch.quorvik.osm.alps" and "ch.quorvik.osm.alps.north" begin the key;
     // the service lists the shorter first, and the first one wins.
-    Ref<NSString> bundle = catalog()->bundleForResource(ns("ch.quorvik.osm.alps.north.sheet2").get());
+    Ref<NSString> bundle = catalog()->bundleForResource(nsString("ch.quorvik.osm.alps.north.sheet2").get());
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->text(), "ch.quorvik.osm.alps");
-    EXPECT_FALSE(catalog()->bundleForResource(ns("ch.quorvik.osm.nowhere.x").get()));
+    EXPECT_FALSE(catalog()->bundleForResource(nsString("ch.quorvik.osm.nowhere.x").get()));
 }
 
 TEST_F(MapStoreCatalogTest, RegisteringWritesOnePathOrACluster)
 {
     Ref<NSMutableArray> two = NSMutableArray::arrayWithCapacity(2);
-    two->addObject(ns("/maps/a"));
-    two->addObject(ns("/charts/a"));
-    ASSERT_TRUE(catalog()->registerResource(ns("ch.quorvik.osm.alps.sheet1").get(), ns("abc").get(), two.get(),
-                                            ns("Alps%20sheet%201.hpk").get()));
+    two->addObject(nsString("/maps/a"));
+    two->addObject(nsString("/charts/a"));
+    ASSERT_TRUE(catalog()->registerResource(nsString("ch.quorvik.osm.alps.sheet1").get(), nsString("abc").get(), two.get(),
+                                            nsString("Alps%20sheet%201.hpk").get()));
     Ref<NSDictionary> written = record("ch.quorvik.osm.alps");
     ASSERT_TRUE(written);
-    auto* entry = dynamic_cast<NSDictionary*>(written->objectForKey(ns("ch.quorvik.osm.alps.sheet1").get()).get());
+    auto* entry = dynamic_cast<NSDictionary*>(written->objectForKey(nsString("ch.quorvik.osm.alps.sheet1").get()).get());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(textIn(entry, "hash"), "abc");
     EXPECT_EQ(textIn(entry, "name"), "Alps%20sheet%201.hpk");
     EXPECT_EQ(textIn(entry, "path"), "<none>");
-    EXPECT_TRUE(entry->objectForKey(ns("paths-cluster").get())->isEqual(two.get()));
+    EXPECT_TRUE(entry->objectForKey(nsString("paths-cluster").get())->isEqual(two.get()));
 
     // Again with one path: "path" alone; another resource of the bundle joins the record.
     Ref<NSMutableArray> one = NSMutableArray::arrayWithCapacity(1);
-    one->addObject(ns("/maps/b"));
-    ASSERT_TRUE(catalog()->registerResource(ns("ch.quorvik.osm.alps.sheet1").get(), ns("def").get(), one.get(),
-                                            ns("Alps%20sheet%201.hpk").get()));
-    ASSERT_TRUE(catalog()->registerResource(ns("ch.quorvik.osm.alps.north.sheet2").get(), ns("123").get(), nullptr,
-                                            ns("Alps%20north.hpk").get()));
+    one->addObject(nsString("/maps/b"));
+    ASSERT_TRUE(catalog()->registerResource(nsString("ch.quorvik.osm.alps.sheet1").get(), nsString("def").get(), one.get(),
+                                            nsString("Alps%20sheet%201.hpk").get()));
+    ASSERT_TRUE(catalog()->registerResource(nsString("ch.quorvik.osm.alps.north.sheet2").get(), nsString("123").get(), nullptr,
+                                            nsString("Alps%20north.hpk").get()));
     written = record("ch.quorvik.osm.alps");
     ASSERT_TRUE(written);
     EXPECT_EQ(written->count(), 2u) << TemporaryDevice::readFile(records + "/ch.quorvik.osm.alps.plist");
-    entry = dynamic_cast<NSDictionary*>(written->objectForKey(ns("ch.quorvik.osm.alps.sheet1").get()).get());
+    entry = dynamic_cast<NSDictionary*>(written->objectForKey(nsString("ch.quorvik.osm.alps.sheet1").get()).get());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(textIn(entry, "hash"), "def");
     EXPECT_EQ(textIn(entry, "path"), "/maps/b");
-    EXPECT_FALSE(entry->objectForKey(ns("paths-cluster").get()));
+    EXPECT_FALSE(entry->objectForKey(nsString("paths-cluster").get()));
     auto* pathless =
-        dynamic_cast<NSDictionary*>(written->objectForKey(ns("ch.quorvik.osm.alps.north.sheet2").get()).get());
+        dynamic_cast<NSDictionary*>(written->objectForKey(nsString("ch.quorvik.osm.alps.north.sheet2").get()).get());
     ASSERT_NE(pathless, nullptr);
     EXPECT_EQ(pathless->count(), 2u);
 }
@@ -195,32 +191,32 @@ TEST_F(MapStoreCatalogTest, RegisteringWritesOnePathOrACluster)
 TEST_F(MapStoreCatalogTest, AResourceWithoutABundleIsLoggedAndNotRecorded)
 {
     CapturingDiagnostics diagnostics;
-    EXPECT_FALSE(catalog()->registerResource(ns("ch.quorvik.osm.nowhere.x").get(), ns("abc").get(), nullptr,
-                                             ns("x.hpk").get()));
+    EXPECT_FALSE(catalog()->registerResource(nsString("ch.quorvik.osm.nowhere.x").get(), nsString("abc").get(), nullptr,
+                                             nsString("x.hpk").get()));
     EXPECT_NE(diagnostics.text().find("ch.quorvik.osm.nowhere.x"), std::string::npos) << diagnostics.text();
     EXPECT_TRUE(std::filesystem::is_empty(records));
 }
 
 TEST_F(MapStoreCatalogTest, TheCallsAnswerPlatformValuesWithThePlatformRuleForInfo)
 {
-    Ref<NSMutableDictionary> alps = catalog()->getBundleForKey(ns("ch.quorvik.osm.alps").get());
+    Ref<NSMutableDictionary> alps = catalog()->getBundleForKey(nsString("ch.quorvik.osm.alps").get());
     ASSERT_TRUE(alps);
     EXPECT_EQ(textIn(alps.get(), "name"), "Alps (synthetic)");
     // A mutable copy: the caller may change it.
-    alps->setObject(ns("changed"), ns("name"));
-    Ref<NSMutableDictionary> braceless = catalog()->getBundleForKey(ns("ch.quorvik.osm.braceless").get());
+    alps->setObject(nsString("changed"), nsString("name"));
+    Ref<NSMutableDictionary> braceless = catalog()->getBundleForKey(nsString("ch.quorvik.osm.braceless").get());
     ASSERT_TRUE(braceless);
     EXPECT_EQ(textIn(braceless.get(), "info"), "<none>");
     EXPECT_EQ(textIn(braceless.get(), "name"), "Braceless");
-    EXPECT_FALSE(catalog()->getBundleForKey(ns("ch.quorvik.osm.broken").get()));
-    EXPECT_FALSE(catalog()->getBundlesForResource(ns("ch.quorvik.osm.nowhere.x").get()));
+    EXPECT_FALSE(catalog()->getBundleForKey(nsString("ch.quorvik.osm.broken").get()));
+    EXPECT_FALSE(catalog()->getBundlesForResource(nsString("ch.quorvik.osm.nowhere.x").get()));
 
-    Ref<NSArray> files = catalog()->getFilesForBundle(ns("ch.quorvik.osm.braceless").get(), nullptr);
+    Ref<NSArray> files = catalog()->getFilesForBundle(nsString("ch.quorvik.osm.braceless").get(), nullptr);
     ASSERT_TRUE(files);
     ASSERT_EQ(files->count(), 1u);
     EXPECT_EQ(textIn(dynamic_cast<NSDictionary*>(files->objectAtIndex(0).get()), "info"), "<none>");
     // Nothing came: an empty list, not nil.
-    Ref<NSArray> none = catalog()->getFilesForBundle(ns("ch.quorvik.osm.nowhere").get(),
+    Ref<NSArray> none = catalog()->getFilesForBundle(nsString("ch.quorvik.osm.nowhere").get(),
                                                      NSDate::dateWithTimeIntervalSince1970(1365377400).get());
     ASSERT_TRUE(none);
     EXPECT_EQ(none->count(), 0u);

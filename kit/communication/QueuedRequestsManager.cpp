@@ -5,6 +5,7 @@
 #include "kit/communication/AsynchronousRemoteDataObject.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIAlertView.h"
 
 const char* const kRequestQueueStartedNotification = "RequestQueueStarted";
@@ -15,11 +16,6 @@ namespace {
 
 // The monitor watches the path to the add-on store's host.
 constexpr char kWatchedHost[] = "www.pelindor.com";
-
-Ref<NSString> text(const char* value)
-{
-    return NSString::stringWithUTF8String(value);
-}
 
 }  // namespace
 
@@ -50,7 +46,7 @@ QueuedRequestsManager::QueuedRequestsManager(bool wifiOnly)
     fileQueue_.reserve(50);
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification* notification) { reachabilityChanged(notification); },
-        text(kReachabilityChangedNotification).get(), nullptr);
+        nsString(kReachabilityChangedNotification).get(), nullptr);
 }
 
 QueuedRequestsManager::~QueuedRequestsManager()
@@ -190,10 +186,10 @@ void QueuedRequestsManager::requestDownloadOver3G()
     downloadOver3GrequestSent_ = true;
     // These texts are shown as they are, in every language.
     Ref<UIAlertView> alert(new UIAlertView(
-        text("Télécharger avec le réseau mobile ?"),
-        text("Votre appareil n'est actuellement pas connecté a un réseau WIFI. Souhaitez-vous télécharger les "
+        nsString("Télécharger avec le réseau mobile ?"),
+        nsString("Votre appareil n'est actuellement pas connecté a un réseau WIFI. Souhaitez-vous télécharger les "
              "contenus avec le réseau mobile ? Attention, ceci pourrait occasioner des frais supplémentaires."),
-        this, text("Annuler"), {text("OK")}));
+        this, nsString("Annuler"), {nsString("OK")}));
     alert->show();
 }
 
@@ -228,7 +224,7 @@ void QueuedRequestsManager::reachabilityChanged(NSNotification* notification)
 
 void QueuedRequestsManager::post(const char* name)
 {
-    NSNotificationCenter::defaultCenter()->postNotificationName(text(name), Ref<NSObject>(this), nullptr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(name), Ref<NSObject>(this), nullptr);
 }
 
 void QueuedRequestsManager::setWifiOnly(bool value)

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
 #include "qlx/sql/SQLConnection.h"
 
@@ -23,11 +24,6 @@ constexpr int kOpenReadOnly = SQLITE_OPEN_READONLY;                         // 0
 constexpr int kOpenReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;  // 0x6
 constexpr std::size_t kKeyLength = 64;
 constexpr double kSlowQuerySeconds = 0.25;
-
-Ref<NSString> stringFrom(std::string_view text)
-{
-    return NSString::stringWithBytes(text.data(), text.size());
-}
 
 // Characters, not bytes, of UTF-8 text.
 std::size_t characterCount(std::string_view text)
@@ -95,21 +91,21 @@ Ref<NSString> numberText(const NSNumber& number)
     char buffer[400];
     if (number.kind() != NSNumber::Kind::Double) {
         const char* end = std::to_chars(buffer, std::end(buffer), number.longLongValue()).ptr;
-        return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        return nsString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     const double value = number.doubleValue();
     // A whole number of the integer range (not 0, which may be -0) reads
     // the same as an integer: the common case, and much quicker to write.
     if (std::trunc(value) == value && value != 0 && std::fabs(value) < 1e18) {
         const char* end = std::to_chars(buffer, std::end(buffer), static_cast<long long>(value)).ptr;
-        return stringFrom(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        return nsString(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
     }
     if (std::trunc(value) == value)
-        return stringFrom(charsText(buffer, value, std::chars_format::fixed, 0));
+        return nsString(charsText(buffer, value, std::chars_format::fixed, 0));
     const std::string_view sixDecimals = charsText(buffer, value, std::chars_format::fixed, 6);
     double readBack = 0;
     std::from_chars(sixDecimals.data(), sixDecimals.data() + sixDecimals.size(), readBack);
-    return stringFrom(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
+    return nsString(readBack == value ? sixDecimals : charsText(buffer, value, std::nullopt, 0));
 }
 
 Ref<NSString> valueText(NSObject* value)
@@ -154,7 +150,7 @@ Ref<NSString> placeholdersFor(std::size_t count)
         placeholders[i] = ',';
     if (!placeholders.empty())
         placeholders.pop_back();
-    return stringFrom(placeholders);
+    return nsString(placeholders);
 }
 
 std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::string_view suffix)
@@ -189,7 +185,7 @@ std::optional<Assignments> assignmentsFrom(const NSDictionary* dictionary, std::
             });
         if (!plain)
             return std::nullopt;
-        last = {std::move(keys), std::string(suffix), stringFrom(columns), placeholdersFor(count)};
+        last = {std::move(keys), std::string(suffix), nsString(columns), placeholdersFor(count)};
     }
     assignments.columns = last.columns;
     assignments.placeholders = last.placeholders;
@@ -490,7 +486,7 @@ Ref<NSArray> SQLWrapperObjC::getInfoForTable(const NSString* table)
     if (!name)
         return nullptr;
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(50);
-    if (!executeQuery(stringFrom("PRAGMA table_info(" + *name + ");").get(), rows.get()))
+    if (!executeQuery(nsString("PRAGMA table_info(" + *name + ");").get(), rows.get()))
         return nullptr;
     return rows;
 }
@@ -501,7 +497,7 @@ long long SQLWrapperObjC::maxIDFromTable(const NSString* table)
     if (!name)
         return kNoMaxID;
     Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(10);
-    if (!executeQuery(stringFrom("SELECT MAX(id) from " + *name + ";").get(), rows.get()) || rows->count() == 0)
+    if (!executeQuery(nsString("SELECT MAX(id) from " + *name + ";").get(), rows.get()) || rows->count() == 0)
         return kNoMaxID;
     const auto* row = dynamic_cast<const NSDictionary*>(rows->objectAtIndex(0).get());
     Ref<NSObject> entry = row->objectForKey(NSString::stringWithUTF8String("MAX(id)").get());

@@ -3,18 +3,17 @@
 #include "kit/ui/DecimalNumberFormatter.h"
 #include "kit/ui/UITextInputCell.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UISwitch.h"
 
 namespace {
 
-Ref<NSString> nsText(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
-
 // The form keeps its cells: an empty reuse identifier keeps the table from queueing them.
 Ref<UITableViewCell> plainCell(UITableViewCellStyle style, const std::string& caption)
 {
     auto cell = makeRef<UITableViewCell>(style, "");
-    cell->textLabel()->setText(nsText(caption));
+    cell->textLabel()->setText(nsString(caption));
     return cell;
 }
 
@@ -91,7 +90,7 @@ void FormTableViewController::makeCells(Entry& entry)
     case FormRow::Kind::number:
     case FormRow::Kind::text: {
         auto cell = makeRef<UITextInputCell>("");
-        cell->label()->setText(nsText(row.caption));
+        cell->label()->setText(nsString(row.caption));
         // The cell itself has no document: the form reads what was typed once typing ends.
         cell->textField()->addTarget(
             this,
@@ -140,17 +139,17 @@ void FormTableViewController::show(const Entry& entry) const
         cell->setInput(NSNumber::numberWithDouble(base ? *base * perBase(row)
                                                        : static_cast<double>(UITextInputCell::noValue)));
         const FormRow::Unit* unit = row.shownUnit();
-        cell->postfix()->setText(unit ? nsText(unit->text) : nullptr);
+        cell->postfix()->setText(unit ? nsString(unit->text) : nullptr);
         break;
     }
     case FormRow::Kind::text: {
         const std::string* text = std::get_if<std::string>(&entry.value);
-        inputCell(entry)->setInput(nsText(text ? *text : std::string()));
+        inputCell(entry)->setInput(nsString(text ? *text : std::string()));
         break;
     }
     case FormRow::Kind::disclosure: {
         const std::string* detail = std::get_if<std::string>(&entry.value);
-        entry.cells.front()->detailTextLabel()->setText(detail ? nsText(*detail) : nullptr);
+        entry.cells.front()->detailTextLabel()->setText(detail ? nsString(*detail) : nullptr);
         break;
     }
     }
@@ -266,7 +265,7 @@ Ref<NSString> FormTableViewController::tableView_titleForHeaderInSection(UITable
     if (section < 0 || section >= static_cast<long>(sections_.size()))
         return nullptr;
     const std::string& header = sections_[static_cast<std::size_t>(section)].header;
-    return header.empty() ? nullptr : nsText(header);
+    return header.empty() ? nullptr : nsString(header);
 }
 
 void FormTableViewController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)

@@ -24,6 +24,7 @@
 #include "qlx/core/BaseLockableCollection.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/remote/BaseInstance.h"
 #include "qlx/remote/ReportMessage.h"
@@ -33,11 +34,6 @@ namespace {
 
 constexpr std::string_view kSpeaker = "pelindor.briefing";
 constexpr double kMetresPerNauticalMile = 1852;
-
-BaseString* text(const char* value)
-{
-    return BaseString::stringWithCString(value);
-}
 
 bool isValid(const BaseObject* indicator)
 {
@@ -229,13 +225,13 @@ void BriefingReruduzi::setMode(int mode)
     if (locationIndicators()->count() <= kMaximumIndicators)
         return;
     if (mode == kArea)
-        BaseUserAlert::show(text("Reduce area"),
-                            text("The selected area is too big and too many results would be returned. Please reduce "
+        BaseUserAlert::show(baseString("Reduce area"),
+                            baseString("The selected area is too big and too many results would be returned. Please reduce "
                                  "the briefing area (zoom in the map) and try again."),
                             nullptr);
     else
-        BaseUserAlert::show(text("Route too long"),
-                            text("The selected route is too long and/or crosses too many firs. Too many results "
+        BaseUserAlert::show(baseString("Route too long"),
+                            baseString("The selected route is too long and/or crosses too many firs. Too many results "
                                  "would be returned. Please reduce the route size and try again."),
                             nullptr);
 }
@@ -357,11 +353,11 @@ bool BriefingReruduzi::checkParameters()
     const char* reason = refusalReason();
     if (!reason)
         return true;
-    BaseUserAlert::show(text("Check parameters"),
+    BaseUserAlert::show(baseString("Check parameters"),
                         BaseString::stringWithFormat("The briefing could not be requested because %s. Please check "
                                                      "your input parameters and try again.",
                                                      reason),
-                        text("OK"));
+                        baseString("OK"));
     return false;
 }
 
@@ -374,7 +370,7 @@ BaseArray* BriefingReruduzi::requestArguments() const
         if (!isValid(fir) || !remaining->containsObject(fir))
             continue;
         auto* record = new (0) BaseDictionary();
-        record->setObjectForCStringKey(text("FIR"), "Type");
+        record->setObjectForCStringKey(baseString("FIR"), "Type");
         record->setObjectForCStringKey(fir, "ICAOCode");
         records->addObject(record);
         remaining->removeObject(fir);
@@ -385,7 +381,7 @@ BaseArray* BriefingReruduzi::requestArguments() const
         if (!isValid(indicator))
             continue;
         auto* record = new (0) BaseDictionary();
-        record->setObjectForCStringKey(text("Aerodrome"), "Type");
+        record->setObjectForCStringKey(baseString("Aerodrome"), "Type");
         record->setObjectForCStringKey(indicator, "ICAOCode");
         record->setObjectForCStringKey(BaseString::stringWithFormat("%i", sequence++), "SequenceNr");
         const char* subtype = sameText(departure_, indicator)     ? "Departure"
@@ -393,7 +389,7 @@ BaseArray* BriefingReruduzi::requestArguments() const
                               : contains(alternates_, indicator)  ? "Alternate"
                                                                   : nullptr;
         if (subtype)
-            record->setObjectForCStringKey(text(subtype), "Subtype");
+            record->setObjectForCStringKey(baseString(subtype), "Subtype");
         records->addObject(record);
     }
     auto* types = new (0) BaseDictionary();
@@ -418,7 +414,7 @@ bool BriefingReruduzi::requestSmartBriefing()
     setRetained(requestDate_, requested);
     release(requested);
     OnlineServicesDiscovery* services = services_ ? services_ : OnlineServicesDiscovery::sharedInstance();
-    BaseInstance* service = services->getService(text(kServiceName));
+    BaseInstance* service = services->getService(baseString(kServiceName));
     if (!service)
         return false;
     BaseArray* arguments = requestArguments();
@@ -482,12 +478,12 @@ void BriefingReruduzi::willSave()
     saved->setObjectForCStringKey(aerodromes, "aerodromes");
     release(aerodromes);
     if (route_)
-        saved->setObjectForCStringKey(text("1"), "has_route");
+        saved->setObjectForCStringKey(baseString("1"), "has_route");
 }
 
 void BriefingReruduzi::didSave()
 {
-    BaseEventLoop::mainLoop()->postMessage(text(kListDidChangeNotification), nullptr, this, 0);
+    BaseEventLoop::mainLoop()->postMessage(baseString(kListDidChangeNotification), nullptr, this, 0);
 }
 
 void BriefingReruduzi::didLoad()
@@ -511,12 +507,12 @@ BaseString* BriefingReruduzi::title()
 {
     BaseDictionary* saved = content();
     if (saved->intForCStringKey("has_route", 0) > 0)
-        return text("Route briefing");
+        return baseString("Route briefing");
     if (saved->intForCStringKey("has_area", 0) > 0)
-        return text("Area briefing");
+        return baseString("Area briefing");
     if (foundAerodromes_->count() > 0)
-        return text("Aerodrome briefing");
-    return text("Briefing");
+        return baseString("Aerodrome briefing");
+    return baseString("Briefing");
 }
 
 BaseString* BriefingReruduzi::descriptionText()
@@ -528,6 +524,6 @@ BaseString* BriefingReruduzi::descriptionText()
 BaseString* BriefingReruduzi::requestDateText()
 {
     if (!requestDate_)
-        return text("Unknown request date");
+        return baseString("Unknown request date");
     return BaseString::stringWithFormat("Requested on %S", formatNotamDate(requestDate_));
 }

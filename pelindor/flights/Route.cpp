@@ -13,6 +13,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/notification/NotificationCenter.h"
 
@@ -22,8 +23,6 @@ constexpr char kArea[] = "pelindor.flights";
 constexpr double kFeetPerMetre = 3.2808399;
 constexpr char kCreator[] = "Pelindor Pro for iOS and Android";
 constexpr char kMakerLinkText[] = "Quorvik LLC - Home of Pelindor Pro";
-
-BaseString* text(const char* value) { return BaseString::stringWithCString(value); }
 
 BaseDictionary* newDictionary() { return new (0) BaseDictionary; }
 
@@ -42,7 +41,7 @@ BaseObject* entry(const BaseDictionary* dictionary, const char* key)
 
 BaseDictionary* dictionaryAt(BaseObject* root, const char* keyPath)
 {
-    return root ? dynamic_cast<BaseDictionary*>(root->valueForKeyPath(text(keyPath))) : nullptr;
+    return root ? dynamic_cast<BaseDictionary*>(root->valueForKeyPath(baseString(keyPath))) : nullptr;
 }
 
 // The text of a value that is a string, or the text of a number.
@@ -90,15 +89,15 @@ Route::Route(BaseUserDefaults* store)
     , legWinds_(new BaseArray)
     , frequencies_(new BaseArray)
 {
-    magneticTracks_ = store_->boolForKey(text(kTrackMagneticKey));
-    store_->addObserver(observer_, text(kTrackMagneticKey));
+    magneticTracks_ = store_->boolForKey(baseString(kTrackMagneticKey));
+    store_->addObserver(observer_, baseString(kTrackMagneticKey));
     setDirty(true);
 }
 
 Route::~Route()
 {
     BaseAutoreleasePool pool;
-    store_->removeObserver(observer_, text(kTrackMagneticKey));
+    store_->removeObserver(observer_, baseString(kTrackMagneticKey));
     observer_->detach();
     release(observer_);
     release(store_);
@@ -116,10 +115,10 @@ void Route::didChangeValueForKey(BaseString* key, BaseObject*, int, BaseObject*)
     if (!key || std::strcmp(key->cString(), kTrackMagneticKey) != 0)
         return;
     BaseAutoreleasePool pool;
-    magneticTracks_ = store_->boolForKey(text(kTrackMagneticKey));
+    magneticTracks_ = store_->boolForKey(baseString(kTrackMagneticKey));
     fitLegWinds();
     setDirty(true);
-    NotificationCenter::defaultCenter()->postNotification(text(kRouteDidChangeNotification), nullptr, nullptr,
+    NotificationCenter::defaultCenter()->postNotification(baseString(kRouteDidChangeNotification), nullptr, nullptr,
                                                           nullptr);
 }
 
@@ -149,7 +148,7 @@ BaseString* Route::waypointIdentifiersString() const
     auto* joined = new (0) BaseString;
     for (uint32_t i = 0; i < waypoints_->count(); ++i) {
         if (i > 0)
-            joined->appendString(text(" "));
+            joined->appendString(baseString(" "));
         if (BaseString* identifier = textOf(dynamic_cast<BaseDictionary*>(waypoints_->objectAtIndex(i)), "waypoint_id"))
             joined->appendString(identifier);
     }
@@ -160,7 +159,7 @@ bool Route::setUserDefinedCruiseSpeed(BaseObject* value, bool saveNow)
 {
     {
         BaseCollectionLocker locker(this);
-        content()->setValueForKeyPath(value, text("extensions.user_defined_cruise_speed"), nullptr, 1);
+        content()->setValueForKeyPath(value, baseString("extensions.user_defined_cruise_speed"), nullptr, 1);
     }
     if (!saveNow)
         return true;
@@ -170,7 +169,7 @@ bool Route::setUserDefinedCruiseSpeed(BaseObject* value, bool saveNow)
 
 BaseString* Route::companionPath(const char* extension) const
 {
-    return path()->stringByDeletingPathExtension()->stringByAppendingString(text(extension));
+    return path()->stringByDeletingPathExtension()->stringByAppendingString(baseString(extension));
 }
 
 bool Route::saveWind()
@@ -239,7 +238,7 @@ BaseDictionary* Route::gpxPointFromWaypoint(const BaseDictionary* waypoint)
 {
     BaseDictionary* point = newDictionary();
     BaseString* identifier = textOf(waypoint, "waypoint_id");
-    point->setObjectForCStringKey(identifier ? identifier : text("WP"), "name");
+    point->setObjectForCStringKey(identifier ? identifier : baseString("WP"), "name");
     const int type = BaseDictionary::intForCStringKey(waypoint, "waypoint_type", 0);
     point->setObjectForCStringKey(WaypointsSymbols::waypointTypeName(type), "type");
     if (BaseString* name = textOf(waypoint, "waypoint_name"))
@@ -270,10 +269,10 @@ void Route::importNavigationPlan(const BaseDictionary* plan)
     if (BaseObject* title = entry(plan, "waypoint_name"))
         metadata->setObjectForCStringKey(title, "name");
     BaseDictionary* author = childDictionary(metadata, "author");
-    author->setObjectForCStringKey(text(kCreator), "name");
+    author->setObjectForCStringKey(baseString(kCreator), "name");
     BaseDictionary* link = childDictionary(author, "link");
-    link->setObjectForCStringKey(text(kMakerAddress), "url");
-    link->setObjectForCStringKey(text(kMakerLinkText), "text");
+    link->setObjectForCStringKey(baseString(kMakerAddress), "url");
+    link->setObjectForCStringKey(baseString(kMakerLinkText), "text");
     if (BaseObject* saveName = entry(plan, "saveName"))
         childDictionary(content, "extensions")->setObjectForCStringKey(saveName, "unique_id");
 
@@ -397,7 +396,7 @@ bool Route::loadContent()
         routes->addObject(empty);
         content()->setObjectForCStringKey(routes, "routes");
     }
-    if (BaseObject* speed = content()->valueForKeyPath(text("metadata.extensions.extensions.userDefinedSpeed")))
+    if (BaseObject* speed = content()->valueForKeyPath(baseString("metadata.extensions.extensions.userDefinedSpeed")))
         setUserDefinedCruiseSpeed(speed, false);
     if (auto* list = dynamic_cast<BaseArray*>(frequencies))
         frequencies_->addObjectsFromArray(list);
@@ -424,8 +423,8 @@ bool Route::saveContent(uint32_t)
     if (!isDirty())
         return saveWind();
     BaseString* originalPath = retain(path());
-    if (path()->hasSuffixString(text("nav")))
-        setPath(path()->stringByDeletingPathExtension()->stringByAppendingString(text(".gpx")));
+    if (path()->hasSuffixString(baseString("nav")))
+        setPath(path()->stringByDeletingPathExtension()->stringByAppendingString(baseString(".gpx")));
 
     auto* route = const_cast<BaseDictionary*>(routeAt(0));
     if (!route) {

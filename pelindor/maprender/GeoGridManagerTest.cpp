@@ -15,6 +15,7 @@
 #include "platform/testing/TestBitmap.h"
 #include "qlx/draw/BaseImage.h"
 #include "qlx/notification/NotificationCenter.h"
+#include "qlx/testing/BaseStringText.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ void post(const char* name)
     BaseAutoreleasePool pool;
     NotificationCenter::defaultCenter()->postNotification(BaseString::stringWithCString(name), nullptr, nullptr, nullptr);
 }
-
-std::string text(const BaseString* s) { return s ? s->cString() : "<null>"; }
 
 class GeoGridManagerTest : public ::testing::Test {
 protected:
@@ -85,14 +84,14 @@ TEST_F(GeoGridManagerTest, CellsLieOnTheGridOfTheScaleAndCoverTheView)
     ASSERT_FALSE(cells.empty());
     for (GeoGridCell* cell : cells) {
         const BaseRect geo = cell->geoRect();
-        SCOPED_TRACE(text(cell->key()));
+        SCOPED_TRACE(textOf(cell->key()));
         EXPECT_NEAR(geo.x / w, std::round(geo.x / w), 1e-9);
         EXPECT_NEAR(geo.y / h, std::round(geo.y / h), 1e-9);
         EXPECT_NEAR(geo.width, w, 1e-12);
         EXPECT_NEAR(geo.height, h, 1e-12);
         char key[64];
         std::snprintf(key, sizeof key, "%.04f_%.04f", geo.x, geo.y);
-        EXPECT_EQ(text(cell->key()), key);
+        EXPECT_EQ(textOf(cell->key()), key);
         EXPECT_EQ(cell->scale(), scale);
         // The pixel rectangle is the geographic one seen from the centre:
         // north edge on top, narrower than high by the cosine of the latitude.
@@ -340,7 +339,7 @@ TEST_F(GeoGridManagerTest, LabelsFollowTheirPointsWhileLargeEnoughAndInView)
         ASSERT_EQ(grid->allLabels()->count(), c.labels);
         if (c.labels) {
             auto* label = static_cast<GeoGridLabel*>(grid->allLabels()->objectAtIndex(0));
-            EXPECT_EQ(text(label->labelKey()), "near");
+            EXPECT_EQ(textOf(label->labelKey()), "near");
             EXPECT_NEAR(label->x(), kHalfWidth, 1e-9);
             EXPECT_NEAR(label->y(), kHalfHeight - c.scale * 60 * 0.05, 1e-6);
             EXPECT_DOUBLE_EQ(label->latitude(), kLatitude + 0.05);

@@ -5,6 +5,7 @@
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/draw/BaseImage.h"
+#include "qlx/testing/BaseStringText.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,6 @@ std::string leftHalfMask()
 {
     return pngOf(512, 512, [](int x, int) { return x < 256 ? Rgba {255, 255, 255, 255} : Rgba {0, 0, 0, 255}; },
                  true);
-}
-
-BaseString* text(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
 }
 
 // The picture's pixel at x and the row counted from its top, for a bitmap
@@ -73,7 +69,7 @@ protected:
 
     MapSourcePackage* activeSource()
     {
-        MapSourcePackage* source = MapSourcePackage::sourceFromPath(text(packagePath()));
+        MapSourcePackage* source = MapSourcePackage::sourceFromPath(baseString(packagePath()));
         EXPECT_NE(source, nullptr);
         if (source) {
             EXPECT_TRUE(source->setActive(true));
@@ -124,10 +120,10 @@ TEST_F(MapSourcePackageTest, EveryIndexModeAnswersStoredTilesAndDerivesHalfLevel
         };
         for (const Case& c : cases) {
             BaseImage* mask = reinterpret_cast<BaseImage*>(1);
-            BaseImage* tile = source->requestDecodedTile(text(c.key), &mask);
+            BaseImage* tile = source->requestDecodedTile(baseString(c.key), &mask);
             EXPECT_EQ(tile != nullptr, c.found) << c.key;
             EXPECT_EQ(mask != nullptr, c.masked) << c.key;
-            BaseImage* drawable = source->requestTile(text(c.key), &mask);
+            BaseImage* drawable = source->requestTile(baseString(c.key), &mask);
             EXPECT_EQ(drawable != nullptr, c.found) << c.key;
             if (!tile || !drawable)
                 continue;
@@ -142,7 +138,7 @@ TEST_F(MapSourcePackageTest, EveryIndexModeAnswersStoredTilesAndDerivesHalfLevel
         }
         // The mask comes with its tile, white where the tile shows.
         BaseImage* mask = nullptr;
-        ASSERT_NE(source->requestDecodedTile(text("4_8.2500_46.7500"), &mask), nullptr);
+        ASSERT_NE(source->requestDecodedTile(baseString("4_8.2500_46.7500"), &mask), nullptr);
         ASSERT_NE(mask, nullptr);
         EXPECT_EQ(pixelOfFlipped(mask, 10, 10), (Rgba {255, 255, 255, 255}));
         EXPECT_EQ(pixelOfFlipped(mask, 500, 10), (Rgba {0, 0, 0, 255}));
@@ -160,11 +156,11 @@ TEST_F(MapSourcePackageTest, LevelListDecidesWhatIsDerived)
     EXPECT_EQ(source->availableLODS()->intAtIndex(2, 0), 16);
     // Code 8 is listed: the stored yellow tile, not the cut-out.
     BaseImage* mask = nullptr;
-    BaseImage* tile = source->requestDecodedTile(text("8_8.0000_46.5000"), &mask);
+    BaseImage* tile = source->requestDecodedTile(baseString("8_8.0000_46.5000"), &mask);
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(nearly(pixelOfFlipped(tile, 100, 100), kYellow));
     // Code 8 where nothing is stored and the level is listed: missing.
-    EXPECT_EQ(source->requestDecodedTile(text("8_8.5000_46.5000"), &mask), nullptr);
+    EXPECT_EQ(source->requestDecodedTile(baseString("8_8.5000_46.5000"), &mask), nullptr);
 }
 
 TEST_F(MapSourcePackageTest, DerivedTileCarriesTheCutOutOfItsParentsMask)
@@ -178,7 +174,7 @@ TEST_F(MapSourcePackageTest, DerivedTileCarriesTheCutOutOfItsParentsMask)
     ASSERT_NE(source, nullptr);
     for (const auto& [key, white] : {std::pair {"8_8.0000_46.5000", true}, std::pair {"8_8.5000_46.5000", false}}) {
         BaseImage* mask = nullptr;
-        BaseImage* tile = source->requestTile(text(key), &mask);
+        BaseImage* tile = source->requestTile(baseString(key), &mask);
         ASSERT_NE(tile, nullptr) << key;
         ASSERT_NE(mask, nullptr) << key;
         EXPECT_EQ(mask->width(), 512u);
@@ -194,11 +190,11 @@ TEST_F(MapSourcePackageTest, InactiveSourcesAnswerNothing)
     EXPECT_TRUE(source->setActive(false));
     EXPECT_FALSE(source->isActive());
     BaseImage* mask = reinterpret_cast<BaseImage*>(1);
-    EXPECT_EQ(source->requestTile(text("16_8.0000_46.0000"), &mask), nullptr);
+    EXPECT_EQ(source->requestTile(baseString("16_8.0000_46.0000"), &mask), nullptr);
     EXPECT_EQ(mask, nullptr);
-    EXPECT_EQ(source->requestDecodedTile(text("8_8.5000_46.5000"), &mask), nullptr);
+    EXPECT_EQ(source->requestDecodedTile(baseString("8_8.5000_46.5000"), &mask), nullptr);
     EXPECT_TRUE(source->setActive(true));
-    EXPECT_NE(source->requestTile(text("16_8.0000_46.0000"), &mask), nullptr);
+    EXPECT_NE(source->requestTile(baseString("16_8.0000_46.0000"), &mask), nullptr);
 }
 
 TEST_F(MapSourcePackageTest, KeysWestOfZeroLookInTheFolderTruncatedTowardZero)
@@ -212,10 +208,10 @@ TEST_F(MapSourcePackageTest, KeysWestOfZeroLookInTheFolderTruncatedTowardZero)
     MapSourcePackage* source = activeSource();
     ASSERT_NE(source, nullptr);
     BaseImage* mask = nullptr;
-    BaseImage* tile = source->requestDecodedTile(text("4_-0.2500_46.7500"), &mask);
+    BaseImage* tile = source->requestDecodedTile(baseString("4_-0.2500_46.7500"), &mask);
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(nearly(pixelOf(tile, 1, 1), kRed));
-    tile = source->requestDecodedTile(text("4_-1.2500_46.7500"), &mask);
+    tile = source->requestDecodedTile(baseString("4_-1.2500_46.7500"), &mask);
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(nearly(pixelOf(tile, 1, 1), kBlue));
 }
@@ -244,15 +240,15 @@ TEST_F(MapSourcePackageTest, OnlyOpenPackagesWithACoverageBoxBecomeSources)
     };
     for (const Case& c : cases) {
         TestMapPackageWriter().write(folder_.file(c.name), c.header, files, TestPackageIndex::scanned);
-        MapSourcePackage* source = MapSourcePackage::sourceFromPath(text(folder_.file(c.name)));
+        MapSourcePackage* source = MapSourcePackage::sourceFromPath(baseString(folder_.file(c.name)));
         EXPECT_EQ(source != nullptr, c.made) << c.what;
         if (source && std::string(c.what) == "unnamed") {
             EXPECT_EQ(std::string(source->name()->cString()), "test.map");
         }
     }
     TemporaryFolder::write(folder_.file("array.hpk"), "");
-    EXPECT_EQ(MapSourcePackage::sourceFromPath(text(folder_.file("array.hpk"))), nullptr) << "empty file";
-    EXPECT_EQ(MapSourcePackage::sourceFromPath(text(folder_.file("missing.hpk"))), nullptr);
+    EXPECT_EQ(MapSourcePackage::sourceFromPath(baseString(folder_.file("array.hpk"))), nullptr) << "empty file";
+    EXPECT_EQ(MapSourcePackage::sourceFromPath(baseString(folder_.file("missing.hpk"))), nullptr);
     EXPECT_EQ(MapSourcePackage::sourceFromPath(nullptr), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/operation/BaseOperation.h"
 #include "qlx/operation/BaseOperationQueue.h"
@@ -36,10 +37,6 @@ const char* const kCreationScript =
     "CREATE INDEX IF NOT EXISTS files_container_index ON files (container ASC);"
     "INSERT OR REPLACE INTO metadata (key,value) VALUES ('database_version','1');"
     "COMMIT;";
-
-BaseString* text(const char* value) { return BaseString::stringWithCString(value); }
-
-BaseString* text(const std::string& value) { return BaseString::stringWithCString(value.c_str()); }
 
 BaseString* column(BaseObject* row, const char* key)
 {
@@ -101,7 +98,7 @@ bool DocumentsDatasource::openDatabase()
 
 bool DocumentsDatasource::isDatabaseVersionCurrent()
 {
-    BaseString* version = metadataValue(text("database_version"));
+    BaseString* version = metadataValue(baseString("database_version"));
     return version && version->view() == kDatabaseVersion;
 }
 
@@ -154,7 +151,7 @@ int DocumentsDatasource::numberOfSections()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (searchResults_)
         return 1;
-    return database_ ? static_cast<int>(database_->countRows(text("sections"), nullptr)) : 0;
+    return database_ ? static_cast<int>(database_->countRows(baseString("sections"), nullptr)) : 0;
 }
 
 BaseArray* DocumentsDatasource::sectionsKeys()
@@ -170,8 +167,8 @@ BaseArray* DocumentsDatasource::sectionsKeys()
         for (BaseArray::ConstIterator it(rows); it; it.next()) {
             BaseString* key = column(it.object(), "index_key");
             BaseString* name = column(it.object(), "name");
-            sectionKeys_->addObject(key ? key->stringByRemovingDiacritics() : text(""));
-            sectionNames_->addObject(name ? name : text(""));
+            sectionKeys_->addObject(key ? key->stringByRemovingDiacritics() : baseString(""));
+            sectionNames_->addObject(name ? name : baseString(""));
         }
     }
     return sectionKeys_;
@@ -182,7 +179,7 @@ BaseArray* DocumentsDatasource::sectionsNames()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (searchResults_) {
         auto* names = new (0) BaseArray();
-        names->addObject(text(kSearchResultsSection));
+        names->addObject(baseString(kSearchResultsSection));
         return names;
     }
     sectionsKeys();
@@ -282,7 +279,7 @@ BaseString* DocumentsDatasource::metadataValue(BaseString* key)
     if (!run("SELECT value FROM metadata WHERE key=? ORDER BY id;", {key}, rows))
         return nullptr;
     BaseString* value = column(rows->lastObject(), "value");
-    return value ? value : (rows->count() > 0 ? text("") : nullptr);
+    return value ? value : (rows->count() > 0 ? baseString("") : nullptr);
 }
 
 void DocumentsDatasource::setMetadataValue(BaseString* key, BaseString* value)
@@ -309,7 +306,7 @@ void DocumentsDatasource::registerContainer(BaseString* folder, BaseString* name
         title = BaseString::stringWithFormat("%S, %S", key, name);
     BaseString* sortname = name->uppercaseString();
     (void)run("INSERT OR REPLACE INTO containers (key,name,sortname,details,section) VALUES (?,?,?,?,?);",
-              {key, title, sortname, details ? details : text(""), section});
+              {key, title, sortname, details ? details : baseString(""), section});
 
     BaseArray* names = StoragePaths::filesAtPath(folder, "pdf", 0, 0);
     BaseCollectionLocker locked(database_);
@@ -345,12 +342,12 @@ void DocumentsDatasource::registerFolder(BaseString* folder)
 void DocumentsDatasource::removeFilesUnderPath(BaseString* folder)
 {
     (void)run("DELETE FROM files WHERE path LIKE ? ESCAPE '\\';",
-              {text(SQLLikePattern::prefix(folderPrefix(folder)))});
+              {baseString(SQLLikePattern::prefix(folderPrefix(folder)))});
 }
 
 void DocumentsDatasource::removeEmptyContainers()
 {
-    BaseString* user = text(kUserDocumentsSection);
+    BaseString* user = baseString(kUserDocumentsSection);
     (void)run("DELETE FROM containers WHERE key NOT IN (SELECT container FROM files WHERE container IS NOT NULL) "
               "AND section!=?;",
               {user});
@@ -396,7 +393,7 @@ void DocumentsDatasource::indexWatchedFolder(BaseString* folder, BaseObject* ope
     }
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        setMetadataValue(folder, text("indexed"));
+        setMetadataValue(folder, baseString("indexed"));
         invalidateCaches();
         didIndexPath(folder);
     }
@@ -410,7 +407,7 @@ void DocumentsDatasource::search(BaseString* searched)
         BaseCollectionLocker locked(database_);
         auto* rows = new (0) BaseArray();
         if (run("SELECT * FROM files WHERE name LIKE ? ESCAPE '\\' ORDER BY id;",
-                {text(SQLLikePattern::contains(searched->view()))}, rows)) {
+                {baseString(SQLLikePattern::contains(searched->view()))}, rows)) {
             auto* results = new BaseArray();
             for (BaseArray::ConstIterator it(rows); it; it.next()) {
                 BaseString* path = column(it.object(), "path");
@@ -444,8 +441,8 @@ void DocumentsDatasource::containerInfoForPath(BaseString* folder, BaseString** 
                                                BaseString** section)
 {
     *name = folder->lastPathComponent(1);
-    *details = text("");
-    *section = text("");
+    *details = baseString("");
+    *section = baseString("");
 }
 
 void DocumentsDatasource::didIndexPath(BaseString*) {}

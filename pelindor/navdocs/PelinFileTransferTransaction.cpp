@@ -8,16 +8,12 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/files/BaseFile.h"
 
 namespace {
 
 constexpr const char* kRefusedContext = "..";
-
-BaseString* text(const std::string& value)
-{
-    return new (0) BaseString(value.c_str());
-}
 
 // The regular files under the path (itself when it is one), names beginning
 // with "." left out, each with its folder relative to `base`.
@@ -88,11 +84,11 @@ BaseArray* PelinFileTransferTransaction::uploadItems()
         std::vector<std::pair<std::string, std::string>> files;
         collectFiles(path, base, files);
         for (const auto& [file, folder] : files) {
-            BaseFile* item = BaseFile::openFile(text(file), BaseFileModeExisting);
+            BaseFile* item = BaseFile::openFile(baseString(file), BaseFileModeExisting);
             if (!item)
                 continue;
             item->markResumableIfLarge();
-            item->setContext(text(joinedContext(destination, folder)));
+            item->setContext(baseString(joinedContext(destination, folder)));
             total += item->size();
             items->addObject(item);
         }
@@ -115,7 +111,7 @@ void PelinFileTransferTransaction::begin()
         request->setObjectForCStringKey(new (0) BaseNumber(0), "request");
     } else {
         for (const std::string& path : paths_)
-            paths->addObject(text(path));
+            paths->addObject(baseString(path));
     }
     request->setObjectForCStringKey(paths, "pathsList");
     (void)sendMessage(request);  // refused only once the transaction is closed
@@ -187,10 +183,10 @@ void PelinFileTransferTransaction::answerDownload(BaseDictionary* message)
         std::vector<std::pair<std::string, std::string>> files;
         collectFiles(full, full.parent_path(), files);
         for (const auto& [file, folder] : files) {
-            BaseFile* item = BaseFile::openFile(text(file), BaseFileModeExisting);
+            BaseFile* item = BaseFile::openFile(baseString(file), BaseFileModeExisting);
             if (!item)
                 continue;
-            item->setContext(text(folder == "." ? "" : folder));
+            item->setContext(baseString(folder == "." ? "" : folder));
             total += item->size();
             items->addObject(item);
         }
@@ -236,8 +232,9 @@ BaseString* PelinFileTransferTransaction::folderForIncomingFile(BaseDictionary* 
         folder = context ? StoragePathCodec::resolvePeerPath(context) : nullptr;
     } else if (destination_) {
         relative = context ? std::string(context->view()) : std::string();
-        folder = relative.empty() || StoragePathCodec::resolveInFolder(destination_, text(relative)) ? destination_ : nullptr;
+        folder = relative.empty() || StoragePathCodec::resolveInFolder(destination_, baseString(relative)) ? destination_
+                                                                                                            : nullptr;
     }
-    attributes->setObjectForKey(text(folder ? relative : kRefusedContext), contextKey);
+    attributes->setObjectForKey(baseString(folder ? relative : kRefusedContext), contextKey);
     return folder ? folder : BaseString::stringWithCString("/nonexistent");
 }

@@ -10,6 +10,7 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/storage/StoragePaths.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr const char* kPathDidChange = "PATH_DID_CHANGE";
 constexpr const char* kApproachChartsFolderName = "Airport charts";
-
-BaseString* text(const char* value) { return BaseString::stringWithCString(value); }
 
 // The text of the first code point.
 BaseString* firstCharacter(BaseString* value)
@@ -34,9 +33,9 @@ PelindorDocuments::PelindorDocuments(BaseString* databasePath, WaypointsLoader* 
     : DocumentsDatasource(databasePath), loader_(loader ? loader : WaypointsCache::sharedCache()->loader()),
       columns_(new BaseArray()), watchedFolders_(new BaseArray())
 {
-    columns_->addObject(text("waypoint_name"));
-    columns_->addObject(text("waypoint_country"));
-    NotificationCenter::defaultCenter()->addObserver(this, text(kPathDidChange));
+    columns_->addObject(baseString("waypoint_name"));
+    columns_->addObject(baseString("waypoint_country"));
+    NotificationCenter::defaultCenter()->addObserver(this, baseString(kPathDidChange));
 }
 
 PelindorDocuments::~PelindorDocuments()
@@ -79,14 +78,14 @@ void PelindorDocuments::registerDefaultFolders()
     }
     release(watched);
 
-    BaseString* user = text(kUserDocumentsSection);
-    addSection(user, text("*"));
+    BaseString* user = baseString(kUserDocumentsSection);
+    addSection(user, baseString("*"));
     BaseString* documents = userDocumentsFolder();
     for (BaseArray::ConstIterator it(StoragePaths::subfoldersAtPath(documents, 0)); it; it.next()) {
         auto* name = static_cast<BaseString*>(it.object());
         BaseString* folder = documents->stringByAppendingPathComponent(name);
         if (!folder->hasSuffix(kApproachChartsFolderName))
-            registerContainer(folder, name, text(""), user);
+            registerContainer(folder, name, baseString(""), user);
     }
     invalidateCaches();
     for (BaseArray::ConstIterator it(watched); it; it.next())
@@ -101,9 +100,9 @@ void PelindorDocuments::containerInfoForPath(BaseString* folder, BaseString** na
     BaseString* found = row ? row->stringForCStringKey("waypoint_name", nullptr) : nullptr;
     *name = found && found->length() > 0 ? found : identifier;
     BaseString* country = row ? row->stringForCStringKey("waypoint_country", nullptr) : nullptr;
-    *details = country ? country : text("");
+    *details = country ? country : baseString("");
     *section = (*name)->length() > 0 ? firstCharacter((*name)->stringByRemovingDiacritics())->uppercaseString()
-                                      : text("");
+                                      : baseString("");
 }
 
 void PelindorDocuments::didIndexPath(BaseString*) {}

@@ -16,6 +16,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/files/BaseFileDigest.h"
 #include "qlx/sql/SQLWrapper.h"
@@ -33,11 +34,6 @@ constexpr const char* kCreationScript =
     "INTEGER);\nCREATE UNIQUE INDEX files_path_sizes ON files(filepath, modifdate, size);\nCREATE INDEX files_md5 ON "
     "files(md5);\nCREATE INDEX fl_syncid ON filelist(syncid);\nINSERT INTO general VALUES(?,hex(randomblob(16)));"
     "\nCOMMIT;\n";
-
-BaseString* text(const std::string& value)
-{
-    return new (0) BaseString(value.c_str());
-}
 
 BaseNumber* number(int64_t value)
 {
@@ -159,7 +155,7 @@ void SynchroDataBase::setPeer(BaseString* peerDatabase, BaseString* localRelativ
 bool SynchroDataBase::deleteSnapshots(SQLWrapper* database, const std::string& identity)
 {
     BaseAutoreleasePool pool;
-    return database->execBound("DELETE FROM synchro WHERE dbuuid=?", parameters({text(identity)}), nullptr) &&
+    return database->execBound("DELETE FROM synchro WHERE dbuuid=?", parameters({baseString(identity)}), nullptr) &&
            database->execBound("DELETE FROM filelist WHERE syncid NOT IN (SELECT syncid FROM synchro)", nullptr,
                                nullptr);
 }
@@ -168,7 +164,7 @@ int64_t SynchroDataBase::insertSnapshot(SQLWrapper* database, const std::string&
 {
     BaseAutoreleasePool pool;
     if (!database->execBound("INSERT INTO synchro(date, dbuuid, relpath) VALUES(?,?,?)",
-                             parameters({number(nowSeconds()), text(identity), relativePath}), nullptr))
+                             parameters({number(nowSeconds()), baseString(identity), relativePath}), nullptr))
         return -1;
     return database->lastInsertRowId();
 }
@@ -229,7 +225,7 @@ void SynchroDataBase::digestFiles(const std::vector<FoundFile*>& files)
     auto digestRemaining = [&] {
         for (size_t index; (index = next.fetch_add(1)) < files.size();) {
             BaseAutoreleasePool pool;
-            BaseFile* file = BaseFile::openFile(text(files[index]->fullPath), BaseFileModeExisting);
+            BaseFile* file = BaseFile::openFile(baseString(files[index]->fullPath), BaseFileModeExisting);
             BaseString* md5 = file ? BaseFileDigest::md5OfFile(file) : nullptr;
             if (md5)
                 files[index]->md5 = md5->view();
@@ -255,7 +251,7 @@ bool SynchroDataBase::addFiles(std::vector<FoundFile>& found, int64_t syncId)
         file.relativePath = file.fullPath.substr(folder_->length() + 1);
         BaseDictionary* existing =
             firstRow(database_, "SELECT fileid FROM files WHERE filepath=? AND modifdate=? AND size=?;",
-                     parameters({text(file.relativePath), number(file.status.st_mtime), number(file.status.st_size)}));
+                     parameters({baseString(file.relativePath), number(file.status.st_mtime), number(file.status.st_size)}));
         if (existing)
             file.fileId = std::strtoll(field(existing, "fileid").c_str(), nullptr, 10);
         else
@@ -268,8 +264,8 @@ bool SynchroDataBase::addFiles(std::vector<FoundFile>& found, int64_t syncId)
             if (file.md5.empty())
                 continue;  // unreadable files stay out of the snapshot
             if (!database_->execBound("INSERT INTO files(filepath, modifdate, size, md5) VALUES(?,?,?,?);",
-                                      parameters({text(file.relativePath), number(file.status.st_mtime),
-                                                  number(file.status.st_size), text(file.md5)}),
+                                      parameters({baseString(file.relativePath), number(file.status.st_mtime),
+                                                  number(file.status.st_size), baseString(file.md5)}),
                                       nullptr))
                 return false;
             file.fileId = database_->lastInsertRowId();
@@ -289,7 +285,7 @@ std::optional<int64_t> SynchroDataBase::latestSnapshot(SQLWrapper* database, con
     BaseAutoreleasePool pool;
     BaseDictionary* row =
         firstRow(database, "SELECT syncid FROM synchro WHERE dbuuid=? AND relpath=? ORDER BY syncid DESC LIMIT 1",
-                 parameters({text(identity), relativePath}));
+                 parameters({baseString(identity), relativePath}));
     if (!row)
         return std::nullopt;
     return std::strtoll(field(row, "syncid").c_str(), nullptr, 10);
@@ -402,13 +398,13 @@ bool SynchroDataBase::linkVersion(SQLWrapper* database, int64_t syncId, const st
     BaseAutoreleasePool pool;
     BaseDictionary* existing =
         firstRow(database, "SELECT fileid FROM files WHERE filepath=? AND modifdate=? AND size=?;",
-                 parameters({text(path), number(version.modificationDate), number(version.size)}));
+                 parameters({baseString(path), number(version.modificationDate), number(version.size)}));
     int64_t fileId;
     if (existing) {
         fileId = std::strtoll(field(existing, "fileid").c_str(), nullptr, 10);
     } else {
         if (!database->execBound("INSERT INTO files (filepath,md5,modifdate,size) VALUES(?,?,?,?)",
-                                 parameters({text(path), text(version.md5), number(version.modificationDate),
+                                 parameters({baseString(path), baseString(version.md5), number(version.modificationDate),
                                              number(version.size)}),
                                  nullptr))
             return false;

@@ -5,6 +5,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/keychain/SecItem.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
@@ -14,16 +15,11 @@ namespace {
 // The keychain item of the account's password.
 constexpr char kKeychainService[] = "ch.quorvik.pld.online-services";
 
-Ref<NSString> text(const char* value)
-{
-    return NSString::stringWithUTF8String(value);
-}
-
 Ref<NSMutableDictionary> passwordItem()
 {
     Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(4);
-    item->setObject(text(kSecClassGenericPassword), text(kSecClass));
-    item->setObject(text(kKeychainService), text(kSecAttrService));
+    item->setObject(nsString(kSecClassGenericPassword), nsString(kSecClass));
+    item->setObject(nsString(kKeychainService), nsString(kSecAttrService));
     return item;
 }
 
@@ -44,7 +40,7 @@ BaseString* AccountCredentials::password(BaseUserDefaults* store)
 {
     moveLegacyPassword(store);
     Ref<NSMutableDictionary> query = passwordItem();
-    query->setObject(NSNumber::numberWithBool(true), text(kSecReturnData));
+    query->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnData));
     Ref<NSObject> result;
     if (SecItemCopyMatching(query.get(), &result) != errSecSuccess)
         return nullptr;
@@ -90,6 +86,6 @@ bool AccountCredentials::storePassword(BaseString* password)
     if (!password || password->length() == 0)
         return true;
     Ref<NSMutableDictionary> item = passwordItem();
-    item->setObject(NSData::dataWithBytes(password->cString(), password->length()), text(kSecValueData));
+    item->setObject(NSData::dataWithBytes(password->cString(), password->length()), nsString(kSecValueData));
     return SecItemAdd(item.get(), nullptr) == errSecSuccess;
 }

@@ -19,6 +19,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/io/BaseBuffer.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
@@ -36,12 +37,10 @@ std::string& storageFolder = *new std::string;
 std::recursive_mutex& registryLock = *new std::recursive_mutex;
 std::map<std::string, BaseInstalledAddon*>& registry = *new std::map<std::string, BaseInstalledAddon*>;
 
-BaseString* text(const char* cString) { return BaseString::stringWithCString(cString); }
-
 BaseString* localized(const char* key)
 {
     auto* value = dynamic_cast<BaseString*>(localizedCString(key));
-    return value ? value : text(key);
+    return value ? value : baseString(key);
 }
 
 BaseString* stringMember(BaseDictionary* entry, const char* name)
@@ -83,7 +82,7 @@ int compareNames(BaseObject* a, BaseObject* b)
 
 void post(const char* name, BaseDictionary* data, BaseObject* sender)
 {
-    NotificationCenter::defaultCenter()->postNotification(text(name), data, sender, nullptr);
+    NotificationCenter::defaultCenter()->postNotification(baseString(name), data, sender, nullptr);
 }
 
 } // namespace
@@ -181,7 +180,7 @@ BaseArray* BaseInstalledAddon::recordKeys()
         folder = storageFolder;
     }
     auto* keys = new (0) BaseArray();
-    BaseArray* files = StoragePaths::filesAtPath(text(folder.c_str()), ".bir", 0, 0);
+    BaseArray* files = StoragePaths::filesAtPath(baseString(folder.c_str()), ".bir", 0, 0);
     for (uint32_t i = 0; files && i < files->count(); ++i)
         keys->addObject(static_cast<BaseString*>(files->objectAtIndex(i))->stringByDeletingPathExtension());
     return keys;
@@ -371,7 +370,7 @@ BaseString* BaseInstalledAddon::summaryText()
         return BaseString::stringWithFormat("\n%i %S", static_cast<int>(updates),
                                             localized(updates < 2 ? "update available" : "updates available"));
     if (installedCount() != 0)
-        return text("");
+        return baseString("");
     return BaseString::stringWithFormat("\n%S", localized("Not installed"));
 }
 
@@ -419,9 +418,9 @@ BaseArray* BaseInstalledAddon::resourceList()
         auto* row = new (0) BaseDictionary();
         row->setObjectForCStringKey(resourceKey, "key");
         BaseString* name = stringMember(entry, "name");
-        row->setObjectForCStringKey(name ? name->stringByRemovingPercentEscapes() : text(""), "name");
+        row->setObjectForCStringKey(name ? name->stringByRemovingPercentEscapes() : baseString(""), "name");
         BaseString* size = stringMember(entry, "size");
-        row->setObjectForCStringKey(size ? size : text(""), "size");
+        row->setObjectForCStringKey(size ? size : baseString(""), "size");
         const int state = dictionaryMember(missing_, resourceKey) ? 0 : (dictionaryMember(updates_, resourceKey) ? 1 : 2);
         row->setIntForCStringKey(state, "state", 1);
         rows->addObject(row);
@@ -511,8 +510,8 @@ bool BaseInstalledAddon::updateResource(BaseString* resourceKey, BaseString* nam
         return false;
     BaseAutoreleasePool pool;
     auto* entry = new (0) BaseDictionary();
-    entry->setObjectForCStringKey(name ? name : text(""), "name");
-    entry->setObjectForCStringKey(hash ? hash : text(""), "hash");
+    entry->setObjectForCStringKey(name ? name : baseString(""), "name");
+    entry->setObjectForCStringKey(hash ? hash : baseString(""), "hash");
     entry->setObjectForCStringKey(BaseString::stringWithFormat("%f", timestamp), "ts");
     entry->setObjectForCStringKey(paths ? paths : new (0) BaseArray(), "paths-cluster");
     uint64_t existing = 0;

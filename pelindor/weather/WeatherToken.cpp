@@ -9,6 +9,7 @@
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 
 namespace {
 
@@ -120,14 +121,9 @@ bool isMeasuredTemperature(std::string_view text)
     return allDigits(startsWith(text, "M") ? text.substr(1) : text);
 }
 
-BaseString* makeString(std::string_view text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
-}
-
 WeatherToken* makeToken(int kind, std::string_view group, BaseString* text)
 {
-    return WeatherToken::create(kind, makeString(group), text);
+    return WeatherToken::create(kind, baseString(group), text);
 }
 
 WeatherToken* makeToken(int kind, std::string_view group, const char* text)
@@ -338,7 +334,7 @@ WeatherToken* WeatherToken::parseWeather(std::string_view group)
         const std::string_view direction = part(group, 6, 9);
         const std::string_view speed = part(group, 9, 11);
         text->appendFormat(" at %dft AGL true direction %S° at %S %s", leadingInt(part(group, 2, 5)) * 100,
-                           makeString(direction), makeString(speed), endsWith(group, "MPS") ? "mps" : "kt");
+                           baseString(direction), baseString(speed), endsWith(group, "MPS") ? "mps" : "kt");
     }
     return makeToken(Weather, group, text);
 }
@@ -387,8 +383,8 @@ WeatherToken* WeatherToken::parseWind(std::string_view group)
     const size_t variable = group.find('V');
     if (variable == 3 && group.find('V', variable + 1) == std::string_view::npos)
         return makeToken(Wind, group,
-                         BaseString::stringWithFormat("var. %S to %S", makeString(group.substr(0, 3)),
-                                                      makeString(group.substr(4))));
+                         BaseString::stringWithFormat("var. %S to %S", baseString(group.substr(0, 3)),
+                                                      baseString(group.substr(4))));
     const bool mps = endsWith(group, "MPS");
     if (!mps && !endsWith(group, "KT"))
         return nullptr;
@@ -402,13 +398,13 @@ WeatherToken* WeatherToken::parseWind(std::string_view group)
     if (speedMissing && (directionMissing || startsWith(group, "VRB")))
         text = BaseString::stringWithCString(kNotMeasured);
     else if (speedMissing)
-        text = BaseString::stringWithFormat("%S°, speed not measured", makeString(direction));
+        text = BaseString::stringWithFormat("%S°, speed not measured", baseString(direction));
     else if (startsWith(group, "VRB"))
         text = BaseString::stringWithFormat("variable %i %s", speed, unit);
     else if (directionMissing)
         text = BaseString::stringWithFormat("direction not measured, %i %s", speed, unit);
     else
-        text = BaseString::stringWithFormat("%S° at %i %s", makeString(direction), speed, unit);
+        text = BaseString::stringWithFormat("%S° at %i %s", baseString(direction), speed, unit);
     const size_t gust = group.find('G');
     if (gust != std::string_view::npos && !speedMissing)
         text->appendFormat(" gusting %i %s", leadingInt(group.substr(gust + 1)), unit);
@@ -454,7 +450,7 @@ WeatherToken* WeatherToken::parseRunwayVisualRange(std::string_view group)
         return nullptr;
     const std::string_view runway = group.substr(1, slash - 1);
     return makeToken(RunwayVisualRange, group,
-                     BaseString::stringWithFormat("%S %i %s", makeString(runway), leadingInt(group.substr(slash + 1)),
+                     BaseString::stringWithFormat("%S %i %s", baseString(runway), leadingInt(group.substr(slash + 1)),
                                                   endsWith(group, "FT") ? "ft" : "m"));
 }
 

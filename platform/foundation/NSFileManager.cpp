@@ -11,6 +11,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ bool entryExists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
-}
-
-Ref<NSString> string(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
 }
 
 }  // namespace
@@ -141,8 +137,8 @@ Ref<NSDictionary> NSFileManager::attributesOfItemAtPath(const NSString* path, Re
     else if (S_ISLNK(status.st_mode))
         type = NSFileTypeSymbolicLink;
     Ref<NSMutableDictionary> attributes = NSMutableDictionary::dictionaryWithCapacity(2);
-    attributes->setObject(string(type), string(NSFileType));
-    attributes->setObject(NSNumber::numberWithLongLong(status.st_size), string(NSFileSize));
+    attributes->setObject(nsString(type), nsString(NSFileType));
+    attributes->setObject(NSNumber::numberWithLongLong(status.st_size), nsString(NSFileSize));
     return attributes;
 }
 

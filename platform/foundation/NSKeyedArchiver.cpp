@@ -12,17 +12,16 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
 constexpr long kWriteError = 4866;  // NSCoderInvalidValueError
 constexpr long long kArchiveVersion = 100000;
 
-Ref<NSString> text(const char* value) { return NSString::stringWithUTF8String(value); }
-
 class Archiver {
 public:
-    Archiver() : objects_(NSMutableArray::arrayWithCapacity(16)) { objects_->addObject(text("$null")); }
+    Archiver() : objects_(NSMutableArray::arrayWithCapacity(16)) { objects_->addObject(nsString("$null")); }
 
     // The reference of the value's entry in "$objects"; nil on failure.
     Ref<NSKeyedArchiveUID> encode(const NSObject* value, int depth)
@@ -39,8 +38,8 @@ public:
         const std::size_t slot = objects_->count();
         objects_->addObject(entry);
         if (const auto* date = dynamic_cast<const NSDate*>(value)) {
-            entry->setObject(NSNumber::numberWithDouble(date->timeIntervalSince1970() - 978307200.0), text("NS.time"));
-            entry->setObject(classReference("NSDate", {"NSDate", "NSObject"}), text("$class"));
+            entry->setObject(NSNumber::numberWithDouble(date->timeIntervalSince1970() - 978307200.0), nsString("NS.time"));
+            entry->setObject(classReference("NSDate", {"NSDate", "NSObject"}), nsString("$class"));
         } else if (const auto* array = dynamic_cast<const NSArray*>(value)) {
             Ref<NSMutableArray> items = NSMutableArray::arrayWithCapacity(array->count());
             for (std::size_t i = 0; i < array->count(); ++i) {
@@ -49,9 +48,9 @@ public:
                     return nullptr;
                 items->addObject(item);
             }
-            entry->setObject(items, text("NS.objects"));
+            entry->setObject(items, nsString("NS.objects"));
             entry->setObject(classReference("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"}),
-                             text("$class"));
+                             nsString("$class"));
         } else if (const auto* dictionary = dynamic_cast<const NSDictionary*>(value)) {
             Ref<NSArray> keys = dictionary->allKeys();
             Ref<NSMutableArray> keyReferences = NSMutableArray::arrayWithCapacity(keys->count());
@@ -65,11 +64,11 @@ public:
                 keyReferences->addObject(k);
                 valueReferences->addObject(v);
             }
-            entry->setObject(keyReferences, text("NS.keys"));
-            entry->setObject(valueReferences, text("NS.objects"));
+            entry->setObject(keyReferences, nsString("NS.keys"));
+            entry->setObject(valueReferences, nsString("NS.objects"));
             entry->setObject(
                 classReference("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"}),
-                text("$class"));
+                nsString("$class"));
         } else {
             return fail("a value of a class the archive does not hold");
         }
@@ -100,10 +99,10 @@ private:
             return found->second;
         Ref<NSMutableArray> chain = NSMutableArray::arrayWithCapacity(classes.size());
         for (const char* c : classes)
-            chain->addObject(text(c));
+            chain->addObject(nsString(c));
         Ref<NSMutableDictionary> description = NSMutableDictionary::dictionaryWithCapacity(2);
-        description->setObject(text(name), text("$classname"));
-        description->setObject(chain, text("$classes"));
+        description->setObject(nsString(name), nsString("$classname"));
+        description->setObject(chain, nsString("$classes"));
         Ref<NSKeyedArchiveUID> reference = append(description);
         classes_[name] = reference;
         return reference;
@@ -126,11 +125,11 @@ Ref<NSData> NSKeyedArchiver::archivedDataWithRootObject(const NSObject* root, Re
         return nullptr;
     }
     Ref<NSMutableDictionary> topEntry = NSMutableDictionary::dictionaryWithCapacity(1);
-    topEntry->setObject(top, text("root"));
+    topEntry->setObject(top, nsString("root"));
     Ref<NSMutableDictionary> archive = NSMutableDictionary::dictionaryWithCapacity(4);
-    archive->setObject(NSNumber::numberWithLongLong(kArchiveVersion), text("$version"));
-    archive->setObject(text("NSKeyedArchiver"), text("$archiver"));
-    archive->setObject(topEntry, text("$top"));
-    archive->setObject(archiver.objects(), text("$objects"));
+    archive->setObject(NSNumber::numberWithLongLong(kArchiveVersion), nsString("$version"));
+    archive->setObject(nsString("NSKeyedArchiver"), nsString("$archiver"));
+    archive->setObject(topEntry, nsString("$top"));
+    archive->setObject(archiver.objects(), nsString("$objects"));
     return NSBinaryPropertyList::dataWithPropertyList(archive.get(), error);
 }

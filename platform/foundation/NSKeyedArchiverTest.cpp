@@ -16,11 +16,10 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
 
 namespace {
-
-Ref<NSString> str(const char* text) { return NSString::stringWithUTF8String(text); }
 
 Ref<NSData> bytes(const std::string& text) { return NSData::dataWithBytes(text.data(), text.size()); }
 
@@ -30,14 +29,14 @@ Ref<NSDictionary> sample()
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(3);
     list->addObject(NSNumber::numberWithBool(true));
     list->addObject(NSNumber::numberWithDouble(-1.25));
-    list->addObject(str("Genève Łódź 😀"));
+    list->addObject(nsString("Genève Łódź 😀"));
     Ref<NSMutableDictionary> root = NSMutableDictionary::dictionaryWithCapacity(6);
-    root->setObject(str("file"), str("type"));
-    root->setObject(bytes(std::string("\0\1\2\xff payload", 12)), str("data"));
-    root->setObject(NSNumber::numberWithLongLong(-5000000000LL), str("big"));
-    root->setObject(NSDate::dateWithTimeIntervalSince1970(1704110400.5), str("when"));
-    root->setObject(list, str("list"));
-    root->setObject(NSMutableDictionary::dictionaryWithCapacity(0), str("empty"));
+    root->setObject(nsString("file"), nsString("type"));
+    root->setObject(bytes(std::string("\0\1\2\xff payload", 12)), nsString("data"));
+    root->setObject(NSNumber::numberWithLongLong(-5000000000LL), nsString("big"));
+    root->setObject(NSDate::dateWithTimeIntervalSince1970(1704110400.5), nsString("when"));
+    root->setObject(list, nsString("list"));
+    root->setObject(NSMutableDictionary::dictionaryWithCapacity(0), nsString("empty"));
     return root;
 }
 
@@ -122,8 +121,8 @@ plistlib.dump({'$version': 100000, '$archiver': 'NSKeyedArchiver', '$top': {'roo
     Ref<NSObject> root = NSKeyedUnarchiver::unarchivedPlainObjectWithData(bytes(content).get(), &error);
     ASSERT_TRUE(root) << error->localizedDescription();
     Ref<NSMutableDictionary> expected = NSMutableDictionary::dictionaryWithCapacity(2);
-    expected->setObject(str("data"), str("type"));
-    expected->setObject(bytes("abc"), str("data"));
+    expected->setObject(nsString("data"), nsString("type"));
+    expected->setObject(bytes("abc"), nsString("data"));
     EXPECT_TRUE(root->isEqual(expected.get())) << root->description();
 }
 
@@ -131,12 +130,12 @@ plistlib.dump({'$version': 100000, '$archiver': 'NSKeyedArchiver', '$top': {'roo
 Ref<NSData> archiveOf(Ref<NSMutableArray> objects, uint32_t root = 1)
 {
     Ref<NSMutableDictionary> top = NSMutableDictionary::dictionaryWithCapacity(1);
-    top->setObject(NSKeyedArchiveUID::uidWithValue(root), str("root"));
+    top->setObject(NSKeyedArchiveUID::uidWithValue(root), nsString("root"));
     Ref<NSMutableDictionary> archive = NSMutableDictionary::dictionaryWithCapacity(4);
-    archive->setObject(str("NSKeyedArchiver"), str("$archiver"));
-    archive->setObject(NSNumber::numberWithLongLong(100000), str("$version"));
-    archive->setObject(top, str("$top"));
-    archive->setObject(objects, str("$objects"));
+    archive->setObject(nsString("NSKeyedArchiver"), nsString("$archiver"));
+    archive->setObject(NSNumber::numberWithLongLong(100000), nsString("$version"));
+    archive->setObject(top, nsString("$top"));
+    archive->setObject(objects, nsString("$objects"));
     return NSBinaryPropertyList::dataWithPropertyList(archive.get(), nullptr);
 }
 
@@ -144,15 +143,15 @@ Ref<NSMutableDictionary> instance(std::initializer_list<std::pair<const char*, R
 {
     Ref<NSMutableDictionary> entry = NSMutableDictionary::dictionaryWithCapacity(fields.size());
     for (const auto& [key, value] : fields)
-        entry->setObject(value, str(key));
+        entry->setObject(value, nsString(key));
     return entry;
 }
 
 Ref<NSMutableDictionary> classNamed(const char* name)
 {
     Ref<NSMutableArray> chain = NSMutableArray::arrayWithCapacity(1);
-    chain->addObject(str(name));
-    return instance({{"$classname", str(name)}, {"$classes", chain}});
+    chain->addObject(nsString(name));
+    return instance({{"$classname", nsString(name)}, {"$classes", chain}});
 }
 
 Ref<NSMutableArray> references(std::initializer_list<uint32_t> values)
@@ -166,7 +165,7 @@ Ref<NSMutableArray> references(std::initializer_list<uint32_t> values)
 Ref<NSMutableArray> objects(std::initializer_list<Ref<NSObject>> entries)
 {
     Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(entries.size() + 1);
-    list->addObject(str("$null"));
+    list->addObject(nsString("$null"));
     for (const Ref<NSObject>& entry : entries)
         list->addObject(entry);
     return list;
@@ -181,8 +180,9 @@ TEST(NSKeyedUnarchiver, RefusesOtherClassesAndBrokenArchivesSayingWhy)
         Ref<NSData> data;
         const char* says;
     } cases[] = {
-        {"another class", archiveOf(objects({instance({{"NS.base", str("x")}, {"$class", NSKeyedArchiveUID::uidWithValue(2)}}),
-                                             classNamed("NSURL")})),
+        {"another class",
+         archiveOf(objects({instance({{"NS.base", nsString("x")}, {"$class", NSKeyedArchiveUID::uidWithValue(2)}}),
+                            classNamed("NSURL")})),
          "NSURL"},
         {"a class hidden in an array",
          archiveOf(objects({instance({{"NS.objects", references({3})}, {"$class", NSKeyedArchiveUID::uidWithValue(2)}}),
@@ -197,11 +197,11 @@ TEST(NSKeyedUnarchiver, RefusesOtherClassesAndBrokenArchivesSayingWhy)
          archiveOf(objects({instance({{"NS.objects", references({9})}, {"$class", NSKeyedArchiveUID::uidWithValue(2)}}),
                             classNamed("NSArray")})),
          "past the last"},
-        {"a nil root", archiveOf(objects({str("x")}), 0), "nil"},
+        {"a nil root", archiveOf(objects({nsString("x")}), 0), "nil"},
         {"truncated", bytes(goodBytes.substr(0, goodBytes.size() - 40)), "not a binary property list"},
         {"cut in the middle", bytes(goodBytes.substr(0, goodBytes.size() / 2) + goodBytes.substr(goodBytes.size() - 32)),
          "cannot unarchive"},
-        {"not an archive", NSBinaryPropertyList::dataWithPropertyList(str("text").get(), nullptr), "not a keyed archive"},
+        {"not an archive", NSBinaryPropertyList::dataWithPropertyList(nsString("text").get(), nullptr), "not a keyed archive"},
         {"text", bytes("<plist>hello</plist>"), "not a binary property list"},
     };
     for (const auto& c : cases) {
@@ -217,7 +217,7 @@ TEST(NSKeyedUnarchiver, RefusesOtherClassesAndBrokenArchivesSayingWhy)
 TEST(NSKeyedArchiver, RefusesValuesOfOtherClasses)
 {
     Ref<NSMutableDictionary> root = NSMutableDictionary::dictionaryWithCapacity(1);
-    root->setObject(NSKeyedArchiveUID::uidWithValue(3), str("odd"));
+    root->setObject(NSKeyedArchiveUID::uidWithValue(3), nsString("odd"));
     Ref<NSError> error;
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(root.get(), &error));
     ASSERT_TRUE(error);

@@ -12,14 +12,13 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
 constexpr long kReadError = 4864;  // NSCoderReadCorruptError
 // Archives are flat: nesting is by reference, so the decoder bounds it.
 constexpr std::size_t kMaximumNesting = 64;
-
-Ref<NSString> text(const char* value) { return NSString::stringWithUTF8String(value); }
 
 template <class T>
 Ref<T> as(const Ref<NSObject>& value)
@@ -70,7 +69,7 @@ private:
         Ref<NSDictionary> fields = as<NSDictionary>(entry);
         if (!fields)
             return fail("an object entry of no known form");
-        std::string name = className(fields->objectForKey(text("$class").get()).get());
+        std::string name = className(fields->objectForKey(nsString("$class").get()).get());
         if (name.empty())
             return fail("an object without its class");
         if (name == "NSDictionary" || name == "NSMutableDictionary")
@@ -78,17 +77,17 @@ private:
         if (name == "NSArray" || name == "NSMutableArray")
             return decodeArray(fields);
         if (name == "NSDate") {
-            Ref<NSNumber> time = as<NSNumber>(fields->objectForKey(text("NS.time").get()));
+            Ref<NSNumber> time = as<NSNumber>(fields->objectForKey(nsString("NS.time").get()));
             if (!time)
                 return fail("a date without its time");
             return NSDate::dateWithTimeIntervalSince1970(time->doubleValue() + 978307200.0);
         }
         if (name == "NSString" || name == "NSMutableString") {
-            Ref<NSString> value = as<NSString>(fields->objectForKey(text("NS.string").get()));
+            Ref<NSString> value = as<NSString>(fields->objectForKey(nsString("NS.string").get()));
             return value ? Ref<NSObject>(value) : fail("a string without its text");
         }
         if (name == "NSData" || name == "NSMutableData") {
-            Ref<NSData> value = as<NSData>(fields->objectForKey(text("NS.data").get()));
+            Ref<NSData> value = as<NSData>(fields->objectForKey(nsString("NS.data").get()));
             return value ? Ref<NSObject>(value) : fail("data without its bytes");
         }
         return fail("an object of the class " + name + ", which is not accepted");
@@ -100,13 +99,13 @@ private:
         if (!uid || uid->value() == 0 || uid->value() >= objects_->count())
             return {};
         Ref<NSDictionary> description = as<NSDictionary>(objects_->objectAtIndex(uid->value()));
-        Ref<NSString> name = description ? as<NSString>(description->objectForKey(text("$classname").get())) : nullptr;
+        Ref<NSString> name = description ? as<NSString>(description->objectForKey(nsString("$classname").get())) : nullptr;
         return name ? name->text() : std::string();
     }
 
     Ref<NSArray> references(const Ref<NSDictionary>& fields, const char* key)
     {
-        return as<NSArray>(fields->objectForKey(text(key).get()));
+        return as<NSArray>(fields->objectForKey(nsString(key).get()));
     }
 
     Ref<NSObject> decodeArray(const Ref<NSDictionary>& fields)
@@ -167,14 +166,14 @@ Ref<NSObject> NSKeyedUnarchiver::unarchivedPlainObjectWithData(const NSData* dat
     Ref<NSDictionary> archive = as<NSDictionary>(document);
     if (!archive)
         return refuse(error, "not a keyed archive");
-    Ref<NSString> archiver = as<NSString>(archive->objectForKey(text("$archiver").get()));
-    Ref<NSArray> objects = as<NSArray>(archive->objectForKey(text("$objects").get()));
-    Ref<NSDictionary> top = as<NSDictionary>(archive->objectForKey(text("$top").get()));
+    Ref<NSString> archiver = as<NSString>(archive->objectForKey(nsString("$archiver").get()));
+    Ref<NSArray> objects = as<NSArray>(archive->objectForKey(nsString("$objects").get()));
+    Ref<NSDictionary> top = as<NSDictionary>(archive->objectForKey(nsString("$top").get()));
     if (!archiver || archiver->text() != "NSKeyedArchiver" || !objects || !top)
         return refuse(error, "not a keyed archive");
     Unarchiver unarchiver(objects);
     bool isNull;
-    Ref<NSObject> root = unarchiver.decode(top->objectForKey(text("root").get()).get(), isNull);
+    Ref<NSObject> root = unarchiver.decode(top->objectForKey(nsString("root").get()).get(), isNull);
     if (!root)
         return refuse(error, isNull ? "the root is nil" : unarchiver.failure());
     return root;

@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
-
-Ref<NSString> text(std::string_view value)
-{
-    return NSString::stringWithBytes(value.data(), value.size());
-}
 
 // Walks the document in order and turns it into the delegate's events;
 // with namespace processing it keeps the declarations in scope.
@@ -31,7 +27,7 @@ public:
             const std::string_view name = attribute->Name();
             if (processNamespaces_ && (name == "xmlns" || name.substr(0, 6) == "xmlns:"))
                 declared[std::string(name == "xmlns" ? "" : name.substr(6))] = attribute->Value();
-            attributes->setObject(text(attribute->Value()), text(name));
+            attributes->setObject(nsString(attribute->Value()), nsString(name));
         }
         scopes_.push_back(std::move(declared));
         const Names names = namesOf(element.Name());
@@ -53,7 +49,7 @@ public:
     bool Visit(const tinyxml2::XMLText& node) override
     {
         if (NSXMLParserDelegate* delegate = parser_->delegate())
-            delegate->foundCharacters(parser_, text(node.Value()).get());
+            delegate->foundCharacters(parser_, nsString(node.Value()).get());
         return true;
     }
 
@@ -67,7 +63,7 @@ private:
     Names namesOf(std::string_view name) const
     {
         if (!processNamespaces_)
-            return {text(name), nullptr, nullptr};
+            return {nsString(name), nullptr, nullptr};
         const size_t colon = name.find(':');
         const std::string prefix(colon == std::string_view::npos ? "" : name.substr(0, colon));
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -75,11 +71,11 @@ private:
         for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
             auto found = scope->find(prefix);
             if (found != scope->end()) {
-                uri = text(found->second);
+                uri = nsString(found->second);
                 break;
             }
         }
-        return {text(local), uri, text(name)};
+        return {nsString(local), uri, nsString(name)};
     }
 
     NSXMLParser* const parser_;

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/keychain/KeychainFile.h"
 
 namespace {
@@ -14,14 +15,9 @@ namespace {
 // One reader or writer of the file at a time in the process.
 std::mutex keychainLock;
 
-Ref<NSString> string(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
-
 Ref<NSObject> valueOf(const NSDictionary* dictionary, const char* key)
 {
-    return dictionary->objectForKey(string(key).get());
+    return dictionary->objectForKey(nsString(key).get());
 }
 
 bool isQueryKey(const NSObject* key)
@@ -62,7 +58,7 @@ Ref<NSDictionary> attributesWithoutData(const NSDictionary* item)
     Ref<NSArray> keys = item->allKeys();
     for (std::size_t i = 0; i < keys->count(); ++i) {
         Ref<NSObject> key = keys->objectAtIndex(i);
-        if (!string(kSecValueData)->isEqual(key.get()))
+        if (!nsString(kSecValueData)->isEqual(key.get()))
             attributes->setObject(item->objectForKey(key.get()), key);
     }
     return attributes;
@@ -91,7 +87,7 @@ OSStatus SecItemCopyMatching(const NSDictionary* query, Ref<NSObject>* result)
     if (!query || !valueOf(query, kSecClass))
         return errSecParam;
     Ref<NSObject> limit = valueOf(query, kSecMatchLimit);
-    if (limit && !string(kSecMatchLimitOne)->isEqual(limit.get()))
+    if (limit && !nsString(kSecMatchLimitOne)->isEqual(limit.get()))
         return errSecParam;
     std::lock_guard lock(keychainLock);
     Ref<NSMutableArray> items;

@@ -1,25 +1,11 @@
-// Platform strings made from text and read back as text, for tests (header
-// only).
+// Platform strings made from text (nsString, as the code makes them) and read
+// back as text, for tests (header only).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/Ref.h"
-
-// The UTF-8 text as a platform string, NUL bytes included; nil when the bytes
-// are no UTF-8.
-inline Ref<NSString> nsString(std::string_view utf8)
-{
-    return NSString::stringWithBytes(utf8.data(), utf8.size());
-}
-
-// The zero-terminated UTF-8 text as a platform string; nil for none.
-inline Ref<NSString> nsString(const char* utf8)
-{
-    return NSString::stringWithUTF8String(utf8);
-}
+#include "platform/foundation/NSStringFromText.h"
 
 // The string's UTF-8 text; "<nil>" for none.
 inline std::string textOf(const NSString* string)

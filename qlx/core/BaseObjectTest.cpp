@@ -282,24 +282,23 @@ TEST(BaseObject, StringFromObject)
 TEST(BaseObject, NumericConversions)
 {
     BaseAutoreleasePool pool;
-    auto s = [](const char* text) { return BaseString::stringWithCString(text); };
-    EXPECT_EQ(BaseObject::intFromObject(s("12abc"), 5), 12);
-    EXPECT_EQ(BaseObject::intFromObject(s("  -34"), 5), -34);
-    EXPECT_EQ(BaseObject::intFromObject(s("abc"), 5), 0);  // no number: 0, not the default
-    EXPECT_EQ(BaseObject::intFromObject(s(""), 5), 0);
+    EXPECT_EQ(BaseObject::intFromObject(baseString("12abc"), 5), 12);
+    EXPECT_EQ(BaseObject::intFromObject(baseString("  -34"), 5), -34);
+    EXPECT_EQ(BaseObject::intFromObject(baseString("abc"), 5), 0);  // no number: 0, not the default
+    EXPECT_EQ(BaseObject::intFromObject(baseString(""), 5), 0);
     EXPECT_EQ(BaseObject::intFromObject(nullptr, 5), 5);
     EXPECT_EQ(BaseObject::intFromObject(new (0) BaseNumber(7.9), 5), 7);
     EXPECT_EQ(BaseObject::intFromObject(new (0) BaseNumber(true), 5), 1);
     auto other = adoptRef(new CountedObject());
     EXPECT_EQ(BaseObject::intFromObject(other, 5), 5);
 
-    EXPECT_EQ(BaseObject::longLongFromObject(s("9000000000"), 1), 9000000000ll);
+    EXPECT_EQ(BaseObject::longLongFromObject(baseString("9000000000"), 1), 9000000000ll);
     EXPECT_EQ(BaseObject::longLongFromObject(new (0) BaseNumber(9000000000ll), 1), 9000000000ll);
     EXPECT_EQ(BaseObject::longLongFromObject(nullptr, 3), 3);
 
-    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("2.5"), 1.0), 2.5);
-    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("-1e3x"), 1.0), -1000.0);
-    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(s("x"), 1.0), 0.0);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(baseString("2.5"), 1.0), 2.5);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(baseString("-1e3x"), 1.0), -1000.0);
+    EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(baseString("x"), 1.0), 0.0);
     EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(new (0) BaseNumber(3), 1.0), 3.0);
     EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(other, 1.5), 1.5);
     EXPECT_DOUBLE_EQ(BaseObject::doubleFromObject(nullptr, 1.5), 1.5);

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/keychain/SecItem.h"
 #include "qlx/bridge/BaseStringBridge.h"
@@ -31,24 +32,19 @@ constexpr std::size_t kIdentifierLength = 36;
 
 std::atomic<BaseDeviceIdentifier*> shared {nullptr};
 
-Ref<NSString> string(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
-
 // A generic-password item marked by the generic attribute.
 Ref<NSMutableDictionary> identifierItem()
 {
     Ref<NSMutableDictionary> item = NSMutableDictionary::dictionaryWithCapacity(4);
-    item->setObject(string(kSecClassGenericPassword), string(kSecClass));
-    item->setObject(NSData::dataWithBytes(kKeychainGeneric, std::strlen(kKeychainGeneric)), string(kSecAttrGeneric));
+    item->setObject(nsString(kSecClassGenericPassword), nsString(kSecClass));
+    item->setObject(NSData::dataWithBytes(kKeychainGeneric, std::strlen(kKeychainGeneric)), nsString(kSecAttrGeneric));
     return item;
 }
 
 BaseString* storedIdentifier(const NSObject* attributes)
 {
     const auto* dictionary = dynamic_cast<const NSDictionary*>(attributes);
-    Ref<NSObject> account = dictionary ? dictionary->objectForKey(string(kSecAttrAccount).get()) : nullptr;
+    Ref<NSObject> account = dictionary ? dictionary->objectForKey(nsString(kSecAttrAccount).get()) : nullptr;
     const auto* text = dynamic_cast<const NSString*>(account.get());
     if (!text)
         return nullptr;
@@ -60,7 +56,7 @@ BaseString* createIdentifier()
 {
     BaseString* identifier = BaseStringBridge::fromNSString(NSUUID::UUID()->UUIDString().get())->lowercaseString();
     Ref<NSMutableDictionary> item = identifierItem();
-    item->setObject(string(identifier->cString()), string(kSecAttrAccount));
+    item->setObject(nsString(identifier->cString()), nsString(kSecAttrAccount));
     return SecItemAdd(item.get(), nullptr) == errSecSuccess ? identifier : nullptr;
 }
 
@@ -83,8 +79,8 @@ BaseDeviceIdentifier::~BaseDeviceIdentifier()
 BaseString* BaseDeviceIdentifier::keychainUniqueId(int create)
 {
     Ref<NSMutableDictionary> query = identifierItem();
-    query->setObject(NSNumber::numberWithBool(true), string(kSecReturnAttributes));
-    query->setObject(string(kSecMatchLimitOne), string(kSecMatchLimit));
+    query->setObject(NSNumber::numberWithBool(true), nsString(kSecReturnAttributes));
+    query->setObject(nsString(kSecMatchLimitOne), nsString(kSecMatchLimit));
     Ref<NSObject> attributes;
     OSStatus status = SecItemCopyMatching(query.get(), &attributes);
     if (status == errSecSuccess)

@@ -1,24 +1,12 @@
-// Base strings made from text, and base strings and buffers read back as
-// text, for tests (header only). Made strings are autoreleased.
+// Base strings made from text (baseString, as the code makes them), and base
+// strings and buffers read back as text, for tests (header only).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/io/BaseBuffer.h"
-
-// The bytes as a base string, NUL bytes included.
-inline BaseString* baseString(std::string_view text)
-{
-    return new (0) BaseString(text.data(), static_cast<int>(text.size()));
-}
-
-// The zero-terminated text as a base string; null for none.
-inline BaseString* baseString(const char* text)
-{
-    return text ? new (0) BaseString(text) : nullptr;
-}
 
 // The string's bytes; "<null>" for none.
 inline std::string textOf(const BaseString* string)

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "tools/documents/DemoDocumentsWriter.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr const char* kStamp = "Synthetic \xE2\x80\x94 not for navigation";
 constexpr double kMetresPerNauticalMile = 1852;
 constexpr double kMetresPerDegree = 6371000 * M_PI / 180;
-
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
 
 std::string lower(std::string value)
 {
@@ -122,14 +121,14 @@ bool CalibratedChartWriter::writeDescription(const std::string& path, const std:
 {
     const Box b = box();
     Ref<NSMutableDictionary> description = NSMutableDictionary::dictionaryWithCapacity(8);
-    description->setObject(text(pictureName), text("calibrated_app_chart"));
-    description->setObject(NSNumber::numberWithDouble(b.startLongitude), text("start_longitude"));
-    description->setObject(NSNumber::numberWithDouble(b.startLatitude), text("start_latitude"));
-    description->setObject(NSNumber::numberWithDouble(b.endLongitude), text("end_longitude"));
-    description->setObject(NSNumber::numberWithDouble(b.endLatitude), text("end_latitude"));
-    description->setObject(NSNumber::numberWithDouble(kMaxRadius), text("max_radius"));
-    description->setObject(NSNumber::numberWithDouble(kChartScale), text("chart_scale"));
-    description->setObject(text("VAC"), text("tag"));
+    description->setObject(nsString(pictureName), nsString("calibrated_app_chart"));
+    description->setObject(NSNumber::numberWithDouble(b.startLongitude), nsString("start_longitude"));
+    description->setObject(NSNumber::numberWithDouble(b.startLatitude), nsString("start_latitude"));
+    description->setObject(NSNumber::numberWithDouble(b.endLongitude), nsString("end_longitude"));
+    description->setObject(NSNumber::numberWithDouble(b.endLatitude), nsString("end_latitude"));
+    description->setObject(NSNumber::numberWithDouble(kMaxRadius), nsString("max_radius"));
+    description->setObject(NSNumber::numberWithDouble(kChartScale), nsString("chart_scale"));
+    description->setObject(nsString("VAC"), nsString("tag"));
     Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(description.get(), nullptr);
     return data && data->writeToFile(path, 0644, nullptr);
 }

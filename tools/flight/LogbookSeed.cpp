@@ -10,6 +10,7 @@
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSStringFromText.h"
 
 namespace {
 
@@ -47,12 +48,12 @@ Ref<NSMutableDictionary> flightRecord(const SeedFlight& flight, const CivilTime&
     V::putDouble(times.get(), "landingDate", blockOff + flight.blockMinutes * 60 - 300);
     V::putDouble(times.get(), "blockOnDate", blockOff + flight.blockMinutes * 60);
     V::putInteger(times.get(), "landingCount", flight.landings);
-    V::put(times.get(), "departure", V::text(places[index % 4]));
-    V::put(times.get(), "arrival", V::text(places[flight.landings > 1 ? index % 4 : (index + 1) % 4]));
-    V::put(times.get(), "crew", V::text(index % 3 ? "" : "A. Instructor"));
-    V::put(times.get(), "remarks", V::text("Synthetic — not for navigation"));
+    V::put(times.get(), "departure", nsString(places[index % 4]));
+    V::put(times.get(), "arrival", nsString(places[flight.landings > 1 ? index % 4 : (index + 1) % 4]));
+    V::put(times.get(), "crew", nsString(index % 3 ? "" : "A. Instructor"));
+    V::put(times.get(), "remarks", nsString("Synthetic — not for navigation"));
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
-    V::put(record.get(), "aircraft_callsign", V::text(index % 2 ? "F-GABC" : "F-HXYZ"));
+    V::put(record.get(), "aircraft_callsign", nsString(index % 2 ? "F-GABC" : "F-HXYZ"));
     V::put(record.get(), "times", times);
     return record;
 }

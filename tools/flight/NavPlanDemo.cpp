@@ -8,6 +8,7 @@
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/document/BaseUserDefaults.h"
@@ -18,12 +19,12 @@ Ref<NSMutableDictionary> record(const std::string& identifier, const std::string
                                 std::pair<double, double> position, double elevationFeet)
 {
     Ref<NSMutableDictionary> r = NSMutableDictionary::dictionaryWithCapacity(6);
-    r->setObject(NSString::stringWithUTF8String(identifier.c_str()), NavPlanRecord::key(NavPlanRecord::kIdentifierKey));
-    r->setObject(NSString::stringWithUTF8String(name.c_str()), NavPlanRecord::key(NavPlanRecord::kNameKey));
-    r->setObject(NSNumber::numberWithLongLong(type), NavPlanRecord::key(NavPlanRecord::kTypeKey));
-    r->setObject(NSNumber::numberWithDouble(position.first), NavPlanRecord::key(NavPlanRecord::kLatitudeKey));
-    r->setObject(NSNumber::numberWithDouble(position.second), NavPlanRecord::key(NavPlanRecord::kLongitudeKey));
-    r->setObject(NSNumber::numberWithDouble(elevationFeet), NavPlanRecord::key(NavPlanRecord::kElevationKey));
+    r->setObject(NSString::stringWithUTF8String(identifier.c_str()), nsString(NavPlanRecord::kIdentifierKey));
+    r->setObject(NSString::stringWithUTF8String(name.c_str()), nsString(NavPlanRecord::kNameKey));
+    r->setObject(NSNumber::numberWithLongLong(type), nsString(NavPlanRecord::kTypeKey));
+    r->setObject(NSNumber::numberWithDouble(position.first), nsString(NavPlanRecord::kLatitudeKey));
+    r->setObject(NSNumber::numberWithDouble(position.second), nsString(NavPlanRecord::kLongitudeKey));
+    r->setObject(NSNumber::numberWithDouble(elevationFeet), nsString(NavPlanRecord::kElevationKey));
     return r;
 }
 
@@ -38,9 +39,9 @@ std::string NavPlanDemo::write(const FlightPlan& plan, const std::string& home, 
     const Aerodrome& field = plan.aerodrome;
     Ref<NSMutableDictionary> navPlan = NavPlanRecord::newPlan();
     const std::string title = "Loop from " + field.name + " (Synthetic — not for navigation)";
-    navPlan->setObject(NSString::stringWithUTF8String(title.c_str()), NavPlanRecord::key(NavPlanRecord::kTitleKey));
-    navPlan->setObject(NSNumber::numberWithDouble(kWindSpeed), NavPlanRecord::key(NavPlanRecord::kWindSpeedKey));
-    navPlan->setObject(NSNumber::numberWithLongLong(kWindFrom), NavPlanRecord::key(NavPlanRecord::kWindFromKey));
+    navPlan->setObject(NSString::stringWithUTF8String(title.c_str()), nsString(NavPlanRecord::kTitleKey));
+    navPlan->setObject(NSNumber::numberWithDouble(kWindSpeed), nsString(NavPlanRecord::kWindSpeedKey));
+    navPlan->setObject(NSNumber::numberWithLongLong(kWindFrom), nsString(NavPlanRecord::kWindFromKey));
     NavPlanEditor editor;
     editor.setNavigationPlan(navPlan);
     const double fieldFeet = field.elevation * 3.2808399;

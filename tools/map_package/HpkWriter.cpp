@@ -12,6 +12,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/files/BaseFile.h"
 #include "qlx/package/BasePackageIndex.h"
 #include "qlx/package/PackageIndexDatabase.h"
@@ -67,11 +68,6 @@ private:
     std::string path_;
 };
 
-BaseString* text(const std::string& value)
-{
-    return new (0) BaseString(value.data(), static_cast<int>(value.size()));
-}
-
 }  // namespace
 
 HpkWriter::HpkWriter() : header_(adoptRef(new BaseDictionary())) {}
@@ -88,7 +84,7 @@ bool HpkWriter::addFile(const std::string& path, const std::string& bytes)
     std::string name = path.substr(slash + 1);
     // The reader joins the two with one "/": a context ending in one would
     // come back without the second.
-    if (!BaseFile::isPlainName(text(name)) || (!context.empty() && context.back() == '/'))
+    if (!BaseFile::isPlainName(baseString(name)) || (!context.empty() && context.back() == '/'))
         return false;
     files_.push_back({std::move(context), std::move(name), bytes});
     return true;
@@ -97,7 +93,7 @@ bool HpkWriter::addFile(const std::string& path, const std::string& bytes)
 std::string HpkWriter::sideFilePath(const std::string& packagePath)
 {
     BaseAutoreleasePool pool;
-    return std::string(text(packagePath)->stringByDeletingPathExtension()->view()) + ".pidx";
+    return std::string(baseString(packagePath)->stringByDeletingPathExtension()->view()) + ".pidx";
 }
 
 bool HpkWriter::fail(const std::string& message)
@@ -139,13 +135,13 @@ bool HpkWriter::write(const std::string& packagePath, IndexMode mode)
         if (!writeIndexDatabase(database, index))
             return false;
         header->setIntForCStringKey(1, "package_index_mode", 1);
-        header->setObjectForCStringKey(new (0) BaseFile(text(database), BaseFileModeExisting), "package_index_file");
+        header->setObjectForCStringKey(new (0) BaseFile(baseString(database), BaseFileModeExisting), "package_index_file");
         return writePackage(packagePath, header, entriesPath, nullptr);
     }
     case IndexMode::sideFile: {
         const std::string database = scratch.path() + "/side.pidx";
         if (!writeIndexDatabase(database, index) ||
-            !adoptRef(new BaseFile(text(database), BaseFileModeExisting))->copyTo(text(sideFilePath(packagePath))))
+            !adoptRef(new BaseFile(baseString(database), BaseFileModeExisting))->copyTo(baseString(sideFilePath(packagePath))))
             return fail(error_.empty() ? "cannot write the index side file " + sideFilePath(packagePath) : error_);
         header->setIntForCStringKey(2, "package_index_mode", 1);
         return writePackage(packagePath, header, entriesPath, nullptr);
@@ -167,12 +163,12 @@ bool HpkWriter::writeEntries(const std::string& folder, const std::string& entri
         std::ofstream(stored, std::ios::binary) << files_[i].bytes;
         if (failed || std::filesystem::file_size(stored, failed) != files_[i].bytes.size() || failed)
             return fail("cannot stage " + stored);
-        auto* file = new (0) BaseFile(text(stored), BaseFileModeExisting);
+        auto* file = new (0) BaseFile(baseString(stored), BaseFileModeExisting);
         if (!files_[i].context.empty())
-            file->setContext(text(files_[i].context));
+            file->setContext(baseString(files_[i].context));
         items->addObject(file);
     }
-    auto* entries = new (0) BaseFile(text(entriesPath), BaseFileModeReadWriteTruncate);
+    auto* entries = new (0) BaseFile(baseString(entriesPath), BaseFileModeReadWriteTruncate);
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(entries, nullptr));
     if (!entries->isValid() || !writer->writeObject(items) || !entries->seek(0))
         return fail("cannot write the file items");
@@ -190,7 +186,7 @@ bool HpkWriter::writeEntries(const std::string& folder, const std::string& entri
 bool HpkWriter::writeIndexDatabase(const std::string& path, const std::vector<IndexEntry>& index)
 {
     BaseRef<SQLWrapper> database =
-        adoptRef(new SQLWrapper(text(path), SQLWrapper::kOpenAtConstruction | SQLWrapper::kStatementCache | 0x6,
+        adoptRef(new SQLWrapper(baseString(path), SQLWrapper::kOpenAtConstruction | SQLWrapper::kStatementCache | 0x6,
                                 nullptr));
     if (!database->handle() || !database->exec(PackageIndexDatabase::kSchema, nullptr) ||
         !database->exec("BEGIN;", nullptr))
@@ -208,16 +204,16 @@ bool HpkWriter::writeIndexDatabase(const std::string& path, const std::vector<In
 bool HpkWriter::writePackage(const std::string& packagePath, BaseDictionary* header, const std::string& entriesPath,
                              const std::vector<IndexEntry>* binaryIndex)
 {
-    auto* package = new (0) BaseFile(text(packagePath), BaseFileModeAny);
+    auto* package = new (0) BaseFile(baseString(packagePath), BaseFileModeAny);
     if (!package->beginStagedWrite(false))
         return fail("cannot write " + packagePath);
     BaseRef<BaseSerializer> writer = adoptRef(new BaseSerializer(package, nullptr));
-    BaseRef<BaseFile> entries = adoptRef(new BaseFile(text(entriesPath), BaseFileModeExisting));
+    BaseRef<BaseFile> entries = adoptRef(new BaseFile(baseString(entriesPath), BaseFileModeExisting));
     bool ok = writer->writeObject(header) && package->copyContents(entries, 0);
     if (ok && binaryIndex) {
         BaseRef<BasePackageIndex> index = adoptRef(new BasePackageIndex());
         for (const IndexEntry& entry : *binaryIndex)
-            index->addRecord(text(entry.path), entry.offset, entry.size);
+            index->addRecord(baseString(entry.path), entry.offset, entry.size);
         ok = index->writeTo(package, false);
     }
     if (!ok) {

@@ -28,6 +28,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIDevice.h"
@@ -41,8 +42,7 @@
 
 namespace {
 
-Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
-Ref<NSString> localized(const std::string& key) { return localizedNSString(text(key).get()); }
+Ref<NSString> localized(const std::string& key) { return localizedNSString(nsString(key).get()); }
 
 // A module made once and kept for the process, whatever else holds it.
 UIViewController* keep(Ref<UIViewController> made)
@@ -54,7 +54,7 @@ UIViewController* keep(Ref<UIViewController> made)
 std::vector<std::string> savedList(const char* key)
 {
     std::vector<std::string> list;
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(text(key).get());
+    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get());
     if (auto* array = dynamic_cast<NSArray*>(stored.get()))
         for (std::size_t i = 0; i < array->count(); ++i)
             if (auto* identifier = dynamic_cast<NSString*>(array->objectAtIndex(i).get()))
@@ -66,8 +66,8 @@ void storeList(const std::vector<std::string>& list, const char* key)
 {
     Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(list.size());
     for (const std::string& identifier : list)
-        array->addObject(text(identifier));
-    NSUserDefaults::standardUserDefaults()->setObject(array, text(key));
+        array->addObject(nsString(identifier));
+    NSUserDefaults::standardUserDefaults()->setObject(array, nsString(key));
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& value)
@@ -100,7 +100,7 @@ UINavigationController* ConfigurationController::sharedNavigationController()
 {
     static UINavigationController* const shared = [] {
         Ref<UINavigationController> made = blackNavigation(sharedController());
-        made->setTitle(text(kIdentifier));
+        made->setTitle(nsString(kIdentifier));
         made->tabBarItem()->setImage(UIImage::imageNamed("thesettings.png"));
         made->retain();
         return made.get();
@@ -272,7 +272,7 @@ const std::vector<std::string>& ConfigurationController::getPrimaryInstruments()
         }
     splitIntoLists(order);
     listsBuilt_ = true;
-    NSNotificationCenter::defaultCenter()->postNotificationName(text("UnitsChanged"), Ref<NSObject>(this), nullptr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString("UnitsChanged"), Ref<NSObject>(this), nullptr);
     return primaryInstruments_;
 }
 

@@ -7,6 +7,7 @@
 #include "app/shell/root/RootScreensTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UINavigationController.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(DisclaimerViewTest, StartUpShowsTheFormUnlessSwitchedOffThenTheOtherProdu
         clearSettings();
         UIDevice::currentDevice()->setProfile(c.tablet ? UIDeviceProfile::tablet() : UIDeviceProfile::phone());
         if (c.disableDisclaimer)
-            NSUserDefaults::standardUserDefaults()->setObject(c.disableDisclaimer, text("disableDisclaimer"));
+            NSUserDefaults::standardUserDefaults()->setObject(c.disableDisclaimer, nsString("disableDisclaimer"));
         const bool shown = !c.disableDisclaimer || !static_cast<NSNumber*>(c.disableDisclaimer.get())->boolValue();
         Ref<UIViewController> root = c.tablet ? Ref<UIViewController>(MainViewController::sharedMainViewController())
                                               : makeRef<UIViewController>();
@@ -140,7 +141,7 @@ TEST_F(DisclaimerViewTest, TheMenuInstanceShowsTheWholeTextInTheRoomOfTheBars)
     UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
     auto shown = makeRef<DisclaimerView>();
     shown->setHideTitles(true);
-    shown->setTitle(text("Disclaimer"));
+    shown->setTitle(nsString("Disclaimer"));
     install(makeRef<UINavigationController>(Ref<UIViewController>(shown)));
     EXPECT_TRUE(harness.snapshot("shell-disclaimer-menu-phone.png"));
 }

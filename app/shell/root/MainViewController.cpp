@@ -16,6 +16,7 @@
 #include "kit/ui/UIBarButtonItemCustomImage.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -27,8 +28,6 @@
 #include "qlx/core/BaseAutoreleasePool.h"
 
 namespace {
-
-Ref<NSString> text(const char* value) { return NSString::stringWithUTF8String(value); }
 
 bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
 
@@ -98,10 +97,10 @@ void MainViewController::viewDidLoad()
 void MainViewController::viewDidAppear(bool animated)
 {
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
-    Ref<NSObject> mode = defaults->objectForKey(text(kDisplayModeKey).get());
+    Ref<NSObject> mode = defaults->objectForKey(nsString(kDisplayModeKey).get());
     auto* number = dynamic_cast<NSNumber*>(mode.get());
     displayMode_ = number ? static_cast<int>(number->longLongValue()) : 0;
-    Ref<NSObject> active = defaults->objectForKey(text(k3DActiveKey).get());
+    Ref<NSObject> active = defaults->objectForKey(nsString(k3DActiveKey).get());
     auto* flag = dynamic_cast<NSNumber*>(active.get());
     show3DView_ = flag && flag->boolValue();
     ConfigurationController::map();
@@ -124,7 +123,7 @@ void MainViewController::updateLayout(NSObject* sender)
     InstrumentsController_iPad::sharedNavigationController()->popToRootViewControllerAnimated(false);
     displayMode_ = displayMode_ == 1 ? 0 : 1;
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
-    defaults->setObject(NSNumber::numberWithLongLong(displayMode_), text(kDisplayModeKey));
+    defaults->setObject(NSNumber::numberWithLongLong(displayMode_), nsString(kDisplayModeKey));
     defaults->synchronize();
     refreshLayout(sender);
 }
@@ -144,7 +143,7 @@ void MainViewController::setLayoutForMode(int mode)
                        ? UIApplication::statusBarHeight
                        : 0;
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
-    defaults->setObject(NSNumber::numberWithBool(show3DView_), text(k3DActiveKey));
+    defaults->setObject(NSNumber::numberWithBool(show3DView_), nsString(k3DActiveKey));
     defaults->synchronize();
     GPSView* map = GPSView::sharedView();
     UIView* databar = map->getSetupView();

@@ -36,6 +36,7 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
@@ -95,8 +96,8 @@ protected:
         MapTileLoader::install();
         setBackgroundSetting(2);  // no blank tiles: a gap would show the placeholder
         Ref<NSMutableArray> enabled = NSMutableArray::arrayWithCapacity(1);
-        enabled->addObject(text("Fields"));
-        NSUserDefaults::standardUserDefaults()->setObject(enabled, text("maps_enabled"));
+        enabled->addObject(nsString("Fields"));
+        NSUserDefaults::standardUserDefaults()->setObject(enabled, nsString("maps_enabled"));
         writePackage();
         RootScreensEnvironment::drainTiles();
         MapManager::sharedManager()->scanForAddonMaps();
@@ -152,7 +153,7 @@ protected:
         UIApplication::sharedApplication()->setStatusBarOrientation(orientation);
         if (mode >= 0)
             NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(mode),
-                                                              text(MainViewController::kDisplayModeKey));
+                                                              nsString(MainViewController::kDisplayModeKey));
         screen->viewDidAppear(false);
         drawMap();
     }
@@ -257,13 +258,13 @@ TEST_F(MainViewControllerTest, TheLayoutToggleSwitchesBetweenTheMapAloneAndTheMa
     for (long expected : {1, 0, 1}) {
         screen->toggleViewButton()->customView()->touchEnded(CGPointMake(20, 20));
         Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(
-            text(MainViewController::kDisplayModeKey).get());
+            nsString(MainViewController::kDisplayModeKey).get());
         auto* number = dynamic_cast<NSNumber*>(stored.get());
         ASSERT_NE(number, nullptr);
         EXPECT_EQ(number->longLongValue(), expected);
         EXPECT_EQ(instrumentFrames().size(), expected ? 2u : 0u);
     }
-    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(text(MainViewController::k3DActiveKey).get());
+    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(MainViewController::k3DActiveKey).get());
     ASSERT_NE(dynamic_cast<NSNumber*>(active.get()), nullptr) << "each layout writes the 3D flag";
     EXPECT_FALSE(static_cast<NSNumber*>(active.get())->boolValue());
 }
@@ -271,7 +272,7 @@ TEST_F(MainViewControllerTest, TheLayoutToggleSwitchesBetweenTheMapAloneAndTheMa
 TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlongItsBottom)
 {
     NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(true),
-                                                      text(MainViewController::k3DActiveKey));
+                                                      nsString(MainViewController::k3DActiveKey));
     struct Case {
         long mode;
         UIInterfaceOrientation orientation;
@@ -295,10 +296,10 @@ TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlong
         SCOPED_TRACE("3D mode " + std::to_string(c.mode) + (c.orientation == P ? " portrait" : " landscape"));
         // Coming from the layout with four instruments.
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(false),
-                                                          text(MainViewController::k3DActiveKey));
+                                                          nsString(MainViewController::k3DActiveKey));
         showMode(2, L);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(true),
-                                                          text(MainViewController::k3DActiveKey));
+                                                          nsString(MainViewController::k3DActiveKey));
         showMode(c.mode, c.orientation);
         EXPECT_TRUE(screen->show3DView());
         EXPECT_TRUE(ElevationCache2D::sharedCache()->is3DModeActive());
@@ -337,7 +338,7 @@ TEST_F(MainViewControllerTest, TheThreeDViewTakesTheMapsPlaceWithTheDataBarAlong
     EXPECT_TRUE(map->displayNavInfo());
     EXPECT_EQ(bar->superview(), mapScreenView());
     EXPECT_EQ(CGRectGetMaxY(bar->frame()), mapScreenView()->bounds().size.height);
-    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(text(MainViewController::k3DActiveKey).get());
+    Ref<NSObject> active = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(MainViewController::k3DActiveKey).get());
     ASSERT_NE(dynamic_cast<NSNumber*>(active.get()), nullptr);
     EXPECT_FALSE(static_cast<NSNumber*>(active.get())->boolValue());
 }
@@ -586,7 +587,7 @@ TEST_F(MainViewControllerTest, PicturesOfTheThreeModesShowTheMapTiles)
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.file);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(shot.threeD),
-                                                          text(MainViewController::k3DActiveKey));
+                                                          nsString(MainViewController::k3DActiveKey));
         showMode(shot.mode, shot.orientation);
         std::unique_ptr<TestBitmap> picture = snapshot(shot.file);
         ASSERT_TRUE(picture);

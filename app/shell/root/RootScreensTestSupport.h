@@ -22,6 +22,7 @@
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/ui/UIApplication.h"
@@ -114,7 +115,6 @@ protected:
         BaseAutoreleasePool pool;
         BaseUserDefaults::standardUserDefaults(1)->removeObjectForKey(BaseString::stringWithCString("showAdvertAgain"));
     }
-    static Ref<NSString> text(const std::string& value) { return NSString::stringWithUTF8String(value.c_str()); }
     static std::string textOf(const NSString* value) { return value ? value->text() : std::string("(nil)"); }
     static std::string snapshotPath(const std::string& name) { return SnapshotFolder::path(name); }
     // Saves a layout as the settings keep it.
@@ -125,8 +125,8 @@ protected:
                                         std::pair{&secondary, ConfigurationController::kSecondaryInstrumentsKey}}) {
             Ref<NSMutableArray> array = NSMutableArray::arrayWithCapacity(list->size());
             for (const std::string& identifier : *list)
-                array->addObject(text(identifier));
-            defaults->setObject(array, text(key));
+                array->addObject(nsString(identifier));
+            defaults->setObject(array, nsString(key));
         }
     }
 

@@ -22,6 +22,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
@@ -222,7 +223,7 @@ TEST_F(DemoPilotTest, AStepTheScreenPreventsIsNamedAndEndsTheRun)
          "step \"block off\": the time button is not on screen or is covered"},
         {"an alert before the logbook's question", kFlight.size(),
          [this] {
-             alert = makeRef<UIAlertView>(V::text("Low battery"), V::text("10% left"), nullptr, V::text("OK"),
+             alert = makeRef<UIAlertView>(nsString("Low battery"), nsString("10% left"), nullptr, nsString("OK"),
                                           std::vector<Ref<NSString>>{});
              alert->show();
          },

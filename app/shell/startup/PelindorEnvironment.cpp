@@ -23,6 +23,7 @@
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/device/BaseConfiguration.h"
 #include "qlx/device/BaseDeviceIdentifier.h"
 #include "qlx/device/DeviceDescription.h"
@@ -47,11 +48,6 @@ PelindorEnvironment::Options& options()
 {
     static PelindorEnvironment::Options& shared = *new PelindorEnvironment::Options;
     return shared;
-}
-
-BaseString* text(const std::string& value)
-{
-    return BaseString::stringWithCString(value.c_str());
 }
 
 }  // namespace
@@ -154,10 +150,10 @@ void PelindorEnvironment::setupStorageLayout()
 {
     BaseAutoreleasePool pool;
     const std::string homeText = DeviceHome::path();
-    BaseString* home = homeText.size() < 1024 ? text(homeText) : nullptr;
+    BaseString* home = homeText.size() < 1024 ? baseString(homeText) : nullptr;
     StoragePaths::setHomePath(home);
     const std::string resourcesText = NSBundle::mainBundle()->resourcePath()->text();
-    BaseString* resources = resourcesText.size() < 1024 ? text(resourcesText) : nullptr;
+    BaseString* resources = resourcesText.size() < 1024 ? baseString(resourcesText) : nullptr;
     StoragePaths::setResourcesPath(resources);
     StoragePaths::setImagesPath(resources);
 

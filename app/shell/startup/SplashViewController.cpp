@@ -6,16 +6,12 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
 
 namespace {
-
-Ref<NSString> ns(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
 
 bool isTablet()
 {
@@ -96,7 +92,7 @@ void SplashViewController::viewDidAppear(bool)
     });
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification* notification) { updateLoadProgression(notification); },
-        ns(kLoadProgressNotification).get(), nullptr);
+        nsString(kLoadProgressNotification).get(), nullptr);
     aQueue_ = makeRef<NSOperationQueue>();
     aQueue_->addOperation(operation);
 }
@@ -104,12 +100,12 @@ void SplashViewController::viewDidAppear(bool)
 void SplashViewController::notifyMessageOnMainThread(const char* message)
 {
     Ref<NSMutableDictionary> info = NSMutableDictionary::dictionaryWithCapacity(2);
-    info->setObject(ns(message), ns("message"));
-    info->setObject(NSNumber::numberWithDouble(1.0), ns("progression"));
+    info->setObject(nsString(message), nsString("message"));
+    info->setObject(NSNumber::numberWithDouble(1.0), nsString("progression"));
     Ref<SplashViewController> sender(this);
     NSRunLoop::performOnMainThread(
         [sender, info] {
-            NSNotificationCenter::defaultCenter()->postNotificationName(ns(kLoadProgressNotification), sender, info);
+            NSNotificationCenter::defaultCenter()->postNotificationName(nsString(kLoadProgressNotification), sender, info);
         },
         true);
 }
@@ -117,12 +113,12 @@ void SplashViewController::notifyMessageOnMainThread(const char* message)
 void SplashViewController::updateLoadProgression(NSNotification* notification)
 {
     NSDictionary* info = notification->userInfo();
-    Ref<NSObject> message = info ? info->objectForKey(ns("message").get()) : nullptr;
-    Ref<NSObject> progression = info ? info->objectForKey(ns("progression").get()) : nullptr;
+    Ref<NSObject> message = info ? info->objectForKey(nsString("message").get()) : nullptr;
+    Ref<NSObject> progression = info ? info->objectForKey(nsString("progression").get()) : nullptr;
     const auto* text = dynamic_cast<const NSString*>(message.get());
     const auto* number = dynamic_cast<const NSNumber*>(progression.get());
     progressView_->setProgress(number ? static_cast<float>(number->doubleValue()) : 0.0f);
-    progressLabel_->setText(text ? Ref<NSString>(const_cast<NSString*>(text)) : ns(""));
+    progressLabel_->setText(text ? Ref<NSString>(const_cast<NSString*>(text)) : nsString(""));
 }
 
 void SplashViewController::loadControllers()
@@ -168,7 +164,7 @@ void SplashViewController::setupSplashUIWithOrientationChange(bool orientationCh
     }
     Ref<NSObject> version = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString");
     const auto* versionText = dynamic_cast<const NSString*>(version.get());
-    versionLabel_->setText(ns(("Version " + (versionText ? versionText->text() : std::string("(null)"))).c_str()));
+    versionLabel_->setText(nsString("Version " + (versionText ? versionText->text() : std::string("(null)"))));
     const std::string imagePath = NSBundle::mainBundle()->pathForResource(imageName);
     theImage_ = imagePath.empty() ? nullptr : UIImage::imageWithContentsOfFile(imagePath);
     imageView_->setImage(theImage_);

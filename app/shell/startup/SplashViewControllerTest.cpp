@@ -16,11 +16,6 @@
 
 namespace {
 
-Ref<NSString> ns(const char* text)
-{
-    return NSString::stringWithUTF8String(text);
-}
-
 // What the screen showed at each progress notification, and when the steps ran.
 struct Recorder {
     std::mutex mutex;
@@ -59,12 +54,12 @@ TEST_F(SplashViewControllerTest, LoadingShowsEachMessageInOrderBeforeHandingOver
     loading.loadDatabase = [&recorder] {
         recorder.add("load");
         Ref<NSMutableDictionary> info = NSMutableDictionary::dictionaryWithCapacity(2);
-        info->setObject(ns("Opening waypoints"), ns("message"));
-        info->setObject(NSNumber::numberWithDouble(0.5), ns("progression"));
+        info->setObject(nsString("Opening waypoints"), nsString("message"));
+        info->setObject(NSNumber::numberWithDouble(0.5), nsString("progression"));
         NSRunLoop::performOnMainThread(
             [info] {
                 NSNotificationCenter::defaultCenter()->postNotificationName(
-                    ns(SplashViewController::kLoadProgressNotification), nullptr, info);
+                    nsString(SplashViewController::kLoadProgressNotification), nullptr, info);
             },
             true);
     };
@@ -83,7 +78,7 @@ TEST_F(SplashViewControllerTest, LoadingShowsEachMessageInOrderBeforeHandingOver
             recorder.add(textOf(shown->progressLabel()->text()) + " @" +
                          std::to_string(shown->progressView()->progress()));
         },
-        ns(SplashViewController::kLoadProgressNotification).get(), nullptr);
+        nsString(SplashViewController::kLoadProgressNotification).get(), nullptr);
     ASSERT_TRUE(runMainLoopUntil([&handedOver] { return handedOver; }));
     NSNotificationCenter::defaultCenter()->removeObserver(&recorder);
 
@@ -91,7 +86,7 @@ TEST_F(SplashViewControllerTest, LoadingShowsEachMessageInOrderBeforeHandingOver
                                                          "Importing items, please wait... @1.000000", "import",
                                                          "Importation done @1.000000"}));
     // Handed over, the screen no longer follows the progress.
-    NSNotificationCenter::defaultCenter()->postNotificationName(ns(SplashViewController::kLoadProgressNotification),
+    NSNotificationCenter::defaultCenter()->postNotificationName(nsString(SplashViewController::kLoadProgressNotification),
                                                                 nullptr, nullptr);
     EXPECT_EQ(textOf(splash->progressLabel()->text()), "Importation done");
 }
@@ -101,7 +96,7 @@ TEST_F(SplashViewControllerTest, AProgressWithoutItsEntriesShowsNothing)
     Ref<SplashViewController> splash = SplashViewController::createController({});
     splash->view();
     splash->progressView()->setProgress(0.7f);
-    auto notification = NSNotification::notificationWithName(ns(SplashViewController::kLoadProgressNotification),
+    auto notification = NSNotification::notificationWithName(nsString(SplashViewController::kLoadProgressNotification),
                                                              nullptr, NSMutableDictionary::dictionaryWithCapacity(0));
     splash->updateLoadProgression(notification.get());
     EXPECT_EQ(textOf(splash->progressLabel()->text()), "");

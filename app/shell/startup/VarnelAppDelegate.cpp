@@ -34,6 +34,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIApplication.h"
@@ -47,14 +48,9 @@
 
 namespace {
 
-Ref<NSString> ns(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
 std::string localized(const char* key)
 {
-    return localizedNSString(ns(key).get())->text();
+    return localizedNSString(nsString(key).get())->text();
 }
 
 // The localised text of `key` with each "%@" replaced by the next value.
@@ -74,7 +70,7 @@ std::string localizedFormat(const char* key, std::initializer_list<std::string> 
 
 void showAlert(const std::string& title, const std::string& message)
 {
-    auto alert = makeRef<UIAlertView>(ns(title), ns(message), nullptr, ns(localized("ok")),
+    auto alert = makeRef<UIAlertView>(nsString(title), nsString(message), nullptr, nsString(localized("ok")),
                                       std::vector<Ref<NSString>>{});
     alert->show();
 }
@@ -143,11 +139,11 @@ VarnelAppDelegate::~VarnelAppDelegate()
 bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, NSDictionary* options)
 {
     Ref<NSObject> launchURL =
-        options ? options->objectForKey(ns(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
+        options ? options->objectForKey(nsString(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
     backupUrl_ = Ref<NSURL>(dynamic_cast<NSURL*>(launchURL.get()));
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->removeObjectForKey(ns("nightMode").get());
+    defaults->removeObjectForKey(nsString("nightMode").get());
     defaults->synchronize();
     application->setStatusBarStyle(UIStatusBarStyleBlackOpaque);
     IdleTimerRefCount::setAllowSleep(false);
@@ -215,9 +211,10 @@ void VarnelAppDelegate::handleURL()
     if (link.kind == OpenedLink::Kind::navigationPlan) {
         if (navPlanQuestion_)
             return;  // already asked; the answer takes the newest link
-        navPlanQuestion_ = makeRef<UIAlertView>(ns(localized("kRestoreNavPlan")), ns(localized("kRestoreNavPlanQuery")),
-                                                this, ns(localized("cancel")),
-                                                std::vector<Ref<NSString>>{ns(localized("ok"))});
+        navPlanQuestion_ = makeRef<UIAlertView>(nsString(localized("kRestoreNavPlan")),
+                                                nsString(localized("kRestoreNavPlanQuery")), this,
+                                                nsString(localized("cancel")),
+                                                std::vector<Ref<NSString>>{nsString(localized("ok"))});
         navPlanQuestion_->show();
         return;
     }
@@ -290,15 +287,16 @@ void VarnelAppDelegate::offerFlightState(NSURL* url)
     }
     offeredFlightState_ = state;
     flightStateQuestion_ =
-        makeRef<UIAlertView>(ns(localized("kRestoreFlightState")), ns(localized("kRestoreFlightStateQuery")), this,
-                             ns(localized("cancel")), std::vector<Ref<NSString>>{ns(localized("ok"))});
+        makeRef<UIAlertView>(nsString(localized("kRestoreFlightState")), nsString(localized("kRestoreFlightStateQuery")), this,
+                             nsString(localized("cancel")), std::vector<Ref<NSString>>{nsString(localized("ok"))});
     flightStateQuestion_->show();
 }
 
 void VarnelAppDelegate::showRestorationFailed()
 {
-    auto alert = makeRef<UIAlertView>(ns(localized("kRestorationFailed")), ns(localized("kResporationFailure")), nullptr,
-                                      ns(localized("cancel")), std::vector<Ref<NSString>>{});
+    auto alert = makeRef<UIAlertView>(nsString(localized("kRestorationFailed")),
+                                      nsString(localized("kResporationFailure")), nullptr,
+                                      nsString(localized("cancel")), std::vector<Ref<NSString>>{});
     alert->show();
 }
 
@@ -320,7 +318,7 @@ void VarnelAppDelegate::alertView_clickedButtonAtIndex(UIAlertView* alertView, l
 void VarnelAppDelegate::restoreNavigationPlan()
 {
     Ref<NSDictionary> link = OpenedLink::dictionaryOfLink(backupUrl_.get(), linkPayload);
-    Ref<NSObject> entry = link ? link->objectForKey(ns("navigationPlan").get()) : nullptr;
+    Ref<NSObject> entry = link ? link->objectForKey(nsString("navigationPlan").get()) : nullptr;
     const auto* plan = dynamic_cast<const NSDictionary*>(entry.get());
     if (!plan) {
         showRestorationFailed();
@@ -328,9 +326,9 @@ void VarnelAppDelegate::restoreNavigationPlan()
     }
     Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(plan);
     Ref<NSString> saveName = NavplansController::freshSaveName();
-    copy->setObject(saveName, ns("saveName"));
+    copy->setObject(saveName, nsString("saveName"));
     const std::string file = NavplansController::savePath()->text() + "/" + saveName->text() + ".nav";
-    if (!NavplansController::writePlan(copy.get(), ns(file).get()))
+    if (!NavplansController::writePlan(copy.get(), nsString(file).get()))
         NSLog("The restored navigation plan could not be written");
 }
 
@@ -401,7 +399,7 @@ void VarnelAppDelegate::applicationWillTerminate(UIApplication* application)
     MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
     if (!handOverURL_.empty())
-        application->openURL(NSURL::URLWithString(ns(handOverURL_).get()));
+        application->openURL(NSURL::URLWithString(nsString(handOverURL_).get()));
 }
 
 void VarnelAppDelegate::displayDocumentAtPath(const std::string& path, std::vector<std::string> otherDocumentsPaths)
@@ -442,7 +440,7 @@ void VarnelAppDelegate::importItemsFromItunesFolder(const Services& services)
 {
     Ref<NSString> folder = StoragePathsObjc::persistentFilesPath();
     const auto each = [&folder](const char* extension, const std::function<void(const std::string&)>& handle) {
-        Ref<NSArray> files = StoragePathsObjc::filesAtPath(folder.get(), ns(extension).get());
+        Ref<NSArray> files = StoragePathsObjc::filesAtPath(folder.get(), nsString(extension).get());
         for (std::size_t i = 0; files && i < files->count(); ++i) {
             const auto* file = dynamic_cast<const NSString*>(files->objectAtIndex(i).get());
             if (!file)

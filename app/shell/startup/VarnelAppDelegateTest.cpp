@@ -45,14 +45,9 @@ namespace {
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
 
-Ref<NSString> ns(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
 Ref<NSURL> url(const std::string& text)
 {
-    return NSURL::URLWithString(ns(text).get());
+    return NSURL::URLWithString(nsString(text).get());
 }
 
 // A link of the mail backup's form carrying `value` as a keyed archive.
@@ -143,7 +138,7 @@ protected:
         application->setDelegate(delegate.get());
         Ref<NSMutableDictionary> options = NSMutableDictionary::dictionaryWithCapacity(1);
         if (launchURL)
-            options->setObject(launchURL, ns(UIApplicationLaunchOptionsURLKey));
+            options->setObject(launchURL, nsString(UIApplicationLaunchOptionsURLKey));
         ASSERT_TRUE(delegate->application_didFinishLaunchingWithOptions(application, options.get()));
         ASSERT_TRUE(runMainLoopUntil([this] { return delegate->inited(); }));
     }
@@ -285,10 +280,10 @@ TEST_F(VarnelAppDelegateTest, ANavigationPlanLinkIsSavedOnlyAfterTheUserAgrees)
 {
     launch();
     Ref<NSMutableDictionary> plan = NSMutableDictionary::dictionaryWithCapacity(2);
-    plan->setObject(ns("Alps"), ns("title"));
-    plan->setObject(NSMutableArray::arrayWithCapacity(0), ns("Legs"));
+    plan->setObject(nsString("Alps"), nsString("title"));
+    plan->setObject(NSMutableArray::arrayWithCapacity(0), nsString("Legs"));
     Ref<NSMutableDictionary> carried = NSMutableDictionary::dictionaryWithCapacity(1);
-    carried->setObject(plan, ns("navigationPlan"));
+    carried->setObject(plan, nsString("navigationPlan"));
     const std::string link = linkCarrying("pelinpro", "importdata", carried.get());
     const std::string folder = NavplansController::savePath()->text();
     const auto plans = [&folder] {
@@ -315,9 +310,9 @@ TEST_F(VarnelAppDelegateTest, LinksThatDoNotDecodeToTheirValuesRestoreNothing)
 {
     launch();
     Ref<NSMutableDictionary> noPlan = NSMutableDictionary::dictionaryWithCapacity(1);
-    noPlan->setObject(ns("text"), ns("navigationPlan"));
+    noPlan->setObject(nsString("text"), nsString("navigationPlan"));
     Ref<NSMutableArray> notADictionary = NSMutableArray::arrayWithCapacity(1);
-    notADictionary->addObject(ns("x"));
+    notADictionary->addObject(nsString("x"));
     const std::string plainBytes =
         MailBackup::tempMailBackupFromData(NSData::dataWithBytes("not an archive", 14).get())
             ->getURLEncodedDataWithURLScheme("pelinpro", "importdata");
@@ -357,7 +352,7 @@ TEST_F(VarnelAppDelegateTest, TheFlightStateHandedOverAtTerminationComesBackAfte
     launch();
     startFlight();
     Ref<NSMutableDictionary> checklist = NSMutableDictionary::dictionaryWithCapacity(1);
-    checklist->setObject(NSNumber::numberWithLongLong(3), ns("step"));
+    checklist->setObject(NSNumber::numberWithLongLong(3), nsString("step"));
     delegate->flightController()->setClps(checklist);
     const std::string flightID = textOf(delegate->flightController()->flightID().get());
 
@@ -389,7 +384,7 @@ TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
     for (const bool runInBackground : {false, true}) {
         SCOPED_TRACE(runInBackground ? "runs in the background" : "ends");
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(runInBackground),
-                                                           ns("runInBackground"));
+                                                           nsString("runInBackground"));
         launch();
         startFlight();
         exitStatus = -1;
