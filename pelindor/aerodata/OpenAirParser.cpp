@@ -363,8 +363,10 @@ double OpenAirParser::readHalf(std::string_view text, bool latitude) const
             failAtLine();
     const double degrees = leadingNumber(parts[0]), minutes = leadingNumber(parts[1]);
     const double seconds = parts.size() == 3 ? leadingNumber(parts[2]) : 0;
+    // Files write 60 seconds or minutes where they mean the next minute or
+    // degree ("48:54:60" for 48:55:00): the sum carries it.
     const double value = degrees + minutes / 60 + seconds / 3600;
-    if (minutes >= 60 || seconds >= 60 || value > (latitude ? 90 : 180))
+    if (minutes > 60 || seconds > 60 || value > (latitude ? 90 : 180))
         failAtLine();
     return value;
 }

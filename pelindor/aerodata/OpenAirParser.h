@@ -9,7 +9,7 @@
 // centre (an arc or circle without one is a parse error), and a "V D="
 // direction holds until the next "V D=" or the next zone. Coordinates are
 // degrees:minutes:seconds (seconds may have a fraction) or degrees:decimal
-// minutes.
+// minutes; a minute or second of 60 carries into the next degree or minute.
 #pragma once
 
 #include <optional>
