@@ -67,6 +67,24 @@ TEST(OpenAirParserTest, TextsAreTrimmedAndReadAsLatin1)
     EXPECT_EQ(*parsed.items[0].lower, "");
 }
 
+TEST(OpenAirParserTest, NamesAreUTF8WhenValidElseLatin1)
+{
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"AN Thu\xC3\xA8s", "Thu\xC3\xA8s"},                // UTF-8 stays as it is
+        {"AN Thu\xE8s", "Thu\xC3\xA8s"},                    // Latin-1
+        {"AN \xC3\xA8 \xE8", "\xC3\x83\xC2\xA8 \xC3\xA8"},  // not valid UTF-8 as a whole: Latin-1
+        {"AN \xE2\x80\x94 D\xC3\xBC" "bendorf", "\xE2\x80\x94 D\xC3\xBC" "bendorf"},
+    };
+    for (const auto& c : cases) {
+        const ParsedAirspaces parsed = parse({"AC R", c.line});
+        ASSERT_EQ(parsed.items.size(), 1u) << c.line;
+        EXPECT_EQ(*parsed.items[0].name, c.name) << c.line;
+    }
+}
+
 TEST(OpenAirParserTest, Coordinates)
 {
     const struct {
