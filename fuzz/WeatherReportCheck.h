@@ -26,7 +26,7 @@ inline void checkTokens(const BaseArray* tokens)
 {
     for (BaseArray::ConstIterator it(tokens); it; it.next()) {
         auto* token = static_cast<WeatherToken*>(it.object());
-        if (token->kind() < WeatherToken::Station || token->kind() > WeatherToken::Remark || !token->source() ||
+        if (token->kind() < WeatherToken::Station || token->kind() > WeatherToken::RunwayState || !token->source() ||
             !token->text())
             std::abort();
         // Only clouds and visibility carry a number.

@@ -12,6 +12,7 @@
 #include "pelindor/aerodata/AirspaceLimits.h"
 #include "pelindor/aerodata/AirspaceOutline.h"
 #include "pelindor/aerodata/ZoneDrawingRecords.h"
+#include "platform/codec/UTF8Validity.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -210,7 +211,7 @@ void OpenAirParser::parseGrammarLine(std::string_view line)
     if (valueAfter(line, "AC", value))
         item.airspaceClass = classForToken(value);
     else if (valueAfter(line, "AN", value))
-        item.name = trimmedText(latin1ToUTF8(value));
+        item.name = trimmedText(nameText(value));
     else if (valueAfter(line, "AH", value))
         item.upper = trimmedText(latin1ToUTF8(value));
     else if (valueAfter(line, "AL", value))
@@ -363,8 +364,10 @@ double OpenAirParser::readHalf(std::string_view text, bool latitude) const
             failAtLine();
     const double degrees = leadingNumber(parts[0]), minutes = leadingNumber(parts[1]);
     const double seconds = parts.size() == 3 ? leadingNumber(parts[2]) : 0;
+    // Files write 60 seconds or minutes where they mean the next minute or
+    // degree ("48:54:60" for 48:55:00): the sum carries it.
     const double value = degrees + minutes / 60 + seconds / 3600;
-    if (minutes >= 60 || seconds >= 60 || value > (latitude ? 90 : 180))
+    if (minutes > 60 || seconds > 60 || value > (latitude ? 90 : 180))
         failAtLine();
     return value;
 }
@@ -424,6 +427,11 @@ std::string OpenAirParser::trimmedText(std::string_view value)
     while (!value.empty() && isBlank(value.back()))
         value.remove_suffix(1);
     return std::string(value);
+}
+
+std::string OpenAirParser::nameText(std::string_view text)
+{
+    return isValidUTF8(text) ? std::string(text) : latin1ToUTF8(text);
 }
 
 std::string OpenAirParser::latin1ToUTF8(std::string_view text)

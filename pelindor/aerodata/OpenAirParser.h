@@ -9,7 +9,9 @@
 // centre (an arc or circle without one is a parse error), and a "V D="
 // direction holds until the next "V D=" or the next zone. Coordinates are
 // degrees:minutes:seconds (seconds may have a fraction) or degrees:decimal
-// minutes.
+// minutes; a minute or second of 60 carries into the next degree or minute.
+// Names are UTF-8 when they are valid UTF-8, else ISO Latin-1; the limits
+// are ISO Latin-1.
 #pragma once
 
 #include <optional>
@@ -92,6 +94,10 @@ protected:
 
 private:
     static int classForToken(std::string_view value);
+    // A zone's name: as it is when it is valid UTF-8 (files written today),
+    // else read as ISO Latin-1.
+    static std::string nameText(std::string_view text);
+
     void readArcByAngles(std::string_view value);
     void readArcByEndPoints(std::string_view value);
     void readVariable(std::string_view value);

@@ -67,6 +67,24 @@ TEST(OpenAirParserTest, TextsAreTrimmedAndReadAsLatin1)
     EXPECT_EQ(*parsed.items[0].lower, "");
 }
 
+TEST(OpenAirParserTest, NamesAreUTF8WhenValidElseLatin1)
+{
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"AN Thu\xC3\xA8s", "Thu\xC3\xA8s"},                // UTF-8 stays as it is
+        {"AN Thu\xE8s", "Thu\xC3\xA8s"},                    // Latin-1
+        {"AN \xC3\xA8 \xE8", "\xC3\x83\xC2\xA8 \xC3\xA8"},  // not valid UTF-8 as a whole: Latin-1
+        {"AN \xE2\x80\x94 D\xC3\xBC" "bendorf", "\xE2\x80\x94 D\xC3\xBC" "bendorf"},
+    };
+    for (const auto& c : cases) {
+        const ParsedAirspaces parsed = parse({"AC R", c.line});
+        ASSERT_EQ(parsed.items.size(), 1u) << c.line;
+        EXPECT_EQ(*parsed.items[0].name, c.name) << c.line;
+    }
+}
+
 TEST(OpenAirParserTest, Coordinates)
 {
     const struct {
@@ -85,7 +103,18 @@ TEST(OpenAirParserTest, Coordinates)
         {"47 N 008:30:00 E", 0, 0, "Parse error at line 2, missing : in latitude coordinates"},
         {"47:30:00 N 8 E", 0, 0, "Parse error at line 2 missing : in longitude coordinates"},
         {"47:75:00 N 008:30:00 E", 0, 0, "Parse error at line 2"},
-        {"47:30:60 N 008:30:00 E", 0, 0, "Parse error at line 2"},
+        // A second or minute of 60 carries; 61 and above do not read.
+        {"48:54:60 N 14:07:57 E", 48 + 55 / 60.0, 14 + 7 / 60.0 + 57 / 3600.0, nullptr},
+        {"48:60:00 N 14:07:57 E", 49, 14 + 7 / 60.0 + 57 / 3600.0, nullptr},
+        {"47:30:00 N 008:59:60 W", 47.5, -9, nullptr},
+        {"47:60.0 N 008:60 E", 48, 9, nullptr},
+        {"89:60:00 N 179:59:60 E", 90, 180, nullptr},
+        {"48:54:61 N 14:07:57 E", 0, 0, "Parse error at line 2"},
+        {"48:54:60.5 N 14:07:57 E", 0, 0, "Parse error at line 2"},
+        {"48:61:00 N 14:07:57 E", 0, 0, "Parse error at line 2"},
+        {"47:30:00 N 008:30:61 E", 0, 0, "Parse error at line 2"},
+        {"47:60.5 N 008:30:00 E", 0, 0, "Parse error at line 2"},
+        {"90:00:60 N 008:30:00 E", 0, 0, "Parse error at line 2"},
         {"47:30:00:10 N 008:30:00 E", 0, 0, "Parse error at line 2"},
         {"47.5:30 N 008:30:00 E", 0, 0, "Parse error at line 2"},
         {"47:30.5.5 N 008:30:00 E", 0, 0, "Parse error at line 2"},

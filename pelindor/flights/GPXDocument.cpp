@@ -100,12 +100,13 @@ void readChildText(const XMLElement* parent, const char* name, BaseDictionary* i
 }
 
 // Each child element becomes an entry named after its local name: its text
-// when it has no child elements, else a dictionary made the same way.
+// when it has text (child elements beside the text are left out), else a
+// dictionary made the same way from its child elements.
 BaseDictionary* readExtensionTree(const XMLElement* element)
 {
     BaseDictionary* tree = newDictionary();
     for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (child->FirstChildElement())
+        if (child->FirstChildElement() && !child->GetText())
             tree->setObjectForCStringKey(readExtensionTree(child), localName(child->Name()));
         else
             setText(tree, localName(child->Name()), elementText(child));

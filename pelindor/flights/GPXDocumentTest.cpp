@@ -288,6 +288,24 @@ TEST_F(GPXDocumentTest, ExtensionsGoInTheirOwnNamespaceAndReadInEitherForm)
     EXPECT_TRUE(at(oldContent, "routes.0")->isEqual(at(read, "routes.0")));
 }
 
+TEST_F(GPXDocumentTest, AnExtensionElementWithTextReadsAsItsText)
+{
+    // Text beside child elements is the element's value; children alone,
+    // however indented, make a level of their own.
+    const std::string path = folder.path() + "/mixed.gpx";
+    std::ofstream(path) << R"(<gpx version="1.1" creator="x" xmlns:ext="urn:example:ext">)"
+                           R"(<wpt lat="1" lon="2"><extensions>)"
+                           R"(<ext:ddd>eee<ext:fff>ggg</ext:fff></ext:ddd>)"
+                           "\n  <ext:wind>\n    <ext:dir>270</ext:dir>\n  </ext:wind>\n"
+                           R"(</extensions></wpt>)"
+                           R"(<rte><extensions><ext:ddd>eee<ext:fff>ggg</ext:fff></ext:ddd></extensions></rte></gpx>)";
+    BaseDictionary* content = GPXDocument::load(baseString(path));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(textAt(content, "waypoints.0.extensions.ddd"), "eee");
+    EXPECT_EQ(textAt(content, "routes.0.extensions.extensions.ddd"), "eee");
+    EXPECT_EQ(textAt(content, "waypoints.0.extensions.wind.dir"), "270");
+}
+
 TEST_F(GPXDocumentTest, OnlyWhatTheContentHoldsIsWritten)
 {
     BaseDictionary* point = new (0) BaseDictionary;

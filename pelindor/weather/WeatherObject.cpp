@@ -149,6 +149,7 @@ void WeatherObject::parse(const BaseString* text, Target target)
                 (token = WeatherToken::parseTime(group, now)) || (token = WeatherToken::parseWeather(group)) ||
                 (token = WeatherToken::parseClouds(group)) || (token = WeatherToken::parseWind(group)) ||
                 (token = WeatherToken::parseVisibility(group)) ||
+                (token = WeatherToken::parseRunwayState(group)) ||
                 (token = WeatherToken::parseRunwayVisualRange(group)) ||
                 (token = WeatherToken::parseTemperature(group)) || (token = WeatherToken::parseQNH(group));
         } else {
@@ -157,6 +158,7 @@ void WeatherObject::parse(const BaseString* text, Target target)
                 (token = WeatherToken::parseTrend(group)) || (token = WeatherToken::parseWeather(group)) ||
                 (token = WeatherToken::parseClouds(group)) || (token = WeatherToken::parseWind(group)) ||
                 (token = WeatherToken::parseVisibility(group)) ||
+                (token = WeatherToken::parseRunwayState(group)) ||
                 (token = WeatherToken::parseRunwayVisualRange(group)) ||
                 (token = WeatherToken::parseTemperature(group)) ||
                 (token = WeatherToken::parseExtremeTemperature(group, now)) || (token = WeatherToken::parseQNH(group));

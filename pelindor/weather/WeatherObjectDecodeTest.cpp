@@ -175,6 +175,31 @@ TEST_F(WeatherDecodeTest, OnlyWholeWeatherCodesMakeWeather)
     }
 }
 
+// A runway closed by snow is a state of the runway, which the page shows as
+// closed: no runway visual range and no visibility.
+TEST_F(WeatherDecodeTest, ARunwayClosedBySnowIsARunwayStateNeverAVisibility)
+{
+    using T = WeatherToken;
+    expectKindsAndTexts({
+        {"R21/SNOCLO", false, T::RunwayState, "21 closed by snow"},
+        {"R05L/SNOCLO", true, T::RunwayState, "05L closed by snow"},
+        {"R/SNOCLO", false, T::RunwayState, "aerodrome closed by snow"},
+        {"R21/0800", false, T::RunwayVisualRange, "21 800 m"},
+        {"R21/SNOCLOX", false, T::RunwayVisualRange, "21 0 m"},
+    });
+    EXPECT_EQ(T::parseRunwayVisualRange("R21/SNOCLO"), nullptr);
+
+    BaseRef<WeatherObject> report = adoptRef(new WeatherObject());
+    report->setStationId(baseString("LOWI"));
+    report->parseMetar(baseString("METAR LOWI 121150Z 24005KT 1200 R21/SNOCLO SN OVC004 M02/M03 Q1018"));
+    const std::string page = textOf(report->htmlReport());
+    EXPECT_NE(page.find("<span class=\"type\">Runway state:</span><span class=\"content\">21 closed by snow</span>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("Runway visual range"), std::string::npos) << page;
+    EXPECT_EQ(report->lowestVisibility(), 1200);
+}
+
 // Groups a report marks as not measured say so and carry no value; the
 // forecast's inches and its amendment are what they are.
 TEST_F(WeatherDecodeTest, GroupsNotMeasuredCarryNoValue)

@@ -54,6 +54,7 @@ constexpr std::array<Code, 6> kOther {{{"WS", "wind shear"},
                                        {"DS", "duststorm"}}};
 
 constexpr const char* kNotMeasured = "not measured";
+constexpr std::string_view kSnowClosure = "/SNOCLO";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -70,6 +71,13 @@ std::string_view part(std::string_view text, size_t begin, size_t end)
     if (begin >= text.size())
         return {};
     return text.substr(begin, std::min(end, text.size()) - begin);
+}
+
+// "R", a runway or none (the whole aerodrome), "/SNOCLO".
+bool isSnowClosure(std::string_view group)
+{
+    return startsWith(group, "R") && endsWith(group, kSnowClosure) &&
+           group.find('/') == group.size() - kSnowClosure.size();
 }
 
 bool allDigits(std::string_view text)
@@ -443,10 +451,20 @@ WeatherToken* WeatherToken::parseVisibility(std::string_view group)
                      number);
 }
 
+WeatherToken* WeatherToken::parseRunwayState(std::string_view group)
+{
+    if (!isSnowClosure(group))
+        return nullptr;
+    const std::string_view runway = group.substr(1, group.size() - 1 - kSnowClosure.size());
+    if (runway.empty())
+        return makeToken(RunwayState, group, "aerodrome closed by snow");
+    return makeToken(RunwayState, group, BaseString::stringWithFormat("%S closed by snow", makeString(runway)));
+}
+
 WeatherToken* WeatherToken::parseRunwayVisualRange(std::string_view group)
 {
     const size_t slash = group.find('/');
-    if (!startsWith(group, "R") || slash == std::string_view::npos)
+    if (!startsWith(group, "R") || slash == std::string_view::npos || isSnowClosure(group))
         return nullptr;
     const std::string_view runway = group.substr(1, slash - 1);
     return makeToken(RunwayVisualRange, group,
@@ -520,7 +538,8 @@ const char* WeatherToken::typeNameForKind(int kind)
                                              "Validity",   "Wind",        "Clouds",
                                              "Weather",    "Visibility",  "Runway visual range",
                                              "Temperature", "Max temperature", "Min temperature",
-                                             "QNH",        "Trend",       "Remark"};
+                                             "QNH",        "Trend",       "Remark",
+                                             "Runway state"};
     return kind >= 0 && kind < static_cast<int>(std::size(kNames)) ? kNames[kind] : "?";
 }
 

@@ -40,6 +40,7 @@ public:
         QNH = 12,
         Trend = 13,
         Remark = 14,
+        RunwayState = 15,
     };
 
     WeatherToken(int kind, const BaseString* source, const BaseString* text);
@@ -65,6 +66,10 @@ public:
     static WeatherToken* parseClouds(std::string_view group);
     static WeatherToken* parseWind(std::string_view group);
     static WeatherToken* parseVisibility(std::string_view group);
+    // A runway closed by snow ("R21/SNOCLO", or "R/SNOCLO" for the whole
+    // aerodrome): a state, which carries no visibility.
+    static WeatherToken* parseRunwayState(std::string_view group);
+    // "R" + runway + "/" + range; never a runway state group.
     static WeatherToken* parseRunwayVisualRange(std::string_view group);
     static WeatherToken* parseTemperature(std::string_view group);
     static WeatherToken* parseExtremeTemperature(std::string_view group, double now);

@@ -77,7 +77,7 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::readLine(std::string_view raw
         !std::isupper(static_cast<unsigned char>(address[1])))
         return std::nullopt;
     sentence.type = std::string(address.substr(2));
-    if (sentence.type != "GGA" && sentence.type != "RMC" && sentence.type != "VTG")
+    if (sentence.type != "GGA" && sentence.type != "RMC" && sentence.type != "VTG" && sentence.type != "GLL")
         return std::nullopt;
     body = comma == std::string_view::npos ? std::string_view() : body.substr(comma + 1);
     for (;;) {
@@ -93,11 +93,6 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::readLine(std::string_view raw
 std::optional<Ref<CLLocation>> NMEASentenceReader::take(const Sentence& sentence)
 {
     const auto& f = sentence.fields;
-    const std::size_t needed = sentence.type == "GGA" ? 14 : sentence.type == "RMC" ? 11 : 8;
-    if (f.size() < needed) {
-        track_.skip(line_, sentence.type + " cut short: " + std::to_string(f.size()) + " fields");
-        return std::nullopt;
-    }
     const auto bad = [&](int field) {
         track_.skip(line_, sentence.type + " field " + std::to_string(field + 1) + " does not read");
         return std::nullopt;
@@ -113,6 +108,22 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::take(const Sentence& sentence
             return std::nullopt;
         return h * 3600 + m * 60 + s;
     };
+    if (sentence.type == "GLL") {
+        // Only its time counts, for the VTG after it. Older receivers write
+        // none, and none before a fix.
+        if (f.size() < 5 || f[4].empty())
+            return std::nullopt;
+        const auto time = timeOfDay(f[4]);
+        if (!time)
+            return bad(4);
+        return enterMoment(*time);
+    }
+    // The fields read: receivers leave off the empty ones after them.
+    const std::size_t needed = sentence.type == "VTG" ? 7 : 9;
+    if (f.size() < needed) {
+        track_.skip(line_, sentence.type + " cut short: " + std::to_string(f.size()) + " fields");
+        return std::nullopt;
+    }
     // (d)ddmm.mmmm with its hemisphere letter as signed degrees.
     const auto angle = [](std::string_view field, std::string_view hemisphere, double limit, bool& ok) {
         const Number n = number(field);
@@ -135,6 +146,8 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::take(const Sentence& sentence
             return bad(4);
         if (!kmh.ok)
             return bad(6);
+        if (!moment_.timeOfDay)
+            return std::nullopt;  // its moment began before the input
         if (course.value)
             moment_.course = *course.value;
         if (knots.value)
@@ -194,11 +207,8 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::take(const Sentence& sentence
             incoming.course = *course.value;
     }
 
-    std::optional<Ref<CLLocation>> done;
-    if (moment_.timeOfDay && *moment_.timeOfDay != *incoming.timeOfDay)
-        done = flush();
+    std::optional<Ref<CLLocation>> done = enterMoment(*incoming.timeOfDay);
     Moment& m = moment_;
-    m.timeOfDay = incoming.timeOfDay;
     m.noFix = m.noFix || incoming.noFix;
     if (incoming.date)
         m.date = incoming.date;
@@ -217,16 +227,29 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::take(const Sentence& sentence
     return done;
 }
 
+std::optional<Ref<CLLocation>> NMEASentenceReader::enterMoment(double timeOfDay)
+{
+    std::optional<Ref<CLLocation>> done;
+    if (moment_.timeOfDay && *moment_.timeOfDay != timeOfDay)
+        done = flush();
+    moment_.timeOfDay = timeOfDay;
+    return done;
+}
+
 std::optional<Ref<CLLocation>> NMEASentenceReader::flush()
 {
     Moment m = std::move(moment_);
     moment_ = Moment();
     if (!m.timeOfDay || m.noFix || !m.latitude || !m.longitude)
         return std::nullopt;
+    constexpr double kHalfDay = 43200;
     if (m.date) {
         date_ = *m.date;
-    } else if (*m.timeOfDay < lastTimeOfDay_) {
-        date_ += 86400;  // past midnight in a log without dates
+        dated_ = true;
+    } else if (lastTimeOfDay_ >= 0 && *m.timeOfDay < lastTimeOfDay_ - kHalfDay) {
+        date_ += 86400;  // past midnight
+    } else if (dated_ && *m.timeOfDay > lastTimeOfDay_ + kHalfDay) {
+        date_ -= 86400;  // back over midnight
     }
     lastTimeOfDay_ = *m.timeOfDay;
     const double horizontal = m.dilution ? *m.dilution * 5 : 10;
@@ -240,20 +263,43 @@ std::optional<Ref<CLLocation>> NMEASentenceReader::finish()
     return flush();
 }
 
+void NMEASentenceReader::readBytes(std::string_view bytes, const Take& take)
+{
+    constexpr std::size_t kLongestLine = 4096;
+    while (!bytes.empty()) {
+        if (afterCR_ && bytes.front() == '\n')
+            bytes.remove_prefix(1);
+        afterCR_ = false;
+        const std::size_t end = bytes.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            pending_.append(bytes);
+            if (pending_.size() > kLongestLine)
+                pending_.clear();
+            return;
+        }
+        std::string_view line = bytes.substr(0, end);
+        if (!pending_.empty()) {
+            pending_.append(line);
+            line = pending_;
+        }
+        afterCR_ = bytes[end] == '\r';
+        bytes.remove_prefix(end + 1);
+        if (auto fix = readLine(line))
+            take(std::move(*fix), line_);
+        pending_.clear();
+    }
+}
+
 LocationTrack NMEASentenceReader::readTrack(std::string_view text, double defaultDate)
 {
     NMEASentenceReader reader(defaultDate);
     LocationTrack track;
-    std::size_t line = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        ++line;
-        if (auto fix = reader.readLine(text.substr(0, end)))
-            track.add(std::move(*fix), line);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
+    const Take add = [&track](Ref<CLLocation> fix, std::size_t line) { track.add(std::move(fix), line); };
+    reader.readBytes(text, add);
+    if (!reader.pending_.empty())
+        reader.readBytes("\n", add);  // the last line needs no line end
     if (auto fix = reader.finish())
-        track.add(std::move(*fix), line);
+        track.add(std::move(*fix), reader.line_);
     track.skipped += reader.skipped();
     track.problems.insert(track.problems.begin(), reader.problems().begin(), reader.problems().end());
     return track;

@@ -96,27 +96,21 @@ void NMEAStreamLocationFeed::read()
         if (fd >= 0 && !stopping) {
             NMEASentenceReader reader(PlatformClock::current().wallSeconds() -
                                       std::fmod(PlatformClock::current().wallSeconds(), 86400.0));
-            std::string pending;
             char buffer[4096];
             std::size_t reported = 0;
+            const NMEASentenceReader::Take take = [this](Ref<CLLocation> fix, std::size_t) {
+                post(std::move(fix), nullptr);
+            };
             for (;;) {
                 const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
                 if (count <= 0) {
                     why = count == 0 ? "the stream closed" : std::strerror(errno);
                     break;
                 }
-                pending.append(buffer, static_cast<std::size_t>(count));
-                std::size_t end;
-                while ((end = pending.find('\n')) != std::string::npos) {
-                    if (auto fix = reader.readLine(std::string_view(pending).substr(0, end)))
-                        post(std::move(*fix), nullptr);
-                    pending.erase(0, end + 1);
-                }
+                reader.readBytes(std::string_view(buffer, static_cast<std::size_t>(count)), take);
                 for (; reported < reader.problems().size(); ++reported)
                     Diagnostics::report(Diagnostics::Level::warning, kArea,
                                         "NMEA stream " + host_ + ":" + service + ", " + reader.problems()[reported]);
-                if (pending.size() > 4096)
-                    pending.clear();  // no line is that long: noise
             }
             if (auto fix = reader.finish())
                 post(std::move(*fix), nullptr);
