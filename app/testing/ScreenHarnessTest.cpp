@@ -73,6 +73,36 @@ TEST(ScreenHarnessTest, AnotherDeviceGetsAFreshWindowAtItsSize)
     EXPECT_TRUE(harness.window()->isKeyWindow());
 }
 
+// A window of a kind of its own, as the tablet's main window is.
+class CountingWindow : public UIWindow {
+public:
+    using UIWindow::UIWindow;
+    void didAddSubview(UIView* subview) override
+    {
+        UIWindow::didAddSubview(subview);
+        ++added;
+    }
+    int added = 0;
+};
+
+TEST(ScreenHarnessTest, AWindowOfTheScreensOwnKindTakesThePlaceOfThePlainOne)
+{
+    ScreenHarness harness(UIDeviceProfile::tablet());
+    Ref<UIViewController> before = plainScreen(UIColor::whiteColor());
+    harness.show(before);
+    CountingWindow* window = harness.useWindow<CountingWindow>();
+    EXPECT_EQ(harness.window(), window);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(window->bounds().size.width, 768);
+    EXPECT_EQ(window->bounds().size.height, 1024);
+    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_EQ(before->view()->window(), nullptr) << "the screen left with the window before";
+    Ref<UIViewController> screen = plainScreen(UIColor::whiteColor());
+    harness.show(screen);
+    EXPECT_EQ(screen->view()->window(), window);
+    EXPECT_EQ(window->added, 1);
+}
+
 TEST(ScreenHarnessTest, TheTextsAreEnglishWhileItLivesAndThoseBeforeComeBack)
 {
     // Texts of a language of the test's own before, or none at all (the keys
