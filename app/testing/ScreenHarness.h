@@ -80,10 +80,10 @@ public:
     }
 
     // The context the screens are handed: the one the test gave (over fakes,
-    // say), kept by the test for as long as the harness hands it out. Else
-    // one over the application's own services, made on first use; a test of
-    // an area that links them all has it by including
-    // app/testing/ServicesContext.h.
+    // say), kept by the test for as long as the harness hands it out; else
+    // one over the application's own services, made on first use. A test
+    // that asks for it includes app/testing/ServicesContext.h, and its area
+    // links the areas of those services, as any context needs.
     void useContext(const AppContext& context) { context_ = &context; }
     template <class Services = ServicesContext>
     const AppContext& context()
