@@ -13,6 +13,7 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
+#include "app/testing/ScreenHarness.h"
 #include "app/testing/SnapshotFolder.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
@@ -27,11 +28,8 @@
 #include "qlx/core/BaseString.h"
 #include "platform/testing/PixelProbe.h"
 #include "platform/testing/TestBitmap.h"
-#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIGraphics.h"
-#include "platform/ui/UIScreen.h"
-#include "platform/ui/UIWindow.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/testing/DatabaseFile.h"
 
@@ -404,22 +402,17 @@ TEST(POISelectorPaneTest, TheSelectorComesOverTheRootScreenAsAFormSheetOnATablet
         UIModalPresentationStyle style;
     } cases[] = {{UIDeviceProfile::tablet(), UIModalPresentationFormSheet},
                  {UIDeviceProfile::phone(), UIModalPresentationFullScreen}};
+    ScreenHarness harness;
     for (const auto& c : cases) {
-        UIDevice::currentDevice()->setProfile(c.profile);
-        auto window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
+        harness.useDevice(c.profile);
         auto root = makeRef<UIViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        harness.show(root);
         POISelectorPaneController* shown = POISelectorPaneController::presentPOISelectorPane();
         EXPECT_EQ(shown, POISelectorPaneController::sharedPOIDatabase());
         EXPECT_EQ(root->presentedViewController(), shown);
         EXPECT_EQ(shown->modalController(), root.get());
         EXPECT_EQ(shown->modalPresentationStyle(), c.style);
-        root->dismissViewControllerAnimated(false);
-        window->setRootViewController(nullptr);
     }
-    UIApplication::sharedApplication()->reset();
-    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
 
     // The owner is only noted: the selector does not keep it alive.
     auto owner = makeRef<UIView>(CGRectMake(0, 0, 10, 10));

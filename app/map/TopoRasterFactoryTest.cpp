@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/aerodata/PlatformWaypointsCache.h"
 #include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/MapOverlayTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
+#include "app/testing/SnapshotFolder.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/testing/NSStringText.h"
@@ -265,7 +264,6 @@ TEST_F(TopoRasterFactoryTest, LegLabelIsAWhiteCardReadableInBothDirections)
 // A sheet of the labels over a mid-grey map, written for a person to look at.
 TEST_F(TopoRasterFactoryTest, SnapshotOfTheLabels)
 {
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     const std::vector<std::pair<const char*, Ref<UIColor>>> names = {
         {"LSZH", UIColor::colorWithRed(0.1, 0.3, 0.9, 1)},
         {"KLO", UIColor::colorWithRed(0.2, 0.6, 0.2, 1)},
@@ -292,7 +290,7 @@ TEST_F(TopoRasterFactoryTest, SnapshotOfTheLabels)
     Ref<UIImage> sheet = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
     ASSERT_TRUE(sheet);
-    const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/map-label-rasters.png";
+    const std::string path = SnapshotFolder::path("map-label-rasters.png");
     ASSERT_TRUE(sheet->writePNG(path));
     auto written = TestBitmap::readPNG(path);
     ASSERT_TRUE(written);

@@ -1,9 +1,10 @@
 // A screen under test on a simulated device, as a person would see and touch
 // it (header only): a device of a chosen kind (phone, tall phone or tablet)
 // with a temporary home of its own, a key window at the device's size, the
-// English texts, and named snapshots of the window or any view written into
-// the build's snapshot folder and read back as pixels. The screen is driven
-// through UIDriver, as every test drives the interface.
+// English texts, the AppContext a screen is handed, and named snapshots of the
+// window or any view written into the build's snapshot folder and read back
+// as pixels. The screen is driven through UIDriver, as every test drives the
+// interface.
 //
 // When it goes, the device, the application, the alerts and the texts are as
 // a fresh run finds them; a fixture keeps it alive for the whole test.
@@ -27,6 +28,11 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "qlx/core/BaseAutoreleasePool.h"
+
+// Known here by name only, so that the screens' tests that hand out no
+// context include and link none of the areas whose services it holds.
+struct AppContext;
+class ServicesContext;
 
 class ScreenHarness {
 public:
@@ -58,8 +64,35 @@ public:
         UIDevice::currentDevice()->setProfile(profile);
         UIApplication::sharedApplication()->reset();
         AlertPresenter::sharedPresenter()->reset();
-        window_ = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
-        window_->makeKeyAndVisible();
+        useWindow<UIWindow>();
+    }
+
+    // A key window of the screen's own kind (the tablet's main window, say)
+    // in place of the one before, empty, at the screen's size.
+    template <class Window>
+    Window* useWindow()
+    {
+        clearWindow();
+        Ref<Window> window = makeRef<Window>(UIScreen::mainScreen()->bounds());
+        window->makeKeyAndVisible();
+        window_ = window;
+        return window.get();
+    }
+
+    // The context the screens are handed: the one the test gave (over fakes,
+    // say), kept by the test for as long as the harness hands it out; else
+    // one over the application's own services, made on first use. A test
+    // that asks for it includes app/testing/ServicesContext.h, and its area
+    // links the areas of those services, as any context needs.
+    void useContext(const AppContext& context) { context_ = &context; }
+    template <class Services = ServicesContext>
+    const AppContext& context()
+    {
+        if (!context_) {
+            services_ = std::make_shared<const AppContext>(Services::context());
+            context_ = services_.get();
+        }
+        return *context_;
     }
 
     // The screen as the window's root, on screen.
@@ -127,4 +160,7 @@ private:
     EnglishTexts texts_;
     Ref<UIWindow> window_;
     Ref<UINavigationController> navigation_;
+    // Shared, not unique: the harness's end needs no complete AppContext.
+    std::shared_ptr<const AppContext> services_;
+    const AppContext* context_ = nullptr;
 };

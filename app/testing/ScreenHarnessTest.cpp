@@ -3,13 +3,19 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "app/common/SettingKeys.h"
+#include "app/testing/ServicesContext.h"
 #include "platform/foundation/DeviceHome.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UILabel.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePaths.h"
 
@@ -65,6 +71,36 @@ TEST(ScreenHarnessTest, AnotherDeviceGetsAFreshWindowAtItsSize)
     EXPECT_EQ(harness.window()->rootViewController(), nullptr);
     EXPECT_EQ(screen->view()->window(), nullptr) << "the screen left with the window before";
     EXPECT_TRUE(harness.window()->isKeyWindow());
+}
+
+// A window of a kind of its own, as the tablet's main window is.
+class CountingWindow : public UIWindow {
+public:
+    using UIWindow::UIWindow;
+    void didAddSubview(UIView* subview) override
+    {
+        UIWindow::didAddSubview(subview);
+        ++added;
+    }
+    int added = 0;
+};
+
+TEST(ScreenHarnessTest, AWindowOfTheScreensOwnKindTakesThePlaceOfThePlainOne)
+{
+    ScreenHarness harness(UIDeviceProfile::tablet());
+    Ref<UIViewController> before = plainScreen(UIColor::whiteColor());
+    harness.show(before);
+    CountingWindow* window = harness.useWindow<CountingWindow>();
+    EXPECT_EQ(harness.window(), window);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(window->bounds().size.width, 768);
+    EXPECT_EQ(window->bounds().size.height, 1024);
+    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_EQ(before->view()->window(), nullptr) << "the screen left with the window before";
+    Ref<UIViewController> screen = plainScreen(UIColor::whiteColor());
+    harness.show(screen);
+    EXPECT_EQ(screen->view()->window(), window);
+    EXPECT_EQ(window->added, 1);
 }
 
 TEST(ScreenHarnessTest, TheTextsAreEnglishWhileItLivesAndThoseBeforeComeBack)
@@ -192,6 +228,82 @@ TEST(ScreenHarnessTest, LeavingEmptiesTheWindowAndKeepsIt)
     EXPECT_EQ(harness.window(), window);
     EXPECT_EQ(window->rootViewController(), nullptr);
     EXPECT_TRUE(window->isKeyWindow());
+}
+
+// A screen of the kind that takes the context by constructor: it shows how
+// many points one unit of the user's distance spans at the map's scale.
+class MapScaleScreen : public UIViewController {
+public:
+    explicit MapScaleScreen(const AppContext& context) : context_(context) {}
+
+    void viewDidLoad() override
+    {
+        label_ = makeRef<UILabel>(CGRectMake(10, 10, 300, 30));
+        view()->addSubview(label_);
+    }
+    void viewWillAppear(bool) override
+    {
+        const double points = context_.map.scale() * context_.units.distanceFactor() / 1852;
+        label_->setText(nsString(std::to_string(std::lround(points)) + " pt per " + context_.units.distanceUnit()));
+    }
+    std::string shown() const { return textOf(label_->text()); }
+
+private:
+    const AppContext& context_;
+    Ref<UILabel> label_;
+};
+
+void storeDistanceUnit(NSUserDefaults* defaults, long long unit)
+{
+    defaults->setObject(NSNumber::numberWithLongLong(unit), nsString(SettingKeys::kUnitsKey));
+}
+
+TEST(ScreenHarnessTest, ScreensAreHandedTheApplicationsServicesUnlessTheTestGivesAContextOfItsOwn)
+{
+    MapState* sharedMap = MapState::sharedState();
+    const double sharedScale = sharedMap->scale();
+    {
+        ScreenHarness harness;
+        const AppContext& context = harness.context();
+        EXPECT_EQ(&harness.context(), &context) << "made once";
+        EXPECT_EQ(&context.units, &Units::sharedUnits());
+        EXPECT_EQ(&context.waypoints, WaypointDatabases::sharedDatabases());
+        EXPECT_EQ(&context.map, sharedMap);
+        EXPECT_EQ(&context.route, ActiveRoute::sharedRoute());
+        EXPECT_EQ(&context.sensors, SensorsManager::sharedManager());
+        EXPECT_FALSE(context.commands.updateUnits) << "the commands are start-up's to wire";
+
+        // Kilometres in this device's settings, 37.04 points a nautical mile on the map.
+        storeDistanceUnit(NSUserDefaults::standardUserDefaults().get(), 2);
+        sharedMap->setScale(37.04);
+        Ref<MapScaleScreen> screen = makeRef<MapScaleScreen>(context);
+        harness.show(screen);
+        EXPECT_EQ(screen->shown(), "20 pt per km");
+    }
+    {
+        // A context over services of the test's own: statute miles, 18.52
+        // points a nautical mile, while the application's stay as they were.
+        ScreenHarness harness;
+        storeDistanceUnit(NSUserDefaults::standardUserDefaults().get(), 2);
+        sharedMap->setScale(37.04);
+        Ref<NSUserDefaults> ownDefaults = NSUserDefaults::defaultsWithFile(harness.home() + "/own-units.plist");
+        storeDistanceUnit(ownDefaults.get(), 1);
+        const Units units(ownDefaults);
+        Ref<WaypointDatabases> waypoints = makeRef<WaypointDatabases>();
+        Ref<MapState> map = makeRef<MapState>();
+        map->setScale(18.52);
+        Ref<ActiveRoute> route = makeRef<ActiveRoute>();
+        Ref<SensorsManager> sensors = makeRef<SensorsManager>();
+        const AppContext own {units, *waypoints, *map, *route, *sensors, AppCommands{}};
+        harness.useContext(own);
+        EXPECT_EQ(&harness.context(), &own);
+
+        Ref<MapScaleScreen> screen = makeRef<MapScaleScreen>(harness.context());
+        harness.show(screen);
+        EXPECT_EQ(screen->shown(), "16 pt per sm");
+        harness.leave();
+    }
+    sharedMap->setScale(sharedScale);
 }
 
 }  // namespace

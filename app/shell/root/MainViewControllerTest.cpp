@@ -1,12 +1,18 @@
 // The tablet's main screen over the shared map, its map from a map package
-// made for the test; the screens go to the build folder's "snapshots" for a
-// person to look at.
+// made for the test, built once for the suite; the screens go to the build
+// folder's "snapshots" for a person to look at, the same whatever tests ran
+// before.
 #include "app/shell/root/MainViewController.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/aerodata/MagneticDeclination.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/documents/ScratchView.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
@@ -35,6 +41,7 @@
 #include "platform/foundation/NSBlockOperation.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/TestBitmap.h"
@@ -44,10 +51,8 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
-#include "platform/ui/UIViewSnapshot.h"
 
 namespace {
 
@@ -86,24 +91,53 @@ private:
     const double latitude_, longitude_;
 };
 
-constexpr double kWest = 7.5, kSouth = 46, kTileSpan = 0.25;  // level 4 tiles: a quarter degree
-constexpr int kTiles = 8;
+// Level 4 tiles (a quarter degree) a degree around the aircraft: more than the
+// widest map of any layout shows at 30 points a nautical mile.
+constexpr double kWest = 8, kSouth = 46.5, kTileSpan = 0.25;
+constexpr int kTiles = 4;
 
-class MainViewControllerTest : public RootScreenTest {
-protected:
-    MainViewControllerTest()
+// The main screen as its tests see it, in a harness on the run's device: the
+// map package's fields enabled, the aircraft over them, and the screen at the
+// root of the tablet's main window.
+class MainScreen {
+public:
+    MainScreen()
     {
         MapTileLoader::install();
-        setBackgroundSetting(2);  // no blank tiles: a gap would show the placeholder
-        Ref<NSMutableArray> enabled = NSMutableArray::arrayWithCapacity(1);
-        enabled->addObject(nsString("Fields"));
-        NSUserDefaults::standardUserDefaults()->setObject(enabled, nsString("maps_enabled"));
+        enableFields();
         writePackage();
         RootScreensEnvironment::drainTiles();
         MapManager::sharedManager()->scanForAddonMaps();
         RootScreensEnvironment::drainTiles();
-        // The aircraft over the middle of the package.
-        SensorsManager::sharedManager()->updateState([](SensorsState& s) {
+        placeAircraft();
+        window = harness.useWindow<MainView>();
+        harness.show(Ref<UIViewController>(screen));
+    }
+    ~MainScreen()
+    {
+        screen->dismissAllPopovers();
+        harness.leave();
+        MapManager::sharedManager()->_flushCachedTiles();
+        RootScreensEnvironment::drainTiles();
+    }
+    MainScreen(const MainScreen&) = delete;
+    MainScreen& operator=(const MainScreen&) = delete;
+
+    // The settings the map reads: the package's map enabled, and no blank
+    // tiles (a gap would show the placeholder).
+    static void enableFields()
+    {
+        setBackgroundSetting(2);
+        Ref<NSMutableArray> enabled = NSMutableArray::arrayWithCapacity(1);
+        enabled->addObject(nsString("Fields"));
+        NSUserDefaults::standardUserDefaults()->setObject(enabled, nsString("maps_enabled"));
+    }
+    // The aircraft over the middle of the package, with the magnetic
+    // variation there, which the hub's own publication may set at any time.
+    static void placeAircraft()
+    {
+        const double variation = MagneticDeclination::sharedDeclination()->declinationAtLon(8.5, 47);
+        SensorsManager::sharedManager()->updateState([variation](SensorsState& s) {
             s.latitude = 47;
             s.longitude = 8.5;
             s.horizontalAccuracy = 5;
@@ -112,18 +146,8 @@ protected:
             s.course = s.lastCourse = 40;
             s.speed = s.lastSpeed = 50;
             s.altitude = s.lastAltitude = 1200;
+            s.setMagneticVariation(variation);
         });
-        window = makeRef<MainView>(UIScreen::mainScreen()->bounds());
-        window->setRootViewController(Ref<UIViewController>(screen));
-        window->makeKeyAndVisible();
-    }
-    ~MainViewControllerTest() override
-    {
-        screen->dismissAllPopovers();
-        window->setRootViewController(nullptr);
-        UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationPortrait);
-        MapManager::sharedManager()->_flushCachedTiles();
-        RootScreensEnvironment::drainTiles();
     }
     static void writePackage()
     {
@@ -147,24 +171,46 @@ protected:
                                                       kSouth + kTiles * kTileSpan, {4}, "Fields"),
                                      tiles, TestPackageIndex::binary);
     }
+
+    ScreenHarness harness {UIDeviceProfile::tablet(), &RootScreensEnvironment::device()};
+    MainViewController* const screen = MainViewController::sharedMainViewController();
+    MainView* window = nullptr;
+};
+
+// The main screen is built once for the suite: each test lays it out in the
+// mode it looks at, and leaves nothing behind that the next layout does not
+// replace.
+class MainViewControllerTest : public RootScreenTest {
+public:
+    static void SetUpTestSuite() { built = std::make_unique<MainScreen>(); }
+    static void TearDownTestSuite() { built.reset(); }
+
+protected:
+    // The settings and the sensors' state are each test's own.
+    MainViewControllerTest()
+    {
+        MainScreen::enableFields();
+        MainScreen::placeAircraft();
+    }
+    ~MainViewControllerTest() override
+    {
+        screen->dismissAllPopovers();
+        UIApplication::sharedApplication()->setStatusBarOrientation(UIInterfaceOrientationPortrait);
+    }
+
     // The screen shown in a mode, its map drawn, the tiles in place.
     void showMode(long mode, UIInterfaceOrientation orientation = UIInterfaceOrientationPortrait)
     {
-        UIApplication::sharedApplication()->setStatusBarOrientation(orientation);
-        if (mode >= 0)
-            NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(mode),
-                                                              nsString(MainViewController::kDisplayModeKey));
-        screen->viewDidAppear(false);
-        drawMap();
+        show(mode, orientation, false);
     }
-    void drawMap()
+    // The same for a picture that is the same whatever the tests before
+    // left: the map's tiles placed afresh, in one order for this layout alone
+    // (where two neighbours overlap by a pixel, the same one lies on top),
+    // and the hub's publication, as at each of its ticks, read by every
+    // instrument shown, which one laid out again would not read by itself.
+    void showForPicture(long mode, UIInterfaceOrientation orientation = UIInterfaceOrientationPortrait)
     {
-        GPSView* map = GPSView::sharedView();
-        map->setCurrentScale(30);
-        map->layoutIfNeeded();
-        map->updateDisplay(nullptr);
-        map->updateCourse(nullptr);
-        RootScreensEnvironment::drainTiles();
+        show(mode, orientation, true);
     }
     // The frames of the instrument modules on screen, in the order of the list.
     std::vector<CGRect> instrumentFrames()
@@ -176,6 +222,17 @@ protected:
                 frames.push_back(module->view()->frame());
         }
         return frames;
+    }
+    // The map searches its nearby waypoints again; the load hands them over
+    // on the main thread, waited for, and the cache's update reaches the map.
+    static void findNearbyWaypoints()
+    {
+        GPSView::sharedView()->findNearbyWaypoints();
+        Ref<NSBlockOperation> loaded = NSBlockOperation::blockOperationWithBlock([] {});
+        PlatformAreaCache::cachesOperationQueue()->addOperation(loaded);
+        while (!loaded->isFinished())
+            NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.01).get());
+        RootScreensEnvironment::drainTiles();
     }
     static UIView* mapScreenView() { return ConfigurationController::map()->view(); }
     bool mapShown() const { return mapScreenView()->superview() == screen->view(); }
@@ -190,15 +247,35 @@ protected:
                 hits += isMapPixel(pixels.at(static_cast<int>(x), static_cast<int>(y)));
         return probes ? double(hits) / probes : 0;
     }
-    std::unique_ptr<TestBitmap> snapshot(const std::string& name)
-    {
-        const std::string path = snapshotPath(name);
-        EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path, 1));
-        return TestBitmap::readPNG(path);
-    }
+    // The window at one pixel a point, read back.
+    std::unique_ptr<TestBitmap> snapshot(const std::string& name) { return built->harness.snapshot(name, nullptr, 1); }
 
-    MainViewController* screen = MainViewController::sharedMainViewController();
-    Ref<MainView> window;
+    static inline std::unique_ptr<MainScreen> built;
+    MainViewController* const screen = built->screen;
+
+private:
+    void show(long mode, UIInterfaceOrientation orientation, bool afresh)
+    {
+        UIApplication::sharedApplication()->setStatusBarOrientation(orientation);
+        if (mode >= 0)
+            NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(mode),
+                                                              nsString(MainViewController::kDisplayModeKey));
+        screen->viewDidAppear(false);
+        GPSView* map = GPSView::sharedView();
+        map->setCurrentScale(30);
+        map->layoutIfNeeded();
+        if (afresh) {
+            MapManager::sharedManager()->_flushCachedTiles();
+            NSNotificationCenter* centre = NSNotificationCenter::defaultCenter();
+            centre->postNotificationName(nsString(SensorsManager::kLocationDidUpdateNotification),
+                                         Ref<NSObject>(SensorsManager::sharedManager()), nullptr);
+            centre->postNotificationName(nsString(SensorsManager::kInterpolatedCourseDidChangeNotification), nullptr,
+                                         nullptr);
+        }
+        map->updateDisplay(nullptr);
+        map->updateCourse(nullptr);
+        RootScreensEnvironment::drainTiles();
+    }
 };
 
 TEST_F(MainViewControllerTest, EachModePlacesTheMapAndTheInstrumentsAndLeavesTheRestToTheMenu)
@@ -384,7 +461,7 @@ TEST_F(MainViewControllerTest, TheToolbarHoldsTheButtonsInOrderOnABlackBar)
 
 TEST_F(MainViewControllerTest, EachMenuOpensInItsOwnPopoverAtItsButton)
 {
-    showMode(1);
+    showForPicture(1);
     struct Case {
         const char* what;
         UIBarButtonItem* button;
@@ -423,8 +500,7 @@ TEST_F(MainViewControllerTest, EachMenuOpensInItsOwnPopoverAtItsButton)
         EXPECT_GE(CGRectGetMaxX(frame), CGRectGetMidX(anchor));
         if (std::string(c.what) == "configuration" || std::string(c.what) == "instruments" ||
             std::string(c.what) == "map-options") {
-            EXPECT_TRUE(UIViewSnapshot::writePNG(
-                window.get(), snapshotPath(std::string("shell-main-") + c.what + "-popover.png"), 1));
+            EXPECT_TRUE(snapshot(std::string("shell-main-") + c.what + "-popover.png"));
         }
         // The same popover again the next time.
         screen->dismissAllPopovers();
@@ -466,9 +542,11 @@ TEST_F(MainViewControllerTest, TheInstrumentsMenuOpensTheHiddenInstrumentsUntilT
     table->userSelectRow(NSIndexPath::indexPathForRow(0, 0).get());
     EXPECT_EQ(navigation->topViewController(), ActiveNavPlan::sharedController());
     EXPECT_TRUE(route->viewControllers().empty());
-    EXPECT_NE(ActiveNavPlan::routeNavigationController(), route.get()) << "a new one is made when next asked for";
-    EXPECT_EQ(ActiveNavPlan::routeNavigationController()->topViewController(), ActiveNavPlan::sharedController());
+    // Back at the menu's root, the route's screen goes into a new navigation of its own when next asked for.
     navigation->popToRootViewControllerAnimated(false);
+    EXPECT_NE(ActiveNavPlan::routeNavigationController(), route.get());
+    EXPECT_EQ(ActiveNavPlan::routeNavigationController()->topViewController(), ActiveNavPlan::sharedController());
+    EXPECT_EQ(navigation->topViewController(), menu);
 }
 
 TEST_F(MainViewControllerTest, TheClearAndNearbyButtonsReachTheMap)
@@ -497,7 +575,7 @@ TEST_F(MainViewControllerTest, TheClearAndNearbyButtonsReachTheMap)
 
 TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToBeShownAgain)
 {
-    showMode(0);
+    showForPicture(0);
     BaseUserDefaults::standardUserDefaults(1)->setBoolForKey(false, BaseString::stringWithCString("showAdvertAgain"));
     screen->displayAdverts(nullptr);
     EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
@@ -508,7 +586,7 @@ TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToB
     EXPECT_EQ(screen->advertPopOver()->contentViewController(), GraphicalAdvertController::sharedController());
     EXPECT_EQ(screen->advertPopOver()->popoverContentSize(), CGSizeMake(320, 480));
     EXPECT_TRUE(GraphicalAdvertController::sharedController()->toolbar()->isHidden()) << "a popover needs no done button";
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-main-other-products-popover.png"), 1));
+    EXPECT_TRUE(snapshot("shell-main-other-products-popover.png"));
 }
 
 TEST_F(MainViewControllerTest, TurningTheScreenClosesThePopoversAndLaysTheScreenOutAgain)
@@ -524,7 +602,7 @@ TEST_F(MainViewControllerTest, TurningTheScreenClosesThePopoversAndLaysTheScreen
 
 TEST_F(MainViewControllerTest, AThreeFingerSwipeLaysTheNotepadOverTheScreenAndATurnKeepsItOnTop)
 {
-    showMode(1);
+    showForPicture(1);
     UIView* view = screen->view();
     ASSERT_TRUE(UIDriver::swipe(view, UISwipeGestureRecognizerDirectionLeft, 3));
     ScratchView* notepad = ScratchView::sharedViewWithFrame(view->bounds());
@@ -533,7 +611,7 @@ TEST_F(MainViewControllerTest, AThreeFingerSwipeLaysTheNotepadOverTheScreenAndAT
     UITouchSet touches = UIDriver::touchDown(notepad, {{300, 300}});
     UIDriver::touchMove(touches, notepad, {{450, 380}});
     UIDriver::touchUp(touches);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), snapshotPath("shell-main-notepad.png"), 1));
+    EXPECT_TRUE(snapshot("shell-main-notepad.png"));
 
     // Swiped again while shown: the same board stays.
     ScratchLayer* board = notepad->currentLayer();
@@ -556,15 +634,21 @@ TEST_F(MainViewControllerTest, AThreeFingerSwipeLaysTheNotepadOverTheScreenAndAT
     PlatformClock::setCurrent(nullptr);
 }
 
-TEST_F(MainViewControllerTest, AnyViewAddedToTheWindowLeavesTheDimmingOverlayOnTop)
+// A test that changes the window itself shows the main screen in one of its own.
+class MainViewTest : public RootScreenTest {
+protected:
+    MainScreen main;
+};
+
+TEST_F(MainViewTest, AnyViewAddedToTheWindowLeavesTheDimmingOverlayOnTop)
 {
     UIDeviceProfile profile = UIDeviceProfile::tablet();
     profile.brightnessControl = false;
     UIDevice::currentDevice()->setProfile(profile);
     UINoEventView* overlay = UINoEventView::sharedView();
     overlay->setBrightness(0.5);
-    window->addSubview(makeRef<UIView>(CGRectMake(0, 0, 10, 10)));
-    EXPECT_EQ(window->subviews().back().get(), overlay);
+    main.window->addSubview(makeRef<UIView>(CGRectMake(0, 0, 10, 10)));
+    EXPECT_EQ(main.window->subviews().back().get(), overlay);
     overlay->setBrightness(1);
     EXPECT_EQ(overlay->superview(), nullptr);
 }
@@ -588,7 +672,7 @@ TEST_F(MainViewControllerTest, PicturesOfTheThreeModesShowTheMapTiles)
         SCOPED_TRACE(shot.file);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(shot.threeD),
                                                           nsString(MainViewController::k3DActiveKey));
-        showMode(shot.mode, shot.orientation);
+        showForPicture(shot.mode, shot.orientation);
         std::unique_ptr<TestBitmap> picture = snapshot(shot.file);
         ASSERT_TRUE(picture);
         const CGRect map = mapScreenView()->convertRectToView(mapScreenView()->bounds(), nullptr);
@@ -603,7 +687,7 @@ TEST_F(MainViewControllerTest, TheMapDrawsTheWaypointsOfItsCacheOverTheTiles)
     OneWaypointSearch search(10, 47 + 2.0 / 60, 8.5);
     PlatformWaypointsCache* cache = PlatformWaypointsCache::sharedCache();
     cache->flushCache();
-    showMode(0);
+    showForPicture(0);
     GPSView* map = GPSView::sharedView();
     const CGPoint centre = map->convertPointToView(CGPointMake(CGRectGetMidX(map->bounds()), CGRectGetMidY(map->bounds())), nullptr);
     const int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y) - 60;
@@ -611,20 +695,16 @@ TEST_F(MainViewControllerTest, TheMapDrawsTheWaypointsOfItsCacheOverTheTiles)
     ASSERT_TRUE(before);
 
     cache->setNearbySearch(&search);
-    map->findNearbyWaypoints();
-    // The load hands its items over on the main thread, waiting for it.
-    Ref<NSBlockOperation> loaded = NSBlockOperation::blockOperationWithBlock([] {});
-    PlatformAreaCache::cachesOperationQueue()->addOperation(loaded);
-    while (!loaded->isFinished())
-        NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.01).get());
-    RootScreensEnvironment::drainTiles();  // the cache's update reaches the map
+    findNearbyWaypoints();
     auto* overlay = dynamic_cast<GeoGridOverlay*>(MapManager::sharedManager()->overlayGrid());
     ASSERT_NE(overlay, nullptr) << "the map manager drives the map's geo-grid";
     waitForRenders(overlay->grid());
     RootScreensEnvironment::drainTiles();  // the rendered cells reach their layers
     std::unique_ptr<TestBitmap> after = snapshot("shell-main-waypoint.png");
+    // The map's waypoints are the run's database's again (none) for the tests after.
     cache->setNearbySearch(POISelectorPaneController::sharedPOIDatabase());
     cache->flushCache();
+    findNearbyWaypoints();
     ASSERT_TRUE(after);
 
     // The symbol changes the picture at its place, and the rest of its cell

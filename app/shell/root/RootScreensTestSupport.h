@@ -1,10 +1,12 @@
 // What the root screens' tests share (header only, not part of the library).
 // The screens stand on process-wide singletons (the sensor hub, the shared map
-// and its map manager, the registry), which keep the device home they were
-// made in: every test of the executable runs in one device home made for the
-// whole run and removed at its end, after the map's tile jobs. Each test
-// starts with empty settings, the English texts and a fresh application; the
-// screens' tests show them in a screen harness on that device.
+// and its map manager, the registry and its modules), which keep the device
+// home, and the kind of device, they were made on: every test of the
+// executable runs in one device home made for the whole run and removed at its
+// end, after the map's tile jobs, and the instrument modules are made at its
+// start on a tablet. Each test starts with empty settings, the English texts
+// and a fresh application; the screens' tests show them in a screen harness on
+// that device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +48,12 @@ public:
         StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
         // The map's symbols are the bundle's pictures, as the application sets them.
         StoragePaths::setImagesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        // The registry's instrument modules are made once for the run and
+        // laid out for the kind of device they are made on: made here, on
+        // the tablet whose main screen shows them, so that the order of the
+        // tests never decides how they look.
+        ScreenHarness tablet(UIDeviceProfile::tablet(), device_.get());
+        ConfigurationController::defaultSet();
     }
     void TearDown() override
     {

@@ -18,7 +18,7 @@
 #include "app/shell/root/MainView.h"
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/PelindorEnvironment.h"
-#include "platform/foundation/DeviceHomeTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -27,12 +27,7 @@
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UIPopoverController.h"
-#include "platform/ui/UIScreen.h"
-#include "qlx/core/BaseAutoreleasePool.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -52,18 +47,13 @@ protected:
     DemoPilotTest()
     {
         PlatformClock::setCurrent(&clock);
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
         PelindorEnvironment::setupStorageLayout();
-        BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
-        AlertPresenter::sharedPresenter()->reset();
         logbook->initializeDB();
-        window = makeRef<MainView>(UIScreen::mainScreen()->bounds());
         // The main screen's view with its toolbar, without the appearance
         // that lays out the map: the map would bring up the process's sensor
         // hub, whose thread would go on waiting on the clocks of the tests
         // that follow after they are gone.
         window->addSubview(Ref<UIView>(screen->view()));
-        window->makeKeyAndVisible();
         screen->setupToolbar();
     }
     ~DemoPilotTest() override
@@ -76,12 +66,8 @@ protected:
                 sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
         screen->dismissAllPopovers();
         screen->view()->removeFromSuperview();
-        window = nullptr;
         flight->resetTimeAndEvents();
         flight = nullptr;
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         PlatformClock::setCurrent(nullptr);
     }
 
@@ -138,15 +124,14 @@ protected:
         alert = nullptr;
     }
 
-    TemporaryDevice device;
+    ScreenHarness harness {UIDeviceProfile::tablet()};
     ManualClock clock;
-    BaseAutoreleasePool pool;
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
     Ref<FlightController> flight = makeRef<FlightController>(TimeController::currentFlightSharedTimerController(),
                                                              makeRef<GPSEventsController>(inputs), logbook.get());
     MainViewController* const screen = MainViewController::sharedMainViewController();
-    Ref<UIWindow> window;  // the tablet's screen
+    MainView* const window = harness.useWindow<MainView>();  // the tablet's screen
     const std::string snapshots = std::string(PELINDOR_SNAPSHOT_DIR) + "/pilot";
     std::unique_ptr<DemoPilot> pilot;
     std::vector<std::string> endings;

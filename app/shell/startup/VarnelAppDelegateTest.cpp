@@ -15,6 +15,7 @@
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/StartupTestSupport.h"
+#include "app/testing/ScreenHarness.h"
 #include "app/store/MapStore.h"
 #include "app/store/MapStoreDownloadQueue.h"
 #include "platform/foundation/CurlTrustFile.h"
@@ -30,13 +31,9 @@
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIDevice.h"
 #include "platform/ui/UITabBarController.h"
-#include "platform/ui/UIWindow.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "qlx/client/ClientTestSupport.h"
-#include "qlx/core/BaseAutoreleasePool.h"
-#include "qlx/localisation/BaseLocalizationManager.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/storage/StoragePathsObjc.h"
 
@@ -80,11 +77,8 @@ protected:
     VarnelAppDelegateTest()
     {
         PlatformClock::setCurrent(&clock);
-        // The device's folders and the bundle's English texts, as the environment sets them.
+        // The device's folders, as the environment sets them.
         PelindorEnvironment::setupStorageLayout();
-        BaseAutoreleasePool pool;
-        BaseLocalizationManager::sharedManager()->setLanguage(BaseString::stringWithCString("en"));
-        AlertPresenter::sharedPresenter()->reset();
         UIApplication::sharedApplication()->setExitHandler([this](int status) { exitStatus = status; });
         logbook->initializeDB();
     }
@@ -94,9 +88,6 @@ protected:
             delegate->flightController()->resetTimeAndEvents();
             delegate = nullptr;
         }
-        AlertPresenter::sharedPresenter()->reset();
-        UIApplication::sharedApplication()->reset();
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
         PlatformClock::setCurrent(nullptr);
     }
 
@@ -132,7 +123,7 @@ protected:
     void launch(Ref<NSURL> launchURL = nullptr)
     {
         delegate = makeRef<VarnelAppDelegate>(services());
-        delegate->setWindow(makeRef<UIWindow>(CGRectMake(0, 0, 320, 480)));
+        delegate->setWindow(Ref<UIWindow>(harness.window()));
         delegate->setTabBarController(makeRef<UITabBarController>());
         UIApplication* application = UIApplication::sharedApplication();
         application->setDelegate(delegate.get());
@@ -153,7 +144,7 @@ protected:
 
     std::string file(const std::string& name, const std::string& content = "document")
     {
-        const std::string path = device.root() + "/in/" + name;
+        const std::string path = harness.device().root() + "/in/" + name;
         TemporaryDevice::writeFile(path, content);
         return path;
     }
@@ -167,7 +158,7 @@ protected:
 
     std::string statePath() const { return FlightController::persistentStatePath()->text(); }
 
-    TemporaryDevice device;
+    ScreenHarness harness;
     ManualClock clock {kTen};
     Ref<SensorsManager> hub = makeRef<SensorsManager>();
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
