@@ -19,11 +19,11 @@
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/testing/ScreenHarness.h"
-#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/KeptManualClock.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
@@ -125,7 +125,7 @@ protected:
     }
 
     ScreenHarness harness {UIDeviceProfile::tablet()};
-    ManualClock clock;
+    ManualClock& clock = keptManualClock();
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
     Ref<FlightController> flight = makeRef<FlightController>(TimeController::currentFlightSharedTimerController(),

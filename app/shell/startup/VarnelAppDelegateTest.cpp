@@ -15,12 +15,12 @@
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
 #include "app/shell/startup/StartupTestSupport.h"
-#include "app/testing/ScreenHarness.h"
 #include "app/store/MapStore.h"
 #include "app/store/MapStoreDownloadQueue.h"
+#include "app/testing/ScreenHarness.h"
+#include "pelindor/store/PackageTestSupport.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -28,11 +28,11 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/KeptManualClock.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
-#include "pelindor/store/PackageTestSupport.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/storage/StoragePathsObjc.h"
@@ -159,7 +159,7 @@ protected:
     std::string statePath() const { return FlightController::persistentStatePath()->text(); }
 
     ScreenHarness harness;
-    ManualClock clock {kTen};
+    ManualClock& clock = keptManualClock(kTen);
     Ref<SensorsManager> hub = makeRef<SensorsManager>();
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
