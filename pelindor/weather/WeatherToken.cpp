@@ -458,7 +458,7 @@ WeatherToken* WeatherToken::parseRunwayState(std::string_view group)
     const std::string_view runway = group.substr(1, group.size() - 1 - kSnowClosure.size());
     if (runway.empty())
         return makeToken(RunwayState, group, "aerodrome closed by snow");
-    return makeToken(RunwayState, group, BaseString::stringWithFormat("%S closed by snow", makeString(runway)));
+    return makeToken(RunwayState, group, BaseString::stringWithFormat("%S closed by snow", baseString(runway)));
 }
 
 WeatherToken* WeatherToken::parseRunwayVisualRange(std::string_view group)
