@@ -86,18 +86,24 @@ set(PELINDOR_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING "Compile options of the t
 # file's compile. It holds no header of the project, so it hides no missing
 # include and crosses no layer. Compiled with the tests' options, as the
 # compiler accepts a precompiled header only under the same code generation
-# options.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_precompiled.cpp CONTENT "\n")
-add_library(pelindor_test_precompiled OBJECT ${PROJECT_BINARY_DIR}/test_precompiled.cpp)
-target_link_libraries(pelindor_test_precompiled PRIVATE GTest::gtest)
-target_compile_options(pelindor_test_precompiled PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
-target_precompile_headers(pelindor_test_precompiled PRIVATE
-  <gtest/gtest.h> <algorithm> <filesystem> <functional> <map> <memory> <string> <vector>)
+# options; made with the first test executable.
+function(pelindor_test_precompiled_header)
+  if(TARGET pelindor_test_precompiled)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_precompiled.cpp CONTENT "\n")
+  add_library(pelindor_test_precompiled OBJECT ${PROJECT_BINARY_DIR}/test_precompiled.cpp)
+  target_link_libraries(pelindor_test_precompiled PRIVATE GTest::gtest)
+  target_compile_options(pelindor_test_precompiled PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
+  target_precompile_headers(pelindor_test_precompiled PRIVATE
+    <gtest/gtest.h> <algorithm> <filesystem> <functional> <map> <memory> <string> <vector>)
+endfunction()
 
 # Registers the tests of <name>_tests with ctest as "<name>.<suite>.<test>",
 # and compiles them with the tests' options and precompiled header.
 function(pelindor_discover_tests name)
   target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:${PELINDOR_TEST_COMPILE_OPTIONS}>")
+  pelindor_test_precompiled_header()
   target_precompile_headers(${name}_tests REUSE_FROM pelindor_test_precompiled)
   gtest_discover_tests(${name}_tests
     TEST_PREFIX "${name}."
