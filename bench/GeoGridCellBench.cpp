@@ -4,6 +4,7 @@
 // same places into a surface of the same size (Reference).
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapRenderTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/draw/BaseImage.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +81,7 @@ void RenderCell_Reference(benchmark::State& state)
 {
     std::vector<cairo_surface_t*> symbols;
     for (const char* picture : pictures)
-        symbols.push_back(cairo_image_surface_create_from_png((std::string(PELINDOR_RESOURCES_DIR) + "/" + picture).c_str()));
+        symbols.push_back(cairo_image_surface_create_from_png((BuildFolders::resources() + "/" + picture).c_str()));
     const std::vector<Place> all = places();
     const BaseRect pixel = pixelRect();
     const int width = static_cast<int>(std::ceil(pixel.width)), height = static_cast<int>(std::ceil(pixel.height));

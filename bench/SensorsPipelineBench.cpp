@@ -50,6 +50,7 @@
 #include "platform/location/LocationSource.h"
 #include "platform/location/NMEASentenceReader.h"
 #include "platform/motion/MotionSource.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePaths.h"
@@ -129,8 +130,8 @@ private:
             std::abort();
         home_ = folder;
         DeviceHome::setPath(home_);
-        StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
-        NSBundle::setResourcePath(PELINDOR_RESOURCES_DIR);
+        StoragePaths::setResourcesPath(BaseString::stringWithCString(BuildFolders::resources().c_str()));
+        NSBundle::setResourcePath(BuildFolders::resources());
 
         Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
         defaults->setObject(listOf(sourceEntry("InputAdapterSystemGPS", true)),

@@ -19,6 +19,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/PixelProbe.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/AlertPresenter.h"
@@ -657,7 +658,7 @@ protected:
     // every test of the process).
     void addResources(const std::string& resources) override
     {
-        for (const auto& entry : std::filesystem::directory_iterator(PELINDOR_RESOURCES_DIR)) {
+        for (const auto& entry : std::filesystem::directory_iterator(BuildFolders::resources())) {
             if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), resources + "/" + entry.path().filename().string());
         }

@@ -16,6 +16,7 @@
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIAlertView.h"
@@ -119,7 +120,7 @@ TEST(DocumentsTextsTest, EveryTextLookedUpHasAnEnglishEntry)
 {
     BaseAutoreleasePool pool;
     BaseDictionary* file =
-        BaseLocalizationManager::loadDictionaryFile(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR "/diclangen.json"));
+        BaseLocalizationManager::loadDictionaryFile(BaseString::stringWithCString((BuildFolders::resources() + "/diclangen.json").c_str()));
     ASSERT_NE(file, nullptr);
     auto* english = dynamic_cast<BaseDictionary*>(file->objectForKey(BaseString::constantString("en")));
     ASSERT_NE(english, nullptr);

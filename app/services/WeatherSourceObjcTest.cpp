@@ -7,6 +7,7 @@
 
 #include "app/services/WeatherScreensTestSupport.h"
 #include "platform/foundation/NSDictionary.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -19,7 +20,7 @@ protected:
         // The symbols of the application's resources, at the phone's scale of 2.
         for (const char* state : {"d", "v", "m", "i"}) {
             const std::string name = std::string("meteo_") + state + "@2x.png";
-            std::filesystem::copy_file(std::string(PELINDOR_RESOURCES_DIR) + "/" + name,
+            std::filesystem::copy_file(BuildFolders::resources() + "/" + name,
                                        NSBundle::mainBundle()->resourcePath()->text() + "/" + name);
         }
         UIDeviceProfile retina = UIDeviceProfile::tallPhone();

@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIColor.h"
@@ -147,7 +148,7 @@ TEST(ScreenHarnessTest, ASnapshotIsTheNamedFileOfTheSnapshotFolderReadBack)
     std::unique_ptr<TestBitmap> picture = harness.snapshot("app-testing/harness-red.png", nullptr, 2);
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
-    EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path(), std::filesystem::path(PELINDOR_SNAPSHOT_DIR));
+    EXPECT_EQ(std::filesystem::path(file).parent_path().parent_path(), std::filesystem::path(BuildFolders::snapshots()));
     const PixelProbe pixels = picture->pixels();
     EXPECT_EQ(pixels.width(), 640);
     EXPECT_EQ(pixels.height(), 1136);

@@ -10,12 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIViewSnapshot.h"
-
-#ifndef PELINDOR_SNAPSHOT_DIR
-#error "PELINDOR_SNAPSHOT_DIR names the build's snapshot folder: name app_test_support in TEST_DEPENDS"
-#endif
 
 class SnapshotFolder {
 public:
@@ -23,7 +20,7 @@ public:
     // a folder of its own), the folders on the way made.
     static std::string path(const std::string& fileName)
     {
-        const std::filesystem::path file = std::filesystem::path(PELINDOR_SNAPSHOT_DIR) / fileName;
+        const std::filesystem::path file = std::filesystem::path(BuildFolders::snapshots()) / fileName;
         std::filesystem::create_directories(file.parent_path());
         return file.string();
     }

@@ -14,6 +14,7 @@
 
 #include "kit/ui/FormCellTestSupport.h"
 #include "kit/ui/UITextInputCell.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIDriver.h"
@@ -149,8 +150,7 @@ TEST_F(FormTableViewControllerTest, RowsShowWhatTheModelHoldsOnLoad)
     EXPECT_EQ(form->value("unknown"), FormValue());
 
     table()->setContentOffset({0, 0});
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/kit-form-rows.png", 2));
+    EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), BuildFolders::snapshots() + "/kit-form-rows.png", 2));
 
     // The unit is asked again on every load; the stored number stays as it was.
     unit = 0;

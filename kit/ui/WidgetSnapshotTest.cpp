@@ -18,6 +18,7 @@
 #include "kit/ui/VectorStripedView.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIApplication.h"
@@ -87,7 +88,6 @@ private:
 
 class WidgetSnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR); }
     void TearDown() override
     {
         UINoEventView::sharedView()->setBrightness(1);
@@ -98,7 +98,7 @@ protected:
     // Writes the view's picture and reads the file back; nil when either fails.
     std::unique_ptr<Picture> write(UIView* view, const std::string& name)
     {
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
+        const std::string path = BuildFolders::snapshots() + "/" + name;
         EXPECT_TRUE(UIViewSnapshot::writePNG(view, path, kScale));
         std::unique_ptr<TestBitmap> bitmap = TestBitmap::readPNG(path);
         if (!bitmap)

@@ -13,6 +13,7 @@
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "pelindor/aircraft/WBCalculation.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/draw/BaseDrawString.h"
@@ -62,8 +63,7 @@ protected:
     }
     static void write(BaseImage* image, const std::string& name)
     {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-        EXPECT_TRUE(CGImageWritePNG(image->cgImage(), std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name));
+        EXPECT_TRUE(CGImageWritePNG(image->cgImage(), BuildFolders::snapshots() + "/" + name));
     }
 
     BaseAutoreleasePool pool;

@@ -9,6 +9,7 @@
 #include "pelindor/aircraft/AircraftTestSupport.h"
 #include "pelindor/aircraft/UnitsAircraftProfile.h"
 #include "pelindor/aircraft/WBAircraftProfile.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -58,7 +59,7 @@ TEST_F(ProfileDocumentsTest, DefaultsMatchTheGoldenDocuments)
         c.document->writeDefaults(true);
         c.document->setPath(baseString(folder.file(c.golden).c_str()));
         EXPECT_TRUE(c.document->save()) << c.golden;
-        pairs.emplace_back(folder.file(c.golden), std::string(PELINDOR_AIRCRAFT_TESTDATA) + "/" + c.golden);
+        pairs.emplace_back(folder.file(c.golden), (BuildFolders::source() / "pelindor/aircraft/testdata").string() + "/" + c.golden);
         BaseObject::release(c.document);
     }
     const int different = firstDifferentJson(pairs);

@@ -14,6 +14,7 @@
 #include "pelindor/briefing/BriefingReruduzi.h"
 #include "pelindor/flights/Route.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -131,7 +132,7 @@ ShapelyAnswer askShapely(const BaseArray* legs, const BasePolygon* united, const
     std::ofstream(folder.file("input.json")) << input.str();
 
     const std::string command =
-        std::string(kPython) + " " PELINDOR_SOURCE_DIR "/pelindor/briefing/testdata/corridor_union.py " +
+        std::string(kPython) + " " BuildFolders::source().string() + "/pelindor/briefing/testdata/corridor_union.py " +
         folder.file("input.json");
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

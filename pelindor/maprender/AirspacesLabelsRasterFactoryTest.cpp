@@ -10,6 +10,7 @@
 #include "pelindor/maprender/MapToponymsRasterFactory.h"
 #include "pelindor/maprender/ToponymImage.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/graphics/CGImage.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -104,9 +105,8 @@ TEST_F(AirspacesLabelsRasterFactoryTest, CardsShowTheClassInItsBoxAndTheTexts)
         EXPECT_GT(name, 20);
         EXPECT_LT(name, 97 * 40 / 3) << "text, not a filled area";
     }
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(CGImageWritePNG(ctr->cgImage(), std::string(PELINDOR_SNAPSHOT_DIR) + "/airspace-label-ctr.png"));
-    EXPECT_TRUE(CGImageWritePNG(classC->cgImage(), std::string(PELINDOR_SNAPSHOT_DIR) + "/airspace-label-c.png"));
+    EXPECT_TRUE(CGImageWritePNG(ctr->cgImage(), BuildFolders::snapshots() + "/airspace-label-ctr.png"));
+    EXPECT_TRUE(CGImageWritePNG(classC->cgImage(), BuildFolders::snapshots() + "/airspace-label-c.png"));
 }
 
 TEST_F(AirspacesLabelsRasterFactoryTest, CardsSitAtTheLabelPointOrTheBoxCentre)

@@ -15,6 +15,7 @@
 #include "pelindor/maprender/GeoGridTestSupport.h"
 #include "pelindor/maprender/MapRenderTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseRef.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/draw/BaseStyle.h"
@@ -311,7 +312,6 @@ TEST_F(AirspacesDrawingTest, TheWorkerDrawsWhileStylesAndSettingsChange)
 // a person looks at them.
 TEST_F(AirspacesDrawingTest, DemoRegionSnapshots)
 {
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     BaseArray* items = demoRegionAirspaces();
     // The region with a margin, in a square picture: a degree of longitude
     // is narrower than one of latitude by the cosine of the latitude.
@@ -332,7 +332,7 @@ TEST_F(AirspacesDrawingTest, DemoRegionSnapshots)
         CGContextSetRGBFillColor(picture->context(), 0.93, 0.91, 0.84, 1);
         CGContextFillRect(picture->context(), CGRectMake(0, 0, size, size));
         drawer->drawInCell(region, picture->context(), nullptr);
-        const std::string file = std::string(PELINDOR_SNAPSHOT_DIR) + "/airspaces-design-" + std::to_string(design) + ".png";
+        const std::string file = BuildFolders::snapshots() + "/airspaces-design-" + std::to_string(design) + ".png";
         EXPECT_TRUE(CGImageWritePNG(picture->cgImage(), file));
     }
 }

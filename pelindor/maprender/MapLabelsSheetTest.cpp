@@ -11,6 +11,7 @@
 #include "pelindor/maprender/RunwayIdentifierLabel.h"
 #include "pelindor/maprender/VectorLabel.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -70,8 +71,7 @@ TEST(MapLabelsSheetTest, LabelsAndRunwayPicturesOnOneSheet)
         const Rgba centre = sheet.at(20 + i * 260 + 128, kHeight - 10 - 128);
         EXPECT_FALSE(nearly(centre, {199, 214, 184, 255}, 6)) << i << ": " << centre;
     }
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(CGImageWritePNG(sheet.image()->cgImage(), std::string(PELINDOR_SNAPSHOT_DIR) + "/map_labels.png"));
+    EXPECT_TRUE(CGImageWritePNG(sheet.image()->cgImage(), BuildFolders::snapshots() + "/map_labels.png"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the map rendering tests share (header only, not part of the library).
 #pragma once
 
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseObject.h"
 #include "qlx/core/BaseString.h"
@@ -11,11 +12,11 @@
 // folder set before comes back with its owner.
 class BundledImages {
 public:
-    explicit BundledImages(const char* folder = PELINDOR_RESOURCES_DIR)
+    explicit BundledImages(const std::string& folder = BuildFolders::resources())
     {
         BaseAutoreleasePool pool;
         previous_ = BaseObject::retain(StoragePaths::imagesPath());
-        StoragePaths::setImagesPath(BaseString::stringWithCString(folder));
+        StoragePaths::setImagesPath(BaseString::stringWithCString(folder.c_str()));
     }
     ~BundledImages()
     {

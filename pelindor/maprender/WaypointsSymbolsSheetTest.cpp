@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pelindor/maprender/MapRenderTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TestBitmap.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -57,9 +58,8 @@ public:
     PixelProbe pixels() const { return bitmap_.pixels(); }
     void write(const std::string& name)
     {
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
         CGImageRef image = CGBitmapContextCreateImage(bitmap_.context());
-        EXPECT_TRUE(CGImageWritePNG(image, std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name));
+        EXPECT_TRUE(CGImageWritePNG(image, BuildFolders::snapshots() + "/" + name));
         CGImageRelease(image);
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BuildFolders.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/core/BaseDictionary.h"
@@ -29,7 +30,7 @@ public:
     {
         if (!certificates_.ok())
             return;
-        std::vector<std::string> arguments = {"python3", PELINDOR_SOURCE_DIR "/tools/fake_services/fake_services.py",
+        std::vector<std::string> arguments = {"python3", BuildFolders::source().string() + "/tools/fake_services/fake_services.py",
                                               "--certificate", certificates_.certificate(), "--key",
                                               certificates_.key(), "--record", record(), "--until-stdin-closes"};
         arguments.insert(arguments.end(), options.begin(), options.end());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BuildFolders.h"
 #include "qlx/client/BaseCurlHttpRequest.h"
 #include "qlx/client/ClientTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -27,7 +28,7 @@ public:
     {
         if (!certificates_.ok())
             return;
-        std::vector<std::string> arguments = {"python3",      PELINDOR_SOURCE_DIR "/tools/fake_store/fake_store.py",
+        std::vector<std::string> arguments = {"python3",      BuildFolders::source().string() + "/tools/fake_store/fake_store.py",
                                               "--certificate", certificates_.certificate(),
                                               "--key",         certificates_.key(),
                                               "--record",      record(),

@@ -14,6 +14,7 @@
 #include "pelindor/weather/WeatherStationsCache.h"
 #include "pelindor/weather/WeatherStationsLoader.h"
 #include "pelindor/weather/WeatherTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
@@ -38,7 +39,7 @@ public:
     {
         setAnswer("{}");
         server_ = std::make_unique<ServerProcess>(
-            std::vector<std::string> {"python3", PELINDOR_SOURCE_DIR "/tools/fake_services/fake_services.py",
+            std::vector<std::string> {"python3", BuildFolders::source().string() + "/tools/fake_services/fake_services.py",
                                       "--weather-only", "--weather-prefix", prefix, "--weather-answer", answer_,
                                       "--weather-log", log_, "--until-stdin-closes"},
             1);

@@ -3,6 +3,7 @@
 // a pattern and text both ways up.
 #include "platform/graphics/TextDrawing.h"
 
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TestBitmap.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,8 @@ namespace {
 
 void writeSnapshot(CGContextRef c, const std::string& name)
 {
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     CGImageRef image = CGBitmapContextCreateImage(c);
-    EXPECT_TRUE(CGImageWritePNG(image, std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name));
+    EXPECT_TRUE(CGImageWritePNG(image, BuildFolders::snapshots() + "/" + name));
     CGImageRelease(image);
 }
 
@@ -103,7 +103,7 @@ TEST(GraphicsSnapshotTest, WritesThePictures)
     CTFontRelease(bold);
 
     writeSnapshot(c, "graphics.png");
-    EXPECT_TRUE(std::filesystem::exists(std::string(PELINDOR_SNAPSHOT_DIR) + "/graphics.png"));
+    EXPECT_TRUE(std::filesystem::exists(BuildFolders::snapshots() + "/graphics.png"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "platform/ui/UISlider.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,7 @@ TEST_F(UISliderTest, DrawsTheFilledPartOfTheTrackUpToTheThumb)
     EXPECT_GT(pixels.count(thumb + 16, 14, 212, 17, grey), 0);
     EXPECT_TRUE(pixels.contains(thumb - 4, 11, thumb + 4, 19, {255, 255, 255, 255}));
 
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    EXPECT_TRUE(UIViewSnapshot::writePNG(slider.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/ui-slider@2x.png", 2));
+    EXPECT_TRUE(UIViewSnapshot::writePNG(slider.get(), BuildFolders::snapshots() + "/ui-slider@2x.png", 2));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writes pictures of standard screens into the build folder's "snapshots",
 // for a person to look at: a navigation stack over a table, the controls, and
 // a tab bar, at the screen's scale and at twice the pixels.
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIViewSnapshot.h"
 
@@ -63,7 +64,6 @@ protected:
         UIApplication::sharedApplication()->reset();
         window = makeRef<UIWindow>(UIScreen::mainScreen()->bounds());
         window->setBackgroundColor(UIColor::whiteColor());
-        std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
     }
     void TearDown() override
     {
@@ -75,7 +75,7 @@ protected:
     // Writes the window and reads the file back: its size in pixels.
     CGSize write(const std::string& name, double scale = 0)
     {
-        const std::string path = std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name;
+        const std::string path = BuildFolders::snapshots() + "/" + name;
         EXPECT_TRUE(UIViewSnapshot::writePNG(window.get(), path, scale));
         Ref<UIImage> back = UIImage::imageWithContentsOfFile(path);
         if (!back)
@@ -160,8 +160,8 @@ TEST_F(UIViewSnapshotTest, EmptyViewHasNoPicture)
 {
     auto empty = makeRef<UIView>();
     EXPECT_FALSE(UIViewSnapshot::imageOfView(empty.get()));
-    EXPECT_FALSE(UIViewSnapshot::writePNG(empty.get(), std::string(PELINDOR_SNAPSHOT_DIR) + "/never.png"));
-    EXPECT_FALSE(std::filesystem::exists(std::string(PELINDOR_SNAPSHOT_DIR) + "/never.png"));
+    EXPECT_FALSE(UIViewSnapshot::writePNG(empty.get(), BuildFolders::snapshots() + "/never.png"));
+    EXPECT_FALSE(std::filesystem::exists(BuildFolders::snapshots() + "/never.png"));
 }
 
 }  // namespace

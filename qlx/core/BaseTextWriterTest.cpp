@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseTextWriter.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +240,7 @@ BaseRef<BaseObject> escapesAndNumbers()
 // a line break, the text, a line break.
 std::map<std::string, std::string> expectedTexts()
 {
-    std::ifstream file(PELINDOR_SOURCE_DIR "/qlx/core/testdata/text-writer-texts.txt", std::ios::binary);
+    std::ifstream file(BuildFolders::source().string() + "/qlx/core/testdata/text-writer-texts.txt", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::map<std::string, std::string> texts;
     size_t at = 0;

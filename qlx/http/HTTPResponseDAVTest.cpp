@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "qlx/http/HTTPResponseDAV.h"
 
 #include <fcntl.h>
@@ -297,7 +298,7 @@ TEST(WebDAVServer, PropfindListingReadsAsBefore)
     ASSERT_EQ(statusLine(answer.head), "HTTP/1.1 207 Multi-status");
     TemporaryFolder scratch;
     TemporaryFolder::write(scratch.file("answer.xml"), answer.body);
-    const std::string testdata = PELINDOR_SOURCE_DIR "/qlx/http/testdata/";
+    const std::string testdata = BuildFolders::source().string() + "/qlx/http/testdata/";
     CurlResult same = runProgram("/usr/bin/python3", {"python3", testdata + "same_multistatus.py",
                                                       testdata + "propfind-listed.xml", scratch.file("answer.xml")});
     EXPECT_EQ(same.exitCode, 0) << same.output << answer.body;

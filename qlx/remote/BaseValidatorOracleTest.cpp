@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/remote/BaseEnvironment.h"
 #include "qlx/remote/BaseValidator.h"
 #include "qlx/remote/RemoteTestSupport.h"
@@ -88,7 +89,7 @@ std::vector<bool> oracleAnswers(const std::string& folder, std::string& skip)
             out << (i ? "," : "") << "[" << kCases[i].schema << "," << kCases[i].value << "]";
         out << "]";
     }
-    const std::string command = std::string("/usr/bin/python3 ") + PELINDOR_SOURCE_DIR +
+    const std::string command = "/usr/bin/python3 " + BuildFolders::source().string() +
                                 "/qlx/remote/testdata/draft3_oracle.py " + casesFile + " 2>&1";
     std::vector<bool> answers;
     FILE* pipe = ::popen(command.c_str(), "r");

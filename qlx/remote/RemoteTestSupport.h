@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
@@ -59,7 +60,7 @@ class BundledResources {
 public:
     BundledResources() : previous_(retainRef(StoragePaths::resourcesPath()))
     {
-        StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        StoragePaths::setResourcesPath(BaseString::stringWithCString(BuildFolders::resources().c_str()));
     }
     ~BundledResources() { StoragePaths::setResourcesPath(previous_.get()); }
     BundledResources(const BundledResources&) = delete;

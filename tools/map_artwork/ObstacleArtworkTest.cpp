@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "tools/map_artwork/ObstacleArtwork.h"
 
 #include "pelindor/aerodata/ObstaclesSymbols.h"
@@ -82,8 +83,7 @@ TEST(ObstacleArtworkTest, SheetOfTheSixteenPictures)
             CGContextDrawImage(c, CGRectMake((i % columns) * cell + 8, row * cell + 8, 48, 48), image);
             CGImageRelease(image);
         }
-    const std::string folder = PELINDOR_SNAPSHOT_DIR;
-    std::filesystem::create_directories(folder);
+    const std::string folder = BuildFolders::snapshots();
     CGImageRef picture = CGBitmapContextCreateImage(c);
     EXPECT_TRUE(CGImageWritePNG(picture, folder + "/aerodata-obstacle-symbols.png"));
     CGImageRelease(picture);

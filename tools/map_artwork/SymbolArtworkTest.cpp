@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "tools/map_artwork/SymbolArtwork.h"
 #include "tools/map_artwork/AircraftSymbolArtwork.h"
 #include "tools/map_artwork/OverlayArtwork.h"
@@ -41,7 +42,7 @@ TEST(SymbolArtworkTest, TheCommittedPicturesAreWhatTheToolDrawsNow)
     for (const std::string& name : SymbolArtwork::fileNames()) {
         const std::string fresh = TemporaryFolder::read(folder.file(name));
         EXPECT_FALSE(fresh.empty()) << name;
-        EXPECT_EQ(fresh, TemporaryFolder::read(std::string(PELINDOR_RESOURCES_DIR) + "/" + name))
+        EXPECT_EQ(fresh, TemporaryFolder::read(BuildFolders::resources() + "/" + name))
             << name << " differs from the committed picture: run map_artwork on resources/";
     }
     // Only the pictures: nothing left half written beside them.

@@ -1,3 +1,4 @@
+#include "platform/testing/BuildFolders.h"
 #include "tools/map_package/MapPackageTool.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,7 @@ std::unique_ptr<TestBitmap> decode(const std::vector<uint8_t>& bytes)
 
 void writeSnapshot(const std::string& name, const std::vector<uint8_t>& png)
 {
-    std::filesystem::create_directories(PELINDOR_SNAPSHOT_DIR);
-    std::ofstream(std::string(PELINDOR_SNAPSHOT_DIR) + "/" + name, std::ios::binary)
+    std::ofstream(BuildFolders::snapshots() + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 

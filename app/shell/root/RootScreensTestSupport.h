@@ -27,6 +27,7 @@
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSOperationQueue.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIPopoverController.h"
@@ -45,9 +46,9 @@ public:
         StoragePaths::setUserDocumentsPath(BaseString::stringWithCString((device_->home() + "/Documents").c_str()));
         StoragePaths::setPrivatePath(BaseString::stringWithCString((device_->home() + "/Private").c_str()));
         StoragePaths::setDocumentsPath(BaseString::stringWithCString((device_->home() + "/Documents").c_str()));
-        StoragePaths::setResourcesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        StoragePaths::setResourcesPath(BaseString::stringWithCString(BuildFolders::resources().c_str()));
         // The map's symbols are the bundle's pictures, as the application sets them.
-        StoragePaths::setImagesPath(BaseString::stringWithCString(PELINDOR_RESOURCES_DIR));
+        StoragePaths::setImagesPath(BaseString::stringWithCString(BuildFolders::resources().c_str()));
         // The registry's instrument modules are made once for the run and
         // laid out for the kind of device they are made on: made here, on
         // the tablet whose main screen shows them, so that the order of the

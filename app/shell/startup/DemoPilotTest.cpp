@@ -23,6 +23,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/PlatformClock.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/KeptManualClock.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
@@ -132,7 +133,7 @@ protected:
                                                              makeRef<GPSEventsController>(inputs), logbook.get());
     MainViewController* const screen = MainViewController::sharedMainViewController();
     MainView* const window = harness.useWindow<MainView>();  // the tablet's screen
-    const std::string snapshots = std::string(PELINDOR_SNAPSHOT_DIR) + "/pilot";
+    const std::string snapshots = BuildFolders::snapshots() + "/pilot";
     std::unique_ptr<DemoPilot> pilot;
     std::vector<std::string> endings;
     Ref<UIView> cover;
