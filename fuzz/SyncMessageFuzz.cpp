@@ -81,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto buffer = BaseRef<BaseBuffer>::adopt(new BaseBuffer(data + 1, static_cast<uint32_t>(size - 1)));
     auto transaction = BaseRef<DistantObjectTransaction>::adopt(newResponder(data[0]));
     transaction->setResponder(true);
+    // Its answers go nowhere: with its streams closed, a handler that ends the
+    // transaction does not wait for them to be taken.
+    transaction->closeStreams();
     // A few messages in a row, as one exchange brings them.
     for (int count = 0; count < 4; ++count) {
         BaseObject* message = BaseSerializer::readObjectFromStream(buffer.get());
@@ -88,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         transaction->didReceiveMessage(message);
     }
-    transaction->closeStreams();
     if (!std::filesystem::exists(outside))
         std::abort();
     return 0;

@@ -1,10 +1,10 @@
 #include "app/documents/DataSharingController.h"
 
+#include "app/documents/PelindorWebServer.h"
 #include "app/documents/SyncServer.h"
 #include "platform/foundation/NSString.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
-#include "qlx/http/WebServer.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/storage/StoragePathsObjc.h"
 
@@ -28,7 +28,7 @@ void DataSharingController::startWebServer()
     if (!webServer_) {
         const std::string root = serverPath();
         const long port = settings->integerForKeyWithDefault(BaseString::stringWithCString(kWebPortKey), kDefaultWebPort);
-        BaseRef<WebServer> server = adoptRef(new WebServer());
+        BaseRef<WebServer> server = adoptRef<WebServer>(new PelindorWebServer());
         server->setRootPathAndPort(BaseString::stringWithCString(root.c_str()), static_cast<uint16_t>(port));
         if (!root.empty() && port >= 0 && port <= 65535 && server->start()) {
             webServer_ = server;

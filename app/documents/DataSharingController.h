@@ -4,7 +4,8 @@
 // settings screen shows. Starting it also rebuilds the login manager's users
 // and allowed identities, with the pairing secret as the only password. The
 // WebDAV share and the page's module requests are not served yet: WebDAV stays
-// "WebDAV : Inactive" and a request with a query gets the static answer.
+// "WebDAV : Inactive", a request with a query gets the static answer, and a
+// method other than GET and HEAD is refused (PelindorHTTPResponse).
 // Main thread only.
 #pragma once
 

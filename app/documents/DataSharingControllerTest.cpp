@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -34,6 +35,30 @@ std::string fetch(const std::string& url)
         ::pclose(pipe);
     }
     return body;
+}
+
+// The status code and the "Allow" header of curl's request: with a body for
+// every method but "GET" and "HEAD".
+std::pair<std::string, std::string> ask(const std::string& method, const std::string& url)
+{
+    std::string command = "curl -s --max-time 5 -o /dev/null -D - ";
+    if (method == "HEAD")
+        command += "-I ";
+    else if (method != "GET")
+        command += "-X " + method + " --data-binary 'uploaded bytes' ";
+    std::string status, allow;
+    if (FILE* pipe = ::popen((command + "'" + url + "'").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            const std::string text(line, std::strcspn(line, "\r\n"));
+            if (text.rfind("HTTP/", 0) == 0 && text.size() >= 12)
+                status = text.substr(9, 3);
+            else if (text.rfind("Allow: ", 0) == 0)
+                allow = text.substr(7);
+        }
+        ::pclose(pipe);
+    }
+    return {status, allow};
 }
 
 class DataSharingControllerTest : public ::testing::Test {
@@ -76,6 +101,42 @@ TEST_F(DataSharingControllerTest, TheSiteIsServedWhileOnAndTheTextsSayWhere)
     EXPECT_FALSE(sharing->isWebServerRunning());
     EXPECT_EQ(sharing->serverAddress(), "Web server : Inactive");
     EXPECT_EQ(fetch(site), "") << "nothing listens once stopped";
+}
+
+// The page's own requests are not served yet: an upload through it is told
+// so, and nothing lands in the site.
+TEST_F(DataSharingControllerTest, OnlyReadingTheSiteIsAllowed)
+{
+    if (std::system("curl --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is needed to ask the site";
+    const std::string site = DataSharingController::serverPath();
+    TemporaryDevice::writeFile(site + "/index.html", "<p>transfer</p>\n");
+    DataSharingController* sharing = DataSharingController::sharedController();
+    sharing->startWebServer();
+    ASSERT_TRUE(sharing->isWebServerRunning());
+    const std::string server = "http://127.0.0.1:" + std::to_string(sharing->webServerPort());
+    const struct {
+        const char* method;
+        const char* status;
+        const char* allow;
+    } cases[] = {
+        {"GET", "200", ""},          {"HEAD", "200", ""},         {"PUT", "405", "GET, HEAD"},
+        {"POST", "405", "GET, HEAD"}, {"DELETE", "405", "GET, HEAD"}, {"MKCOL", "405", "GET, HEAD"},
+        {"MOVE", "405", "GET, HEAD"}, {"PATCH", "405", "GET, HEAD"}, {"PROPFIND", "405", "GET, HEAD"},
+    };
+    for (const auto& c : cases) {
+        for (const char* path : {"/index.html", "/upload.txt"}) {
+            if (std::string(c.status) == "200" && std::string(path) == "/upload.txt")
+                continue;
+            const auto [status, allow] = ask(c.method, server + path);
+            EXPECT_EQ(status, c.status) << c.method << " " << path;
+            EXPECT_EQ(allow, c.allow) << c.method << " " << path;
+        }
+    }
+    EXPECT_EQ(TemporaryDevice::readFile(site + "/index.html"), "<p>transfer</p>\n");
+    EXPECT_FALSE(std::filesystem::exists(site + "/upload.txt"));
+    // Still served after the refusals.
+    EXPECT_EQ(fetch(server + "/"), "<p>transfer</p>\n");
 }
 
 TEST_F(DataSharingControllerTest, StartingLetsInOnlyThePairingSecret)

@@ -543,6 +543,32 @@ TEST_F(SyncServerTest, FilesTravelByCodedPaths)
     EXPECT_EQ(contentOf(device.file(8, "Sub/Outbox/More/other.xml")), "other");
 }
 
+// An upload to a place the device refuses writes nothing and is answered at
+// once with the refusal: the desktop's transaction ends, and the connection
+// serves the next one.
+TEST_F(SyncServerTest, UploadsToRefusedPlacesAreAnsweredAtOnce)
+{
+    ASSERT_TRUE(handshake());
+    TemporaryFolder elsewhere("pelindor-sync-elsewhere");
+    std::filesystem::create_directory_symlink(elsewhere.path(), device.file(kRoutes, "linked"));
+    writeFileDated(desktop.file("plane.xml"), "plane", 1000);
+    for (const std::string& destination :
+         {std::string("/7/../../outside"), std::string("/10"), std::string("/-1"), elsewhere.path(),
+          std::string("/7/linked")}) {
+        SCOPED_TRACE(destination);
+        auto upload = adoptRef(new PelinFileTransferTransaction(kSyncUpload, baseString(desktop.path().c_str()),
+                                                                baseString(destination.c_str()),
+                                                                {desktop.file("plane.xml")}));
+        EXPECT_EQ(run(upload.get()), DistantObjectTransaction::Failed);
+        EXPECT_EQ(lastError(), "Unable to write file at path : " + destination + "/plane.xml");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(device.root()))
+        EXPECT_NE(entry.path().filename(), "plane.xml") << entry.path();
+    auto finalize = adoptRef(new PelinFinalizeSyncTransaction());
+    EXPECT_EQ(run(finalize.get()), DistantObjectTransaction::Complete);
+}
+
 TEST_F(SyncServerTest, ACutUploadResumesWhereItsSlicesStillMatch)
 {
     ASSERT_TRUE(handshake());

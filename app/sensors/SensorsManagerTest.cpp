@@ -450,17 +450,27 @@ TEST_F(SensorsManagerTest, AReaderNeverSeesAFixMadeOfTwoUpdates)
             ++reads;
         }
     });
+    struct StopReading {
+        std::atomic<bool>& done;
+        std::thread& reader;
+        ~StopReading()
+        {
+            done = true;
+            reader.join();
+        }
+    } stopReading {done, reader};
+    // However busy the machine, the reader reads from before the first fix
+    // to after the last, and each fix is awaited until its walk took it.
+    ASSERT_TRUE(runUntil([&] { return reads.load() > 0; }));
     for (int walk = 1; walk <= 20; ++walk) {
         xplane.adapter()->deliver([walk](SensorsState& s) {
             s.latitude = s.longitude = s.GPSTimestamp = walk;
             s.isLocationValid = true;
         });
-        run(0.5);
+        ASSERT_TRUE(runUntil([&] { return manager->state().latitude == walk; })) << walk;
     }
-    done = true;
-    reader.join();
-    EXPECT_EQ(manager->state().latitude, 20);
-    EXPECT_GT(reads.load(), 0);
+    const int readsBeforeTheEnd = reads.load();
+    ASSERT_TRUE(runUntil([&] { return reads.load() > readsBeforeTheEnd; }));
     EXPECT_EQ(mixed.load(), 0);
 }
 

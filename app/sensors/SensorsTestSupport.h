@@ -3,7 +3,9 @@
 // counters of both centres, and the stored source layout.
 #pragma once
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,6 +152,19 @@ public:
             while (loop->runOnce()) {
             }
         }
+    }
+    // Runs the clock as run does until the condition holds; false when it
+    // still does not after ten seconds of real time, however busy the
+    // machine is.
+    bool runUntil(const std::function<bool()>& condition, double step = 1.0 / 64)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            run(step, step);
+        }
+        return true;
     }
     bool threadStarted() const { return manager && started; }
     // Runs up to the start of the manager (1 s after it was made).

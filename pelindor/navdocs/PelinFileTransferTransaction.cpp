@@ -230,6 +230,10 @@ BaseString* PelinFileTransferTransaction::folderForIncomingFile(BaseDictionary* 
     if (isResponder()) {
         // A coded folder of the device, made plain.
         folder = context ? StoragePathCodec::resolvePeerPath(context) : nullptr;
+        if (!folder && refusedPath_.empty()) {
+            auto* name = dynamic_cast<BaseString*>(attributes->objectForKey(BaseString::stringWithCString("fa_name")));
+            refusedPath_ = std::string(context ? context->view() : "") + "/" + std::string(name ? name->view() : "");
+        }
     } else if (destination_) {
         relative = context ? std::string(context->view()) : std::string();
         folder = relative.empty() || StoragePathCodec::resolveInFolder(destination_, baseString(relative)) ? destination_
@@ -237,4 +241,13 @@ BaseString* PelinFileTransferTransaction::folderForIncomingFile(BaseDictionary* 
     }
     attributes->setObjectForKey(baseString(folder ? relative : kRefusedContext), contextKey);
     return folder ? folder : BaseString::stringWithCString("/nonexistent");
+}
+
+void PelinFileTransferTransaction::serializerDidStopReading()
+{
+    if (refusedPath_.empty()) {
+        DistantObjectTransaction::serializerDidStopReading();
+        return;
+    }
+    refuseMessage(BaseString::stringWithFormat("Unable to write file at path : %s", refusedPath_.c_str()));
 }

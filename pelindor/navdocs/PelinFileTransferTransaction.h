@@ -1,7 +1,8 @@
 // PelinFileTransferTransaction: "fuld" uploads files to the device, "fdld"
 // downloads them from it. The device names its places by coded storage paths
 // ("/8/Sub" is the folder Sub of the aircraft profiles) and never lets a
-// path or a received file's context leave the data folders.
+// path or a received file's context leave the data folders: a file sent to
+// a place it refuses is answered with the refusal, and the transfer ends.
 //
 // Upload: the initiator first asks {"request": 0, "pathsList"} for the slice
 // records of what an interrupted upload left on the device; the responder
@@ -37,6 +38,9 @@ public:
     void handleRequest(BaseDictionary* message) override;
     void handleResponse(BaseDictionary* message) override;
     BaseString* folderForIncomingFile(BaseDictionary* attributes) override;
+    // A file whose place the device refused ends the reading: the peer is
+    // told "Unable to write file at path : <context>/<name>" as it named it.
+    void serializerDidStopReading() override;
     BaseString* toString(uint32_t formatWord) const override;
     const char* className() const override;
 
@@ -50,5 +54,8 @@ private:
     BaseString* localBase_;
     BaseString* destination_;
     std::vector<std::string> paths_;
+    // The peer's path of the file whose place was refused (its reading
+    // thread only).
+    std::string refusedPath_;
     std::atomic<int64_t> resumedBytes_ {0};
 };

@@ -66,6 +66,13 @@ bool MapPackage::beginUnpacking()
                                   "Main package \"%s\" is no folder name; nothing installed", mainPackage()->cString());
         return false;
     }
+    // A folder the package names itself: a link in its place leads elsewhere.
+    if (!nameOverride() && !PackagePath::isFreeOfLinks(rootFolder_, mainPackage())) {
+        Diagnostics::reportFormat(Diagnostics::Level::error, kArea,
+                                  "The folder of main package \"%s\" is a link or a file; nothing installed",
+                                  mainPackage()->cString());
+        return false;
+    }
     installedFiles_->removeAllObjects();
     if (databasePath_ && openDatabase() && !database_->exec("BEGIN TRANSACTION;", nullptr))
         Diagnostics::report(Diagnostics::Level::warning, kArea, "Installed tiles are recorded one by one");

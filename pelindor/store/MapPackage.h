@@ -8,7 +8,8 @@
 // works, an apostrophe included. The main package must be one plain folder
 // name, and a path read back from the database is checked the same way as a
 // package's own before anything is deleted: nothing outside root/M is
-// written or removed.
+// written or removed. A folder M that the header names (no name override)
+// must not be a link.
 #pragma once
 
 #include "pelindor/store/PackageUnpacker.h"

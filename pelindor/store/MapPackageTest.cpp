@@ -436,4 +436,58 @@ TEST_F(ChartPackageTest, AChartPackageSkipsFilesNamedOutsideItsFolder)
     EXPECT_NE(diagnostics.text().find("\"x.pdf\" in \"../escaped\""), std::string::npos) << diagnostics.text();
 }
 
+// A folder link that already lies in the target is never followed out of
+// it: a file whose folder goes through one is skipped, the rest installs, and
+// nothing lands beside the storage folder.
+TEST_F(ChartPackageTest, FolderLinksInTheTargetAreNotFollowedOutOfIt)
+{
+    struct Case {
+        const char* what;
+        bool chart;
+        std::string link;     // below the test's folder
+        std::string target;   // what the link holds
+        std::string context;  // of the file item the link catches
+        std::set<std::string> installed;
+    } cases[] = {
+        {"map, a folder of the package", false, "maps/demo/linkdir", "../../outside", "linkdir", {"maps/demo/ok/t.png"}},
+        {"map, deeper below the link", false, "maps/demo/linkdir", "../../outside", "linkdir/deeper",
+         {"maps/demo/ok/t.png"}},
+        {"map, the package's own folder", false, "maps/demo", "../outside", "", {}},
+        {"chart, a folder of the package", true, "charts/vac", "../outside", "vac", {"charts/ok/t.png"}},
+        {"chart, an absolute link", true, "charts/vac", "", "vac/LSGG", {"charts/ok/t.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder scratch("linked", folder.path());
+        std::filesystem::create_directories(scratch.file("outside"));
+        std::filesystem::create_directories(std::filesystem::path(scratch.file(c.link)).parent_path());
+        std::filesystem::create_directory_symlink(c.target.empty() ? scratch.file("outside") : c.target,
+                                                  scratch.file(c.link));
+        PackageWriter writer("demo", "S");
+        writer.addFile(c.context, "evil.png", "evil");
+        writer.addFile("ok", "t.png", "good");
+        TemporaryFolder::write(scratch.file("p.pkg"), writer.bytes());
+
+        CapturingDiagnostics diagnostics;
+        if (c.chart) {
+            BaseRef<ChartPackage> package = adoptRef(new ChartPackage());
+            package->setDestinationFolder(baseString(scratch.file("charts")));
+            package->install(baseString(scratch.file("p.pkg")));
+        } else {
+            BaseRef<MapPackage> package = adoptRef(new MapPackage());
+            package->setRootFolder(baseString(scratch.file("maps")));
+            package->install(baseString(scratch.file("p.pkg")));
+        }
+
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.file("outside")));
+        std::set<std::string> installed;
+        for (const std::string& entry : treeBelow(scratch.path()))
+            if (entry.ends_with(".png"))
+                installed.insert(entry);
+        EXPECT_EQ(installed, c.installed);
+        EXPECT_NE(diagnostics.text(Diagnostics::Level::error, "pelindor.store").find("link"), std::string::npos)
+            << diagnostics.text();
+    }
+}
+
 }  // namespace

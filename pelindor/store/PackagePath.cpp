@@ -1,6 +1,12 @@
 #include "pelindor/store/PackagePath.h"
 
+#include <errno.h>
+#include <fcntl.h>
+
+#include <string>
 #include <string_view>
+
+#include "platform/posix/FileDescriptor.h"
 
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseTypedArray.h"
@@ -37,5 +43,24 @@ bool PackagePath::isNormalRelativePath(const BaseString* path)
     for (BaseObject* component : BaseArray::ConstIterator(path->componentsSeparatedByString("/")))
         if (!BaseFile::isPlainName(static_cast<BaseString*>(component)))
             return false;
+    return true;
+}
+
+bool PackagePath::isFreeOfLinks(const BaseString* folder, const BaseString* relativeFolder)
+{
+    if (!folder || !relativeFolder)
+        return false;
+    if (relativeFolder->isEmpty())
+        return true;
+    FileDescriptor current(::open(folder->cString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.isValid())
+        return errno == ENOENT;  // made later, with everything below it
+    for (BaseObject* item : BaseArray::ConstIterator(relativeFolder->componentsSeparatedByString("/"))) {
+        const std::string name(static_cast<BaseString*>(item)->view());
+        FileDescriptor next(::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isValid())
+            return errno == ENOENT;  // a link (ELOOP) or a file (ENOTDIR) is refused
+        current = std::move(next);
+    }
     return true;
 }

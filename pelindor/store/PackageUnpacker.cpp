@@ -105,9 +105,15 @@ BaseString* PackageUnpacker::folderForIncomingFile(BaseDictionary* attributes)
                                                                        : "");
         return skipped;
     }
+    BaseString* folder = folderForFile();
+    if (!PackagePath::isFreeOfLinks(folder, relative->stringByDeletingLastPathComponent())) {
+        Diagnostics::reportFormat(Diagnostics::Level::error, kArea,
+                                  "Package file \"%s\" would lie outside the package's folder through a link; skipped",
+                                  relative->cString());
+        return skipped;
+    }
     const int64_t offset = attributes->longLongForKey(&kFileAttributePackageOffset, -1);
     const int64_t size = attributes->longLongForKey(&kFileAttributeSize, -1);
-    BaseString* folder = folderForFile();
     BaseString* path = BaseString::stringWithFormat("%s/%s", folder->cString(), relative->cString());
     if (offset < 0 || size < 0 || !copyItem(offset, size, path)) {
         writeFailed_ = true;

@@ -5,8 +5,9 @@
 // The serializer reads the package in package-index mode: it hands each file
 // item's attributes, with the offset of its bytes ("fo_pk"), to this
 // delegate, which copies the bytes itself (in the kernel where it can). So an
-// item whose "fa_ctx" or "fa_name" would lead out of the folder is skipped,
-// and reported, while the rest of the package installs. Each file is written
+// item whose "fa_ctx" or "fa_name" would lead out of the folder, by its names
+// or through a folder link already lying there, is skipped, and reported,
+// while the rest of the package installs. Each file is written
 // through a staged write, so a broken copy leaves whatever lay at its path
 // before; the staged files are put in place in batches, one flush of each
 // folder per batch rather than one per file, and a file counts as installed

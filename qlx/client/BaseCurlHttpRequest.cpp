@@ -4,9 +4,11 @@
 #include "platform/foundation/CurlEasyHandle.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/NSBundle.h"
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include "qlx/client/BaseCurlHttpRequestDelegate.h"
 #include "qlx/client/RequestedItem.h"
@@ -51,6 +53,29 @@ BaseString* loggableURL(const BaseString* url)
 BaseNumber* number(long long value)
 {
     return new (0) BaseNumber(value);
+}
+
+// The complete length of "Content-Range: bytes */<length>", the answer to a
+// range that starts past the end; -1 for any other value.
+int64_t unsatisfiedRangeLength(CURL* curl)
+{
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header->value)
+        return -1;
+    std::string_view value(header->value);
+    const auto unit = value.find_first_not_of(' ');
+    if (unit == std::string_view::npos || value.compare(unit, 5, "bytes") != 0)
+        return -1;
+    value.remove_prefix(unit + 5);
+    const auto star = value.find_first_not_of(' ');
+    if (star == std::string_view::npos || value.compare(star, 2, "*/") != 0)
+        return -1;
+    value.remove_prefix(star + 2);
+    while (!value.empty() && value.back() == ' ')
+        value.remove_suffix(1);
+    int64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    return error == std::errc() && end == value.data() + value.size() && !value.empty() ? length : -1;
 }
 
 }  // namespace
@@ -300,6 +325,7 @@ CURLcode BaseCurlHttpRequest::runTransfer()
 
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus_);
+    unsatisfiedLength_ = httpStatus_ == 416 ? unsatisfiedRangeLength(curl) : -1;
     handle_ = nullptr;
     return code;
 }
@@ -307,6 +333,12 @@ CURLcode BaseCurlHttpRequest::runTransfer()
 bool BaseCurlHttpRequest::answersTheRange() const
 {
     return httpStatus_ == (resumeOffset_.load() > 0 ? 206 : 200);
+}
+
+bool BaseCurlHttpRequest::foundTheFileWhole() const
+{
+    const int64_t offset = resumeOffset_.load();
+    return outputFile_ && offset > 0 && httpStatus_ == 416 && unsatisfiedLength_ == offset;
 }
 
 void BaseCurlHttpRequest::recordOutcome(CURLcode code)
@@ -317,6 +349,12 @@ void BaseCurlHttpRequest::recordOutcome(CURLcode code)
     case CURLE_OK:
         state = DownloadStateDone;
         error = httpStatus_ == 200 ? RequestErrorNone : RequestErrorHTTPStatus;
+        if (foundTheFileWhole()) {
+            // Nothing was missing: the answer's error page counts for nothing.
+            error = RequestErrorNone;
+            bytesCompleted_.store(resumeOffset_.load());
+            bytesTotal_.store(resumeOffset_.load());
+        }
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -135,6 +135,9 @@ private:
     // A 200 to a fresh transfer or a 206 to a resumed one: the answer's
     // bytes belong in the file.
     bool answersTheRange() const;
+    // A resumed transfer asked for the bytes after the end: the 416 answer's
+    // complete length is the file's size, so the file is whole.
+    bool foundTheFileWhole() const;
     void postWithItem(BaseString* name, BaseDictionary* data);
 
     static size_t writeStep(char* bytes, size_t size, size_t count, void* request);
@@ -161,4 +164,6 @@ private:
     // The handle and the HTTP status of the running transfer (its thread only).
     CURL* handle_ = nullptr;
     long httpStatus_ = 0;
+    // The complete length a 416 answer gave, or -1 (the transfer's thread only).
+    int64_t unsatisfiedLength_ = -1;
 };

@@ -174,6 +174,50 @@ TEST_F(BaseCurlHttpRequestTest, DownloadsResumeFromThePartialFile)
     }
 }
 
+// A file already whole asks for a range past its end: the server answers 416
+// with the complete length, which says the download is done, unless the
+// digest, when one is known, says otherwise.
+TEST_F(BaseCurlHttpRequestTest, AResumedFileThatIsAlreadyWholeIsDone)
+{
+    const std::string body = bodyOf(1000);
+    server.setResource("/file", body);
+    const std::string goodSum = md5(body);
+    struct Case {
+        const char* name;
+        std::string present;
+        const char* checksum;
+        int32_t expectedError;
+        int32_t expectedState;
+        bool kept;
+    };
+    for (const Case& c : {Case {"whole, no checksum", body, nullptr, RequestErrorNone, DownloadStateDone, true},
+                          Case {"whole, right checksum", body, goodSum.c_str(), RequestErrorNone, DownloadStateDone, true},
+                          Case {"whole size, wrong checksum", std::string(1000, 'x'), goodSum.c_str(),
+                                RequestErrorChecksum, DownloadStateFailed, false},
+                          Case {"longer than the resource", body + "tail", nullptr, RequestErrorHTTPStatus,
+                                DownloadStateDone, true}}) {
+        SCOPED_TRACE(c.name);
+        const int before = server.requestCount();
+        const std::string file = path("whole.bin");
+        TemporaryDevice::writeFile(file, c.present);
+        recorder = Recorder();
+        startDownload(server.url("/file"), file, c.checksum);
+        ASSERT_TRUE(tickUntil([&] { return recorder.finished; }));
+        EXPECT_EQ(recorder.error, c.expectedError);
+        EXPECT_EQ(recorder.states.back(), c.expectedState);
+        EXPECT_EQ(server.requestCount() - before, 1);
+        EXPECT_EQ(server.lastRange(), std::to_string(c.present.size()) + "-");
+        EXPECT_EQ(std::filesystem::exists(file), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(TemporaryDevice::readFile(file), c.present) << "the error page stays out of the file";
+        }
+        if (c.expectedError == RequestErrorNone) {
+            EXPECT_EQ(request->bytesCompleted(), 1000);
+            EXPECT_EQ(request->bytesTotal(), 1000);
+        }
+    }
+}
+
 TEST_F(BaseCurlHttpRequestTest, AChecksumMismatchDeletesTheFile)
 {
     server.setResource("/file", bodyOf(300));

@@ -1,5 +1,6 @@
 // A scripted HTTP(S) server on 127.0.0.1 for the client's tests (header only,
-// not part of the library): fixed resources, ranges honoured or ignored, a
+// not part of the library): fixed resources, ranges honoured (416 past the
+// end) or ignored, a
 // body that can be held after its first bytes until the test lets it go,
 // and TLS with a certificate for "localhost" signed by a test CA made with
 // the openssl tool. Connections are served one at a time.
@@ -235,6 +236,11 @@ private:
         std::string extra;
         if (!known) {
             status = "404 Not Found";
+        } else if (!range.empty() && !ignoresRanges && std::stoul(range) >= body.size()) {
+            // As servers answer a range past the end: its complete length.
+            extra = "Content-Range: bytes */" + std::to_string(body.size()) + "\r\n";
+            status = "416 Range Not Satisfiable";
+            body = "<html>range not satisfiable</html>";
         } else if (!range.empty() && !ignoresRanges) {
             const size_t from = std::stoul(range);
             extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +

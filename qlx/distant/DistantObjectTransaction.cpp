@@ -245,6 +245,7 @@ bool DistantObjectTransaction::feedIncomingPacket(BaseBuffer* packet)
 
 void DistantObjectTransaction::closeStreams()
 {
+    closing_.store(true);
     // Closing a producer only wakes the threads waiting on it: nothing to lose.
     (void)incomingProducer_->close();
     (void)outgoingProducer_->close();
@@ -278,6 +279,7 @@ void DistantObjectTransaction::cancel()
     // Its end is told once.
     if (state_.exchange(Cancelled) == Cancelled)
         return;
+    closing_.store(true);
     (void)outgoingProducer_->close();
     (void)incomingProducer_->close();
     delegate_.with([&](DistantObjectDelegate* delegate) { delegate->transactionDidEnd(this); });
@@ -302,13 +304,26 @@ void DistantObjectTransaction::finish()
 
 void DistantObjectTransaction::didReceiveMessage(BaseObject* message)
 {
-    if (!hasClassName(message, "BaseDictionary"))
-        return;
-    auto* dictionary = static_cast<BaseDictionary*>(message);
-    if (codeOf(dictionary, "type") == kDistantRequest)
+    auto* dictionary = hasClassName(message, "BaseDictionary") ? static_cast<BaseDictionary*>(message) : nullptr;
+    const int32_t type = dictionary ? codeOf(dictionary, "type") : 0;
+    if (type == kDistantRequest)
         handleRequest(dictionary);
-    else
+    else if (responder_ && type != kDistantResponse)
+        refuseMessage(BaseString::stringWithCString("Invalid message"));
+    else if (dictionary)
         handleResponse(dictionary);
+}
+
+void DistantObjectTransaction::refuseMessage(BaseString* error)
+{
+    if (!responder_ || closing_.load() || state() < 0)
+        return;
+    // The rest of a stream it refused is of no use: dropped as it comes,
+    // rather than left to fill the queue and hold up the connection.
+    (void)incomingProducer_->close();
+    (void)incomingReadAhead_->close();
+    (void)sendFailureResponse(error, true);  // refused only once the transaction is closed
+    finish();
 }
 
 void DistantObjectTransaction::handleRequest(BaseDictionary*) {}
@@ -361,4 +376,9 @@ void DistantObjectTransaction::serializerDidReadObject(BaseObject* object)
 void DistantObjectTransaction::serializerProgress(int64_t, int64_t, int64_t bytes)
 {
     updateProgress(bytes);
+}
+
+void DistantObjectTransaction::serializerDidStopReading()
+{
+    refuseMessage(BaseString::stringWithCString("Invalid message"));
 }

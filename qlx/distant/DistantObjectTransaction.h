@@ -18,6 +18,11 @@
 //
 // Paths given by the peer resolve under the root path through
 // `absolutePath`, which refuses anything that would leave it.
+//
+// The answering twin refuses what it cannot take (a stream it cannot read,
+// a file it will not place, a message that is not a typed dictionary) with
+// a failure response carrying the end flag, as every refusal, and ends at
+// once, so that its peer never waits for an answer that would not come.
 #pragma once
 
 #include <atomic>
@@ -128,7 +133,9 @@ public:
     virtual void markStarted();
     // Once every packet is sent: complete, and the delegate is told.
     virtual void finish();
-    // A request goes to handleRequest, any other dictionary to handleResponse.
+    // A request goes to handleRequest, any other dictionary to handleResponse;
+    // the answering twin refuses anything but a request or a response
+    // ("Invalid message").
     virtual void didReceiveMessage(BaseObject* message);
     virtual void handleRequest(BaseDictionary* message);
     // trok without flag, or with tend, finishes; fail (or no result) fails
@@ -145,15 +152,25 @@ public:
     // ---- serializer delegate ------------------------------------------------------
     void serializerDidReadObject(BaseObject* object) override;
     void serializerProgress(int64_t files, int64_t filesAgain, int64_t bytes) override;
+    // The peer's stream could not be read on: the answering twin refuses it
+    // ("Invalid message"), unless its own streams were being closed.
+    void serializerDidStopReading() override;
 
 protected:
     void run() override;
     void setState(int32_t state) { state_.store(state); }
+    // The answering twin's refusal: what else the peer sends is dropped, the
+    // failure goes out with the end flag, and the transaction finishes.
+    // Nothing on the requesting side, once ended, or while the streams close.
+    void refuseMessage(BaseString* error);
 
 private:
     int32_t transactionId_;
     const int32_t type_;
     std::atomic<bool> ended_ {false};
+    // Set as the streams are closed (cancel, closeStreams): the reader's end
+    // that follows refuses nothing.
+    std::atomic<bool> closing_ {false};
     std::atomic<int32_t> state_ {Idle};
     BaseString* rootPath_;
     DelegateSlot<DistantObjectDelegate> delegate_;

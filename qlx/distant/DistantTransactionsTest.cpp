@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <map>
 #include <random>
@@ -47,8 +48,8 @@ public:
     void transactionDidEnd(DistantObjectTransaction*) override { ++ended; }
     void transactionDidFail(DistantObjectTransaction*, BaseString* error) override
     {
-        ++failed;
         lastError = std::string(error->view());
+        ++failed;
     }
     std::atomic<int> ended {0};
     std::atomic<int> failed {0};
@@ -96,6 +97,82 @@ TEST(DistantObjectTransactionTest, ResponsesFinishFailOrKeepTheRequesterOpen)
             EXPECT_EQ(transaction->progress(), 1.0f) << c.what;
         }
     }
+}
+
+// The bytes whole in one zlib stream, as a peer's transaction stream begins.
+BaseBuffer* zlibStreamOf(const std::string& bytes)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string stream(length, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &length, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uLong>(bytes.size()), 1),
+              Z_OK);
+    stream.resize(length);
+    return bufferOf(stream);
+}
+
+std::string binaryFormOf(BaseObject* object)
+{
+    auto* buffer = new (0) BaseBuffer();
+    EXPECT_TRUE(BaseSerializer::writeObjectToStream(object, buffer));
+    return std::string(buffer->bytes(), buffer->length());
+}
+
+// What an answering twin cannot take is answered with the failure every
+// refusal carries, with the end flag, and the twin ends at once: its peer is
+// not left waiting for an answer that never comes.
+TEST(DistantObjectTransactionTest, AnAnsweringTwinRefusesWhatItCannotTakeAndEnds)
+{
+    BaseAutoreleasePool pool;
+    auto* untyped = new (0) BaseDictionary();
+    untyped->setCStringForCStringKey("docs", "path");
+    auto* foreignType = DistantObjectTransaction::newRequestMessage();
+    foreignType->setCStringForCStringKey("1234", "type");
+    struct Case {
+        const char* what;
+        BaseBuffer* stream;
+        const char* failure;  // null: answered as the twin answers requests
+    } cases[] = {
+        {"bytes that are no zlib stream", bufferOf("\x01\x02 not a stream at all"), "Invalid message"},
+        {"an item of no known kind", zlibStreamOf(std::string("\x3f\x00", 2)), "Invalid message"},
+        {"a value that is no dictionary", zlibStreamOf(binaryFormOf(baseString("hello"))), "Invalid message"},
+        {"a dictionary without a message type", zlibStreamOf(binaryFormOf(untyped)), "Invalid message"},
+        {"a dictionary of another message type", zlibStreamOf(binaryFormOf(foreignType)), "Invalid message"},
+        {"a request", zlibStreamOf(binaryFormOf(DistantObjectTransaction::newRequestMessage())), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto twin = BaseRef<TestTransaction>::adopt(new TestTransaction());
+        twin->setResponder(true);
+        auto events = BaseRef<TransactionEvents>::adopt(new TransactionEvents());
+        auto requester = BaseRef<TestTransaction>::adopt(new TestTransaction());
+        requester->setDelegate(events.get());
+        ASSERT_TRUE(twin->feedIncomingPacket(c.stream));
+        // The twin's answer goes to the requester as the connection would carry it.
+        EXPECT_TRUE(awaitCondition([&] {
+            BaseAutoreleasePool round;
+            while (BaseBuffer* packet = twin->nextOutgoingPacket())
+                EXPECT_TRUE(requester->feedIncomingPacket(packet));
+            return requester->state() == DistantObjectTransaction::Complete || events->failed.load() > 0;
+        }));
+        EXPECT_TRUE(awaitCondition([&] { return twin->state() == DistantObjectTransaction::Complete; }));
+        if (c.failure) {
+            EXPECT_EQ(requester->state(), DistantObjectTransaction::Failed);
+            EXPECT_EQ(events->lastError, c.failure);
+            EXPECT_FALSE(twin->received()) << "no request reached the twin";
+        } else {
+            EXPECT_EQ(requester->state(), DistantObjectTransaction::Complete);
+            EXPECT_TRUE(twin->received());
+        }
+        twin->closeStreams();
+        requester->closeStreams();
+    }
+    // A twin whose streams its owner ends has refused nothing: it says nothing.
+    auto twin = BaseRef<TestTransaction>::adopt(new TestTransaction());
+    twin->setResponder(true);
+    twin->closeStreams();
+    EXPECT_EQ(twin->nextOutgoingPacket(), nullptr);
+    EXPECT_EQ(twin->state(), DistantObjectTransaction::Idle);
 }
 
 TEST(DistantObjectTransactionTest, IdsComeFromOneCounterAndTheTextNamesThem)

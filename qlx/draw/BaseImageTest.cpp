@@ -2,6 +2,7 @@
 
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
+#include "qlx/draw/BaseDrawPath.h"
 #include "qlx/draw/BaseDrawString.h"
 #include "qlx/draw/DrawTestSupport.h"
 #include "qlx/io/BaseBuffer.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -231,6 +234,52 @@ TEST_F(BaseImageTest, CroppedDrawingTakesPixelsOfTheMadeImage)
     source.image()->drawCroppedInto(0, 0, 4, 4, target.image());
     EXPECT_EQ(target.at(0, 0), kOpaqueBlue);
     EXPECT_EQ(target.at(1, 1), kOpaqueBlue);
+}
+
+// A worker strokes clipped paths while this thread draws strings, each in
+// pictures of its own, as the map's grid worker and its label cards do: every
+// picture comes out whole. Cairo hands its clip records from one thread to
+// the other through a free list of its own (see scripts/tsan.supp).
+TEST(BaseImageThreadsTest, PicturesOfTheirOwnAreDrawnOnTwoThreadsAtOnce)
+{
+    constexpr int kRounds = 300;
+    std::atomic<int> strokes {0};
+    std::thread worker([&] {
+        BaseAutoreleasePool pool;
+        BaseStyle* border = BaseStyle::styleWithColor(BaseColor::colorWithRGBA(0, 0, 1, 1), 3, 0);
+        for (int round = 0; round < kRounds; ++round) {
+            BaseAutoreleasePool each;
+            DrawingImage picture(64, 64);
+            CGContextClipToRect(picture.context(), CGRectMake(2.5, 2.5, 50.25, 50.25));
+            auto* path = BaseObject::autorelease(new BaseDrawPath());
+            path->moveTo(0, 32.5);
+            path->lineTo(64, 32.5);
+            // A cell's many airspaces.
+            for (int zone = 0; zone < 100; ++zone)
+                path->stroke(picture.context(), border);
+            // Inside the clip and not beyond it.
+            if (picture.at(20, 31).b > 200 && picture.at(60, 31).a == 0)
+                ++strokes;
+        }
+    });
+    int strings = 0;
+    {
+        BaseAutoreleasePool pool;
+        auto* text = BaseObject::autorelease(
+            new BaseDrawString(BaseString::stringWithCString("CTR 4500 ft"), BaseFont::helveticaFont(12)));
+        for (int round = 0; round < kRounds; ++round) {
+            BaseAutoreleasePool each;
+            DrawingImage picture(128, 32);
+            // A card's several texts.
+            for (int line = 0; line < 20; ++line)
+                text->drawInImage(picture.image(), 4, 4, 120, 24);
+            int first, last;
+            strings += picture.pixels().coveredRows(0, 128, first, last) > 0;
+        }
+    }
+    worker.join();
+    EXPECT_EQ(strokes.load(), kRounds);
+    EXPECT_EQ(strings, kRounds);
 }
 
 } // namespace

@@ -76,6 +76,8 @@ void HTTPRequestAbstract::writeStartLine()
     setHeader("no-cache", "Pragma");
     setHeader("no-cache", "Cache-Control");
     setHeader("-1", "Expires");
+    // The bytes as they are are all it reads (see exchange).
+    setHeader("identity", "Accept-Encoding");
 }
 
 bool HTTPRequestAbstract::exchange()
@@ -93,6 +95,12 @@ bool HTTPRequestAbstract::exchange()
     // announced by its length, or running to the close, that is not kept
     // was cut short.
     const bool bodyWhole = !bodyReader_ || body_;
+    // A body in a coding it does not decode is no answer it can hand on.
+    const BaseString* coding = headerValue("content-encoding");
+    if (coding && !HTTPText::equalsIgnoringCase(coding->view(), "identity")) {
+        setRetained(body_, static_cast<BaseBuffer*>(nullptr));
+        return false;
+    }
     return !readError_ && !bodyPending_ && bodyWhole && statusCode_ > 0 && statusCode_ < 400;
 }
 

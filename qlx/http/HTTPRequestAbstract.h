@@ -10,6 +10,8 @@
 // calling thread for ever; a body must keep the minimum body rate over each
 // stretch of the I/O time limit, and the whole exchange ends by the
 // exchange time limit, so a server that drips its answer does not either.
+// It decodes no content coding: requests ask for the bytes as they are
+// ("Accept-Encoding: identity"), and a body in any other coding fails.
 // An answer is kept in memory up to the maximum body length (by default
 // HTTPAnswerBuffer::kDefaultLimit), never beyond: a longer one fails with
 // read error 413. There is no TLS: an "https" URL is refused, for the
@@ -49,13 +51,14 @@ public:
     // "Connection: Close".
     void prepareHeaders() override;
     // The request line, "User-Agent", "Host" (with the port), "Pragma",
-    // "Cache-Control" and "Expires".
+    // "Cache-Control", "Expires" and "Accept-Encoding: identity".
     void writeStartLine() override;
     // Sends the request and reads the answer (a chunked body included)
     // within the exchange time limit; true when an answer with a status
     // below 400 was read whole. A body cut short (the server closed before
-    // the length or the last chunk said it ends), too slow or too long is a
-    // failure, and no body is kept.
+    // the length or the last chunk said it ends), too slow, too long or in a
+    // "Content-Encoding" other than "identity" is a failure, and no body is
+    // kept.
     [[nodiscard]] virtual bool exchange();
 
     // Scheme "://" host [":" port] ["/" path]; the port by default that of

@@ -305,6 +305,44 @@ TEST(HTTPRequestAbstract, ABodyCutShortByTheServerIsAFailure)
     }
 }
 
+// Only the bytes as they are can be read: the request says so, and a body in
+// any other coding is refused rather than handed back as if it were the text.
+TEST(HTTPRequestAbstract, ABodyInACodingItCannotReadIsAFailure)
+{
+    BaseAutoreleasePool pool;
+    const std::string gzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36"
+                              "\x05\x00\x00\x00",
+                              25);
+    const struct {
+        const char* name;
+        std::string answer;
+        bool succeeds;
+        const char* body;
+    } cases[] = {
+        {"no coding", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true, "hello"},
+        {"identity", "HTTP/1.1 200 OK\r\nContent-Encoding: Identity\r\nContent-Length: 5\r\n\r\nhello", true,
+         "hello"},
+        {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 25\r\n\r\n" + gzipped, false,
+         "<null>"},
+        {"gzip, chunked",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n19\r\n" + gzipped +
+             "\r\n0\r\n\r\n",
+         false, "<null>"},
+        {"deflate until the close", "HTTP/1.0 200 OK\r\nContent-Encoding: deflate\r\n\r\nx\x9c\xcbH", false, "<null>"},
+        {"br on an error page", "HTTP/1.1 404 Not Found\r\nContent-Encoding: br\r\nContent-Length: 3\r\n\r\nabc", false,
+         "<null>"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server(c.answer);
+        auto request = adoptRef(new HTTPRequestWeb());
+        request->setIOTimeout(5);
+        EXPECT_EQ(fetch(request, server), c.succeeds) << c.name;
+        EXPECT_EQ(textOf(request->body()), c.body) << c.name;
+        request = nullptr;
+        EXPECT_NE(server.request().find("\r\nAccept-Encoding: identity\r\n"), std::string::npos) << server.request();
+    }
+}
+
 // A server that sends its answer a byte at a time holds the client no
 // longer than the exchange's time limit, and a body no longer than it keeps
 // the minimum rate; with neither, the same answer is read whole.

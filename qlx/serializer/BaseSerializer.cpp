@@ -549,8 +549,11 @@ void BaseSerializer::run()
     while (isRunning()) {
         BaseAutoreleasePool pool;
         BaseObject* object = readObject();
-        if (!object)
+        if (!object) {
+            if (delegate_)
+                delegate_->serializerDidStopReading();
             break;
+        }
         if (delegate_)
             delegate_->serializerDidReadObject(object);
     }

@@ -106,7 +106,8 @@ public:
     // file. The binary reader of BaseObject::objectWithBuffer.
     static BaseObject* readObjectFromStream(IOAbstract* stream);
     // Starts the reading thread: it reads objects and hands each to the
-    // delegate until a read gives null or the thread is stopped. A stop waits
+    // delegate until a read gives null (the delegate is told,
+    // serializerDidStopReading) or the thread is stopped. A stop waits
     // for the read in progress: the owner ends the stream first (closes a
     // socket) when data may not come.
     [[nodiscard]] bool startReading();

@@ -10,3 +10,5 @@ BaseString* BaseSerializerDelegate::folderForIncomingFile(BaseDictionary*)
 {
     return new (0) BaseString();
 }
+
+void BaseSerializerDelegate::serializerDidStopReading() {}

@@ -24,4 +24,9 @@ public:
     // The running totals after every change: finished file items (twice) and
     // file bytes moved.
     virtual void serializerProgress(int64_t files, int64_t filesAgain, int64_t bytes) = 0;
+    // The reading thread ends because a read gave nothing: the stream ended,
+    // or it held what could not be read or was refused (a file item whose
+    // folder the delegate refused among them). Told once, on that thread.
+    // Default: nothing.
+    virtual void serializerDidStopReading();
 };

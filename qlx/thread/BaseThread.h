@@ -34,6 +34,11 @@
 //     body must therefore notice `isRunning` turning false within the time
 //     its stopper can wait, and `willStop` is where a subclass wakes a body
 //     that waits on something of its own (the flag is already clear then).
+//     In `willStop` the state is 5, or already 6 when the body saw the flag
+//     clear and returned first.
+//   - `start` returns once the body has begun, which may be before it has
+//     entered `run`; a stop that comes then still lets `run` be called,
+//     once, and it may find the flag clear from its first test.
 //   - A body never waits without bound for another thread, because that
 //     thread may be the one stopping it: every wait for another thread (such
 //     as a message post that waits until the main thread has taken it) tests

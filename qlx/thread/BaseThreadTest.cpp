@@ -84,23 +84,32 @@ TEST(BaseThread, StopFromTheBodyIsRefusedAndTheBodyGoesOn)
     EXPECT_TRUE(reachedTheEnd);
 }
 
+// The body waits for willStop alone, so it is still in its body when
+// willStop looks, whether or not it had entered `run` when the stop came
+// (start only waits for the body to begin): `run` is called all the same.
 TEST(BaseThread, StopClearsTheFlagBeforeWillStopAndJoins)
 {
-    TestWake wake;
+    TestSignal stopping;
     std::atomic<int> bodies {0};
-    auto worker = waitingWorker(wake, bodies);
+    std::atomic<bool> runningOnceWoken {true};
+    auto worker = adoptRef(new TestWorker([&](TestWorker& self) {
+        ++bodies;
+        EXPECT_TRUE(stopping.wait());
+        runningOnceWoken = self.isRunning();
+    }));
     bool runningInWillStop = true;
     int stateInWillStop = -1;
     worker->onWillStop = [&](TestWorker& self) {
         runningInWillStop = self.isRunning();
         stateInWillStop = self.state();
-        wake.wake();
+        stopping.raise();
     };
     ASSERT_TRUE(worker->start());
     EXPECT_TRUE(worker->stop());
     EXPECT_FALSE(runningInWillStop);
     EXPECT_EQ(stateInWillStop, BaseThread::StopRequested);
-    EXPECT_EQ(bodies, 1);  // joined: the body has returned
+    EXPECT_FALSE(runningOnceWoken);
+    EXPECT_EQ(bodies, 1);  // joined: the body ran once and has returned
     EXPECT_EQ(worker->state(), BaseThread::Idle);
 }
 
