@@ -132,7 +132,7 @@ ShapelyAnswer askShapely(const BaseArray* legs, const BasePolygon* united, const
     std::ofstream(folder.file("input.json")) << input.str();
 
     const std::string command =
-        std::string(kPython) + " " BuildFolders::source().string() + "/pelindor/briefing/testdata/corridor_union.py " +
+        std::string(kPython) + " " + BuildFolders::source().string() + "/pelindor/briefing/testdata/corridor_union.py " +
         folder.file("input.json");
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
