@@ -1,5 +1,7 @@
-#include "pelindor/navdocs/PelinFileTransferTransaction.h"
+#include "pelindor/navdocs/DistantFileTransfertTransaction.h"
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 
 #include "pelindor/navdocs/StoragePathCodec.h"
@@ -45,25 +47,20 @@ std::string joinedContext(const std::string& first, const std::string& second)
 
 }  // namespace
 
-PelinFileTransferTransaction::PelinFileTransferTransaction(int32_t code, BaseString* localBase, BaseString* destination,
-                                                           std::vector<std::string> paths)
+DistantFileTransfertTransaction::DistantFileTransfertTransaction(int32_t code, BaseString* localBase,
+                                                                 BaseString* destination, std::vector<std::string> paths)
     : DistantObjectTransaction(code), localBase_(retain(localBase)), destination_(retain(destination)),
       paths_(std::move(paths))
 {
 }
 
-PelinFileTransferTransaction::~PelinFileTransferTransaction()
+DistantFileTransfertTransaction::~DistantFileTransfertTransaction()
 {
     release(localBase_);
     release(destination_);
 }
 
-const char* PelinFileTransferTransaction::className() const
-{
-    return "PelinFileTransferTransaction";
-}
-
-BaseString* PelinFileTransferTransaction::toString(uint32_t) const
+BaseString* DistantFileTransfertTransaction::toString(uint32_t) const
 {
     const char* verb = type() == kSyncUpload ? "Upload" : "Download";
     if (paths_.size() == 1)
@@ -74,7 +71,7 @@ BaseString* PelinFileTransferTransaction::toString(uint32_t) const
 
 // ---- initiator ----------------------------------------------------------------------------
 
-BaseArray* PelinFileTransferTransaction::uploadItems()
+BaseArray* DistantFileTransfertTransaction::uploadItems()
 {
     const std::string base = localBase_ ? std::string(localBase_->view()) : std::string();
     const std::string destination = destination_ ? std::string(destination_->view()) : std::string();
@@ -97,7 +94,7 @@ BaseArray* PelinFileTransferTransaction::uploadItems()
     return items;
 }
 
-void PelinFileTransferTransaction::begin()
+void DistantFileTransfertTransaction::begin()
 {
     DistantObjectTransaction::begin();
     BaseDictionary* request = newRequestMessage();
@@ -117,7 +114,7 @@ void PelinFileTransferTransaction::begin()
     (void)sendMessage(request);  // refused only once the transaction is closed
 }
 
-void PelinFileTransferTransaction::sendUpload(BaseDictionary* checksums)
+void DistantFileTransfertTransaction::sendUpload(BaseDictionary* checksums)
 {
     BaseArray* items = uploadItems();
     for (BaseArray::ConstIterator it(items); it; it.next()) {
@@ -135,7 +132,7 @@ void PelinFileTransferTransaction::sendUpload(BaseDictionary* checksums)
     (void)sendMessage(request);  // refused only once the transaction is closed
 }
 
-void PelinFileTransferTransaction::handleResponse(BaseDictionary* message)
+void DistantFileTransfertTransaction::handleResponse(BaseDictionary* message)
 {
     if (message->objectForCStringKey("itemsCount") || message->objectForCStringKey("itemsSize")) {
         setTotalBytes(message->longLongForKey(BaseString::stringWithCString("itemsSize"), 0));
@@ -146,13 +143,13 @@ void PelinFileTransferTransaction::handleResponse(BaseDictionary* message)
 
 // ---- responder ---------------------------------------------------------------------------
 
-void PelinFileTransferTransaction::answerChecksums(BaseDictionary* message)
+void DistantFileTransfertTransaction::answerChecksums(BaseDictionary* message)
 {
     auto* checksums = new (0) BaseDictionary();
     if (auto* paths = dynamic_cast<BaseArray*>(message->objectForCStringKey("pathsList"))) {
         for (BaseArray::ConstIterator it(paths); it; it.next()) {
             auto* requested = dynamic_cast<BaseString*>(it.object());
-            BaseString* path = requested ? StoragePathCodec::resolvePeerPath(requested) : nullptr;
+            BaseString* path = requested ? resolveRequestedPath(requested) : nullptr;
             if (BaseFile* partial = path ? BaseFile::existingPartialFile(path) : nullptr)
                 checksums->setObjectForKey(partial->sliceChecksums(), requested);
         }
@@ -163,7 +160,7 @@ void PelinFileTransferTransaction::answerChecksums(BaseDictionary* message)
     (void)sendMessage(answer);  // refused only once the transaction is closed
 }
 
-void PelinFileTransferTransaction::answerDownload(BaseDictionary* message)
+void DistantFileTransfertTransaction::answerDownload(BaseDictionary* message)
 {
     auto* paths = dynamic_cast<BaseArray*>(message->objectForCStringKey("pathsList"));
     if (!paths) {
@@ -175,7 +172,7 @@ void PelinFileTransferTransaction::answerDownload(BaseDictionary* message)
     int64_t total = 0;
     for (BaseArray::ConstIterator it(paths); it; it.next()) {
         auto* requested = dynamic_cast<BaseString*>(it.object());
-        BaseString* path = requested ? StoragePathCodec::resolvePeerPath(requested) : nullptr;
+        BaseString* path = requested ? resolveRequestedPath(requested) : nullptr;
         if (!path)
             continue;  // refused like a missing path
         const std::filesystem::path full(std::string(path->view()));
@@ -201,7 +198,7 @@ void PelinFileTransferTransaction::answerDownload(BaseDictionary* message)
     finish();
 }
 
-void PelinFileTransferTransaction::handleRequest(BaseDictionary* message)
+void DistantFileTransfertTransaction::handleRequest(BaseDictionary* message)
 {
     if (type() == kSyncDownload) {
         answerDownload(message);
@@ -221,15 +218,14 @@ void PelinFileTransferTransaction::handleRequest(BaseDictionary* message)
     finish();
 }
 
-BaseString* PelinFileTransferTransaction::folderForIncomingFile(BaseDictionary* attributes)
+BaseString* DistantFileTransfertTransaction::folderForIncomingFile(BaseDictionary* attributes)
 {
     BaseString* contextKey = BaseString::stringWithCString("fa_ctx");
     auto* context = dynamic_cast<BaseString*>(attributes->objectForKey(contextKey));
     BaseString* folder = nullptr;
     std::string relative;
     if (isResponder()) {
-        // A coded folder of the device, made plain.
-        folder = context ? StoragePathCodec::resolvePeerPath(context) : nullptr;
+        folder = context ? resolveRequestedPath(context) : nullptr;
         if (!folder && refusedPath_.empty()) {
             auto* name = dynamic_cast<BaseString*>(attributes->objectForKey(BaseString::stringWithCString("fa_name")));
             refusedPath_ = std::string(context ? context->view() : "") + "/" + std::string(name ? name->view() : "");
@@ -243,11 +239,41 @@ BaseString* PelinFileTransferTransaction::folderForIncomingFile(BaseDictionary* 
     return folder ? folder : BaseString::stringWithCString("/nonexistent");
 }
 
-void PelinFileTransferTransaction::serializerDidStopReading()
+void DistantFileTransfertTransaction::serializerDidStopReading()
 {
     if (refusedPath_.empty()) {
         DistantObjectTransaction::serializerDidStopReading();
         return;
     }
     refuseMessage(BaseString::stringWithFormat("Unable to write file at path : %s", refusedPath_.c_str()));
+}
+
+BaseString* DistantFileTransfertTransaction::resolveRequestedPath(BaseString* requested)
+{
+    return absolutePath(requested);
+}
+
+BaseString* DistantFileTransfertTransaction::statusText()
+{
+    switch (state()) {
+    case Running:
+        return BaseString::stringWithFormat("In progress %S/%S", BaseFile::formatByteSize(bytesDone()),
+                                            BaseFile::formatByteSize(totalBytes()));
+    case Failed:
+        return BaseString::stringWithCString("Failed");
+    case Cancelled:
+        return BaseString::stringWithCString("Cancelled");
+    case Complete: {
+        const time_t seconds = std::max<time_t>(1, endTime() - startTime());
+        return BaseString::stringWithFormat("Complete (%t sec- %S/sec)", seconds,
+                                            BaseFile::formatByteSize(totalBytes() / seconds));
+    }
+    default:
+        return BaseString::stringWithCString("");
+    }
+}
+
+bool DistantFileTransfertTransaction::lingersAfterEnd()
+{
+    return true;
 }

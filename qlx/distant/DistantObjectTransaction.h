@@ -82,6 +82,9 @@ public:
     float progress() const { return progress_.load(); }
     int32_t transferRate() const { return transferRate_.load(); }
     int64_t bytesDone() const { return bytesDone_.load(); }
+    // Seconds of the clock when it started and when it completed (0 before).
+    int32_t startTime() const { return startTime_.load(); }
+    int32_t endTime() const { return endTime_.load(); }
     int64_t totalBytes() const { return totalBytes_.load(); }
     void setTotalBytes(int64_t total) { totalBytes_.store(total); }
     // The twin that answers a peer's request (its envelopes say so).
