@@ -106,6 +106,9 @@ public:
     // the relative path has a ".." component or the entry it names (or its
     // nearest existing folder) lies outside the root through a link.
     BaseString* absolutePath(const BaseString* relative) const;
+    // The same for any root (empty: "/"), for whoever answers a peer outside
+    // a transaction.
+    static BaseString* pathUnderRoot(const BaseString* root, const BaseString* relative);
     // Waits until every outgoing packet has been taken, or the streams are
     // closed (as a cancel does).
     void waitUntilSent();
