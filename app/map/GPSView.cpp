@@ -572,8 +572,11 @@ void GPSView::checkForNextLeg()
             }
         }
     }
+    // The runway picture is made once per target and dropped with the option.
     if (!(displayOptionsMask_ & 8))
         cachedExtendedRunwayImage_ = nullptr;
+    else if (!cachedExtendedRunwayImage_)
+        cachedExtendedRunwayImage_ = TopoRasterFactory::runwayLabelForWaypoint(selectedWaypoint());
 }
 
 void GPSView::storeLatitude(double latitude, double longitude, double timestamp)

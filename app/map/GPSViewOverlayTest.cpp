@@ -13,6 +13,8 @@
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
 
 namespace {
 
@@ -228,6 +230,60 @@ TEST_F(GPSViewOverlayTest, TargetLegIsMagentaInsideWhiteAlongItsGreatCircle)
     EXPECT_EQ(none->pixels().count(0, 0, int(kSide), int(kSide), isMagenta), 0);
     EXPECT_EQ(text(dataBar->bearingLabel()), "-");
     EXPECT_EQ(text(dataBar->etaLabel()), "-");
+}
+
+TEST_F(GPSViewOverlayTest, TheTargetsRunwaysAreDrawnOnItWithTheRunwayOption)
+{
+    // An aerodrome 10 miles north with one asphalt-green runway 09/27: at
+    // 10 points a mile its picture is centred 100 points above the aircraft.
+    auto aerodrome = [](bool withRunway) {
+        Ref<NSMutableDictionary> w = NSMutableDictionary::dictionaryWithCapacity(4);
+        w->setObject(NSString::stringWithUTF8String("LSZB"), NSString::stringWithUTF8String("waypoint_id"));
+        w->setObject(NSNumber::numberWithDouble(kLat + 10.0 / 60), NSString::stringWithUTF8String("waypoint_latitude"));
+        w->setObject(NSNumber::numberWithDouble(kLon), NSString::stringWithUTF8String("waypoint_longitude"));
+        if (withRunway) {
+            Ref<NSMutableDictionary> runway = NSMutableDictionary::dictionaryWithCapacity(2);
+            runway->setObject(NSString::stringWithUTF8String("09/27"), NSString::stringWithUTF8String("rw_id"));
+            runway->setObject(NSNumber::numberWithLongLong(3), NSString::stringWithUTF8String("sfc_ty"));
+            Ref<NSMutableArray> runways = NSMutableArray::arrayWithCapacity(1);
+            runways->addObject(runway);
+            w->setObject(runways, NSString::stringWithUTF8String("waypoint_runways"));
+        }
+        return Ref<NSDictionary>(w);
+    };
+    auto isRunway = [](Rgba p) { return p.a > 230 && p.r < 40 && p.g > 100 && p.b > 40 && p.b < 100; };
+    // The bar east and west of the aerodrome, between its end numbers.
+    auto runwayPixels = [&](const PixelProbe& p) {
+        return p.count(int(kMid) + 10, int(kMid - 104), int(kMid) + 22, int(kMid - 96), isRunway) +
+               p.count(int(kMid) - 22, int(kMid - 104), int(kMid) - 10, int(kMid - 96), isRunway);
+    };
+
+    map->setCurrentScale(10);
+    map->setWidgetMask(8);
+    at(kLat, kLon);
+    map->setWaypoint(aerodrome(true));
+    at(kLat, kLon);
+    ASSERT_NE(map->cachedExtendedRunwayImage(), nullptr);
+    EXPECT_EQ(map->cachedExtendedRunwayImage()->size().width, 128);
+    EXPECT_GT(runwayPixels(route()->pixels()), 100);
+
+    // Made once per target: the next position keeps the same picture.
+    UIImage* first = map->cachedExtendedRunwayImage();
+    at(kLat, kLon);
+    EXPECT_EQ(map->cachedExtendedRunwayImage(), first);
+
+    // Without the option the picture goes and nothing is drawn.
+    map->setWidgetMask(0);
+    at(kLat, kLon);
+    EXPECT_EQ(map->cachedExtendedRunwayImage(), nullptr);
+    EXPECT_EQ(runwayPixels(route()->pixels()), 0);
+
+    // An aerodrome without runways has no picture.
+    map->setWidgetMask(8);
+    map->setWaypoint(aerodrome(false));
+    at(kLat, kLon);
+    EXPECT_EQ(map->cachedExtendedRunwayImage(), nullptr);
+    EXPECT_EQ(runwayPixels(route()->pixels()), 0);
 }
 
 TEST_F(GPSViewOverlayTest, LegLabelNeedsSixtyFourPointsOfLeg)

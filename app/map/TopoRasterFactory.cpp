@@ -5,12 +5,14 @@
 #include <unordered_set>
 
 #include "kit/ui/UIScreenCompatibility.h"
+#include "pelindor/maprender/RunwayIdentifierLabel.h"
 #include "pelindor/maprender/VectorLabel.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/TextDrawing.h"
 #include "platform/ui/UIColor.h"
+#include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 
@@ -139,4 +141,13 @@ Ref<UIImage> TopoRasterFactory::rasterForString(const std::string& text, CTFontR
     Ref<UIImage> raster = UIImage::imageWithCGImage(image, s);
     CGImageRelease(image);
     return raster;
+}
+
+Ref<UIImage> TopoRasterFactory::runwayLabelForWaypoint(NSDictionary* waypoint)
+{
+    if (!waypoint)
+        return nullptr;
+    BaseAutoreleasePool pool;
+    RunwayIdentifierLabel* label = RunwayIdentifierLabel::labelForWaypoint(baseDictionaryFromNSDictionary(waypoint));
+    return label ? UIImage::imageWithCGImage(label->cgImage(), 2.0) : nullptr;
 }

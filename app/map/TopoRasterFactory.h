@@ -36,6 +36,10 @@ public:
     // label goes with any flush and is drawn again when asked.
     void flushRastersNotInArray(const NSArray* names) override;
 
+    // The picture of the aerodrome's runways (a 256-pixel square at two
+    // pixels a point), made each time; nil when it has no runway to draw.
+    static Ref<UIImage> runwayLabelForWaypoint(NSDictionary* waypoint);
+
     // Width of the widest line and line height of the tallest; the height is
     // the line height times the number of lines.
     static CGSize sizeForLines(const std::vector<std::string>& lines, CTFontRef font, CGFloat& lineHeight);

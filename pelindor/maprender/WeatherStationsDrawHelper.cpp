@@ -27,8 +27,14 @@ bool cancelled(const BaseOperation* operation)
 
 WeatherStationsDrawHelper* WeatherStationsDrawHelper::sharedHelper()
 {
-    // Kept for the process: the worker draws through it until the end.
-    static WeatherStationsDrawHelper* const shared = new WeatherStationsDrawHelper();
+    // Kept for the process: the worker draws through it until the end. The
+    // shared weather source is made here, on the main thread, where its
+    // refresh timer belongs.
+    static WeatherStationsDrawHelper* const shared = [] {
+        auto* helper = new WeatherStationsDrawHelper();
+        helper->setWeatherSource(WeatherSource::sharedSource());
+        return helper;
+    }();
     return shared;
 }
 
@@ -57,13 +63,15 @@ void WeatherStationsDrawHelper::setWeatherSource(WeatherSource* source)
     setRetained(source_, source);
 }
 
+WeatherSource* WeatherStationsDrawHelper::weatherSource()
+{
+    std::lock_guard<std::mutex> guard(sourceLock_);
+    return autorelease(retain(source_));
+}
+
 int WeatherStationsDrawHelper::weatherStateForStation(BaseString* stationId)
 {
-    WeatherSource* source;
-    {
-        std::lock_guard<std::mutex> guard(sourceLock_);
-        source = autorelease(retain(source_));
-    }
+    WeatherSource* source = weatherSource();
     WeatherObject* report = source ? source->getWeatherObject(stationId) : nullptr;
     const int state = report ? report->getWeatherState() : 0;
     return state >= 0 && state < kSymbolCount ? state : 0;

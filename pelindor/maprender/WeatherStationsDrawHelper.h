@@ -3,8 +3,9 @@
 // the station's report (0 none, 1 to 3 worsening). It follows "weatherOnMap"
 // and makes the grid redraw its cells when the setting changes.
 //
-// The reports come from a weather source handed to the helper; without one
-// every station shows the no-report symbol.
+// The reports come from a weather source handed to the helper (the shared
+// helper reads the shared source); without one every station shows the
+// no-report symbol.
 #pragma once
 
 #include <atomic>
@@ -23,7 +24,8 @@ class WeatherStationsDrawHelper : public BaseObject {
 public:
     static constexpr int kSymbolCount = 4;
 
-    // Made on first use, on the process's settings store, kept for the process.
+    // Made on first use (on the main thread), on the process's settings store
+    // and the shared weather source, kept for the process.
     static WeatherStationsDrawHelper* sharedHelper();
 
     // A helper of its own on `store` (null: the process's store).
@@ -37,6 +39,8 @@ public:
     virtual void drawInContext(GeoGridCell* cell, CGContextRef context, BaseOperation* operation);
     // The weather source of the reports (retained; null for none).
     void setWeatherSource(WeatherSource* source);
+    // Pool-owned; null for none.
+    WeatherSource* weatherSource();
     // The state of the station's report: 0 for none or for a state of 4 or more.
     virtual int weatherStateForStation(BaseString* stationId);
     void didChangeValueForKey(BaseString* key, BaseObject* value, int result, BaseObject* origin) override;

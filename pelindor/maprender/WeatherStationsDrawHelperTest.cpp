@@ -6,8 +6,12 @@
 #include <string>
 
 #include "pelindor/maprender/DrawHelperTestSupport.h"
+#include "pelindor/weather/WeatherSource.h"
+#include "pelindor/weather/WeatherStationsCache.h"
+#include "platform/foundation/PlatformClock.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
 #include "qlx/operation/BaseOperation.h"
 
 namespace {
@@ -137,6 +141,54 @@ TEST_F(WeatherStationsDrawHelperTest, ACancelledRenderOrAMissingPictureDrawsNoth
     EXPECT_EQ(bare->symbol(0), nullptr);
     bare->drawInContext(cell, canvas.context(), nullptr);
     EXPECT_EQ(canvas.pixels().coveredIn(0, 0, 512, 512), 0);
+}
+
+TEST_F(WeatherStationsDrawHelperTest, TheReportsOfTheWeatherSourceChooseTheSymbols)
+{
+    // The source reads its reports file: one instrument report (ceiling 600
+    // ft, 1500 m), one visual, and a station it has no report for.
+    TemporaryFolder documents {"pelindor-weather-draw"};
+    auto* stored = new (0) BaseDictionary();
+    const std::pair<const char*, const char*> metars[] = {
+        {"LSGC", "METAR LSGC 121150Z 24005KT 1500 BR OVC006 08/07 Q1015"},
+        {"LSGG", "METAR LSGG 121150Z 24005KT 9999 FEW040 18/07 Q1015"},
+    };
+    for (const auto& [id, metar] : metars) {
+        auto* entry = new (0) BaseDictionary();
+        entry->setObjectForCStringKey(BaseString::stringWithCString(metar), "METAR");
+        entry->setObjectForCStringKey(new (0) BaseNumber(PlatformClock::current().wallSeconds() - 60), "TS");
+        stored->setObjectForCStringKey(entry, id);
+    }
+    ASSERT_TRUE(stored->writeToFile(
+        BaseString::stringWithCString((documents.path() + "/WeatherStationsCache.json").c_str()), BaseFormatJSON));
+    BaseRef<WeatherStationsCache> cache = adoptRef(new WeatherStationsCache());
+    BaseRef<WeatherSource> source = adoptRef(new WeatherSource(BaseString::stringWithCString(documents.path().c_str()),
+                                                               BaseString::stringWithCString("http://127.0.0.1:9/weather"),
+                                                               "TestPrefix", cache.get()));
+
+    store->setBoolForKey(true, BaseString::stringWithCString("weatherOnMap"));
+    auto* plain = BaseObject::autorelease(new WeatherStationsDrawHelper(store.get()));
+    plain->setWeatherSource(source.get());
+    addStation("LSGC", 300, 300);
+    addStation("LSGG", 100, 100);
+    addStation("LFLP", 400, 100);
+    plain->drawInContext(cell, canvas.context(), nullptr);
+    EXPECT_TRUE(nearly(pixel(300, 300), kInstrument, 2)) << pixel(300, 300);
+    EXPECT_TRUE(nearly(pixel(100, 100), kVisual, 2)) << pixel(100, 100);
+    EXPECT_TRUE(nearly(pixel(400, 100), kNoReport, 2)) << pixel(400, 100);
+
+    // Without its source the same station has no report.
+    plain->setWeatherSource(nullptr);
+    DrawingImage again(512, 512);
+    plain->drawInContext(cell, again.context(), nullptr);
+    EXPECT_TRUE(nearly(again.at(300, 511 - 300), kNoReport, 2)) << again.at(300, 511 - 300);
+}
+
+TEST_F(WeatherStationsDrawHelperTest, TheSharedHelperReadsTheSharedWeatherSource)
+{
+    WeatherStationsDrawHelper* shared = WeatherStationsDrawHelper::sharedHelper();
+    EXPECT_NE(shared->weatherSource(), nullptr);
+    EXPECT_EQ(shared->weatherSource(), WeatherSource::sharedSource());
 }
 
 TEST_F(WeatherStationsDrawHelperTest, WithoutAWeatherSourceEveryStationHasNoReport)

@@ -1,61 +1,18 @@
-// PelinFileTransferTransaction: "fuld" uploads files to the device, "fdld"
-// downloads them from it. The device names its places by coded storage paths
+// PelinFileTransferTransaction: the application's file transfer with the
+// desktop edition. The device names its places by coded storage paths
 // ("/8/Sub" is the folder Sub of the aircraft profiles) and never lets a
-// path or a received file's context leave the data folders: a file sent to
-// a place it refuses is answered with the refusal, and the transfer ends.
-//
-// Upload: the initiator first asks {"request": 0, "pathsList"} for the slice
-// records of what an interrupted upload left on the device; the responder
-// answers {"request": 1, "filesChecksums"}; the initiator then sends
-// {"filesList"}, each file resuming after the last 10 MiB slice whose MD5
-// still matches. Download: {"pathsList"} of coded paths; the responder
-// answers {"itemsCount", "itemsSize"}, then {"filesList"} (a folder's files
-// with contexts from the folder's own name, a single file without context).
+// requested path or a received file's context leave the data folders. It
+// is let go as soon as it ends.
 #pragma once
 
-#include <atomic>
-#include <string>
-#include <vector>
+#include "pelindor/navdocs/DistantFileTransfertTransaction.h"
 
-#include "qlx/distant/DistantObjectTransaction.h"
-
-class BaseArray;
-class BaseFile;
-
-class PelinFileTransferTransaction : public DistantObjectTransaction {
+class PelinFileTransferTransaction : public DistantFileTransfertTransaction {
 public:
-    // Upload: local paths under the local base folder go below the coded
-    // destination folder. Download: coded paths of the device go into the
-    // local destination folder. The vault gives no folders or paths.
-    PelinFileTransferTransaction(int32_t code, BaseString* localBase, BaseString* destination,
-                                 std::vector<std::string> paths);
-    ~PelinFileTransferTransaction() override;
+    using DistantFileTransfertTransaction::DistantFileTransfertTransaction;
 
-    // Upload: bytes that were not sent again thanks to earlier slices.
-    int64_t resumedBytes() const { return resumedBytes_.load(); }
-
-    void begin() override;
-    void handleRequest(BaseDictionary* message) override;
-    void handleResponse(BaseDictionary* message) override;
-    BaseString* folderForIncomingFile(BaseDictionary* attributes) override;
-    // A file whose place the device refused ends the reading: the peer is
-    // told "Unable to write file at path : <context>/<name>" as it named it.
-    void serializerDidStopReading() override;
-    BaseString* toString(uint32_t formatWord) const override;
+    bool lingersAfterEnd() override;
+    // A coded path, or a path inside a data folder, made plain.
+    BaseString* resolveRequestedPath(BaseString* requested) override;
     const char* className() const override;
-
-private:
-    // The upload's files, each with its context (coded) and resumable.
-    BaseArray* uploadItems();
-    void sendUpload(BaseDictionary* checksums);
-    void answerChecksums(BaseDictionary* message);
-    void answerDownload(BaseDictionary* message);
-
-    BaseString* localBase_;
-    BaseString* destination_;
-    std::vector<std::string> paths_;
-    // The peer's path of the file whose place was refused (its reading
-    // thread only).
-    std::string refusedPath_;
-    std::atomic<int64_t> resumedBytes_ {0};
 };

@@ -1,18 +1,12 @@
 #include "pelindor/navdocs/PelinSyncConnection.h"
 
-#include "pelindor/navdocs/DistantFileSystemOperationTransaction.h"
-#include "pelindor/navdocs/DistantSynchronizationTransaction.h"
-#include "pelindor/navdocs/PelinFileTransferTransaction.h"
-#include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
-#include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
+#include "pelindor/navdocs/FileVault.h"
 #include "pelindor/navdocs/PelinSyncHandshakeTransaction.h"
-#include "pelindor/navdocs/PelinSyncTransaction.h"
-#include "pelindor/navdocs/StoragePathCodec.h"
 #include "pelindor/navdocs/SyncTransactionCodes.h"
 #include "qlx/distant/ConcurrentTransactionsCenter.h"
 
-PelinSyncConnection::PelinSyncConnection(DistantObjectsCenter* center)
-    : multiplexer_(new ConcurrentTransactionsCenter(center, this)), admitted_(std::make_shared<std::atomic<bool>>(false))
+PelinSyncConnection::PelinSyncConnection(DistantObjectsCenter* center, FileVault* vault)
+    : vault_(vault), multiplexer_(new ConcurrentTransactionsCenter(center, this)), admitted_(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
@@ -40,29 +34,18 @@ void PelinSyncConnection::close()
 
 DistantObjectTransaction* PelinSyncConnection::transactionForCode(int32_t type, int32_t transactionId)
 {
-    DistantObjectTransaction* twin = nullptr;
     if (type == kSyncHandshake) {
         auto* handshake = new PelinSyncHandshakeTransaction();
         handshake->setOnAdmitted([admitted = admitted_] { admitted->store(true); });
-        twin = handshake;
-    } else if (!admitted_->load()) {
-        return nullptr;
-    } else if (type == kSyncStorageFolder) {
-        twin = new PelinSyncTransaction(StoragePathCodec::kNoKind);
-    } else if (type == kSyncFolder) {
-        twin = new DistantSynchronizationTransaction(nullptr, nullptr);
-    } else if (type == kSyncUpload || type == kSyncDownload) {
-        twin = new PelinFileTransferTransaction(type, nullptr, nullptr, {});
-    } else if (type == kSyncCreateFolders || type == kSyncCreateFiles || type == kSyncDelete) {
-        twin = new DistantFileSystemOperationTransaction(type, {});
-    } else if (type == kDistantFolderListing) {
-        twin = new PelinStoragePathBrowseTransaction(StoragePathCodec::kNoKind);
-    } else if (type == kSyncFinalize) {
-        twin = new PelinFinalizeSyncTransaction();
+        handshake->setTransactionId(transactionId);
+        return handshake;
     }
-    if (twin)
-        twin->setTransactionId(transactionId);
-    return twin;
+    return admitted_->load() ? vault_->transactionForCode(type, transactionId) : nullptr;
+}
+
+void PelinSyncConnection::transactionDidEnd(DistantObjectTransaction* transaction)
+{
+    vault_->transactionDidEnd(transaction);
 }
 
 void PelinSyncConnection::centerDidClose(DistantObjectsCenter*)

@@ -1,6 +1,13 @@
 #include "pelindor/navdocs/PelinSyncDistantObjectDelegate.h"
 
+#include "pelindor/navdocs/PelinFileTransferTransaction.h"
+#include "pelindor/navdocs/PelinFinalizeSyncTransaction.h"
+#include "pelindor/navdocs/PelinStoragePathBrowseTransaction.h"
 #include "pelindor/navdocs/PelinSyncConnection.h"
+#include "pelindor/navdocs/PelinSyncTransaction.h"
+#include "pelindor/navdocs/StoragePathCodec.h"
+#include "pelindor/navdocs/SyncTransactionCodes.h"
+#include "qlx/distant/DistantCodes.h"
 
 PelinSyncDistantObjectDelegate::PelinSyncDistantObjectDelegate(bool severalClients) : severalClients_(severalClients) {}
 
@@ -42,7 +49,7 @@ bool PelinSyncDistantObjectDelegate::acceptConnection(DistantObjectsCenter*)
 void PelinSyncDistantObjectDelegate::didConnect(DistantObjectsCenter* center)
 {
     dropClosed();
-    auto* connection = new PelinSyncConnection(center);
+    auto* connection = new PelinSyncConnection(center, this);
     std::lock_guard<std::mutex> guard(lock_);
     connections_.push_back(connection);
 }
@@ -65,4 +72,21 @@ void PelinSyncDistantObjectDelegate::dropClosed()
         connection->close();
         release(connection);
     }
+}
+
+DistantObjectTransaction* PelinSyncDistantObjectDelegate::transactionForCode(int32_t code, int32_t transactionId)
+{
+    DistantObjectTransaction* twin = nullptr;
+    if (code == kSyncUpload || code == kSyncDownload)
+        twin = new PelinFileTransferTransaction(code, nullptr, nullptr, {});
+    else if (code == kDistantFolderListing)
+        twin = new PelinStoragePathBrowseTransaction(StoragePathCodec::kNoKind);
+    else if (code == kSyncStorageFolder)
+        twin = new PelinSyncTransaction(StoragePathCodec::kNoKind);
+    else if (code == kSyncFinalize)
+        twin = new PelinFinalizeSyncTransaction();
+    if (!twin)
+        return FileVault::transactionForCode(code, transactionId);
+    twin->setTransactionId(transactionId);
+    return twin;
 }

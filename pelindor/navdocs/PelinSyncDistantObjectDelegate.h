@@ -1,6 +1,7 @@
 // PelinSyncDistantObjectDelegate, the delegate of the desktop-synchronisation
-// server: each logged-in client gets a PelinSyncConnection, which creates the
-// transactions the client opens (after its handshake). With the
+// server, a file vault whose transactions are the application's: each
+// logged-in client gets a PelinSyncConnection, which has the vault create
+// the transactions the client opens (after its handshake). With the
 // several-clients flag clear a client is accepted only while no other is
 // connected. Connections whose client has left are let go at the next
 // connection or count.
@@ -9,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "qlx/distant/DistantObjectDelegate.h"
+#include "pelindor/navdocs/FileVault.h"
 
 class PelinSyncConnection;
 
-class PelinSyncDistantObjectDelegate : public DistantObjectDelegate {
+class PelinSyncDistantObjectDelegate : public FileVault {
 public:
     explicit PelinSyncDistantObjectDelegate(bool severalClients);
     ~PelinSyncDistantObjectDelegate() override;
@@ -25,6 +26,9 @@ public:
 
     bool acceptConnection(DistantObjectsCenter* center) override;
     void didConnect(DistantObjectsCenter* center) override;
+    // "fdld", "fuld", "flst", "syn2" and "fnsn" are the application's own;
+    // every other code is the plain vault's.
+    DistantObjectTransaction* transactionForCode(int32_t code, int32_t transactionId) override;
 
 private:
     // Lets go of the connections whose client has left.

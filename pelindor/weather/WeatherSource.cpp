@@ -55,15 +55,18 @@ WeatherSource* WeatherSource::sharedSource()
 WeatherSource::WeatherSource(BaseString* documentsFolder, BaseString* baseURL, const char* authenticatorPrefix,
                              WeatherStationsCache* cache)
     : BaseThread(true), stations_(new BaseDictionary()), reports_(new BaseDictionary()), favourites_(new BaseArray()),
-      documentsFolder_(documentsFolder->copy(0)), baseURL_(baseURL->copy(0)),
+      documentsFolder_(documentsFolder ? documentsFolder->copy(0) : nullptr), baseURL_(baseURL->copy(0)),
       authenticatorPrefix_(new BaseString(authenticatorPrefix)), cache_(retain(cache))
 {
     BaseAutoreleasePool pool;
     timer_ = new BaseTimer(kRefreshInterval, this, &WeatherSource::onTimer);
-    setPath(documentsFolder_->stringByAppendingPathComponent("WeatherStationsCache.json"));
+    // Without a documents folder (the storage paths not set yet) the reports
+    // live in memory only.
+    if (documentsFolder_)
+        setPath(documentsFolder_->stringByAppendingPathComponent("WeatherStationsCache.json"));
     // Without a reports file the favourites are read all the same, so that
     // the next save does not write an empty list over them.
-    if (!load())
+    if (!documentsFolder_ || !load())
         readFavourites();
 }
 
@@ -92,7 +95,7 @@ void WeatherSource::setBaseURL(BaseString* baseURL)
 
 BaseString* WeatherSource::favouritesPath() const
 {
-    return documentsFolder_->stringByAppendingPathComponent("WeatherStations.json");
+    return documentsFolder_ ? documentsFolder_->stringByAppendingPathComponent("WeatherStations.json") : nullptr;
 }
 
 // ---- document -------------------------------------------------------------------------
@@ -103,6 +106,8 @@ void WeatherSource::readFavourites()
     favourites_->removeAllObjects();
     favouritesChanged_ = false;
     BaseString* path = favouritesPath();
+    if (!path)
+        return;
     auto* stored = dynamic_cast<BaseArray*>(BaseObject::objectWithContentsOfFile(path, nullptr));
     if (stored) {
         for (BaseArray::ConstIterator it(stored); it; it.next())
@@ -135,7 +140,7 @@ void WeatherSource::didLoad()
 void WeatherSource::willSave()
 {
     BaseCollectionLocker locker(this);
-    if (favouritesChanged_) {
+    if (favouritesChanged_ && favouritesPath()) {
         if (favourites_->writeToFile(favouritesPath(), BaseFormatJSON))
             favouritesChanged_ = false;
         else
@@ -323,7 +328,7 @@ void WeatherSource::onTimer()
     BaseAutoreleasePool pool;
     BaseArray* wanted = stationsToReload();
     Diagnostics::reportFormat(Diagnostics::Level::debug, kArea, "Stations to reload %u", wanted->count());
-    if (!save())
+    if (documentsFolder_ && !save())
         Diagnostics::report(Diagnostics::Level::error, kArea, "The weather reports cannot be saved");
     if (wanted->count() == 0 || isBusy())
         return;

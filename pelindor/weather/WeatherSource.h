@@ -53,7 +53,8 @@ public:
     // at `baseURL` (plain http, path included) with an authenticator made
     // from `authenticatorPrefix`; stations come from `cache` (retained).
     // Reads its files at once: the reports, and the favourites whether or
-    // not the reports file exists.
+    // not the reports file exists. Without a folder (null) it keeps its
+    // reports and favourites in memory only.
     WeatherSource(BaseString* documentsFolder, BaseString* baseURL, const char* authenticatorPrefix,
                   WeatherStationsCache* cache);
     ~WeatherSource() override;

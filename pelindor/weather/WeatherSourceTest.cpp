@@ -306,6 +306,19 @@ TEST_F(WeatherSourceTest, TheTimerSavesAndDownloadsOnItsOwnThreadThenAnnounces)
     EXPECT_NE(file("WeatherStationsCache.json").find("BKN008"), std::string::npos);
 }
 
+TEST_F(WeatherSourceTest, WithoutADocumentsFolderNothingIsReadOrWritten)
+{
+    // As the shared source is when it is made before the storage paths.
+    BaseRef<WeatherStationsCache> cache = makeCache();
+    BaseRef<WeatherSource> source = adoptRef(new WeatherSource(nullptr, baseString("http://127.0.0.1:9/weather"),
+                                                               kPrefix, cache.get()));
+    EXPECT_EQ(source->favouriteStations()->count(), 0u);
+    ASSERT_EQ(source->addFavouritesMatching(baseString("LFMD")), 1);
+    tick(source.get());
+    EXPECT_EQ(texts(source->favouriteStations()), (std::vector<std::string> {"LFMD"}));
+    EXPECT_TRUE(std::filesystem::is_empty(documents_));
+}
+
 TEST_F(WeatherSourceTest, TheDocumentsReadBackAndKeepTheFavourites)
 {
     BaseRef<WeatherStationsCache> cache = makeCache();

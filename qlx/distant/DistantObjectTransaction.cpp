@@ -197,14 +197,19 @@ void DistantObjectTransaction::setRootPath(BaseString* path)
 
 BaseString* DistantObjectTransaction::absolutePath(const BaseString* relative) const
 {
-    if (!relative)
+    return pathUnderRoot(rootPath_, relative);
+}
+
+BaseString* DistantObjectTransaction::pathUnderRoot(const BaseString* rootPath, const BaseString* relative)
+{
+    if (!rootPath || !relative)
         return nullptr;
     for (BaseArray::ConstIterator it(relative->componentsSeparatedByString("/")); it; it.next()) {
         if (static_cast<BaseString*>(it.object())->view() == "..")
             return nullptr;
     }
-    BaseString* path = BaseString::stringWithFormat("%S%P", rootPath_, relative);
-    const std::string root = realPathOfNearest(rootPath_->isEmpty() ? "/" : std::string(rootPath_->view()));
+    BaseString* path = BaseString::stringWithFormat("%S%P", rootPath, relative);
+    const std::string root = realPathOfNearest(rootPath->isEmpty() ? "/" : std::string(rootPath->view()));
     return isInside(root, realPathOfNearest(std::string(path->view()))) ? path : nullptr;
 }
 

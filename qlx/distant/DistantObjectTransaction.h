@@ -82,6 +82,9 @@ public:
     float progress() const { return progress_.load(); }
     int32_t transferRate() const { return transferRate_.load(); }
     int64_t bytesDone() const { return bytesDone_.load(); }
+    // Seconds of the clock when it started and when it completed (0 before).
+    int32_t startTime() const { return startTime_.load(); }
+    int32_t endTime() const { return endTime_.load(); }
     int64_t totalBytes() const { return totalBytes_.load(); }
     void setTotalBytes(int64_t total) { totalBytes_.store(total); }
     // The twin that answers a peer's request (its envelopes say so).
@@ -103,6 +106,9 @@ public:
     // the relative path has a ".." component or the entry it names (or its
     // nearest existing folder) lies outside the root through a link.
     BaseString* absolutePath(const BaseString* relative) const;
+    // The same for any root (empty: "/"), for whoever answers a peer outside
+    // a transaction.
+    static BaseString* pathUnderRoot(const BaseString* root, const BaseString* relative);
     // Waits until every outgoing packet has been taken, or the streams are
     // closed (as a cancel does).
     void waitUntilSent();
