@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,17 @@
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/shell/startup/PelindorEnvironment.h"
+#include "app/shell/root/DisclaimerView.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
+#include "app/shell/startup/ShellServices.h"
 #include "app/shell/startup/StartupTestSupport.h"
 #include "app/store/MapStore.h"
 #include "app/store/MapStoreDownloadQueue.h"
 #include "app/testing/ScreenHarness.h"
+#include "pelindor/flights/FlightTracking.h"
+#include "pelindor/services/FakeServicesTestSupport.h"
+#include "pelindor/services/OnlineServicesDiscovery.h"
+#include "pelindor/services/ServicesConfiguration.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -34,6 +41,14 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
 #include "qlx/client/ClientTestSupport.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseStringFromText.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/notification/NotificationCenter.h"
+#include "qlx/remote/RemoteTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/storage/StoragePathsObjc.h"
 
@@ -120,9 +135,14 @@ protected:
     }
 
     // Launches as the application runner does and waits until the root screen is up.
-    void launch(Ref<NSURL> launchURL = nullptr)
+    void launch(Ref<NSURL> launchURL = nullptr) { launchWith({}, std::move(launchURL)); }
+    // The same with services changed first.
+    void launchWith(const std::function<void(VarnelAppDelegate::Services&)>& change, Ref<NSURL> launchURL = nullptr)
     {
-        delegate = makeRef<VarnelAppDelegate>(services());
+        VarnelAppDelegate::Services chosen = services();
+        if (change)
+            change(chosen);
+        delegate = makeRef<VarnelAppDelegate>(std::move(chosen));
         delegate->setWindow(Ref<UIWindow>(harness.window()));
         delegate->setTabBarController(makeRef<UITabBarController>());
         UIApplication* application = UIApplication::sharedApplication();
@@ -410,6 +430,82 @@ TEST_F(VarnelAppDelegateTest, AFlightInProgressAtTheLastLaunchIsRestoredAndQuest
     EXPECT_TRUE(delegate->flightController()->flightInProgress());
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(textOf(alerts()[0]->title()), "Flight time in progress");
+}
+
+TEST_F(VarnelAppDelegateTest, TheDisclaimerComesUpAtStartUntilItIsAccepted)
+{
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(nsString("disableDisclaimer").get());
+    launch();
+    UIViewController* root = delegate->rootScreen();
+    Ref<DisclaimerView> form(dynamic_cast<DisclaimerView*>(root->presentedViewController()));
+    ASSERT_NE(form, nullptr) << "shown over the root screen once it is up";
+    EXPECT_EQ(form->titleBar()->superview(), form->view());
+    EXPECT_TRUE(harness.snapshot("shell-startup-disclaimer-phone.png"));
+    form->agree();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // The next start goes straight to the screens.
+    delegate->applicationWillTerminate(UIApplication::sharedApplication());
+    delegate->flightController()->resetTimeAndEvents();
+    delegate = nullptr;
+    launch();
+    EXPECT_EQ(dynamic_cast<DisclaimerView*>(delegate->rootScreen()->presentedViewController()), nullptr);
+}
+
+// The time log tells flight tracking of the flight, whose points and closing
+// reach the online services; the application's end ends the services' work.
+TEST_F(VarnelAppDelegateTest, TheTimeLogsFlightIsTrackedOnTheOnlineServices)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.ok());
+    BundledResources resources;
+    BaseRef<BaseUserDefaults> store = adoptRef(new BaseUserDefaults(1));
+    store->setObjectForKey(baseString(fake.authority()), baseString(ServicesConfiguration::kServicesHostKey));
+    store->setBoolForKey(true, baseString(FlightTracking::kTrackingEnabledKey));
+    BaseRef<OnlineServicesDiscovery> client = adoptRef(new OnlineServicesDiscovery(0, store.get()));
+    BaseRef<FlightTracking> tracker = adoptRef(new FlightTracking(client.get(), store.get()));
+    // The shared time log outlives the tracker: it lets go of it first.
+    struct Untracked {
+        ~Untracked() { TimeController::currentFlightSharedTimerController()->setServices({}); }
+    } untracked;
+    int ended = 0;
+    launchWith([&](VarnelAppDelegate::Services& services) {
+        services.flightTracking = [&tracker] { return ShellServices::flightTracking(tracker.get()); };
+        services.endOnlineServices = [&client, &ended] {
+            client->shutdown();
+            ++ended;
+        };
+    });
+    // Not signed in: the time log says the flight may not be tracked.
+    startFlight();
+    const std::string flightID = textOf(delegate->flightController()->flightID().get());
+    ASSERT_FALSE(flightID.empty());
+    {
+        BaseAutoreleasePool pool;
+        auto* position = new (0) BaseDictionary();
+        position->setObjectForCStringKey(new (0) BaseNumber(46.5), "latitude");
+        position->setObjectForCStringKey(new (0) BaseNumber(7.5), "longitude");
+        position->setObjectForCStringKey(new (0) BaseNumber(kTen), "timestamp");
+        NotificationCenter::defaultCenter()->postNotification(baseString(FlightTracking::kPositionNotification),
+                                                              position, nullptr, nullptr);
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return !fake.calls("add_locations").empty(); })) << fake.recordText();
+    const auto flights = fake.calls("get_aircraft_flight");
+    ASSERT_EQ(flights.size(), 1u);
+    auto* pelinID = dynamic_cast<BaseString*>(
+        BaseDictionary::objectForCStringKey(FakeServices::parameters(flights[0].get()), "pelin_id"));
+    EXPECT_EQ(textOf(pelinID), flightID);
+
+    // The time log's times reset: the tracked flight is closed.
+    TimeController::currentFlightSharedTimerController()->resetTimeAndEvents();
+    EXPECT_TRUE(runMainLoopUntil([&] { return !fake.calls("close_flight").empty(); })) << fake.recordText();
+
+    delegate->applicationWillTerminate(UIApplication::sharedApplication());
+    EXPECT_EQ(ended, 1);
+    // Ended: what the tracker queues now is dropped.
+    tracker->startFlight(baseString("after the end"));
+    tracker->closeFlight();
+    EXPECT_EQ(tracker->retainCount(), 1) << "no operation holds the tracker";
 }
 
 }  // namespace
