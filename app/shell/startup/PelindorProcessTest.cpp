@@ -256,9 +256,12 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
     const std::string csv = device.root() + "/flight.csv", pictures = device.root() + "/pictures";
     TemporaryDevice::writeFile(csv, track);
     std::filesystem::create_directories(pictures);
-    // As in the demo, the pilot has accepted the disclaimer long ago.
-    NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
-    ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->synchronize());
+    // As in the demo, the pilot accepted the disclaimer and turned the
+    // other-products screen off long ago: nothing covers the main screen.
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
+    defaults->setObject(NSNumber::numberWithBool(false), nsString("showAdvertAgain"));
+    ASSERT_TRUE(defaults->synchronize());
     std::string output;
     // The run time only bounds a pilot that never finishes.
     const int status = runPelindor({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/documents/MailBackup.h"
+#include "app/map/MapManager.h"
 #include "app/navplan/GPSEventsTestSupport.h"
 #include "app/navplan/LogsController.h"
 #include "app/navplan/NavplansController.h"
@@ -32,6 +33,7 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
@@ -401,7 +403,12 @@ TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
         exitStatus = -1;
         std::filesystem::remove(statePath());
         std::filesystem::remove(MapStoreDownloadQueue::persistentQueuePath());
+        for (const char* module : {"Map", "HSI"})
+            NSUserDefaults::standardUserDefaults()->removeObjectForKey(nsString(module).get());
         UIApplication::sharedApplication()->enterBackground();
+        for (const char* module : {"Map", "HSI"})
+            EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(module).get()))
+                << "the state of " << module << " is kept";
         EXPECT_TRUE(delegate->resigned());
         EXPECT_EQ(exitStatus, runInBackground ? -1 : 0);
         EXPECT_EQ(std::filesystem::exists(statePath()), !runInBackground);
@@ -430,6 +437,16 @@ TEST_F(VarnelAppDelegateTest, AFlightInProgressAtTheLastLaunchIsRestoredAndQuest
     EXPECT_TRUE(delegate->flightController()->flightInProgress());
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(textOf(alerts()[0]->title()), "Flight time in progress");
+}
+
+TEST_F(VarnelAppDelegateTest, TheApproachChartsAreMadeAtLaunchBeforeLoading)
+{
+    std::vector<std::string> order;
+    launchWith([&order](VarnelAppDelegate::Services& services) {
+        services.approachCharts = [&order] { order.push_back("approach charts"); };
+        services.loadDatabase = [&order] { order.push_back("databases"); };
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"approach charts", "databases"}));
 }
 
 TEST_F(VarnelAppDelegateTest, TheDisclaimerComesUpAtStartUntilItIsAccepted)
@@ -529,8 +546,15 @@ TEST_F(VarnelAppDelegateTest, SharedFolderPackagesAreInstalledByWhatTheirHeaders
     package("named-3d.3pk", "3D packages", "ch.quorvik.dem_free.not3d", "named.zr3");
     TemporaryDevice::writeFile(shared + "/Demo.HPK", "map package");
     TemporaryDevice::writeFile(shared + "/notes.txt", "kept");
+    // The map manager is made at launch, before this import: told, it lists its packages again.
+    int reloads = 0;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &reloads, [&reloads](NSNotification*) { ++reloads; }, nsString(MapManager::kReloadMapsNotification).get(),
+        nullptr);
 
     VarnelAppDelegate::importItemsFromItunesFolder(services());
+    NSNotificationCenter::defaultCenter()->removeObserver(&reloads);
+    EXPECT_EQ(reloads, 1);
 
     const std::string elevation = StoragePaths::elevationPath()->cString();
     const std::string threeD = StoragePaths::packages3DPath()->cString();
