@@ -135,6 +135,9 @@ VarnelAppDelegate::Services ShellServices::delegateServices()
     services.loadDatabase = [] { POISelectorPaneController::sharedPOIDatabase()->loadDatabase(); };
     services.sensors = [] { return SensorsManager::sharedManager(); };
     services.makeFlightController = [] { return FlightController::createFlightController(); };
+    services.moduleStates = {[] { ConfigurationController::sharedController()->restoreAllInstruments(); },
+                             [] { ConfigurationController::sharedController()->saveAllInstruments(); },
+                             [] { ConfigurationController::sharedController()->saveInstrumentStates(); }};
     // Without the online services (started by the environment or not at
     // all) there is nothing to track with, and nothing to end.
     services.flightTracking = [] {

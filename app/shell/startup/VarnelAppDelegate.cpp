@@ -187,7 +187,8 @@ void VarnelAppDelegate::loadControllers()
     window()->makeKeyAndVisible();
     handleURL();
     checkForPersistentState();
-    ConfigurationController::sharedController()->restoreAllInstruments();
+    if (services_.moduleStates.restore)
+        services_.moduleStates.restore();
     DisclaimerView::displayWhatIsNeededForController(root_.get());
     inited_ = true;
 }
@@ -340,8 +341,8 @@ void VarnelAppDelegate::restoreNavigationPlan()
 void VarnelAppDelegate::saveWorkingData()
 {
     // Not before the states were restored: the defaults would replace the saved ones.
-    if (inited_)
-        ConfigurationController::sharedController()->saveAllInstruments();
+    if (inited_ && services_.moduleStates.saveDefaultSet)
+        services_.moduleStates.saveDefaultSet();
     if (GPSView* map = GPSView::sharedViewIfMade()) {
         map->setDisableEvents(true);
         MapManager::sharedManager()->_flushCachedTiles();
@@ -411,7 +412,8 @@ void VarnelAppDelegate::saveAtTermination(UIApplication* application)
                 MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
     }
     lifecycle_->handle(FlightStateLifecycle::Moment::termination);
-    ConfigurationController::sharedController()->saveInstrumentStates();
+    if (services_.moduleStates.saveAll)
+        services_.moduleStates.saveAll();
     MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
     if (!handOverURL_.empty())

@@ -46,6 +46,13 @@ public:
         std::function<Ref<FlightController>()> makeFlightController;
         // The map's approach charts, made at launch.
         std::function<void()> approachCharts;
+        // The modules' states: restored once the screens are up, the default
+        // set's saved at resign and background, every module's at termination.
+        struct ModuleStates {
+            std::function<void()> restore;
+            std::function<void()> saveDefaultSet;
+            std::function<void()> saveAll;
+        } moduleStates;
         // What the time log tells flight tracking; none: flights are not tracked.
         std::function<TimeLogServices()> flightTracking;
         // Ends the online services' background work as the application ends.

@@ -127,6 +127,9 @@ protected:
             return record("aircraft", name + " " + std::to_string(data->length()), failure);
         };
         services.loadDatabase = [] {};
+        services.moduleStates = {[this] { moduleStates.push_back("restore"); },
+                                 [this] { moduleStates.push_back("save the default set"); },
+                                 [this] { moduleStates.push_back("save all"); }};
         services.rootScreen = [](VarnelAppDelegate*) { return makeRef<UIViewController>(); };
         services.sensors = [this] { return hub.get(); };
         services.makeFlightController = [this] {
@@ -186,6 +189,8 @@ protected:
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
     Imported imported;
+    // What the delegate asked of the modules' states, in order.
+    std::vector<std::string> moduleStates;
     Ref<VarnelAppDelegate> delegate;
     int exitStatus = -1;
 };
@@ -403,12 +408,10 @@ TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
         exitStatus = -1;
         std::filesystem::remove(statePath());
         std::filesystem::remove(MapStoreDownloadQueue::persistentQueuePath());
-        for (const char* module : {"Map", "HSI"})
-            NSUserDefaults::standardUserDefaults()->removeObjectForKey(nsString(module).get());
+        moduleStates.clear();
         UIApplication::sharedApplication()->enterBackground();
-        for (const char* module : {"Map", "HSI"})
-            EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(module).get()))
-                << "the state of " << module << " is kept";
+        // Resigning first, then entering the background: each saves.
+        EXPECT_EQ(moduleStates, (std::vector<std::string>{"save the default set", "save the default set"}));
         EXPECT_TRUE(delegate->resigned());
         EXPECT_EQ(exitStatus, runInBackground ? -1 : 0);
         EXPECT_EQ(std::filesystem::exists(statePath()), !runInBackground);
@@ -447,6 +450,16 @@ TEST_F(VarnelAppDelegateTest, TheApproachChartsAreMadeAtLaunchBeforeLoading)
         services.loadDatabase = [&order] { order.push_back("databases"); };
     });
     EXPECT_EQ(order, (std::vector<std::string>{"approach charts", "databases"}));
+}
+
+TEST_F(VarnelAppDelegateTest, TheModulesStatesComeBackWithTheScreensAndAreSavedOnLeaving)
+{
+    launch();
+    EXPECT_EQ(moduleStates, std::vector<std::string>{"restore"});
+    UIApplication* application = UIApplication::sharedApplication();
+    delegate->applicationWillResignActive(application);
+    delegate->applicationWillTerminate(application);
+    EXPECT_EQ(moduleStates, (std::vector<std::string>{"restore", "save the default set", "save all"}));
 }
 
 TEST_F(VarnelAppDelegateTest, TheDisclaimerComesUpAtStartUntilItIsAccepted)
