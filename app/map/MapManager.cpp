@@ -174,7 +174,7 @@ MapManager::MapManager(Folders folders)
         nsString("BUNDLE_WILL_REMOVE_RESOURCES").get(), nullptr);
     center->addObserver(
         this, [this](NSNotification*) { MapTileServices::shared()->enqueue([this] { scanForAddonMaps(); }); },
-        nsString("MAP_MANAGER_RELOAD_MAPS").get(), nullptr);
+        nsString(kReloadMapsNotification).get(), nullptr);
 }
 
 MapManager::~MapManager() { NSNotificationCenter::defaultCenter()->removeObserver(this); }

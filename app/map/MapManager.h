@@ -35,6 +35,10 @@ public:
         static Folders standard();
     };
 
+    // Posted when the packages folder changed behind the manager's back: it
+    // lists its maps again on the tile queue.
+    static constexpr char kReloadMapsNotification[] = "MAP_MANAGER_RELOAD_MAPS";
+
     // Made on first use with the standard folders; its start-up scan runs on
     // the tile queue.
     static MapManager* sharedManager();

@@ -75,6 +75,11 @@ bool contains(const std::vector<std::string>& list, const std::string& value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+InstrumentViewController* instrumentScreen(UIViewController* module)
+{
+    return dynamic_cast<InstrumentViewController*>(module);
+}
+
 }  // namespace
 
 ConfigurationController::ConfigurationController() : UITableViewController(UITableViewStylePlain) {}
@@ -367,25 +372,30 @@ void ConfigurationController::stopServices()
 
 // ---- Module states
 
+// The map's screen keeps its state beside the default set: its scale, target,
+// origin and orientation come back at the next start.
 void ConfigurationController::saveAllInstruments()
 {
     for (const Module& module : defaultSet())
-        if (auto* instrument = dynamic_cast<InstrumentViewController*>(module.controller))
+        if (InstrumentViewController* instrument = instrumentScreen(module.controller))
             instrument->save();
+    instrumentScreen(map())->save();
 }
 
 void ConfigurationController::restoreAllInstruments()
 {
     nav1();
     for (const Module& module : defaultSet())
-        if (auto* instrument = dynamic_cast<InstrumentViewController*>(module.controller))
+        if (InstrumentViewController* instrument = instrumentScreen(module.controller))
             instrument->restore();
+    instrumentScreen(map())->restore();
 }
 
 void ConfigurationController::saveInstrumentStates()
 {
+    getModuleByKey(kMapIdentifier);  // registered, so saved even where no screen shows it
     for (const auto& entry : moduleByKey_)
-        if (auto* instrument = dynamic_cast<InstrumentViewController*>(entry.second.get()))
+        if (InstrumentViewController* instrument = instrumentScreen(entry.second.get()))
             instrument->save();
 }
 

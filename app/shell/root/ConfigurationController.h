@@ -100,6 +100,11 @@ public:
     void startServices();
     void stopServices();
 
+    // Module states, kept in the user defaults under each module's
+    // identifier. Restoring first builds the lists (nav1), then hands the
+    // default set and the map their saved states; saving at resign and
+    // background covers the same modules, at termination every registered
+    // instrument screen and the map.
     void restoreAllInstruments();
     void saveAllInstruments();
     void saveInstrumentStates();

@@ -6,8 +6,11 @@
 #include "app/shell/root/GraphicalAdvertController.h"
 #include "app/shell/root/MainViewController.h"
 #include "kit/ui/UIViewControllerExtras.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSStringFromText.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIDevice.h"
@@ -82,6 +85,10 @@ void DisclaimerView::presentAdvertIfNeeded(UIViewController* controller)
 void DisclaimerView::agree()
 {
     Ref<DisclaimerView> self(this);  // dismissing drops the presenter's hold
+    // Accepted once is accepted for good; the settings screen can bring it back.
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(NSNumber::numberWithBool(true), nsString(kDisableDisclaimerKey));
+    (void)defaults->synchronize();
     hideTitles_ = true;
     UIViewControllerExtras::fixedDismissModal(this);
     presentAdvertIfNeeded(presentingController_);

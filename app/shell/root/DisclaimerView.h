@@ -1,5 +1,6 @@
 // The disclaimer: at start-up (unless "disableDisclaimer" is on) a form the
-// user accepts or refuses, refusing ending the application; from the
+// user accepts or refuses, refusing ending the application and accepting
+// turning "disableDisclaimer" on; from the
 // configuration menu the same text without its bars. Either way start-up
 // goes on to the other-products screen. Main thread only.
 #pragma once

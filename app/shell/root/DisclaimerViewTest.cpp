@@ -83,6 +83,8 @@ TEST_F(DisclaimerViewTest, StartUpShowsTheFormUnlessSwitchedOffThenTheOtherProdu
             form->agree();
             EXPECT_EQ(root->presentedViewController(), nullptr);
             EXPECT_TRUE(form->hideTitles());
+            EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("disableDisclaimer"))
+                << "accepted once, not asked at the next start";
         }
         // Only the order is checked, not the 2 s: once the main screen has
         // brought the sensor hub up, its thread's timed waits move the shared

@@ -1,5 +1,6 @@
 #include "app/shell/startup/PelindorEnvironment.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "app/documents/SyncServer.h"
@@ -49,6 +50,8 @@ PelindorEnvironment::Options& options()
     static PelindorEnvironment::Options& shared = *new PelindorEnvironment::Options;
     return shared;
 }
+
+std::atomic<bool> onlineServicesStartedFlag {false};
 
 }  // namespace
 
@@ -111,8 +114,10 @@ PelindorEnvironment::PelindorEnvironment(int start)
     MapSettings::sharedInstance();
     WaypointsSymbols::sharedInstance();
     ObstaclesCache::sharedCache();
-    if (start == 1)
+    if (start == 1) {
         OnlineServicesDiscovery::sharedInstance();
+        onlineServicesStartedFlag.store(true);
+    }
     BaseDeviceIdentifier::sharedIdentifier();
 
     updateDesktopSync();
@@ -122,6 +127,11 @@ PelindorEnvironment::PelindorEnvironment(int start)
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { NSRunLoop::performOnMainThread([this] { updateDesktopSync(); }, false); },
         NSString::stringWithUTF8String(NSUserDefaultsDidChangeNotification).get(), nullptr);
+}
+
+bool PelindorEnvironment::onlineServicesStarted()
+{
+    return onlineServicesStartedFlag.load();
 }
 
 void PelindorEnvironment::setupInstalledAddonRecords()

@@ -31,6 +31,8 @@ public:
     // online-services client). Later arguments are ignored.
     static PelindorEnvironment* sharedEnvironment(int start);
     static PelindorEnvironment* createInstance(PelindorEnvironment** slot, int start);
+    // Whether the environment started the online-services client (start 1).
+    static bool onlineServicesStarted();
     // Sets every storage path from the device home and the bundle's resources.
     static void setupStorageLayout();
     // Records of installed add-ons live in the installed-resources folder of that layout.

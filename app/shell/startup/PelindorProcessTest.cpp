@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,10 @@
 #include "app/shell/startup/PelindorProgramTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -88,6 +93,82 @@ TEST(PelindorProcessTest, AnInterruptedFlightIsSavedAndTheNextStartCarriesOn)
             const std::string xml = commandOutput("plistutil -i '" + state + "' -f xml 2>&1");
             EXPECT_NE(xml.find("<key>flightID</key>"), std::string::npos) << xml;
         }
+    }
+}
+
+// A number of a dictionary under `key` of the defaults file as it is now, or
+// NaN.
+double savedNumber(const std::string& module, const std::string& key)
+{
+    Ref<NSUserDefaults> saved = NSUserDefaults::defaultsWithFile(NSUserDefaults::standardUserDefaults()->filePath());
+    auto* settings = dynamic_cast<NSDictionary*>(saved->objectForKey(nsString(module).get()).get());
+    auto* number = settings ? dynamic_cast<NSNumber*>(settings->objectForKey(nsString(key).get()).get()) : nullptr;
+    return number ? number->doubleValue() : std::nan("");
+}
+
+std::string savedTarget()
+{
+    Ref<NSUserDefaults> saved = NSUserDefaults::defaultsWithFile(NSUserDefaults::standardUserDefaults()->filePath());
+    auto* settings = dynamic_cast<NSDictionary*>(saved->objectForKey(nsString("Map").get()).get());
+    auto* target = settings ? dynamic_cast<NSDictionary*>(settings->objectForKey(nsString("selectedWaypoint").get()).get())
+                            : nullptr;
+    auto* identifier = target ? dynamic_cast<NSString*>(target->objectForKey(nsString("waypoint_id").get()).get())
+                              : nullptr;
+    return identifier ? identifier->text() : std::string();
+}
+
+Ref<NSNumber> number(double value)
+{
+    return NSNumber::numberWithDouble(value);
+}
+
+TEST(PelindorProcessTest, TheMapAndTheInstrumentsComeBackAsTheyWereLeft)
+{
+    TemporaryDevice device;
+    {
+        // As the pilot left them: zoomed in beyond the scale the map keeps,
+        // track up, a target chosen away from home, the VOR's ring turned.
+        Ref<NSMutableDictionary> target = NSMutableDictionary::dictionaryWithCapacity(4);
+        target->setObject(nsString("LSZB"), nsString("waypoint_id"));
+        target->setObject(nsString("Bern"), nsString("waypoint_name"));
+        target->setObject(number(46.9141), nsString("waypoint_latitude"));
+        target->setObject(number(7.4971), nsString("waypoint_longitude"));
+        Ref<NSMutableDictionary> map = NSMutableDictionary::dictionaryWithCapacity(8);
+        map->setObject(number(5000), nsString("currentScale"));
+        map->setObject(NSNumber::numberWithBool(true), nsString("rotable"));
+        map->setObject(target, nsString("selectedWaypoint"));
+        map->setObject(number(46.9141), nsString("referenceLat"));
+        map->setObject(number(7.4971), nsString("referenceLon"));
+        map->setObject(number(46.5), nsString("originLat"));
+        map->setObject(number(7.25), nsString("originLon"));
+        Ref<NSMutableDictionary> vor = NSMutableDictionary::dictionaryWithCapacity(1);
+        vor->setObject(number(123), nsString("ringAngle"));
+        Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setObject(map, nsString("Map"));
+        defaults->setObject(vor, nsString("VOR"));
+        defaults->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
+        ASSERT_TRUE(defaults->synchronize());
+    }
+    const std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
+                                                "--device", "tablet", "--network", "none"};
+    // Two starts, each ended as a pilot's would be: what the first brought
+    // back and saved, the second brings back again.
+    for (const char* start : {"first start", "second start"}) {
+        SCOPED_TRACE(start);
+        std::string output;
+        ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output), 0) << output;
+        // The scale went through the map (which keeps it within its bounds)
+        // and back into the file: restored, then saved.
+        EXPECT_FLOAT_EQ(savedNumber("Map", "currentScale"), 1125);
+        EXPECT_EQ(savedNumber("Map", "rotable"), 1);
+        EXPECT_EQ(savedTarget(), "LSZB");
+        EXPECT_DOUBLE_EQ(savedNumber("Map", "referenceLat"), 46.9141);
+        EXPECT_DOUBLE_EQ(savedNumber("Map", "referenceLon"), 7.4971);
+        EXPECT_DOUBLE_EQ(savedNumber("Map", "originLat"), 46.5);
+        EXPECT_DOUBLE_EQ(savedNumber("Map", "originLon"), 7.25);
+        EXPECT_DOUBLE_EQ(savedNumber("VOR", "ringAngle"), 123);
+        // Written by the instrument's own save, which the seed lacked.
+        EXPECT_FALSE(std::isnan(savedNumber("VOR", "original_latitude")));
     }
 }
 
@@ -175,6 +256,12 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
     const std::string csv = device.root() + "/flight.csv", pictures = device.root() + "/pictures";
     TemporaryDevice::writeFile(csv, track);
     std::filesystem::create_directories(pictures);
+    // As in the demo, the pilot accepted the disclaimer and turned the
+    // other-products screen off long ago: nothing covers the main screen.
+    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
+    defaults->setObject(NSNumber::numberWithBool(false), nsString("showAdvertAgain"));
+    ASSERT_TRUE(defaults->synchronize());
     std::string output;
     // The run time only bounds a pilot that never finishes.
     const int status = runPelindor({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",

@@ -26,9 +26,15 @@
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
+#include "app/shell/root/DisclaimerView.h"
+#include "app/shell/startup/PelindorEnvironment.h"
 #include "app/store/DeviceDiagnostic.h"
 #include "kit/communication/QueuedRequestsManager.h"
+#include "pelindor/flights/FlightTracking.h"
+#include "pelindor/services/OnlineServicesDiscovery.h"
 #include "platform/ui/UIApplication.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseStringFromText.h"
 
 namespace {
 
@@ -98,6 +104,7 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
 
     // The screens that take the context's commands through hooks of their own.
     SettingsController::setServices(wired);
+    DisclaimerView::setExitHandler(wired.exitProcess);
     RunwayFilterController::setFilterChanged(wired.findNearbyWaypoints);
     WaypointsOptionsController::setRunwayFilterController(wired.runwayFilterController);
     // The issue report's memory figures and sensor values.
@@ -128,5 +135,35 @@ VarnelAppDelegate::Services ShellServices::delegateServices()
     services.loadDatabase = [] { POISelectorPaneController::sharedPOIDatabase()->loadDatabase(); };
     services.sensors = [] { return SensorsManager::sharedManager(); };
     services.makeFlightController = [] { return FlightController::createFlightController(); };
+    services.moduleStates = {[] { ConfigurationController::sharedController()->restoreAllInstruments(); },
+                             [] { ConfigurationController::sharedController()->saveAllInstruments(); },
+                             [] { ConfigurationController::sharedController()->saveInstrumentStates(); }};
+    // Without the online services (started by the environment or not at
+    // all) there is nothing to track with, and nothing to end.
+    services.flightTracking = [] {
+        return PelindorEnvironment::onlineServicesStarted() ? flightTracking(FlightTracking::sharedInstance())
+                                                            : TimeLogServices{};
+    };
+    services.endOnlineServices = [] {
+        if (PelindorEnvironment::onlineServicesStarted())
+            OnlineServicesDiscovery::sharedInstance()->shutdown();
+    };
+    return services;
+}
+
+TimeLogServices ShellServices::flightTracking(FlightTracking* tracker)
+{
+    TimeLogServices services;
+    services.setTrackedAircraft = [tracker](const std::string& identifier, const std::string& manufacturer,
+                                            const std::string& model, const std::string& type) {
+        BaseAutoreleasePool pool;
+        tracker->setAircraft(baseString(identifier), baseString(manufacturer), baseString(model), baseString(type));
+    };
+    services.startTrackedFlight = [tracker](const std::string& flightID) {
+        BaseAutoreleasePool pool;
+        return tracker->startFlight(baseString(flightID));
+    };
+    services.closeTrackedFlight = [tracker] { tracker->closeFlight(); };
+    services.isTrackingEnabled = [tracker] { return tracker->isTrackingEnabled(); };
     return services;
 }

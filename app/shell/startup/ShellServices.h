@@ -11,7 +11,10 @@
 #include <functional>
 
 #include "app/common/AppContext.h"
+#include "app/navplan/TimeLogServices.h"
 #include "app/shell/startup/VarnelAppDelegate.h"
+
+class FlightTracking;
 
 class ShellServices {
 public:
@@ -22,6 +25,11 @@ public:
     static const AppContext& install(std::function<void(bool enabled)> desktopSync);
 
     // The application delegate's own: the document importers, the waypoint
-    // databases' load, the sensor hub, the flight controller, the approach charts.
+    // databases' load, the sensor hub, the flight controller, the approach
+    // charts; with the online services started, the time log's flight
+    // tracking and their end at termination.
     static VarnelAppDelegate::Services delegateServices();
+    // The time log's hooks over the tracker: the aircraft described and the
+    // flight started at block-off, the flight closed when the times are reset.
+    static TimeLogServices flightTracking(FlightTracking* tracker);
 };

@@ -15,6 +15,7 @@
 #include "app/sensors/SensorsManager.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
+#include "app/shell/root/DisclaimerView.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/common/OpenedLink.h"
 #include "app/shell/root/MainViewController.h"
@@ -31,6 +32,7 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -141,13 +143,16 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
     Ref<NSObject> launchURL =
         options ? options->objectForKey(nsString(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
+    if (services_.approachCharts)
+        services_.approachCharts();
     backupUrl_ = Ref<NSURL>(dynamic_cast<NSURL*>(launchURL.get()));
     Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
     defaults->removeObjectForKey(nsString("nightMode").get());
     defaults->synchronize();
     application->setStatusBarStyle(UIStatusBarStyleBlackOpaque);
     IdleTimerRefCount::setAllowSleep(false);
-    TimeController::currentFlightSharedTimerController();
+    TimeController* timeLog = TimeController::currentFlightSharedTimerController();
+    timeLog->setServices(services_.flightTracking ? services_.flightTracking() : TimeLogServices {});
     // The settings screen is made at launch: from then on the base library's
     // settings store follows every change of the platform defaults.
     SettingsController::sharedController();
@@ -171,8 +176,6 @@ bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication*
 
 void VarnelAppDelegate::loadControllers()
 {
-    if (services_.approachCharts)
-        services_.approachCharts();
     ConfigurationController::documentsBrowser();
     root_ = services_.rootScreen ? services_.rootScreen(this) : RootScreen::make(this);
     if (splashviewController_) {
@@ -184,6 +187,9 @@ void VarnelAppDelegate::loadControllers()
     window()->makeKeyAndVisible();
     handleURL();
     checkForPersistentState();
+    if (services_.moduleStates.restore)
+        services_.moduleStates.restore();
+    DisclaimerView::displayWhatIsNeededForController(root_.get());
     inited_ = true;
 }
 
@@ -334,6 +340,9 @@ void VarnelAppDelegate::restoreNavigationPlan()
 
 void VarnelAppDelegate::saveWorkingData()
 {
+    // Not before the states were restored: the defaults would replace the saved ones.
+    if (inited_ && services_.moduleStates.saveDefaultSet)
+        services_.moduleStates.saveDefaultSet();
     if (GPSView* map = GPSView::sharedViewIfMade()) {
         map->setDisableEvents(true);
         MapManager::sharedManager()->_flushCachedTiles();
@@ -382,10 +391,17 @@ void VarnelAppDelegate::applicationDidBecomeActive(UIApplication*)
 
 void VarnelAppDelegate::applicationWillTerminate(UIApplication* application)
 {
-    // Ending before the screens are up leaves the saved flight state as it
-    // is: the flight it holds was never handed to the controller.
-    if (!lifecycle_ || !inited_)
-        return;
+    // Ending before the screens are up leaves the saved flight state and the
+    // modules' states as they are: the flight it holds was never handed to
+    // the controller, the states never restored.
+    if (lifecycle_ && inited_)
+        saveAtTermination(application);
+    if (services_.endOnlineServices)
+        services_.endOnlineServices();
+}
+
+void VarnelAppDelegate::saveAtTermination(UIApplication* application)
+{
     handOverURL_.clear();
     if (!resigned_ && flightController_->clps()) {
         Ref<NSMutableDictionary> state = flightController_->persistentState();
@@ -396,6 +412,8 @@ void VarnelAppDelegate::applicationWillTerminate(UIApplication* application)
                 MailBackup::tempMailBackupFromData(archive.get())->getURLEncodedDataWithURLScheme("stavrelo", "restoreState");
     }
     lifecycle_->handle(FlightStateLifecycle::Moment::termination);
+    if (services_.moduleStates.saveAll)
+        services_.moduleStates.saveAll();
     MapStoreDownloadQueue::sharedController()->saveQueue();
     NSUserDefaults::standardUserDefaults()->synchronize();
     if (!handOverURL_.empty())
@@ -482,5 +500,10 @@ void VarnelAppDelegate::importItemsFromItunesFolder(const Services& services)
         if (!done)
             NSLog("Unable to import item %s (%s)", fileNameOf(path).c_str(), failure.c_str());
     });
-    (void)MapStore::importMapsFromITunesFolder();
+    // The map manager, made at launch, has listed its packages already: it lists them again.
+    if (!MapStore::importMapsFromITunesFolder().empty())
+        onMainThread([] {
+            NSNotificationCenter::defaultCenter()->postNotificationName(nsString(MapManager::kReloadMapsNotification),
+                                                                       nullptr, nullptr);
+        });
 }

@@ -12,6 +12,7 @@
 
 #include "app/navplan/FlightController.h"
 #include "app/navplan/FlightStateLifecycle.h"
+#include "app/navplan/TimeLogServices.h"
 #include "app/shell/startup/SplashViewController.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
@@ -43,9 +44,19 @@ public:
         // The sensor hub and the current flight's controller, made at launch.
         std::function<SensorsManager*()> sensors;
         std::function<Ref<FlightController>()> makeFlightController;
-        // The map's approach charts, made once the shared packages are in
-        // place and before the screens (the map reads the packages once made).
+        // The map's approach charts, made at launch.
         std::function<void()> approachCharts;
+        // The modules' states: restored once the screens are up, the default
+        // set's saved at resign and background, every module's at termination.
+        struct ModuleStates {
+            std::function<void()> restore;
+            std::function<void()> saveDefaultSet;
+            std::function<void()> saveAll;
+        } moduleStates;
+        // What the time log tells flight tracking; none: flights are not tracked.
+        std::function<TimeLogServices()> flightTracking;
+        // Ends the online services' background work as the application ends.
+        std::function<void()> endOnlineServices;
     };
     // The application's own.
     static Services standardServices();
@@ -90,6 +101,9 @@ private:
     void offerFlightState(NSURL* url);
     void showRestorationFailed();
     void saveWorkingData();
+    // The flight state, the modules' states and the download queue; the
+    // flight handed over to the checklist application when one was open.
+    void saveAtTermination(UIApplication* application);
     void presentDocument(Ref<UIViewController> controller);
 
     const Services services_;

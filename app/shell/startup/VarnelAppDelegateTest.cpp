@@ -3,21 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/documents/MailBackup.h"
+#include "app/map/MapManager.h"
 #include "app/navplan/GPSEventsTestSupport.h"
 #include "app/navplan/LogsController.h"
 #include "app/navplan/NavplansController.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/shell/startup/PelindorEnvironment.h"
+#include "app/shell/root/DisclaimerView.h"
 #include "app/shell/startup/RemoteDocumentFetch.h"
+#include "app/shell/startup/ShellServices.h"
 #include "app/shell/startup/StartupTestSupport.h"
 #include "app/store/MapStore.h"
 #include "app/store/MapStoreDownloadQueue.h"
 #include "app/testing/ScreenHarness.h"
+#include "pelindor/flights/FlightTracking.h"
+#include "pelindor/services/FakeServicesTestSupport.h"
+#include "pelindor/services/OnlineServicesDiscovery.h"
+#include "pelindor/services/ServicesConfiguration.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "platform/foundation/CurlTrustFile.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
@@ -25,6 +33,7 @@
 #include "platform/foundation/NSKeyedArchiver.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/PlatformClock.h"
@@ -34,6 +43,14 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITabBarController.h"
 #include "qlx/client/ClientTestSupport.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseStringFromText.h"
+#include "qlx/document/BaseUserDefaults.h"
+#include "qlx/notification/NotificationCenter.h"
+#include "qlx/remote/RemoteTestSupport.h"
+#include "qlx/testing/BaseStringText.h"
 #include "qlx/storage/StoragePaths.h"
 #include "qlx/storage/StoragePathsObjc.h"
 
@@ -110,6 +127,9 @@ protected:
             return record("aircraft", name + " " + std::to_string(data->length()), failure);
         };
         services.loadDatabase = [] {};
+        services.moduleStates = {[this] { moduleStates.push_back("restore"); },
+                                 [this] { moduleStates.push_back("save the default set"); },
+                                 [this] { moduleStates.push_back("save all"); }};
         services.rootScreen = [](VarnelAppDelegate*) { return makeRef<UIViewController>(); };
         services.sensors = [this] { return hub.get(); };
         services.makeFlightController = [this] {
@@ -120,9 +140,14 @@ protected:
     }
 
     // Launches as the application runner does and waits until the root screen is up.
-    void launch(Ref<NSURL> launchURL = nullptr)
+    void launch(Ref<NSURL> launchURL = nullptr) { launchWith({}, std::move(launchURL)); }
+    // The same with services changed first.
+    void launchWith(const std::function<void(VarnelAppDelegate::Services&)>& change, Ref<NSURL> launchURL = nullptr)
     {
-        delegate = makeRef<VarnelAppDelegate>(services());
+        VarnelAppDelegate::Services chosen = services();
+        if (change)
+            change(chosen);
+        delegate = makeRef<VarnelAppDelegate>(std::move(chosen));
         delegate->setWindow(Ref<UIWindow>(harness.window()));
         delegate->setTabBarController(makeRef<UITabBarController>());
         UIApplication* application = UIApplication::sharedApplication();
@@ -164,6 +189,8 @@ protected:
     std::shared_ptr<FakeInputs> inputs = std::make_shared<FakeInputs>();
     Ref<LogsController> logbook = makeRef<LogsController>();
     Imported imported;
+    // What the delegate asked of the modules' states, in order.
+    std::vector<std::string> moduleStates;
     Ref<VarnelAppDelegate> delegate;
     int exitStatus = -1;
 };
@@ -381,7 +408,10 @@ TEST_F(VarnelAppDelegateTest, GoingToTheBackgroundSavesAndEndsUnlessAskedToRun)
         exitStatus = -1;
         std::filesystem::remove(statePath());
         std::filesystem::remove(MapStoreDownloadQueue::persistentQueuePath());
+        moduleStates.clear();
         UIApplication::sharedApplication()->enterBackground();
+        // Resigning first, then entering the background: each saves.
+        EXPECT_EQ(moduleStates, (std::vector<std::string>{"save the default set", "save the default set"}));
         EXPECT_TRUE(delegate->resigned());
         EXPECT_EQ(exitStatus, runInBackground ? -1 : 0);
         EXPECT_EQ(std::filesystem::exists(statePath()), !runInBackground);
@@ -412,6 +442,102 @@ TEST_F(VarnelAppDelegateTest, AFlightInProgressAtTheLastLaunchIsRestoredAndQuest
     EXPECT_EQ(textOf(alerts()[0]->title()), "Flight time in progress");
 }
 
+TEST_F(VarnelAppDelegateTest, TheApproachChartsAreMadeAtLaunchBeforeLoading)
+{
+    std::vector<std::string> order;
+    launchWith([&order](VarnelAppDelegate::Services& services) {
+        services.approachCharts = [&order] { order.push_back("approach charts"); };
+        services.loadDatabase = [&order] { order.push_back("databases"); };
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"approach charts", "databases"}));
+}
+
+TEST_F(VarnelAppDelegateTest, TheModulesStatesComeBackWithTheScreensAndAreSavedOnLeaving)
+{
+    launch();
+    EXPECT_EQ(moduleStates, std::vector<std::string>{"restore"});
+    UIApplication* application = UIApplication::sharedApplication();
+    delegate->applicationWillResignActive(application);
+    delegate->applicationWillTerminate(application);
+    EXPECT_EQ(moduleStates, (std::vector<std::string>{"restore", "save the default set", "save all"}));
+}
+
+TEST_F(VarnelAppDelegateTest, TheDisclaimerComesUpAtStartUntilItIsAccepted)
+{
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(nsString("disableDisclaimer").get());
+    launch();
+    UIViewController* root = delegate->rootScreen();
+    Ref<DisclaimerView> form(dynamic_cast<DisclaimerView*>(root->presentedViewController()));
+    ASSERT_NE(form, nullptr) << "shown over the root screen once it is up";
+    EXPECT_EQ(form->titleBar()->superview(), form->view());
+    EXPECT_TRUE(harness.snapshot("shell-startup-disclaimer-phone.png"));
+    form->agree();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+
+    // The next start goes straight to the screens.
+    delegate->applicationWillTerminate(UIApplication::sharedApplication());
+    delegate->flightController()->resetTimeAndEvents();
+    delegate = nullptr;
+    launch();
+    EXPECT_EQ(dynamic_cast<DisclaimerView*>(delegate->rootScreen()->presentedViewController()), nullptr);
+}
+
+// The time log tells flight tracking of the flight, whose points and closing
+// reach the online services; the application's end ends the services' work.
+TEST_F(VarnelAppDelegateTest, TheTimeLogsFlightIsTrackedOnTheOnlineServices)
+{
+    FakeServices fake;
+    ASSERT_TRUE(fake.ok());
+    BundledResources resources;
+    BaseRef<BaseUserDefaults> store = adoptRef(new BaseUserDefaults(1));
+    store->setObjectForKey(baseString(fake.authority()), baseString(ServicesConfiguration::kServicesHostKey));
+    store->setBoolForKey(true, baseString(FlightTracking::kTrackingEnabledKey));
+    BaseRef<OnlineServicesDiscovery> client = adoptRef(new OnlineServicesDiscovery(0, store.get()));
+    BaseRef<FlightTracking> tracker = adoptRef(new FlightTracking(client.get(), store.get()));
+    // The shared time log outlives the tracker: it lets go of it first.
+    struct Untracked {
+        ~Untracked() { TimeController::currentFlightSharedTimerController()->setServices({}); }
+    } untracked;
+    int ended = 0;
+    launchWith([&](VarnelAppDelegate::Services& services) {
+        services.flightTracking = [&tracker] { return ShellServices::flightTracking(tracker.get()); };
+        services.endOnlineServices = [&client, &ended] {
+            client->shutdown();
+            ++ended;
+        };
+    });
+    // Not signed in: the time log says the flight may not be tracked.
+    startFlight();
+    const std::string flightID = textOf(delegate->flightController()->flightID().get());
+    ASSERT_FALSE(flightID.empty());
+    {
+        BaseAutoreleasePool pool;
+        auto* position = new (0) BaseDictionary();
+        position->setObjectForCStringKey(new (0) BaseNumber(46.5), "latitude");
+        position->setObjectForCStringKey(new (0) BaseNumber(7.5), "longitude");
+        position->setObjectForCStringKey(new (0) BaseNumber(kTen), "timestamp");
+        NotificationCenter::defaultCenter()->postNotification(baseString(FlightTracking::kPositionNotification),
+                                                              position, nullptr, nullptr);
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return !fake.calls("add_locations").empty(); })) << fake.recordText();
+    const auto flights = fake.calls("get_aircraft_flight");
+    ASSERT_EQ(flights.size(), 1u);
+    auto* pelinID = dynamic_cast<BaseString*>(
+        BaseDictionary::objectForCStringKey(FakeServices::parameters(flights[0].get()), "pelin_id"));
+    EXPECT_EQ(textOf(pelinID), flightID);
+
+    // The time log's times reset: the tracked flight is closed.
+    TimeController::currentFlightSharedTimerController()->resetTimeAndEvents();
+    EXPECT_TRUE(runMainLoopUntil([&] { return !fake.calls("close_flight").empty(); })) << fake.recordText();
+
+    delegate->applicationWillTerminate(UIApplication::sharedApplication());
+    EXPECT_EQ(ended, 1);
+    // Ended: what the tracker queues now is dropped.
+    tracker->startFlight(baseString("after the end"));
+    tracker->closeFlight();
+    EXPECT_EQ(tracker->retainCount(), 1) << "no operation holds the tracker";
+}
+
 }  // namespace
 
 // Packages the user put into the file-sharing folder: terrain packages go in
@@ -433,8 +559,15 @@ TEST_F(VarnelAppDelegateTest, SharedFolderPackagesAreInstalledByWhatTheirHeaders
     package("named-3d.3pk", "3D packages", "ch.quorvik.dem_free.not3d", "named.zr3");
     TemporaryDevice::writeFile(shared + "/Demo.HPK", "map package");
     TemporaryDevice::writeFile(shared + "/notes.txt", "kept");
+    // The map manager is made at launch, before this import: told, it lists its packages again.
+    int reloads = 0;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &reloads, [&reloads](NSNotification*) { ++reloads; }, nsString(MapManager::kReloadMapsNotification).get(),
+        nullptr);
 
     VarnelAppDelegate::importItemsFromItunesFolder(services());
+    NSNotificationCenter::defaultCenter()->removeObserver(&reloads);
+    EXPECT_EQ(reloads, 1);
 
     const std::string elevation = StoragePaths::elevationPath()->cString();
     const std::string threeD = StoragePaths::packages3DPath()->cString();
