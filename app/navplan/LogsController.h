@@ -47,7 +47,9 @@ public:
     void initializeDB();
     // Only opens "logbook.sql" read-write.
     void openDB();
-    // Imports "flights.plist" (an array of dictionaries) once, then deletes it.
+    // Imports "flights.plist" (an array of dictionaries) once, in one
+    // transaction, then deletes it; when one flight cannot be stored none
+    // is, and the list stays for the next attempt.
     void upgradeDatabase();
 
     // Inserts the record (no "id", or an "id" of 0) or updates its row. A time

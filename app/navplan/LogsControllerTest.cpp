@@ -326,6 +326,44 @@ TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOn
     EXPECT_EQ(rows(again.get(), "PRAGMA table_info(flights)")->count(), 12u);
 }
 
+TEST_F(LogsControllerTest, ALegacyImportThatFailsMidwayStoresNothingAndTheRetryStoresEachFlightOnce)
+{
+    // The logbook refuses the second flight of the list, as a full disk would.
+    Ref<LogsController> first = opened();
+    ASSERT_TRUE(first->db()->executeQuery(nsString("CREATE TRIGGER refuse BEFORE INSERT ON flights "
+                                                   "WHEN NEW.aircraft_callsign = 'F-FAIL' "
+                                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                                              .get(),
+                                          nullptr));
+    TemporaryDevice::writeFile(documents() + "/flights.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+<dict><key>aircraftID</key><string>F-GONE</string><key>block_on</key><real>1700003300</real></dict>
+<dict><key>aircraftID</key><string>F-FAIL</string><key>block_on</key><real>1700007300</real></dict>
+<dict><key>aircraftID</key><string>F-GTRE</string><key>block_on</key><real>1700009300</real></dict>
+</array></plist>)");
+    {
+        CapturingDiagnostics diagnostics;
+        first->upgradeDatabase();
+        EXPECT_NE(diagnostics.text().find("were not imported"), std::string::npos) << diagnostics.text();
+    }
+    EXPECT_EQ(rows(first.get(), "SELECT id FROM flights")->count(), 0u) << "the first flight is not kept alone";
+    EXPECT_TRUE(std::filesystem::exists(documents() + "/flights.plist"));
+    EXPECT_TRUE(first->updateRecord(flight(1000, 5000, 1).get())) << "the logbook works on";
+
+    // The next launch, the logbook now accepting them all.
+    ASSERT_TRUE(first->db()->executeQuery(nsString("DROP TRIGGER refuse").get(), nullptr));
+    Ref<LogsController> next = opened();
+    EXPECT_EQ(rows(next.get(), "SELECT id FROM flights")->count(), 4u);
+    Ref<NSMutableArray> imported =
+        rows(next.get(), "SELECT aircraft_callsign FROM flights WHERE aircraft_callsign IS NOT NULL ORDER BY id");
+    std::string callsigns;
+    for (std::size_t i = 0; i < imported->count(); ++i)
+        callsigns += textOf(V::stringIn(dynamic_cast<NSDictionary*>(imported->objectAtIndex(i).get()),
+                                        "aircraft_callsign").get()) + " ";
+    EXPECT_EQ(callsigns, "F-GONE F-FAIL F-GTRE ");
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/flights.plist"));
+}
+
 TEST_F(LogsControllerTest, AnUnopenableLogbookFailsEveryCallClearly)
 {
     std::filesystem::create_directories(documents() + "/logbook.sql");  // a folder where the file should be
