@@ -8,6 +8,7 @@
 #include "app/navplan/FlightLogValues.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CivilTime.h"
+#include "platform/foundation/DamagedFiles.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"
@@ -185,6 +186,11 @@ void LogsController::initializeDB()
     if (files->fileExistsAtPath(oldDbPath().get()) && !files->fileExistsAtPath(dbPath().get()))
         (void)files->moveItemAtPath(oldDbPath().get(), dbPath().get(), nullptr);
     openDB();
+    if (db_->isDamaged()) {
+        db_->closeDB();
+        (void)DamagedFiles::setAside(dbPath()->text(), "logbook", kArea);
+        openDB();
+    }
 
     const Ref<NSArray> columns = db_->getInfoForTable(nsString("flights").get());
     if (!columns) {

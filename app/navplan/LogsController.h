@@ -42,8 +42,9 @@ public:
     Ref<NSString> legacyFlightsPath() const;
 
     // Renames "logbook.dat" to "logbook.sql" when only the old one exists,
-    // opens it read-write (creating it), creates the table or adds the
-    // `crew` column an older table lacks, then imports the legacy list.
+    // opens it read-write (creating it; a damaged file is kept aside and a
+    // new one made), creates the table or adds the `crew` column an older
+    // table lacks, then imports the legacy list.
     void initializeDB();
     // Only opens "logbook.sql" read-write.
     void openDB();

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/CaughtDamagedFiles.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -362,6 +363,46 @@ TEST_F(LogsControllerTest, ALegacyImportThatFailsMidwayStoresNothingAndTheRetryS
                                         "aircraft_callsign").get()) + " ";
     EXPECT_EQ(callsigns, "F-GONE F-FAIL F-GTRE ");
     EXPECT_FALSE(std::filesystem::exists(documents() + "/flights.plist"));
+}
+
+TEST_F(LogsControllerTest, ADamagedLogbookIsKeptAsideAndANewOneStarted)
+{
+    // A logbook of several pages, its bytes as they were whole.
+    std::string whole;
+    {
+        Ref<LogsController> logbook = opened();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(logbook->updateRecord(flight(1000 + i, 5000 + i, 1, "a remark long enough to fill pages").get()));
+        logbook->db()->closeDB();
+        whole = TemporaryDevice::readFile(documents() + "/logbook.sql");
+        ASSERT_GT(whole.size(), 3 * 4096u);
+    }
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", std::string(5000, 'x')},
+        {"cut after its second page", whole.substr(0, 2 * 4096)},
+        {"its header overwritten", std::string(100, '\0') + whole.substr(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaughtDamagedFiles caught;
+        CapturingDiagnostics diagnostics;
+        TemporaryDevice::writeFile(documents() + "/logbook.sql", c.content);
+        Ref<LogsController> logbook = opened();
+        ASSERT_EQ(caught.notices().size(), 1u) << diagnostics.text();
+        EXPECT_EQ(caught.notices()[0].what, "logbook");
+        EXPECT_EQ(TemporaryDevice::readFile(caught.notices()[0].keptAs), c.content) << "kept untouched";
+        EXPECT_EQ(caught.notices()[0].keptAs.rfind(documents() + "/logbook-damaged-", 0), 0u);
+        EXPECT_NE(diagnostics.text(Diagnostics::Level::warning, "app.navplan").find("is damaged"), std::string::npos);
+
+        EXPECT_EQ(logbook->allFlights()->count(), 0u);
+        EXPECT_TRUE(logbook->updateRecord(flight(1000, 5000, 1).get())) << "the new logbook works";
+        EXPECT_EQ(opened()->allFlights()->count(), 1u);
+        EXPECT_EQ(caught.notices().size(), 1u) << "told once";
+        std::filesystem::remove(caught.notices()[0].keptAs);
+    }
 }
 
 TEST_F(LogsControllerTest, AnUnopenableLogbookFailsEveryCallClearly)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/common/DamagedFileAlerts.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/documents/MailBackup.h"
 #include "app/documents/WebViewController.h"
@@ -138,6 +139,7 @@ VarnelAppDelegate::~VarnelAppDelegate()
 
 bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, NSDictionary* options)
 {
+    DamagedFileAlerts::install();
     Ref<NSObject> launchURL =
         options ? options->objectForKey(nsString(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
