@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/common/DamagedFileAlerts.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/documents/MailBackup.h"
 #include "app/documents/WebViewController.h"
@@ -14,6 +13,7 @@
 #include "app/navplan/NavplansController.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
+#include "app/shell/DamagedFileAlerts.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/common/IdleTimerRefCount.h"

@@ -1,4 +1,4 @@
-#include "app/common/DamagedFileAlerts.h"
+#include "app/shell/DamagedFileAlerts.h"
 
 #include <gtest/gtest.h>
 

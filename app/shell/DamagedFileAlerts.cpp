@@ -1,4 +1,4 @@
-#include "app/common/DamagedFileAlerts.h"
+#include "app/shell/DamagedFileAlerts.h"
 
 #include <string>
 #include <vector>
