@@ -151,6 +151,9 @@ protected:
         storeSetting("locationSources", list);
         sensors.makeManager();
         manager()->loadSourcesLayout();
+        // They write into this manager, never the process's shared one.
+        for (FakeAdapterClass* each : {&receiver, &simulator, &replay})
+            each->adapter()->setManager(manager());
         makeMap();
         map->setDataBar(nullptr);
         screen->setInstrument(map);
