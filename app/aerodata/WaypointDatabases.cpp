@@ -17,6 +17,7 @@
 #include "pelindor/aerodata/WaypointDatabaseRestore.h"
 #include "pelindor/aerodata/WaypointPrecedence.h"
 #include "pelindor/aerodata/WaypointTypes.h"
+#include "platform/foundation/DamagedFiles.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSData.h"
@@ -214,6 +215,10 @@ void WaypointDatabases::loadDatabase(NSObject* object)
         dataSources_.clear();
         dataSources_.push_back(SQLWrapperObjC::createSQLWrapperForDabaseAtPath(nsString(builtIn)));
     }
+    // A damaged user database is kept aside, and a new one is made as for a first start.
+    if (std::filesystem::is_regular_file(backupPath()) &&
+        SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(nsString(backupPath()))->isDamaged())
+        (void)DamagedFiles::setAside(backupPath(), "user waypoint database", "app.aerodata");
     if (!std::filesystem::exists(backupPath())) {
         std::error_code ignored;  // a missing template leaves a new, empty file
         std::filesystem::copy_file(NSBundle::mainBundle()->resourcePath()->text() + "/UserDatabase.sql", backupPath(),

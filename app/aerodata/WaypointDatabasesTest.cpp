@@ -11,7 +11,9 @@
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/testing/CaughtDamagedFiles.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/storage/StoragePaths.h"
 
@@ -69,6 +71,41 @@ TEST_F(WaypointDatabasesTest, NothingIsOpenUntilTheLoadAndTheLoadSpeaksForItsOwn
     ASSERT_GE(senders_.size(), 2u);
     for (const NSObject* sender : senders_)
         EXPECT_EQ(sender, selector.get());
+}
+
+TEST_F(WaypointDatabasesTest, ADamagedUserDatabaseIsKeptAsideAndANewOneStarted)
+{
+    const std::string template_ = TemporaryDevice::readFile(NSBundle::mainBundle()->resourcePath()->text() +
+                                                            "/UserDatabase.sql");
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", std::string(3000, '\x7f')},
+        {"its header overwritten", std::string(100, 'x') + template_.substr(100)},
+    };
+    const std::string folder = WaypointDatabases::databasesPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaughtDamagedFiles caught;
+        TemporaryDevice::writeFile(WaypointDatabases::backupPath(), c.content);
+        Ref<WaypointDatabases> databases = makeRef<WaypointDatabases>();
+        databases->loadDatabase();
+        ASSERT_EQ(caught.notices().size(), 1u);
+        EXPECT_EQ(caught.notices()[0].what, "user waypoint database");
+        EXPECT_EQ(TemporaryDevice::readFile(caught.notices()[0].keptAs), c.content) << "kept untouched";
+        EXPECT_EQ(caught.notices()[0].keptAs.rfind(folder + "/UserDatabase-damaged-", 0), 0u);
+
+        // The new one is the template, and takes user waypoints.
+        ASSERT_NE(databases->userDatabase(), nullptr);
+        EXPECT_FALSE(databases->userDatabase()->isDamaged());
+        EXPECT_TRUE(databases->userDatabase()->executeQuery(
+            NSString::stringWithUTF8String("INSERT INTO waypoints (waypoint_id) VALUES ('MYWPT')").get(), nullptr));
+        databases->loadDatabase();
+        EXPECT_EQ(caught.notices().size(), 1u) << "told once";
+        std::filesystem::remove(caught.notices()[0].keptAs);
+        std::filesystem::remove(WaypointDatabases::backupPath());
+    }
 }
 
 // The shared selector is a view on the shared databases: what it loads,

@@ -135,4 +135,90 @@ TEST_F(BigInstrumentViewControllerTest, ShownWithAFixTheBarReadsTheFlightAndIsPi
     screen->viewDidDisappear(false);
 }
 
+
+// The screen on a manager whose sources are a receiver, a flight simulator
+// and the replay, registered before the manager is made (it takes the replay
+// source then).
+class SourcedBigInstrumentTest : public MapViewTest {
+protected:
+    SourcedBigInstrumentTest()
+    {
+        map->setDataBar(nullptr);
+        map = nullptr;
+        Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(2);
+        list->addObject(sourceEntry("InputAdapterSystemGPS", true, true));
+        list->addObject(sourceEntry("InputAdapterXPlanePlugin", true, false));
+        storeSetting("locationSources", list);
+        sensors.makeManager();
+        manager()->loadSourcesLayout();
+        // They write into this manager, never the process's shared one.
+        for (FakeAdapterClass* each : {&receiver, &simulator, &replay})
+            each->adapter()->setManager(manager());
+        makeMap();
+        map->setDataBar(nullptr);
+        screen->setInstrument(map);
+        screen->setIdentifier("Map");
+    }
+    FakeAdapterClass& receiver = sensors.addSource("InputAdapterSystemGPS", {.make = "Internal", .model = "GPS"});
+    FakeAdapterClass& simulator = sensors.addSource(
+        "InputAdapterXPlanePlugin", {.simulator = true, .make = "X-Plane", .model = "Flight simulator"});
+    FakeAdapterClass& replay =
+        sensors.addSource(SensorsManager::kReplayClassName, {.make = "Internal", .model = "Flight replay"});
+    Ref<BigInstrumentViewController> screen = BigInstrumentViewController::tempController();
+};
+
+// A position that is not the aircraft's own never passes for one: while a
+// flight simulator or a replay gives it, an amber band above the bar names
+// the source as the sensors screens do; a real receiver's fix shows none.
+TEST_F(SourcedBigInstrumentTest, ASimulatedOrReplayedPositionIsNamedAboveTheBar)
+{
+    screen->viewWillAppear(false);
+    screen->viewDidAppear(false);
+
+    const struct {
+        const char* name;
+        FakeAdapterClass& source;
+        std::string band;  // empty: none
+        const char* picture;
+    } cases[] = {
+        {"receiver", receiver, "", "map-source-receiver.png"},
+        {"simulator", simulator, "X-Plane Flight simulator", "map-source-simulator.png"},
+        {"replay", replay, "Internal Flight replay", "map-source-replay.png"},
+        {"receiver again", receiver, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the case's source stands: the others are stopped.
+        for (FakeAdapterClass* each : {&receiver, &simulator, &replay})
+            if (each != &c.source && each->adapter()->status() != InputAdapterAbstract::kStatusStopped)
+                each->adapter()->stopAdapter();
+        if (c.source.adapter()->status() == InputAdapterAbstract::kStatusStopped)
+            c.source.adapter()->startAdapter();
+        c.source.adapter()->connect(true);
+        c.source.adapter()->deliver([](SensorsState& s) {
+            s.latitude = 43.66;
+            s.longitude = 7.2;
+            s.horizontalAccuracy = 5;
+            s.isLocationValid = true;
+        });
+        manager()->refreshLocationSources();
+        map->updateDisplay(nullptr);
+        UILabel* band = screen->dataBar()->sourceField();
+        EXPECT_EQ(band->isHidden(), c.band.empty());
+        if (!c.band.empty()) {
+            EXPECT_EQ(text(band), c.band);
+        }
+        if (!c.picture)
+            continue;
+        auto picture = harness.snapshot(c.picture, screen->view(), 1);
+        ASSERT_TRUE(picture);
+        // Amber at the band's left end, just above the bar; the map's own colours there otherwise.
+        const Rgba left = picture->pixels().at(4, 1024 - 55 - 10);
+        const bool amber = left.r > 200 && left.g > 130 && left.g < 200 && left.b < 60;
+        EXPECT_EQ(amber, !c.band.empty()) << int(left.r) << "," << int(left.g) << "," << int(left.b);
+    }
+    screen->viewWillDisappear(false);
+    screen->viewDidDisappear(false);
+}
+
 }  // namespace

@@ -29,10 +29,22 @@ GPSDataBar::GPSDataBar(const std::string& layout, CGRect frame) : UIView(frame),
     eetLabel_ = makeLabel(tablet ? 14 : 11, false);
     etaLabel_ = makeLabel(tablet ? 14 : 11, false);
     toWpField_ = makeLabel(tablet ? 14 : 11, false);
+    // Amber, above the bar, where the eye that reads the bar cannot miss it.
+    sourceField_ = makeLabel(tablet ? 14 : 11, true);
+    sourceField_->setTextColor(UIColor::blackColor());
+    sourceField_->setBackgroundColor(UIColor::colorWithRed(1, 0.65, 0, 0.9));
+    sourceField_->setTextAlignment(NSTextAlignmentCenter);
+    sourceField_->setHidden(true);
     accuracySymbol_ = makeRef<UIImageView>(CGRectMake(0, 0, 24, 24));
     legTypeImage_ = makeRef<UIImageView>(CGRectMake(0, 0, 24, 24));
     addSubview(accuracySymbol_);
     addSubview(legTypeImage_);
+}
+
+void GPSDataBar::setSimulatedSource(const std::string& name)
+{
+    sourceField_->setText(NSString::stringWithUTF8String(name.c_str()));
+    sourceField_->setHidden(name.empty());
 }
 
 Ref<UILabel> GPSDataBar::makeLabel(double size, bool bold)
@@ -67,4 +79,6 @@ void GPSDataBar::layoutSubviews()
     bearingLabel_->setFrame(CGRectMake(leg + part, half, part, half));
     eetLabel_->setFrame(CGRectMake(leg + 2 * part, 0, part, half));
     etaLabel_->setFrame(CGRectMake(leg + 2 * part, half, part, half));
+    const double band = layout_ == kTabletLayout ? 20 : 16;
+    sourceField_->setFrame(CGRectMake(0, -band, W, band));
 }

@@ -9,6 +9,8 @@
 
 // The map's data bar: ground or air speed, course, GPS accuracy, altitude and
 // height above ground, and the target leg's distance, bearing and times.
+// While the position is not the aircraft's own (a flight simulator or a
+// replay gives it), a band along the bar's top edge names its source.
 // Built in code for the two layouts the big instrument screen loads:
 // "GPSDataBar" (phone, 320 x 48) and "GPSDataBar_ipad" (tablet, 768 x 55).
 class GPSDataBar : public UIView {
@@ -34,6 +36,10 @@ public:
     UILabel* etaLabel() const noexcept { return etaLabel_.get(); }
     UILabel* toWpField() const noexcept { return toWpField_.get(); }
     UIImageView* legTypeImage() const noexcept { return legTypeImage_.get(); }
+    // The band naming a simulated or replayed source; hidden for a real one.
+    UILabel* sourceField() const noexcept { return sourceField_.get(); }
+    // Shows the band with the source's name, or hides it for an empty one.
+    void setSimulatedSource(const std::string& name);
 
     void layoutSubviews() override;
 
@@ -43,6 +49,6 @@ private:
 
     std::string layout_;
     Ref<UILabel> speedLabel_, speed_, trackModeLabel_, course_, accuracy_, altField_, altGNDField_;
-    Ref<UILabel> distanceLabel_, bearingLabel_, eetLabel_, etaLabel_, toWpField_;
+    Ref<UILabel> distanceLabel_, bearingLabel_, eetLabel_, etaLabel_, toWpField_, sourceField_;
     Ref<UIImageView> accuracySymbol_, legTypeImage_;
 };

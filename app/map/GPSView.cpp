@@ -542,6 +542,8 @@ void GPSView::updateDisplay(NSNotification* notification)
                                                   : sensors_->formattedAltitude(pressureAltitude - elevation));
         }
         dataBar_->accuracySymbol()->setImage(sensors_->accuracySymbol());
+        const bool simulated = now.source.isSimulator || now.source.isReplay;
+        dataBar_->setSimulatedSource(simulated ? now.source.title : std::string());
     }
     // The approach chart of the aerodrome ahead comes up by itself.
     if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager(); charts && !zooming_)

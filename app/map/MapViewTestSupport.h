@@ -15,13 +15,22 @@ protected:
     MapViewTest()
     {
         harness.useDevice(UIDeviceProfile::tablet());
+        dataBar = GPSDataBar::barForLayout(GPSDataBar::kTabletLayout);
+        makeMap();
+    }
+    ~MapViewTest() override { map->setDataBar(nullptr); }
+
+    // A new map view on the test's manager (made again by a test that
+    // registers sources first), with the data bar.
+    void makeMap()
+    {
+        if (map)
+            map->setDataBar(nullptr);
         map = makeRef<GPSView>(CGRectMake(0, 0, 768, 1024), manager());
         map->layoutSubviews();
-        dataBar = GPSDataBar::barForLayout(GPSDataBar::kTabletLayout);
         map->setDataBar(dataBar.get());
         map->updateUnits();
     }
-    ~MapViewTest() override { map->setDataBar(nullptr); }
 
     // A fix at a time stamp (seconds since 1970), with the state as a source
     // hands it over.

@@ -4,11 +4,11 @@
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PlatformClock.h"
 
 namespace {
 
@@ -71,6 +71,7 @@ FlightController::FlightController(TimeController* timeController, Ref<GPSEvents
 
 FlightController::~FlightController()
 {
+    cancelTrackWrite();
     eventsController_->setDelegate(nullptr);
     eventsController_->setTimeController(nullptr);
     if (timeController_->flightController() == this)
@@ -144,36 +145,70 @@ void FlightController::setPersistentState(const NSDictionary* state)
     eventsController_->setPersistentState(dynamic_cast<const NSDictionary*>(events.get()));
 }
 
-bool FlightController::writePersistentState() const
+std::string FlightController::persistentStateBytes() const
 {
     Ref<NSError> error;
     const Ref<NSData> data = NSPropertyListSerialization::dataWithPropertyList(persistentState().get(), &error);
-    const std::string path = persistentStatePath()->text();
-    if (data && NSFileManager::createFolder(persistentStatePath()->stringByDeletingLastPathComponent()->text(), &error) &&
-        data->writeToFile(path, 0644, &error))
-        return true;
-    Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "The flight state cannot be written to %s: %s",
-                              path.c_str(), error ? error->localizedDescription().c_str() : "unknown error");
-    return false;
+    if (data)
+        return std::string(static_cast<const char*>(data->bytes()), data->length());
+    Diagnostics::reportFormat(Diagnostics::Level::error, kArea, "The flight state cannot be written: %s",
+                              error ? error->localizedDescription().c_str() : "unknown error");
+    return {};
 }
 
-void FlightController::deletePersistentState() const
+bool FlightController::writePersistentState()
 {
-    (void)NSFileManager::defaultManager()->removeItemAtPath(persistentStatePath().get(), nullptr);
+    cancelTrackWrite();
+    lastWrite_ = PlatformClock::current().monotonicSeconds();
+    std::string bytes = persistentStateBytes();
+    return !bytes.empty() && stateWriter_.write(persistentStatePath()->text(), std::move(bytes));
 }
 
-void FlightController::persistChange()
+void FlightController::deletePersistentState()
 {
-    if (writesStateOnChange_ && !resetting_)
-        (void)writePersistentState();
+    cancelTrackWrite();
+    stateWriter_.remove(persistentStatePath()->text());
+}
+
+void FlightController::writeTrackSoon()
+{
+    if (trackWrite_)
+        return;  // it will write the state as it is then
+    const double wait = lastWrite_ + kTrackWriteInterval - PlatformClock::current().monotonicSeconds();
+    if (wait <= 0) {
+        writeTrackNow();
+        return;
+    }
+    trackWrite_ = NSTimer::scheduledTimerWithTimeInterval(wait, false, [this](NSTimer*) {
+        trackWrite_ = nullptr;
+        if (writesNow() && flightInProgress())
+            writeTrackNow();
+    });
+}
+
+void FlightController::writeTrackNow()
+{
+    lastWrite_ = PlatformClock::current().monotonicSeconds();
+    std::string bytes = persistentStateBytes();
+    if (!bytes.empty())
+        stateWriter_.writeLater(persistentStatePath()->text(), std::move(bytes));
+}
+
+void FlightController::cancelTrackWrite()
+{
+    if (trackWrite_)
+        trackWrite_->invalidate();
+    trackWrite_ = nullptr;
 }
 
 void FlightController::timeLogDidChange()
 {
-    persistChange();
+    if (writesNow())
+        (void)writePersistentState();
 }
 
 void FlightController::eventsStateDidChange()
 {
-    persistChange();
+    if (writesNow() && flightInProgress())
+        writeTrackSoon();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <limits>
+#include <string>
+
+#include "app/navplan/FlightStateWriter.h"
 #include "app/navplan/GPSEventsController.h"
 #include "app/navplan/LogsController.h"
 #include "app/navplan/TimeController.h"
@@ -7,6 +11,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 
 // The current flight: its identifier (the text of the date it began), its
@@ -16,10 +21,18 @@
 // for the next one.
 //
 // Once writing is on (the shell turns it on when the screens are loaded and
-// any saved state is back), every change of the time log or of the events
-// writes "State.plist", so a killed process loses nothing. Main thread.
+// any saved state is back), every change of the time log writes
+// "State.plist" before it returns, so a killed process never loses a time of
+// the log; the position fixes of a flight in progress write it at most every
+// kTrackWriteInterval seconds, without waiting for the disk, so a killed
+// process loses at most that much of the track; without a flight the fixes
+// write nothing. Every write goes through one writer thread, in order. Main
+// thread.
 class FlightController : public NSObject, public GPSEventsController::Delegate {
 public:
+    static constexpr double kTrackWriteInterval = 10;  // seconds
+
+
     // A controller of the shared current-flight time log, a new detector on
     // the sensors hub and the shared logbook.
     static Ref<FlightController> createFlightController();
@@ -60,14 +73,16 @@ public:
     // A missing key clears its property; a missing "timesstate" or
     // "eventsstate" clears the time log or the detector.
     void setPersistentState(const NSDictionary* state);
-    // Writes persistentState atomically to "State.plist"; false (with a
-    // report) when it cannot.
-    [[nodiscard]] bool writePersistentState() const;
-    void deletePersistentState() const;
+    // Writes persistentState atomically to "State.plist" and returns once it
+    // is on disk; false (with a report) when it cannot.
+    [[nodiscard]] bool writePersistentState();
+    void deletePersistentState();
+    // Returns once the writes already asked for are on disk.
+    void waitForStateWrites() { stateWriter_.waitUntilIdle(); }
 
     // Whether changes write "State.plist" (off until the shell turns it on).
     void setWritesStateOnChange(bool writes) { writesStateOnChange_ = writes; }
-    // The time log changed.
+    // The time log changed: written at once.
     void timeLogDidChange();
 
     // GPSEventsController::Delegate: accepted, nothing to do.
@@ -76,10 +91,18 @@ public:
     void didReachLandingSpeed() override {}
     void didReachCruiseAltitude() override {}
     void didApproachAnAirfield() override {}
+    // A fix changed the events' state: written within kTrackWriteInterval
+    // during a flight in progress.
     void eventsStateDidChange() override;
 
 private:
-    void persistChange();
+    bool writesNow() const { return writesStateOnChange_ && !resetting_; }
+    // persistentState as the bytes of "State.plist"; empty (with a report)
+    // when it cannot be made.
+    std::string persistentStateBytes() const;
+    void writeTrackSoon();
+    void writeTrackNow();
+    void cancelTrackWrite();
     static Ref<NSString> newFlightID();
 
     Ref<TimeController> timeController_;
@@ -90,4 +113,8 @@ private:
     Ref<NSString> checklistPath_;
     bool writesStateOnChange_ = false;
     bool resetting_ = false;
+    // Monotonic time of the last write; the pending track write.
+    double lastWrite_ = -std::numeric_limits<double>::infinity();
+    Ref<NSTimer> trackWrite_;
+    FlightStateWriter stateWriter_;
 };

@@ -15,6 +15,9 @@
 #include "app/navplan/GPSEventsTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
+#include "platform/foundation/NSData.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
@@ -33,6 +36,16 @@ constexpr double kTen = 1772359200;
 Ref<NSDate> at(double seconds)
 {
     return seconds > 0 ? NSDate::dateWithTimeIntervalSince1970(seconds) : nullptr;
+}
+
+// The distance flown in the bytes of a saved state; -1 without one.
+double flownDistanceIn(const std::string& bytes)
+{
+    const Ref<NSData> data = NSData::dataWithBytes(bytes.data(), bytes.size());
+    const Ref<NSObject> state = NSPropertyListSerialization::propertyListWithData(data.get(), nullptr);
+    const Ref<NSObject> events = V::objectIn(dynamic_cast<const NSDictionary*>(state.get()), "eventsstate");
+    const auto* dictionary = dynamic_cast<const NSDictionary*>(events.get());
+    return dictionary ? V::doubleIn(dictionary, "flownDistance") : -1;
 }
 
 // One launch of the application: a time log, a detector, a flight controller
@@ -138,9 +151,12 @@ TEST_F(FlightControllerTest, EveryChangeWritesTheStateOnceWritingIsOn)
 
     launch.inputs->speedValue = 20;
     launch.controller->eventsController()->didUpdateGPSInfo();
+    clock.advance(FlightController::kTrackWriteInterval);
+    NSRunLoop::mainRunLoop()->runOnce();
+    launch.controller->waitForStateWrites();
     saved = FlightController::readPersistentState(nsString(statePath()).get());
     const NSDictionary* events = dynamic_cast<const NSDictionary*>(V::objectIn(saved.get(), "eventsstate").get());
-    EXPECT_TRUE(V::boolIn(events, "didReach40KtsNotified")) << "so does an event";
+    EXPECT_TRUE(V::boolIn(events, "didReach40KtsNotified")) << "so does a fix, within the interval";
 
     // Resigning active while in the background changes nothing; termination writes.
     launch.lifecycle.handle(Moment::enterBackground);
@@ -160,6 +176,89 @@ TEST_F(FlightControllerTest, EveryChangeWritesTheStateOnceWritingIsOn)
     launch.lifecycle.handle(Moment::termination);
     EXPECT_EQ(storedFlights(), 1u);
     EXPECT_FALSE(stateWritten());
+}
+
+// What a process killed after any second of a flight would find on disk: the
+// writes asked for so far are done (a kill during a write leaves the one
+// before, whole), so the file must hold every time of the log set so far and
+// a track at most one write interval old; without a flight, nothing.
+TEST_F(FlightControllerTest, AKilledFlightLosesNoTimeAndAtMostOneIntervalOfTrack)
+{
+    Launch launch(logbook.get());
+    launch.lifecycle.handle(Moment::launch);
+    launch.lifecycle.handle(Moment::screensLoaded);
+    FakeInputs& inputs = *launch.inputs;
+    GPSEventsController& detector = *launch.controller->eventsController();
+
+    struct Second {
+        double distance;  // flown, as the detector has it
+        std::string onDisk;
+    };
+    std::vector<Second> seconds;
+    // One second of flight: the clock moves, a fix comes, the loop runs its
+    // timers, then the process is "killed".
+    auto fly = [&](double speed) {
+        clock.advance(1);
+        inputs.speedValue = speed;
+        inputs.longitude += speed > 0 ? 0.001 : 0;
+        detector.didUpdateGPSInfo();
+        NSRunLoop::mainRunLoop()->runOnce();
+        launch.controller->waitForStateWrites();
+        seconds.push_back({detector.flownDistance(), stateWritten() ? TemporaryDevice::readFile(statePath()) : ""});
+    };
+    auto onDisk = [&](const char* group, const char* key) {
+        const Ref<NSMutableDictionary> saved = FlightController::readPersistentState(nsString(statePath()).get());
+        const auto* entries = dynamic_cast<const NSDictionary*>(V::objectIn(saved.get(), group).get());
+        return V::doubleIn(entries, key);
+    };
+    // Since second `from`, the file is never older than one interval, and
+    // changes at most once per interval between the times of the log.
+    auto checkTrack = [&](std::size_t from, std::size_t to) {
+        std::size_t changes = 0;
+        for (std::size_t s = from; s < to; ++s) {
+            SCOPED_TRACE("second " + std::to_string(s));
+            const std::size_t oldest = s >= FlightController::kTrackWriteInterval
+                                           ? s - static_cast<std::size_t>(FlightController::kTrackWriteInterval)
+                                           : 0;
+            EXPECT_GE(flownDistanceIn(seconds[s].onDisk), seconds[oldest].distance);
+            changes += s > from && seconds[s].onDisk != seconds[s - 1].onDisk;
+        }
+        EXPECT_LE(changes, (to - from) / static_cast<std::size_t>(FlightController::kTrackWriteInterval) + 1);
+    };
+
+    for (int s = 0; s < 20; ++s)
+        fly(s < 10 ? 0 : 20);
+    EXPECT_FALSE(stateWritten()) << "no flight: the fixes write nothing, even moving";
+
+    launch.timeLog->setBlockOffDate(at(kTen + 20));
+    EXPECT_DOUBLE_EQ(onDisk("timesstate", "blockOffDate"), kTen + 20) << "written before the call returns";
+    for (int s = 0; s < 5; ++s)
+        fly(25);
+    launch.timeLog->setTakeOffDate(at(kTen + 25));
+    EXPECT_DOUBLE_EQ(onDisk("timesstate", "takeOffDate"), kTen + 25);
+    const std::size_t airborne = seconds.size();
+    for (int s = 0; s < 95; ++s)
+        fly(50);
+    ASSERT_GT(seconds.back().distance, 0);
+    checkTrack(airborne, seconds.size());
+    EXPECT_DOUBLE_EQ(onDisk("timesstate", "blockOffDate"), kTen + 20) << "the times stay";
+
+    launch.timeLog->setLandingDate(at(kTen + 120));
+    EXPECT_DOUBLE_EQ(onDisk("timesstate", "landingDate"), kTen + 120);
+    EXPECT_DOUBLE_EQ(onDisk("eventsstate", "flownDistance"), seconds.back().distance)
+        << "a time of the log writes the track as it is";
+    for (int s = 0; s < 5; ++s)
+        fly(5);
+    launch.timeLog->setBlockOnDate(at(kTen + 130));
+    EXPECT_DOUBLE_EQ(onDisk("timesstate", "blockOnDate"), kTen + 130);
+    const std::string finished = TemporaryDevice::readFile(statePath());
+    for (int s = 0; s < 30; ++s)
+        fly(s < 10 ? 5 : 25);
+    EXPECT_EQ(TemporaryDevice::readFile(statePath()), finished) << "the flight is over: fixes write nothing";
+
+    launch.lifecycle.handle(Moment::termination);
+    EXPECT_FALSE(stateWritten()) << "stored and reset at termination";
+    EXPECT_EQ(storedFlights(), 1u);
 }
 
 TEST_F(FlightControllerTest, RestoredStatesKeepTheirIdentifierAndChecklistsOnlyWhenGiven)

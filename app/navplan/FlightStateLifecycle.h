@@ -11,7 +11,8 @@
 // - launch: reads "State.plist" and keeps it until the screens are loaded;
 // - screens loaded: hands the kept state to the flight controller (with the
 //   current-flight alert when a flight is then in progress) and from then on
-//   every change writes "State.plist";
+//   changes write "State.plist" (each time of the log at once, the track of
+//   a flight in progress within 10 s: FlightController);
 // - resigning active (after the screens are loaded, unless in the
 //   background), entering the background (both only when "runInBackground"
 //   is off) and termination: a flight in progress is written, any other is

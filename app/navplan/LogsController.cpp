@@ -8,6 +8,7 @@
 #include "app/navplan/FlightLogValues.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CivilTime.h"
+#include "platform/foundation/DamagedFiles.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSFileManager.h"
@@ -185,6 +186,11 @@ void LogsController::initializeDB()
     if (files->fileExistsAtPath(oldDbPath().get()) && !files->fileExistsAtPath(dbPath().get()))
         (void)files->moveItemAtPath(oldDbPath().get(), dbPath().get(), nullptr);
     openDB();
+    if (db_->isDamaged()) {
+        db_->closeDB();
+        (void)DamagedFiles::setAside(dbPath()->text(), "logbook", kArea);
+        openDB();
+    }
 
     const Ref<NSArray> columns = db_->getInfoForTable(nsString("flights").get());
     if (!columns) {
@@ -224,10 +230,23 @@ void LogsController::upgradeDatabase()
                                   legacyFlightsPath()->UTF8String());
         return;
     }
+    // All or nothing: the list stays for the next launch when one flight
+    // cannot be stored, and none of it may be in the logbook by then.
+    if (!db_->executeQuery(nsString("BEGIN IMMEDIATE").get(), nullptr))
+        return;
     for (std::size_t i = 0; i < flights->count(); ++i)
         if (const auto* flight = dynamic_cast<const NSDictionary*>(flights->objectAtIndex(i).get()))
-            if (!updateRecord(legacyRecord(flight).get()))
-                return;  // kept for the next launch rather than lost
+            if (!updateRecord(legacyRecord(flight).get())) {
+                (void)db_->executeQuery(nsString("ROLLBACK").get(), nullptr);
+                Diagnostics::reportFormat(Diagnostics::Level::warning, kArea,
+                                          "The flights of %s were not imported; they will be at the next launch.",
+                                          legacyFlightsPath()->UTF8String());
+                return;
+            }
+    if (!db_->executeQuery(nsString("COMMIT").get(), nullptr)) {
+        (void)db_->executeQuery(nsString("ROLLBACK").get(), nullptr);
+        return;
+    }
     (void)NSFileManager::defaultManager()->removeItemAtPath(legacyFlightsPath().get(), nullptr);
 }
 

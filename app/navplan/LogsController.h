@@ -42,12 +42,15 @@ public:
     Ref<NSString> legacyFlightsPath() const;
 
     // Renames "logbook.dat" to "logbook.sql" when only the old one exists,
-    // opens it read-write (creating it), creates the table or adds the
-    // `crew` column an older table lacks, then imports the legacy list.
+    // opens it read-write (creating it; a damaged file is kept aside and a
+    // new one made), creates the table or adds the `crew` column an older
+    // table lacks, then imports the legacy list.
     void initializeDB();
     // Only opens "logbook.sql" read-write.
     void openDB();
-    // Imports "flights.plist" (an array of dictionaries) once, then deletes it.
+    // Imports "flights.plist" (an array of dictionaries) once, in one
+    // transaction, then deletes it; when one flight cannot be stored none
+    // is, and the list stays for the next attempt.
     void upgradeDatabase();
 
     // Inserts the record (no "id", or an "id" of 0) or updates its row. A time

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/CaughtDamagedFiles.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -324,6 +325,84 @@ TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOn
     Ref<LogsController> again = opened();
     EXPECT_EQ(rows(again.get(), "SELECT id FROM flights")->count(), 3u);
     EXPECT_EQ(rows(again.get(), "PRAGMA table_info(flights)")->count(), 12u);
+}
+
+TEST_F(LogsControllerTest, ALegacyImportThatFailsMidwayStoresNothingAndTheRetryStoresEachFlightOnce)
+{
+    // The logbook refuses the second flight of the list, as a full disk would.
+    Ref<LogsController> first = opened();
+    ASSERT_TRUE(first->db()->executeQuery(nsString("CREATE TRIGGER refuse BEFORE INSERT ON flights "
+                                                   "WHEN NEW.aircraft_callsign = 'F-FAIL' "
+                                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;")
+                                              .get(),
+                                          nullptr));
+    TemporaryDevice::writeFile(documents() + "/flights.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+<dict><key>aircraftID</key><string>F-GONE</string><key>block_on</key><real>1700003300</real></dict>
+<dict><key>aircraftID</key><string>F-FAIL</string><key>block_on</key><real>1700007300</real></dict>
+<dict><key>aircraftID</key><string>F-GTRE</string><key>block_on</key><real>1700009300</real></dict>
+</array></plist>)");
+    {
+        CapturingDiagnostics diagnostics;
+        first->upgradeDatabase();
+        EXPECT_NE(diagnostics.text().find("were not imported"), std::string::npos) << diagnostics.text();
+    }
+    EXPECT_EQ(rows(first.get(), "SELECT id FROM flights")->count(), 0u) << "the first flight is not kept alone";
+    EXPECT_TRUE(std::filesystem::exists(documents() + "/flights.plist"));
+    EXPECT_TRUE(first->updateRecord(flight(1000, 5000, 1).get())) << "the logbook works on";
+
+    // The next launch, the logbook now accepting them all.
+    ASSERT_TRUE(first->db()->executeQuery(nsString("DROP TRIGGER refuse").get(), nullptr));
+    Ref<LogsController> next = opened();
+    EXPECT_EQ(rows(next.get(), "SELECT id FROM flights")->count(), 4u);
+    Ref<NSMutableArray> imported =
+        rows(next.get(), "SELECT aircraft_callsign FROM flights WHERE aircraft_callsign IS NOT NULL ORDER BY id");
+    std::string callsigns;
+    for (std::size_t i = 0; i < imported->count(); ++i)
+        callsigns += textOf(V::stringIn(dynamic_cast<NSDictionary*>(imported->objectAtIndex(i).get()),
+                                        "aircraft_callsign").get()) + " ";
+    EXPECT_EQ(callsigns, "F-GONE F-FAIL F-GTRE ");
+    EXPECT_FALSE(std::filesystem::exists(documents() + "/flights.plist"));
+}
+
+TEST_F(LogsControllerTest, ADamagedLogbookIsKeptAsideAndANewOneStarted)
+{
+    // A logbook of several pages, its bytes as they were whole.
+    std::string whole;
+    {
+        Ref<LogsController> logbook = opened();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(logbook->updateRecord(flight(1000 + i, 5000 + i, 1, "a remark long enough to fill pages").get()));
+        logbook->db()->closeDB();
+        whole = TemporaryDevice::readFile(documents() + "/logbook.sql");
+        ASSERT_GT(whole.size(), 3 * 4096u);
+    }
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", std::string(5000, 'x')},
+        {"cut after its second page", whole.substr(0, 2 * 4096)},
+        {"its header overwritten", std::string(100, '\0') + whole.substr(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaughtDamagedFiles caught;
+        CapturingDiagnostics diagnostics;
+        TemporaryDevice::writeFile(documents() + "/logbook.sql", c.content);
+        Ref<LogsController> logbook = opened();
+        ASSERT_EQ(caught.notices().size(), 1u) << diagnostics.text();
+        EXPECT_EQ(caught.notices()[0].what, "logbook");
+        EXPECT_EQ(TemporaryDevice::readFile(caught.notices()[0].keptAs), c.content) << "kept untouched";
+        EXPECT_EQ(caught.notices()[0].keptAs.rfind(documents() + "/logbook-damaged-", 0), 0u);
+        EXPECT_NE(diagnostics.text(Diagnostics::Level::warning, "app.navplan").find("is damaged"), std::string::npos);
+
+        EXPECT_EQ(logbook->allFlights()->count(), 0u);
+        EXPECT_TRUE(logbook->updateRecord(flight(1000, 5000, 1).get())) << "the new logbook works";
+        EXPECT_EQ(opened()->allFlights()->count(), 1u);
+        EXPECT_EQ(caught.notices().size(), 1u) << "told once";
+        std::filesystem::remove(caught.notices()[0].keptAs);
+    }
 }
 
 TEST_F(LogsControllerTest, AnUnopenableLogbookFailsEveryCallClearly)

@@ -36,6 +36,8 @@ public:
     const InputAdapterClass& adapterClass() const noexcept { return adapterClass_; }
     const std::string& make() const noexcept { return make_; }
     const std::string& model() const noexcept { return model_; }
+    // The make and model, as the sensors screens name a source ("X-Plane Flight simulator").
+    std::string title() const { return make_ + " " + model_; }
     const std::string& adapterDescription() const noexcept { return description_; }
     double refreshRate() const noexcept { return refreshRate_; }
 

@@ -69,6 +69,7 @@ struct FakeAdapterTraits {
     bool standard = true;
     bool compatible = true;
     bool simulator = false;
+    std::string make = "Unknown", model = "Unknown";
 };
 
 class FakeAdapterClass : public InputAdapterClass {
@@ -88,6 +89,8 @@ public:
 
     std::string name() const override { return name_; }
     std::string shortID() const override { return name_; }
+    std::string make() const override { return traits_.make; }
+    std::string model() const override { return traits_.model; }
     bool defaultOn() const override { return traits_.defaultOn; }
     bool isStandard() const override { return traits_.standard; }
     bool deviceCompatible() const override { return compatible_; }

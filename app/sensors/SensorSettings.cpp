@@ -106,7 +106,7 @@ Ref<UITableViewCell> SensorSettings::tableView_cellForRowAtIndexPath(UITableView
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
     }
     if (indexPath->row() == 0) {
-        cell->textLabel()->setText(nsString(source_->make() + " " + source_->model()));
+        cell->textLabel()->setText(nsString(source_->title()));
         cell->detailTextLabel()->setText(nsString("Make & model"));
     } else {
         cell->textLabel()->setText(nsString(source_->adapterDescription()));

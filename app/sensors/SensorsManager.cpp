@@ -643,6 +643,7 @@ SensorsSnapshot SensorsManager::snapshot() const
     SensorsSnapshot published = state().snapshot();
     if (Ref<InputAdapterAbstract> source = getLocationSource()) {
         published.source.name = source->adapterClass().name();
+        published.source.title = source->title();
         published.source.isSimulator = source->adapterClass().isSimulator();
         published.source.isReplay = source == replaySource_;
     }

@@ -12,6 +12,8 @@ struct SensorsSnapshot {
     struct Source {
         // The adapter's class ("InputAdapterSystemGPS"); empty for none.
         std::string name;
+        // Its make and model, as the sensors screens show them ("X-Plane Flight simulator").
+        std::string title;
         // Fed by a flight simulator on another machine.
         bool isSimulator = false;
         // A recorded flight played back.

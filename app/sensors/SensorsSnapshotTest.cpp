@@ -102,7 +102,8 @@ protected:
         manager->refreshLocationSources();
     }
     FakeAdapterClass& module = addSource("InputAdapterAHRS_G_MINI");
-    FakeAdapterClass& xplane = addSource("InputAdapterXPlanePlugin", {.simulator = true});
+    FakeAdapterClass& xplane =
+        addSource("InputAdapterXPlanePlugin", {.simulator = true, .make = "X-Plane", .model = "Flight simulator"});
 };
 
 TEST_F(SensorsSnapshotSourceTest, TheSnapshotNamesTheSourceThatStands)
@@ -114,6 +115,7 @@ TEST_F(SensorsSnapshotSourceTest, TheSnapshotNamesTheSourceThatStands)
     fix(xplane.adapter(), 47.25);
     SensorsSnapshot snapshot = manager->snapshot();
     EXPECT_EQ(snapshot.source.name, "InputAdapterXPlanePlugin");
+    EXPECT_EQ(snapshot.source.title, "X-Plane Flight simulator") << "as the sensors screens name it";
     EXPECT_TRUE(snapshot.source.isSimulator);
     EXPECT_FALSE(snapshot.source.isReplay);
     EXPECT_EQ(snapshot.latitude, 47.25);

@@ -88,7 +88,7 @@ Ref<UITableViewCell> SensorsViewController::tableView_cellForRowAtIndexPath(UITa
     if (indexPath->row() >= static_cast<long>(sources.size()))
         return cell;
     const Ref<InputAdapterAbstract>& source = sources[indexPath->row()];
-    cell->textLabel()->setText(nsString(source->make() + " " + source->model()));
+    cell->textLabel()->setText(nsString(source->title()));
     cell->detailTextLabel()->setText(nsString(source->adapterDescription()));
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     cell->imageView()->setImage(source->statusImage());

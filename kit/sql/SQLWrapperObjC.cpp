@@ -308,6 +308,26 @@ bool SQLWrapperObjC::useKey()
     return false;
 }
 
+bool SQLWrapperObjC::isDamaged()
+{
+    std::lock_guard lock(lock_);
+    if (!database_)
+        return false;
+    sqlite3_stmt* check = nullptr;
+    int result = sqlite3_prepare_v2(database_.get(), "PRAGMA quick_check(1)", -1, &check, nullptr);
+    bool whole = false;
+    if (result == SQLITE_OK && (result = sqlite3_step(check)) == SQLITE_ROW) {
+        const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        whole = verdict && std::string_view(verdict) == "ok";
+    }
+    sqlite3_finalize(check);
+    if (result == SQLITE_ROW)
+        return !whole;
+    // Only a file SQLite finds damaged counts; a busy or locked one is whole.
+    const int primary = result & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 bool SQLWrapperObjC::executeQuery(const NSString* query, NSMutableArray* resultStorage, const NSArray* parameters)
 {
     return run(query, resultStorage, parameters, nullptr);

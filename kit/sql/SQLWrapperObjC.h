@@ -78,6 +78,9 @@ public:
     long long maxIDFromTable(const NSString* table);
     // -1 when closed.
     long long getLastInsertedID();
+    // Whether the open file is no database or a damaged one (SQLite's quick
+    // check); false when it is whole, or closed.
+    bool isDamaged();
 
     Ref<NSString> dbPath() const { return dbPath_; }
     void setDbPath(Ref<NSString> dbPath) { dbPath_ = std::move(dbPath); }

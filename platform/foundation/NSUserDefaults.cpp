@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/diagnostics/Diagnostics.h"
+#include "platform/foundation/DamagedFiles.h"
 #include "platform/foundation/DeviceHome.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSBundle.h"
@@ -43,7 +45,8 @@ Ref<NSMutableDictionary> readSettings(const std::string& path)
     Ref<NSObject> content = NSPropertyListSerialization::propertyListWithData(data.get(), nullptr);
     if (auto* settings = dynamic_cast<NSMutableDictionary*>(content.get()))
         return Ref<NSMutableDictionary>(settings);
-    NSLog("The settings in %s are not a property list of settings; they start empty", path.c_str());
+    // Kept aside rather than overwritten by the next change.
+    (void)DamagedFiles::setAside(path, "settings", Diagnostics::kPlatformLogArea);
     return NSMutableDictionary::dictionaryWithCapacity(16);
 }
 

@@ -25,7 +25,9 @@ public:
     // asked for; a new instance once the home (or the bundle identifier)
     // has changed.
     static Ref<NSUserDefaults> standardUserDefaults();
-    // Defaults kept in the given file, read from it now.
+    // Defaults kept in the given file, read from it now. A file that is no
+    // property list of settings is kept aside (DamagedFiles) and the
+    // defaults start empty.
     static Ref<NSUserDefaults> defaultsWithFile(const std::string& path);
 
     // Every key with its value (a copy).

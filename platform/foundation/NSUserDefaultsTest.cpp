@@ -13,6 +13,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNull.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/testing/CaughtDamagedFiles.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -158,13 +159,33 @@ TEST_F(NSUserDefaultsTest, AFailedWriteIsRetriedBySynchronize)
     EXPECT_TRUE(defaults->synchronize());
 }
 
-TEST_F(NSUserDefaultsTest, StartsEmptyFromAFileThatIsNotASettingsList)
+TEST_F(NSUserDefaultsTest, ADamagedSettingsFileIsKeptAsideAndTheDefaultsStartEmpty)
 {
-    TemporaryDevice::writeFile(settingsFile(), "not a property list");
-    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    EXPECT_EQ(defaults->dictionaryRepresentation()->count(), 0u);
-    defaults->setObject(nsString("v"), nsString("k"));
-    EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 1u);
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"garbage", "not a property list"},
+        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>home</key><string>ED"},
+        {"a list, not settings", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"},
+    };
+    const std::string folder = device.home() + "/Library/Preferences";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaughtDamagedFiles caught;
+        TemporaryDevice::writeFile(settingsFile(), c.content);
+        Ref<NSUserDefaults> defaults = NSUserDefaults::defaultsWithFile(settingsFile());
+        EXPECT_EQ(defaults->dictionaryRepresentation()->count(), 0u);
+        ASSERT_EQ(caught.notices().size(), 1u);
+        EXPECT_EQ(caught.notices()[0].what, "settings");
+        EXPECT_EQ(TemporaryDevice::readFile(caught.notices()[0].keptAs), c.content) << "kept whole";
+        EXPECT_EQ(caught.notices()[0].keptAs.rfind(folder + "/ch.quorvik.pld-damaged-", 0), 0u);
+
+        defaults->setObject(nsString("v"), nsString("k"));
+        EXPECT_EQ(NSUserDefaults::defaultsWithFile(settingsFile())->dictionaryRepresentation()->count(), 1u);
+        EXPECT_EQ(caught.notices().size(), 1u) << "the new file is whole";
+        std::filesystem::remove(caught.notices()[0].keptAs);
+    }
 }
 
 }  // namespace

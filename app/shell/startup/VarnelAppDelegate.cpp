@@ -13,6 +13,7 @@
 #include "app/navplan/NavplansController.h"
 #include "app/navplan/TimeController.h"
 #include "app/sensors/SensorsManager.h"
+#include "app/shell/DamagedFileAlerts.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/root/DisclaimerView.h"
@@ -140,6 +141,7 @@ VarnelAppDelegate::~VarnelAppDelegate()
 
 bool VarnelAppDelegate::application_didFinishLaunchingWithOptions(UIApplication* application, NSDictionary* options)
 {
+    DamagedFileAlerts::install();
     Ref<NSObject> launchURL =
         options ? options->objectForKey(nsString(UIApplicationLaunchOptionsURLKey).get()) : nullptr;
     StoragePathsObjc::cleanupOldFiles();
