@@ -14,6 +14,7 @@
 #include "app/navplan/FlightController.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/shell/startup/PelindorProgramTestSupport.h"
+#include "app/shell/startup/PilotDefaultsTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/posix/FileDescriptor.h"
@@ -70,6 +71,8 @@ TEST(FlightStateKillTest, AProgramKilledInTheAirKeepsItsTimesAndTheTrackItHadWri
     const FileDescriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     ASSERT_TRUE(watch.isValid());
     ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), IN_MOVED_TO), 0);
+
+    ASSERT_TRUE(settleStartScreens());
 
     SavedFlight seen;
     bool killed = false;

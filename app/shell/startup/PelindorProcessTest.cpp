@@ -20,6 +20,7 @@
 #include "app/navplan/LogsController.h"
 #include "app/navplan/TimeController.h"
 #include "app/shell/startup/PelindorProgramTestSupport.h"
+#include "app/shell/startup/PilotDefaultsTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -256,12 +257,7 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
     const std::string csv = device.root() + "/flight.csv", pictures = device.root() + "/pictures";
     TemporaryDevice::writeFile(csv, track);
     std::filesystem::create_directories(pictures);
-    // As in the demo, the pilot accepted the disclaimer and turned the
-    // other-products screen off long ago: nothing covers the main screen.
-    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
-    defaults->setObject(NSNumber::numberWithBool(false), nsString("showAdvertAgain"));
-    ASSERT_TRUE(defaults->synchronize());
+    ASSERT_TRUE(settleStartScreens());
     std::string output;
     // The run time only bounds a pilot that never finishes.
     const int status = runPelindor({PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off", "--network",
