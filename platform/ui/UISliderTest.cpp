@@ -1,4 +1,3 @@
-#include "platform/testing/BuildFolders.h"
 #include "platform/ui/UISlider.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"

@@ -1,4 +1,3 @@
-#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseTextWriter.h"
 
 #include <gtest/gtest.h>
@@ -240,7 +239,8 @@ BaseRef<BaseObject> escapesAndNumbers()
 // a line break, the text, a line break.
 std::map<std::string, std::string> expectedTexts()
 {
-    std::ifstream file(BuildFolders::source().string() + "/qlx/core/testdata/text-writer-texts.txt", std::ios::binary);
+    // The tests run in their area's folder (qlx/), as every test does.
+    std::ifstream file("core/testdata/text-writer-texts.txt", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::map<std::string, std::string> texts;
     size_t at = 0;

@@ -1,4 +1,3 @@
-#include "platform/testing/BuildFolders.h"
 #include "qlx/http/HTTPResponseDAV.h"
 
 #include <fcntl.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/dnssd/DNSSDTestSupport.h"
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/eventloop/BaseEventLoop.h"

@@ -1,6 +1,6 @@
-#include "platform/testing/BuildFolders.h"
 #include "tools/map_artwork/ObstacleArtwork.h"
 
+#include "platform/testing/BuildFolders.h"
 #include "pelindor/aerodata/ObstaclesSymbols.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/testing/TestBitmap.h"

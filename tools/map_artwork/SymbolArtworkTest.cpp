@@ -1,8 +1,8 @@
-#include "platform/testing/BuildFolders.h"
 #include "tools/map_artwork/SymbolArtwork.h"
 #include "tools/map_artwork/AircraftSymbolArtwork.h"
 #include "tools/map_artwork/OverlayArtwork.h"
 
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
 #include "tools/map_artwork/ArtworkTestSupport.h"

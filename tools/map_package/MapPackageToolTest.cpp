@@ -1,4 +1,3 @@
-#include "platform/testing/BuildFolders.h"
 #include "tools/map_package/MapPackageTool.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/TestBitmap.h"
 #include "tools/map_package/PngEncoder.h"
