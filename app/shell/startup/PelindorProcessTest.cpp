@@ -27,6 +27,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
 
 namespace {
@@ -123,6 +124,30 @@ Ref<NSNumber> number(double value)
     return NSNumber::numberWithDouble(value);
 }
 
+std::string pictureName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "main-%04d.png", index);
+    return name;
+}
+
+// Waits (bounded) for the first picture the program takes of its screen
+// after it said it runs, and gives its path, or "" when none came. The
+// pictures are written one after another, so that one is whole once the
+// next exists.
+std::string firstPictureAfterStart(const std::filesystem::path& folder)
+{
+    int taken = 0;
+    while (std::filesystem::exists(folder / pictureName(taken)))
+        ++taken;
+    for (int wait = 0; wait < 600; ++wait) {
+        if (std::filesystem::exists(folder / pictureName(taken + 1)))
+            return (folder / pictureName(taken)).string();
+        ::usleep(50 * 1000);
+    }
+    return {};
+}
+
 TEST(PelindorProcessTest, TheMapAndTheInstrumentsComeBackAsTheyWereLeft)
 {
     TemporaryDevice device;
@@ -150,14 +175,30 @@ TEST(PelindorProcessTest, TheMapAndTheInstrumentsComeBackAsTheyWereLeft)
         defaults->setObject(NSNumber::numberWithBool(true), nsString("disableDisclaimer"));
         ASSERT_TRUE(defaults->synchronize());
     }
-    const std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
-                                                "--device", "tablet", "--network", "none"};
+    const std::filesystem::path pictures = std::filesystem::path(device.home()) / "pictures";
+    std::filesystem::create_directories(pictures);
     // Two starts, each ended as a pilot's would be: what the first brought
-    // back and saved, the second brings back again.
-    for (const char* start : {"first start", "second start"}) {
-        SCOPED_TRACE(start);
+    // back and saved, the second brings back again, and its screen is kept.
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second start" : "first start");
+        std::vector<std::string> arguments = {PELINDOR_EXECUTABLE, "--home", device.home(), "--online", "off",
+                                              "--device", "tablet", "--network", "none"};
+        if (second)
+            arguments.insert(arguments.end(), {"--snapshots", pictures.string(), "--snapshot-interval", "0.25"});
         std::string output;
-        ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output), 0) << output;
+        std::string picture;
+        ASSERT_EQ(runUntilSignalled(arguments, SIGTERM, &output,
+                                    [&] {
+                                        if (second)
+                                            picture = firstPictureAfterStart(pictures);
+                                    }),
+                  0)
+            << output;
+        if (second) {
+            ASSERT_FALSE(picture.empty()) << "no picture of the screen after the restart\n" << output;
+            std::filesystem::copy_file(picture, BuildFolders::snapshots() + "/shell-restart-restored-map-tablet.png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         // The scale went through the map (which keeps it within its bounds)
         // and back into the file: restored, then saved.
         EXPECT_FLOAT_EQ(savedNumber("Map", "currentScale"), 1125);
