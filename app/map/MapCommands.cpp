@@ -186,6 +186,8 @@ void MapCommands::selectPOI()
 
 void MapCommands::waypointAction()
 {
+    if (Ref<UIPopoverController> popover = std::move(view_.waypointPopOver_))
+        popover->dismissPopoverAnimated(true);
     if (!closestWaypoint_)
         return;
     affectPointActionSheet_ =

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "app/instruments/AbstractInstrumentView.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/Ref.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIViewController.h"
 
+class AbstractInstrumentView;
 class GPSView;
 class MapState;
 
@@ -76,8 +76,9 @@ public:
     void setTemporaryWaypoint(Ref<NSDictionary> waypoint) { temporaryWaypoint_ = std::move(waypoint); }
     // The route points the map shows for editing.
     NSMutableArray* flightPlan() const noexcept { return flightPlan_.get(); }
-    // Outside edit mode: the sheet that gives the picked waypoint to the map
-    // or to the HSI, VOR or ADF; nothing without a picked waypoint.
+    // The waypoint popover goes; then, outside edit mode, the sheet that
+    // gives the picked waypoint to the map or to the HSI, VOR or ADF
+    // (nothing without a picked waypoint).
     void waypointAction();
     // The sheet of a long touch on an empty place (the temporary waypoint
     // is set first): direct to it (or add it to the route in edit mode), or

@@ -225,8 +225,9 @@ TEST_F(MapCommandsTest, TheSelectSheetAnswersByIndex)
         sheet->tapButtonAtIndex(c.index);
         EXPECT_EQ(identifierOf(map->selectedWaypoint()), c.target);
         EXPECT_EQ(selector.opened, c.searches);
-        if (c.searches)
+        if (c.searches) {
             EXPECT_EQ(selector.owner, map.get());
+        }
         EXPECT_EQ(commands().selectActionSheet(), nullptr) << "the sheet is let go";
     }
     InstrumentWaypointSelector::install(nullptr);
@@ -235,8 +236,11 @@ TEST_F(MapCommandsTest, TheSelectSheetAnswersByIndex)
 TEST_F(MapCommandsTest, APickedWaypointGoesToTheMapOrTheInstrumentOfTheAnswer)
 {
     Ref<AbstractInstrumentView> hsi = instrument(), vor = instrument(), adf = instrument();
-    MapCommands::install({.hsi = [&] { return hsi.get(); }, .vor = [&] { return vor.get(); },
-                          .adf = [&] { return adf.get(); }});
+    MapCommands::Outside outside;
+    outside.hsi = [&] { return hsi.get(); };
+    outside.vor = [&] { return vor.get(); };
+    outside.adf = [&] { return adf.get(); };
+    MapCommands::install(outside);
     AlertPresenter::sharedPresenter()->reset();
     map->waypointAction(nullptr);
     EXPECT_TRUE(AlertPresenter::sharedPresenter()->shownActionSheets().empty()) << "nothing picked, nothing asked";
@@ -272,10 +276,12 @@ TEST_F(MapCommandsTest, APickedWaypointGoesToTheMapOrTheInstrumentOfTheAnswer)
 TEST_F(MapCommandsTest, TheNewWaypointSheetGoesDirectOrToTheEditorAndAlwaysDropsTheOfferedPoint)
 {
     std::vector<std::string> edited;
-    MapCommands::install({.waypointEditor = [&](NSDictionary* w) {
+    MapCommands::Outside outside;
+    outside.waypointEditor = [&](NSDictionary* w) {
         edited.push_back(identifierOf(w));
         return makeRef<UIViewController>();
-    }});
+    };
+    MapCommands::install(outside);
     harness.show(makeRef<UIViewController>());
     struct Case {
         long index;
@@ -419,8 +425,9 @@ TEST_F(MapCommandsTest, TheControlButtonsStandInTheParentAndTheSettingsButtonOnl
         EXPECT_TRUE(map->playerButton()->isHidden()) << "no replay running";
         UIButton* settings = commands().settingsButton();
         EXPECT_EQ(settings && settings->superview() == parent.get(), c.settings);
-        if (c.settings)
+        if (c.settings) {
             EXPECT_EQ(settings->frame(), CGRectMake(5, 55, 40, 40));
+        }
         EXPECT_TRUE(map->displayNavInfo()) << "the data bar is shown";
         EXPECT_EQ(dataBar->superview(), parent.get());
 
@@ -435,11 +442,13 @@ TEST_F(MapCommandsTest, TheControlButtonsStandInTheParentAndTheSettingsButtonOnl
 TEST_F(MapCommandsTest, TheProfileGoesUnderTheMapOnlyWhenTheSettingsAskForIt)
 {
     std::vector<UIView*> below;
-    MapCommands::install({.displayViewBelow = [&](UIView* view) {
+    MapCommands::Outside outside;
+    outside.displayViewBelow = [&](UIView* view) {
         below.push_back(view);
         if (view)
             parent->addSubview(Ref<UIView>(view));
-    }});
+    };
+    MapCommands::install(outside);
     struct Case {
         long graph, active3D;
         bool shown;
@@ -462,7 +471,9 @@ TEST_F(MapCommandsTest, TheProfileGoesUnderTheMapOnlyWhenTheSettingsAskForIt)
 TEST_F(MapCommandsTest, TheNavigationInstrumentFollowsTheTargetUnlessTheSettingOrEditModeSaysNo)
 {
     Ref<AbstractInstrumentView> nav = instrument();
-    MapCommands::install({.navigation = [&] { return nav.get(); }});
+    MapCommands::Outside outside;
+    outside.navigation = [&] { return nav.get(); };
+    MapCommands::install(outside);
     struct Case {
         long setting;
         bool edit;

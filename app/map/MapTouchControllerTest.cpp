@@ -327,7 +327,10 @@ TEST_F(MapTouchTest, AStillFingerFiresTheLongTouchAndAMovingOneDisarmsIt)
 {
     std::vector<CGPoint> long_;
     std::vector<CGPoint> taps;
-    touches().setActions({.tap = [&](CGPoint p) { taps.push_back(p); }, .longTouch = [&](CGPoint p) { long_.push_back(p); }});
+    MapTouchController::Actions actions;
+    actions.tap = [&](CGPoint p) { taps.push_back(p); };
+    actions.longTouch = [&](CGPoint p) { long_.push_back(p); };
+    touches().setActions(actions);
     UITouchSet still = UIDriver::touchDown(map.get(), {CGPointMake(384, 512)});
     sensors.clock.advance(1.2);
     while (sensors.loop->runOnce()) {
@@ -347,6 +350,23 @@ TEST_F(MapTouchTest, AStillFingerFiresTheLongTouchAndAMovingOneDisarmsIt)
     UIDriver::touchUp(moved);
     EXPECT_EQ(taps.size(), 1u) << "a pan is no tap";
     touches().setActions({});
+}
+
+TEST_F(MapTouchTest, ACancelledGestureLeavesNothingBehind)
+{
+    UITouchSet fingers = UIDriver::touchDown(map.get(), {CGPointMake(300, 500), CGPointMake(500, 500)});
+    UIDriver::touchMove(fingers, map.get(), {CGPointMake(300, 500), CGPointMake(700, 500)});
+    ASSERT_TRUE(map->zooming());
+    UIDriver::touchCancel(fingers);
+    EXPECT_FALSE(map->zooming());
+    EXPECT_DOUBLE_EQ(map->currentScaleFactor(), 1);
+    EXPECT_FALSE(map->manualMode());
+    EXPECT_DOUBLE_EQ(touches().xDisplayOffset(), 0);
+
+    // The pair is forgotten: one new finger pans.
+    map->setPanned(true);
+    UIDriver::touchUp(drag(CGPointMake(300, 500), {CGPointMake(300, 400)}));
+    EXPECT_LT(map->currentPanLatitude(), 43.6);
 }
 
 TEST_F(MapTouchTest, ATouchConvertsIntoTheDrawnLayersTurnedWithTheMap)
