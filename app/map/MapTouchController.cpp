@@ -81,7 +81,9 @@ void MapTouchController::touchesBegan(const UITouchSet& touches)
     const std::vector<UITouch*> all = fingers();
     if (all.size() > 2)
         return;
-    view_.hideReplayToolbar();
+    // The replay bar leaves the screen; its button stays to bring it back.
+    if (UIView* bar = view_.replayToolbar())
+        bar->removeFromSuperview();
     if (all.size() == 2) {
         if (initialTouches_.empty())
             initialTouches_ = {Ref<UITouch>(all[0]), Ref<UITouch>(all[1])};

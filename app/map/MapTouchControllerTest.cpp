@@ -369,6 +369,25 @@ TEST_F(MapTouchTest, ACancelledGestureLeavesNothingBehind)
     EXPECT_LT(map->currentPanLatitude(), 43.6);
 }
 
+TEST_F(MapTouchTest, ATouchTakesTheReplayBarOffTheScreenAndItsButtonBringsItBack)
+{
+    auto bar = makeRef<UIView>(CGRectMake(0, 0, 320, 44));
+    MapCommands::Outside outside;
+    outside.replayToolbar = [&] { return bar.get(); };
+    MapCommands::install(outside);
+    map->buildControlButtons();
+    map->displayReplayToolbar(nullptr);
+    map->updatePlayerButton();
+    ASSERT_EQ(bar->superview(), parent.get());
+
+    tapAt(CGPointMake(400, 600));
+    EXPECT_EQ(bar->superview(), nullptr);
+    EXPECT_FALSE(map->playerButton()->isHidden()) << "the replay still runs";
+    map->playerButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(bar->superview(), parent.get());
+    MapCommands::install({});
+}
+
 TEST_F(MapTouchTest, ATouchConvertsIntoTheDrawnLayersTurnedWithTheMap)
 {
     struct Case {
