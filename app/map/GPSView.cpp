@@ -6,7 +6,6 @@
 
 #include "app/aerodata/OpenAirManager.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
-#include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointVocabulary.h"
 #include "kit/ui/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
@@ -106,7 +105,8 @@ GPSView* GPSView::sharedViewIfMade()
 GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state)
     : AbstractInstrumentView(frame, sensors), state_(state ? Ref<MapState>(state) : makeRef<MapState>()),
       mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
-      labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this))
+      labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this)),
+      commands_(std::make_unique<MapCommands>(*this)), touch_(std::make_unique<MapTouchController>(*this))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);
@@ -246,8 +246,6 @@ void GPSView::positionLayers()
 
 void GPSView::myDrawLayer(CALayer* layer, CGContextRef context) { overlay_->myDrawLayer(layer, context); }
 
-void GPSView::buildControlButtons() {}
-
 void GPSView::toggle(NSObject*)
 {
     UIView* parent = dataBarHome_ ? dataBarHome_ : superview();
@@ -326,7 +324,7 @@ void GPSView::setSettings(NSDictionary* settings)
     }
     auto* widgets = dynamic_cast<NSNumber*>(defaultsValue("widgetsMask"));
     setWidgetMask(widgets ? static_cast<int>(widgets->longLongValue()) : 0);
-    refreshMapModeButton();
+    commands_->showMapMode();
 }
 
 void GPSView::updateUnits()
@@ -340,106 +338,11 @@ void GPSView::updateUnits()
     AbstractInstrumentView::updateUnits();
 }
 
-void GPSView::setWaypoint(Ref<NSDictionary> waypoint)
-{
-    if (waypoint) {
-        auto* identifier = dynamic_cast<NSString*>(entry(waypoint.get(), "waypoint_id"));
-        auto* name = dynamic_cast<NSString*>(entry(waypoint.get(), "waypoint_name"));
-        directToString_ = identifier ? identifier->text() : std::string();
-        if (name)
-            directToString_ += (directToString_.empty() ? "" : " ") + name->text();
-        if (directToString_.empty())
-            directToString_ = "-";
-    } else {
-        directToString_.clear();
-    }
-    autozoomNotified_ = 50;
-    cachedExtendedRunwayImage_ = nullptr;
-    overlay_->resetDirectToPoints();
-    AbstractInstrumentView::setWaypoint(std::move(waypoint));
-    publishTarget();
-}
+void GPSView::setWaypoint(Ref<NSDictionary> waypoint) { commands_->setWaypoint(std::move(waypoint)); }
 
 void GPSView::publishTarget()
 {
     state_->setTarget({selectedWaypoint_, referenceLat_, referenceLon_, originLat_, originLon_});
-}
-
-// ---- Clearing and the nearest airport
-
-void GPSView::clearAll()
-{
-    const bool chartShown = mapManager_ && mapManager_->cachedApproachChart();
-    if (!chartShown && !selectedWaypoint())
-        return;
-    std::vector<Ref<NSString>> others;
-    if (chartShown)
-        others.push_back(localizedNSString(nsString("kHideApproachChart").get()));
-    clearActionSheet_ = makeRef<UIActionSheet>(localizedNSString(nsString("kClearSelection").get()), this,
-                                               localizedNSString(nsString("cancel").get()),
-                                               localizedNSString(nsString("kClearAll").get()), std::move(others));
-    clearActionSheet_->showInView(superview() ? superview() : this);
-}
-
-void GPSView::_clearAll()
-{
-    setWaypoint(nullptr);
-    flightPlanPath_.clear();
-    mySetNeedsDisplay();
-}
-
-void GPSView::selectNearestAirfield()
-{
-    if (!selectedWaypoint()) {
-        _selectNearestAirfield();
-        return;
-    }
-    replaceAlert_ = makeRef<UIAlertView>(localizedNSString(nsString("kSelectNearestAirfield").get()),
-                                         localizedNSString(nsString("kSelectAirfieldQuery").get()), this,
-                                         localizedNSString(nsString("kKeepCurrent").get()),
-                                         std::vector<Ref<NSString>> {localizedNSString(nsString("kGotoNearest").get())});
-    replaceAlert_->show();
-}
-
-void GPSView::_selectNearestAirfield()
-{
-    _clearAll();
-    Ref<NSMutableDictionary> nearest;
-    double best = 10000000;
-    const NSArray* nearby = cachedNearbyWaypoints_.get();
-    for (std::size_t i = 0; nearby && i < nearby->count(); ++i) {
-        auto* waypoint = dynamic_cast<NSDictionary*>(nearby->objectAtIndex(i).get());
-        if (!waypoint || numberFor(waypoint, "waypoint_type", -1) != 1)
-            continue;
-        const double distance = sensors_->distanceToLat(numberFor(waypoint, "waypoint_latitude", 0),
-                                                         numberFor(waypoint, "waypoint_longitude", 0));
-        if (distance < best) {
-            best = distance;
-            nearest = NSMutableDictionary::dictionaryWithDictionary(waypoint);
-        }
-    }
-    filteredMask_ |= 2u;  // airports stay shown
-    if (!nearest)
-        return;
-    WaypointDatabases::sharedDatabases()->loadWaypointDetails(nearest.get());
-    setWaypoint(nearest);
-}
-
-void GPSView::actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex)
-{
-    if (sheet == clearActionSheet_.get() && buttonIndex == sheet->destructiveButtonIndex())
-        _clearAll();
-    if (sheet == clearActionSheet_.get())
-        clearActionSheet_ = nullptr;
-}
-
-void GPSView::alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex)
-{
-    if (alert != replaceAlert_.get())
-        return;
-    replaceAlert_ = nullptr;
-    if (buttonIndex == 1)
-        _selectNearestAirfield();
 }
 
 CGRect GPSView::getRectForPoint(float longitude, float latitude, float radius)
@@ -676,20 +579,13 @@ void GPSView::updateTerrain()
 
 Ref<CGPath> GPSView::pathForVisibleRegionInOverlay()
 {
-    // The view's corners about the overlay's centre, turned as the map is.
-    const CGRect b = bounds();
-    const double cx = contextRect_.size.width / 2, cy = contextRect_.size.height / 2;
-    const double angle = (360 - state_->angle()) * kRadiansPerDegree;
-    const double c = std::cos(-angle), s = std::sin(-angle);
-    const double hw = b.size.width / 2, hh = b.size.height / 2;
+    touch_->updatePathForVisibleRegionInOverlay();
     CGMutablePathRef made = CGPathCreateMutable();
     Ref<CGPath> path(made);
     CGPathRelease(made);
-    const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-    for (int i = 0; i < 4; ++i) {
-        const double x = cx + corners[i][0] * c - corners[i][1] * s, y = cy + corners[i][0] * s + corners[i][1] * c;
-        (i ? CGPathAddLineToPoint : CGPathMoveToPoint)(made, nullptr, x, y);
-    }
+    const std::vector<CGPoint>& region = touch_->visibleRegion();
+    for (std::size_t i = 0; i + 1 < region.size(); ++i)
+        (i ? CGPathAddLineToPoint : CGPathMoveToPoint)(made, nullptr, region[i].x, region[i].y);
     CGPathCloseSubpath(made);
     return path;
 }

@@ -12,9 +12,11 @@
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
 #include "app/map/GPSViewOverlay.h"
+#include "app/map/MapCommands.h"
 #include "app/map/MapLabelRasters.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/MapState.h"
+#include "app/map/MapTouchController.h"
 #include "app/map/NearbyZonesSearch.h"
 #include "app/map/VisibleWaypoints.h"
 #include "platform/foundation/NSTimer.h"
@@ -113,7 +115,8 @@ public:
     void checkForNextLeg();
     void storeLatitude(double latitude, double longitude, double timestamp);
 
-    // The target: taken, its leg named, the approach zoom armed again.
+    // The target: announced, taken, its leg named, the approach zoom armed
+    // again (MapCommands).
     void setWaypoint(Ref<NSDictionary> waypoint) override;
 
     // A rectangle in degrees centred on the point: the square inscribed in
@@ -122,19 +125,61 @@ public:
     // The approach chart's alternatives and their button.
     ApproachChartToggle& chartToggle() noexcept { return chartToggle_; }
 
+    // The commands of the map (MapCommands) and its touches (MapTouchController).
+    MapCommands& commands() noexcept { return *commands_; }
+    MapTouchController& touchController() noexcept { return *touch_; }
+
     // The clear button: with a target or an approach chart shown, a sheet
     // offers to clear the selection ("kClearSelection"); otherwise nothing.
-    void clearAll();
+    void clearAll() { commands_->clearAll(); }
     // Clears the target without asking.
-    void _clearAll();
+    void _clearAll() { commands_->_clearAll(); }
     // The nearby button: the nearest airport becomes the target, after an
     // alert when a target is already set.
-    void selectNearestAirfield();
-    void _selectNearestAirfield();
-    UIActionSheet* clearActionSheet() const noexcept { return clearActionSheet_.get(); }
-    UIAlertView* replaceAlert() const noexcept { return replaceAlert_.get(); }
-    void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex) override;
-    void alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex) override;
+    void selectNearestAirfield() { commands_->selectNearestAirfield(); }
+    void _selectNearestAirfield() { commands_->_selectNearestAirfield(); }
+    // The select sheet (clear, waypoints, nearest airport); the base's
+    // selectPOI opens the waypoint search at once.
+    using AbstractInstrumentView::selectPOI;
+    void selectPOI(NSObject*) { commands_->selectPOI(); }
+    UIActionSheet* clearActionSheet() const noexcept { return commands_->clearActionSheet(); }
+    UIAlertView* replaceAlert() const noexcept { return commands_->replaceAlert(); }
+    void actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long buttonIndex) override
+    {
+        commands_->actionSheetAnswered(sheet, buttonIndex);
+    }
+    void alertView_clickedButtonAtIndex(UIAlertView* alert, long buttonIndex) override
+    {
+        commands_->alertAnswered(alert, buttonIndex);
+    }
+    // The waypoint last picked on the map, and the sheet that gives it to
+    // the map or an instrument.
+    void setClosestWaypoint(Ref<NSDictionary> waypoint) { commands_->setClosestWaypoint(std::move(waypoint)); }
+    NSDictionary* closestWaypoint() const noexcept { return commands_->closestWaypoint(); }
+    void waypointAction(NSObject*) { commands_->waypointAction(); }
+    void addWaypointToDB() { commands_->addWaypointToDB(); }
+    void didAddWaypointToDB(const std::string* rowId) { commands_->didAddWaypointToDB(rowId); }
+    void toggleMapMode(NSObject*) { commands_->toggleMapMode(); }
+    void refreshMapModeButton() override { commands_->refreshMapModeButton(); }
+    void displayReplayToolbar(NSObject*) { commands_->displayReplayToolbar(); }
+    void showElevationWindow() { commands_->showElevationWindow(); }
+    // Positions and the points of the drawn layers, both ways.
+    CGPoint pointForLon(double longitude, double latitude) const { return commands_->pointForLon(longitude, latitude); }
+    void lonLatForPoint(double& longitude, double& latitude, CGPoint point) const
+    {
+        commands_->lonLatForPoint(longitude, latitude, point);
+    }
+
+    // Touches: pan, zoom and rotation (MapTouchController).
+    void touchesBegan(const UITouchSet& touches) override { touch_->touchesBegan(touches); }
+    void touchesMoved(const UITouchSet& touches) override { touch_->touchesMoved(touches); }
+    void touchesEnded(const UITouchSet& touches) override { touch_->touchesEnded(touches); }
+    void touchesCancelled(const UITouchSet& touches) override { touch_->touchesCancelled(touches); }
+    void panToLon(double longitude, double latitude) { touch_->panToLon(longitude, latitude); }
+    void constrainPanPosition() { touch_->constrainPanPosition(); }
+    CGPoint pointForTouchInOverlayLayer(CGPoint point) const { return touch_->pointForTouchInOverlayLayer(point); }
+    void updatePathForVisibleRegionInOverlay() { touch_->updatePathForVisibleRegionInOverlay(); }
+    std::vector<double> viewVisibleArea() const { return touch_->viewVisibleArea(); }
 
     // The data bar whose labels the map fills (connected by the bar's maker),
     // and the view the map shows it in: the screen hosting the map, or
@@ -156,9 +201,8 @@ public:
     void toggle(NSObject* sender);
     // The waypoint popover on a tablet, or null when none is up.
     UIPopoverController* waypointPopOver() const noexcept { return waypointPopOver_.get(); }
-    // The buttons over the map (mode, player, settings); the map-interaction
-    // commands lay them out.
-    void buildControlButtons();
+    // The buttons over the map (mode, player, settings), the data bar shown.
+    void buildControlButtons() { commands_->buildControlButtons(); }
 
     double currentScale() const noexcept { return state_->scale(); }
     void setCurrentScale(double scale) noexcept { state_->setScale(scale); }
@@ -252,8 +296,10 @@ public:
     void setLabelRasters(Ref<MapLabelRasters> rasters) { labelRasters_ = std::move(rasters); }
 
 private:
-    // Reads the unit text and the layers' drawing state.
+    // Read the unit text and the layers' drawing state; the commands keep
+    // the target and the buttons.
     friend class GPSViewOverlay;
+    friend class MapCommands;
 
     void makeLayers();
     void recomputeDisplayedArea();
@@ -295,8 +341,6 @@ private:
     Ref<UIPopoverController> waypointPopOver_;
     Ref<NSTimer> delayedUpdate_;
 
-    Ref<UIActionSheet> clearActionSheet_;
-    Ref<UIAlertView> replaceAlert_;
     Ref<UIView> replayToolbar_;
     Ref<UIButton> playerButton_;
     Ref<BitmapSet> planeSymbolSet_;
@@ -304,6 +348,8 @@ private:
     VisibleWaypoints visibleWaypoints_;
     Ref<MapLabelRasters> labelRasters_;
     std::unique_ptr<GPSViewOverlay> overlay_;
+    std::unique_ptr<MapCommands> commands_;
+    std::unique_ptr<MapTouchController> touch_;
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

@@ -85,11 +85,7 @@ double GPSViewOverlay::normalizeLongitude(double reference, double longitude)
 
 CGPoint GPSViewOverlay::pointForLon(double longitude, double latitude) const
 {
-    const CGRect r = view_.contextRect();
-    const double s = view_.currentScale(), centreLat = view_.currentPanLatitude();
-    return CGPointMake(r.size.width / 2 + std::cos(centreLat * kRadiansPerDegree) * s * 60 *
-                                              (longitude - view_.currentPanLongitude()),
-                       r.size.height / 2 + s * 60 * (centreLat - latitude));
+    return view_.pointForLon(longitude, latitude);
 }
 
 bool GPSViewOverlay::areaPointForLon(double longitude, double latitude, CGPoint& point) const

@@ -14,14 +14,20 @@
 #include "app/navplan/ActiveRoute.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
+#include "app/instruments/ADFView.h"
+#include "app/instruments/HSIView.h"
+#include "app/instruments/VORView.h"
 #include "app/map/ApproachChartsManager.h"
+#include "app/map/BigInstrumentViewController.h"
 #include "app/map/GPSView.h"
 #include "app/map/BitmapSet.h"
+#include "app/map/MapCommands.h"
 #include "app/map/MapState.h"
 #include "app/map/MapManager.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AccelerationManager.h"
 #include "app/sensors/AudioSettingsViewController.h"
+#include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
@@ -90,6 +96,27 @@ void installAircraftSymbol()
     });
 }
 
+// What the map's commands hand to the other areas' screens: a picked
+// waypoint to the shared instruments, the replay bar over the map, the
+// terrain profile under it in the map's screen.
+void installMapCommands()
+{
+    MapCommands::Outside outside;
+    outside.hsi = [] { return static_cast<AbstractInstrumentView*>(HSIView::sharedHSIView()); };
+    outside.vor = [] { return static_cast<AbstractInstrumentView*>(VORView::primaryVOR()); };
+    outside.adf = [] { return static_cast<AbstractInstrumentView*>(ADFView::primaryADF()); };
+    outside.replayToolbar = [] {
+        ReplayToolbar* toolbar = ReplayToolbar::sharedToolbar();
+        toolbar->refresh();
+        return toolbar->view();
+    };
+    outside.displayViewBelow = [](UIView* below) {
+        if (auto* screen = dynamic_cast<BigInstrumentViewController*>(ConfigurationController::map()))
+            screen->displayViewBelow(below);
+    };
+    MapCommands::install(std::move(outside));
+}
+
 }  // namespace
 
 const AppContext& ShellServices::install(std::function<void(bool enabled)> desktopSync)
@@ -101,6 +128,7 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
                                commands(std::move(desktopSync))});
     const AppCommands& wired = context->commands;
     installAircraftSymbol();
+    installMapCommands();
 
     // The screens that take the context's commands through hooks of their own.
     SettingsController::setServices(wired);
