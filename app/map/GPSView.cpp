@@ -124,6 +124,10 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
             clearFlightPath();
         },
         nsString(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { displayOptionsChanged(); },
+        nsString(MapState::kDisplayDidChangeNotification).get(), state_.get());
+    showNightLook();
     // The shared symbol set has dropped itself by then (it observes first).
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { updatePlaneWidget(); },
@@ -147,7 +151,7 @@ GPSView::~GPSView()
 void GPSView::initSettings()
 {
     currentScaleFactor_ = 1;
-    displayOptionsMask_ = 0;
+    state_->setWidgetMask(0);
     WaypointVocabulary::cacheSymbols();
     contextRect_ = CGRectMake(0, 0, 520, 520);
     state_->setScale(kDefaultScale);
@@ -317,13 +321,15 @@ void GPSView::setSettings(NSDictionary* settings)
     state_->setTrackUp(numberFor(settings, "rotable", 0) != 0);
 
     if (auto* mask = dynamic_cast<NSNumber*>(defaultsValue("filteredMask"))) {
-        filteredMask_ = static_cast<uint32_t>(mask->longLongValue());
+        state_->setFilteredMask(static_cast<uint32_t>(mask->longLongValue()));
     } else {
-        filteredMask_ = kDefaultFilteredMask;
+        state_->setFilteredMask(kDefaultFilteredMask);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(kDefaultFilteredMask),
                                                           nsString("filteredMask"));
         NSUserDefaults::standardUserDefaults()->synchronize();
     }
+    auto* terrainOff = dynamic_cast<NSNumber*>(defaultsValue(MapState::kTerrainDisabledKey));
+    state_->setTerrainDisabled(terrainOff && terrainOff->boolValue());
     auto* widgets = dynamic_cast<NSNumber*>(defaultsValue("widgetsMask"));
     setWidgetMask(widgets ? static_cast<int>(widgets->longLongValue()) : 0);
     refreshMapModeButton();
@@ -418,7 +424,7 @@ void GPSView::_selectNearestAirfield()
             nearest = NSMutableDictionary::dictionaryWithDictionary(waypoint);
         }
     }
-    filteredMask_ |= 2u;  // airports stay shown
+    state_->setFilteredMask(state_->filteredMask() | 2u);  // airports stay shown
     if (!nearest)
         return;
     WaypointDatabases::sharedDatabases()->loadWaypointDetails(nearest.get());
@@ -575,7 +581,7 @@ void GPSView::checkForNextLeg()
         }
     }
     // The runway picture is made once per target and dropped with the option.
-    if (!(displayOptionsMask_ & 8))
+    if (!(state_->widgetMask() & MapState::runwayIdentifiers))
         cachedExtendedRunwayImage_ = nullptr;
     else if (!cachedExtendedRunwayImage_)
         cachedExtendedRunwayImage_ = TopoRasterFactory::runwayLabelForWaypoint(selectedWaypoint());
@@ -743,6 +749,43 @@ Ref<NSDictionary> GPSView::makeTempWaypointAtLon(double longitude, double latitu
     waypoint->setObject(NSNumber::numberWithBool(true), nsString("temporary"));
     waypoint->setObject(localizedNSString(nsString("kUserWP").get()), nsString("waypoint_id"));
     return waypoint;
+}
+
+void GPSView::setWidgetMask(int mask)
+{
+    state_->setWidgetMask(mask);
+    updatePlaneWidget();
+}
+
+void GPSView::setFilteredMask(uint32_t mask)
+{
+    state_->setFilteredMask(mask);
+    overlayLayer_->setNeedsDisplay();
+}
+
+void GPSView::cleanCachedData()
+{
+    disableEvents_ = true;
+    if (mapManager_)
+        mapManager_->_flushCachedTiles();
+}
+
+void GPSView::showNightLook()
+{
+    // At night the tiles show at half their brightness over black; the
+    // symbols, the route and the aircraft keep theirs.
+    const bool night = state_->nightMode();
+    terrainLayer_->setOpacity(night ? 0.5f : 1.0f);
+    rotationLayer_->setBackgroundColor(night ? UIColor::blackColor() : MapTile::placeHolderColor());
+}
+
+void GPSView::displayOptionsChanged()
+{
+    showNightLook();
+    if (disableEvents_)
+        return;
+    overlayLayer_->setNeedsDisplay();
+    navplanLayer_->setNeedsDisplay();
 }
 
 void GPSView::updatePlaneWidget()

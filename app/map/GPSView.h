@@ -185,9 +185,18 @@ public:
     void setDisableEvents(bool disable) noexcept { disableEvents_ = disable; }
     bool editMode() const noexcept { return editMode_; }
     void setEditMode(bool edit) noexcept { editMode_ = edit; }
-    int displayOptionsMask() const noexcept { return displayOptionsMask_; }
-    void setWidgetMask(int mask) noexcept { displayOptionsMask_ = mask; }
-    uint32_t filteredMask() const noexcept { return filteredMask_; }
+    // The widgets and the shown waypoint types are the state's; setting
+    // either redraws the layer that draws them.
+    int displayOptionsMask() const noexcept { return state_->widgetMask(); }
+    void setWidgetMask(int mask);
+    uint32_t filteredMask() const noexcept { return state_->filteredMask(); }
+    void setFilteredMask(uint32_t mask);
+    bool nightMode() const noexcept { return state_->nightMode(); }
+    bool terrainDisabled() const noexcept { return state_->terrainDisabled(); }
+    // The hosting screen's hooks: drawing on when the map shows; off, with
+    // the cached tiles dropped, when it is hidden.
+    void setupLayers() { disableEvents_ = false; }
+    void cleanCachedData();
     bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
     void setShowWeatherOnMap(bool show) noexcept { showWeatherOnMap_ = show; }
     bool allowManualRotate() const noexcept { return allowManualRotate_; }
@@ -266,6 +275,9 @@ private:
     void performOnMainThread(std::function<void()> task, bool wait) override;
     // The base's target into the state.
     void publishTarget();
+    // The layers that draw what the state chose are drawn again.
+    void displayOptionsChanged();
+    void showNightLook();
 
     Ref<MapState> state_;
     MapManager* mapManager_;
@@ -280,8 +292,6 @@ private:
     double lowerDisplayedDistance_ = 0, upperDisplayedDistance_ = 0, verticalDisplayedDistance_ = 0;
     bool zooming_ = false, editMode_ = false, disableEvents_ = false;
     bool useMC_ = false, allowManualRotate_ = false, showWeatherOnMap_ = false;
-    int displayOptionsMask_ = 0;
-    uint32_t filteredMask_ = kDefaultFilteredMask;
     std::string directToString_;
     std::string flightPlanPath_;
     double autozoomNotified_ = 50;
