@@ -11,10 +11,7 @@
 
 namespace {
 
-struct AirspaceClass {
-    const char* name;
-    int code;
-};
+using AirspaceClass = AirspacesOptionsController::AirspaceClass;
 constexpr AirspaceClass kClasses[] = {
     {"Class A", 1},       {"Class B", 2},   {"Class C", 3},    {"Class D", 4},
     {"Class E", 5},       {"Class F", 6},   {"Class G", 7},    {"CTRs", 20},
@@ -48,6 +45,8 @@ NSNumber* storedNumber(const char* key)
 bool on(const FormValue& value) { return std::get_if<bool>(&value) && std::get<bool>(value); }
 
 }  // namespace
+
+std::span<const AirspaceClass> AirspacesOptionsController::airspaceClasses() { return kClasses; }
 
 Ref<AirspacesOptionsController> AirspacesOptionsController::tempAirspacesOptionsController(const AppContext* context)
 {

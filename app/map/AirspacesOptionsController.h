@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/map/AbstractOptionsTableController.h"
@@ -17,6 +18,14 @@ public:
     static constexpr uint32_t kUpToFlag = 0x20000000, kNamesFlag = 0x40000000;
     // The slider's value standing for every altitude.
     static constexpr int kAllAltitudes = 20;
+
+    // The classes offered, in the order shown: name (localised, and the
+    // picture's) and class code.
+    struct AirspaceClass {
+        const char* name;
+        int code;
+    };
+    static std::span<const AirspaceClass> airspaceClasses();
 
     // A new screen titled "kAirspaceOptions".
     static Ref<AirspacesOptionsController> tempAirspacesOptionsController(const AppContext* context = nullptr);

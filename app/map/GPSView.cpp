@@ -12,6 +12,7 @@
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
+#include "app/map/MapPanelsController.h"
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/TopoRasterFactory.h"
@@ -778,6 +779,53 @@ void GPSView::showNightLook()
     terrainLayer_->setOpacity(night ? 0.5f : 1.0f);
     rotationLayer_->setBackgroundColor(night ? UIColor::blackColor() : MapTile::placeHolderColor());
 }
+
+MapPanelsController& GPSView::panels()
+{
+    if (!panels_) {
+        MapPanelsController::Services services;
+        services.airspaces = [] { return OpenAirManager::sharedManager(); };
+        services.searchZones = [this] { findNearbyZones(); };
+        services.flushTiles = [this] {
+            if (mapManager_)
+                mapManager_->flushCachedTiles();
+        };
+        services.redraw = [this] { mySetNeedsDisplay(); };
+        services.sources = [this] {
+            return mapManager_ ? mapManager_->mapSources().sources() : std::vector<Ref<app::MapSourceAbstract>>{};
+        };
+        services.credits = [this] {
+            return mapManager_ ? mapManager_->mapSources().activeCredits()
+                               : std::vector<std::pair<std::string, std::string>>{};
+        };
+        panels_ = makeRef<MapPanelsController>(*state_, std::move(services));
+    }
+    return *panels_;
+}
+
+void GPSView::zonesPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().zonesPanel(parent);
+}
+
+void GPSView::waypointsPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().waypointsPanel(parent);
+}
+
+void GPSView::mapsPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().mapsPanel(parent);
+}
+
+void GPSView::setOverlaySettings(NSObject*) { panels().setOverlaySettings(); }
+void GPSView::airspaceFilter(UIControl* sender) { panels().airspaceFilter(sender); }
+void GPSView::waypointsFilter(UIControl* sender) { panels().waypointsFilter(sender); }
+void GPSView::toggleTerrain(NSObject*) { panels().toggleTerrain(); }
+void GPSView::toggleNightMode(NSObject*) { panels().toggleNightMode(); }
 
 void GPSView::displayOptionsChanged()
 {

@@ -26,6 +26,8 @@
 
 class GPSView;
 class MapManager;
+class MapPanelsController;
+class UIControl;
 
 // Forwards the drawing of the map's drawn layers to the view, which it holds
 // unretained; the view owns it.
@@ -197,6 +199,18 @@ public:
     // the cached tiles dropped, when it is hidden.
     void setupLayers() { disableEvents_ = false; }
     void cleanCachedData();
+
+    // The setup panels over the map's parent, made on first use; the
+    // actions of their controls forward to them.
+    MapPanelsController& panels();
+    void zonesPanel(NSObject* sender);
+    void waypointsPanel(NSObject* sender);
+    void mapsPanel(NSObject* sender);
+    void setOverlaySettings(NSObject* sender);
+    void airspaceFilter(UIControl* sender);
+    void waypointsFilter(UIControl* sender);
+    void toggleTerrain(NSObject* sender);
+    void toggleNightMode(NSObject* sender);
     bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
     void setShowWeatherOnMap(bool show) noexcept { showWeatherOnMap_ = show; }
     bool allowManualRotate() const noexcept { return allowManualRotate_; }
@@ -314,6 +328,7 @@ private:
     VisibleWaypoints visibleWaypoints_;
     Ref<MapLabelRasters> labelRasters_;
     std::unique_ptr<GPSViewOverlay> overlay_;
+    Ref<MapPanelsController> panels_;
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

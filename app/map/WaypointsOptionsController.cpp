@@ -49,6 +49,8 @@ std::string typeName(int code)
 
 }  // namespace
 
+std::span<const int> WaypointsOptionsController::shownTypes() { return kTypes; }
+
 void WaypointsOptionsController::setRunwayFilterController(std::function<Ref<UIViewController>()> make)
 {
     runwayFilterController() = std::move(make);

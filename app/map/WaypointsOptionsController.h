@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "app/map/AbstractOptionsTableController.h"
 #include "pelindor/maprender/MapSettings.h"
@@ -15,6 +16,9 @@ class WaypointsOptionsController : public AbstractOptionsTableController {
 public:
     // The mask a first run shows.
     static constexpr uint32_t kFirstRunMask = MapSettings::kDefaultWaypointsMask;
+
+    // The waypoint type codes offered, in the order shown.
+    static std::span<const int> shownTypes();
 
     // A new screen titled "Waypoints options".
     static Ref<WaypointsOptionsController> tempWaypointsOptionsController(const AppContext* context = nullptr);
