@@ -12,6 +12,7 @@
 #include "app/map/BitmapSet.h"
 #include "app/map/GPSDataBar.h"
 #include "app/map/GPSViewOverlay.h"
+#include "app/map/MapCrosshair.h"
 #include "app/map/MapLabelRasters.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/MapState.h"
@@ -211,6 +212,16 @@ public:
     void waypointsFilter(UIControl* sender);
     void toggleTerrain(NSObject* sender);
     void toggleNightMode(NSObject* sender);
+
+    // Crosshair mode (MapCrosshair): the centre's coordinates shown, the
+    // cross drawn on the scale layer, the centre made the target on demand.
+    bool addPointMode() const noexcept { return crosshair_.isOn(); }
+    void enableAddPointMode() { crosshair_.enable(); }
+    void disableAddPointMode() { crosshair_.disable(); }
+    void updateCoordinates() { crosshair_.updateCoordinates(); }
+    void setArbitraryWaypoint(NSObject*) { crosshair_.setArbitraryWaypoint(); }
+    void drawGuides(CGContextRef context) const { MapCrosshair::drawGuides(context, bounds().size); }
+    MapCrosshair& crosshair() noexcept { return crosshair_; }
     bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
     void setShowWeatherOnMap(bool show) noexcept { showWeatherOnMap_ = show; }
     bool allowManualRotate() const noexcept { return allowManualRotate_; }
@@ -329,6 +340,7 @@ private:
     Ref<MapLabelRasters> labelRasters_;
     std::unique_ptr<GPSViewOverlay> overlay_;
     Ref<MapPanelsController> panels_;
+    MapCrosshair crosshair_ {*this};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

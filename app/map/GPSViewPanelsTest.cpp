@@ -5,7 +5,9 @@
 
 #include "app/map/MapPanelsController.h"
 #include "app/map/MapViewTestSupport.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 
 namespace {
 
@@ -63,6 +65,33 @@ TEST_F(GPSViewPanelsTest, NothingIsDrawnBetweenCleaningAndSettingUpTheLayers)
     EXPECT_FALSE(map->disableEvents());
     map->state()->setNightMode(true);
     EXPECT_TRUE(map->overlayLayer()->needsDisplay());
+}
+
+TEST_F(GPSViewPanelsTest, TheCrosshairReadsTheCentreAndMakesItTheTarget)
+{
+    map->setCurrentPan(7.5, 46.25);
+    map->enableAddPointMode();
+    ASSERT_TRUE(map->addPointMode());
+    UIView* readOut = map->crosshair().coordinatesView();
+    EXPECT_EQ(readOut->superview(), host.get());
+    EXPECT_EQ(readOut->frame(), CGRectMake(0, 0, 320, 45));
+    EXPECT_EQ(textOf(map->crosshair().longitudeLabel()->text()), manager()->formattedCoordinates(7.5, true));
+    EXPECT_EQ(textOf(map->crosshair().latitudeLabel()->text()), manager()->formattedCoordinates(46.25, false));
+
+    // The cross is drawn over the map, in blue through its middle.
+    map->scaleAndInfoLayer()->setNeedsDisplay();
+    const std::unique_ptr<TestBitmap> shot = harness.snapshot("map-crosshair.png", host.get());
+    ASSERT_NE(shot, nullptr);
+    const auto blue = [](Rgba p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    EXPECT_TRUE(blue(shot->at(384, 300))) << "vertical line";
+    EXPECT_TRUE(blue(shot->at(200, 512))) << "horizontal line";
+
+    map->setArbitraryWaypoint(nullptr);
+    EXPECT_FALSE(map->addPointMode());
+    EXPECT_EQ(readOut->superview(), nullptr);
+    ASSERT_NE(map->state()->target().waypoint, nullptr);
+    EXPECT_DOUBLE_EQ(map->state()->target().referenceLongitude, 7.5);
+    EXPECT_DOUBLE_EQ(map->state()->target().referenceLatitude, 46.25);
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(MapOptionScreensTest, TheHundredthMapIsTheLast)
     EXPECT_EQ(maps.activeMapsCount(), 100);
 }
 
-TEST_F(MapOptionScreensTest, DraggedMapsMoveInTheListTheTileWalkReadsWhileItReads)
+TEST_F(MapOptionScreensTest, DraggedAndSwitchedMapsChangeTheListTheTileWalkReadsWhileItReads)
 {
     addSources(3, 3);
     MapSelectionController* screen = open(makeRef<MapSelectionController>(&*context, &maps));
@@ -342,8 +342,15 @@ TEST_F(MapOptionScreensTest, DraggedMapsMoveInTheListTheTileWalkReadsWhileItRead
     screen->tableView_moveRowAtIndexPath(screen->tableView(), NSIndexPath::indexPathForRow(0, 0).get(),
                                          NSIndexPath::indexPathForRow(3, 0).get());
     EXPECT_EQ(sourceNames(), Texts({"Map 2", "Map 0", "Map 1"}));
-    for (int i = 0; i < 200 || walks.load() == 0; ++i)
+    // Dragged and switched, over and over, while the walk goes on.
+    for (int i = 0; i < 200 || walks.load() == 0; ++i) {
         ASSERT_TRUE(UIDriver::moveRow(screen->tableView(), 0, i % 3, 0, (i + 1) % 3));
+        auto* control = dynamic_cast<UISwitch*>(screen->cell(std::to_string(i % 3))->accessoryView());
+        ASSERT_NE(control, nullptr);
+        control->setOn(!control->isOn());
+        control->sendActionsForControlEvents(UIControlEventValueChanged);
+        EXPECT_EQ(maps.mapSources().sources()[std::size_t(i % 3)]->isActive(), control->isOn());
+    }
     done.store(true);
     walker.join();
     EXPECT_GE(flushes(), before + 2);
