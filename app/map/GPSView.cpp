@@ -395,6 +395,16 @@ void GPSView::_clearAll()
     mySetNeedsDisplay();
 }
 
+void GPSView::hideApproachChart()
+{
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
+        charts->hideDisplayedChart(&chartToggle_);
+    else if (mapManager_)
+        mapManager_->clearApproachChart();
+    chartToggle_.setAltApproachCharts({}, "");
+    mySetNeedsDisplay();
+}
+
 void GPSView::selectNearestAirfield()
 {
     if (!selectedWaypoint()) {
@@ -436,6 +446,8 @@ void GPSView::actionSheet_clickedButtonAtIndex(UIActionSheet* sheet, long button
 {
     if (sheet == clearActionSheet_.get() && buttonIndex == sheet->destructiveButtonIndex())
         _clearAll();
+    else if (sheet == clearActionSheet_.get() && buttonIndex >= 0 && buttonIndex != sheet->cancelButtonIndex())
+        hideApproachChart();
     if (sheet == clearActionSheet_.get())
         clearActionSheet_ = nullptr;
 }

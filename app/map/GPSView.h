@@ -130,6 +130,9 @@ public:
     void clearAll();
     // Clears the target without asking.
     void _clearAll();
+    // The clear sheet's other answer: the approach chart and its button go
+    // until the automatic choice finds another chart.
+    void hideApproachChart();
     // The nearby button: the nearest airport becomes the target, after an
     // alert when a target is already set.
     void selectNearestAirfield();
