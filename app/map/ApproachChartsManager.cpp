@@ -357,14 +357,16 @@ void ApproachChartsManager::checkForVTCInVicinity(CGRect rect, ApproachChartsVie
     std::vector<std::string> alternatives;
     std::string current;
     if (Ref<CalibratedChart> chart = chartInVicinity(rect)) {
-        if (chart == map_.cachedApproachChart())
+        if (chart == map_.cachedApproachChart() || chart->tag == hiddenChart_)
             return;
+        hiddenChart_.clear();
         for (const auto& [tag, path] : chart->alternateCharts)
             alternatives.push_back(tag);
         current = chart->selectedChart;
         map_.clearApproachChart();
         map_.setCachedApproachChart(chart);
     } else {
+        hiddenChart_.clear();
         if (!map_.cachedApproachChart() || !map_.currentChartOutOfSight())
             return;
         map_.clearApproachChart();
@@ -377,6 +379,17 @@ void ApproachChartsManager::checkForVTCInVicinity(CGRect rect, ApproachChartsVie
         displayUpdateTimer_->invalidate();
     displayUpdateTimer_ = NSTimer::timerWithTimeInterval(0.5, false, [view](NSTimer*) { view->updateDisplay(); });
     NSRunLoop::mainRunLoop()->addTimer(displayUpdateTimer_);
+}
+
+void ApproachChartsManager::hideDisplayedChart(ApproachChartsView* view)
+{
+    Ref<CalibratedChart> chart = map_.cachedApproachChart();
+    if (!chart)
+        return;
+    hiddenChart_ = chart->tag;
+    map_.clearApproachChart();
+    if (view)
+        view->setAltApproachCharts({}, "");
 }
 
 void ApproachChartsManager::setDisplayedChartName(const std::string& tag)

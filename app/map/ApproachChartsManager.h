@@ -91,6 +91,10 @@ public:
     Ref<CalibratedChart> chartInVicinity(CGRect rect);
     // Shows the displayed chart's alternative of that tag.
     void setDisplayedChartName(const std::string& tag);
+    // The pilot hid the chart on the map: it and its button go, and the
+    // automatic choice leaves it hidden for as long as it finds that same
+    // chart; another chart, or none, ends that.
+    void hideDisplayedChart(ApproachChartsView* view);
 
     std::vector<VirtualFile> availableVirtualFiles() const;
     // Removes the chart folder the id names (" - apk": installed charts,
@@ -117,6 +121,7 @@ private:
     const Airports airports_;
     int autoDisplayApp_ = 0;
     bool manualMode_ = false;
+    std::string hiddenChart_;
     std::vector<Ref<NSDictionary>> routePoints_;
     Ref<NSMutableDictionary> nearestAirport_;
     std::map<std::string, Ref<NSMutableDictionary>> relatedWaypoints_;

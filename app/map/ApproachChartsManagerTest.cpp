@@ -291,6 +291,34 @@ TEST_F(ApproachChartsManagerTest, TheAutomaticChoiceShowsAndDropsTheChartOnTheMa
     PlatformClock::setCurrent(nullptr);
 }
 
+TEST_F(ApproachChartsManagerTest, AHiddenChartStaysHiddenUntilTheChoiceChanges)
+{
+    ManualClock clock;
+    PlatformClock::setCurrent(&clock);
+    writeFile(folders_.vfr + "/LSZH/vac.cac", cac("vac.png", 5, 250000, "VAC"));
+    setMode(3);
+    ApproachChartsManager manager(map_, folders_, airports());
+    nearest_ = waypoint("LSZH", 1, kLatitude, kLongitude);
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(10.5).get());
+    RecordingChartsView view;
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    ASSERT_TRUE(map_.cachedApproachChart());
+
+    manager.hideDisplayedChart(&view);
+    EXPECT_FALSE(map_.cachedApproachChart());
+    EXPECT_TRUE(view.tags.empty()) << "the chart button goes too";
+    for (double miles : {2.0, 3.0, 1.0}) {
+        manager.checkForVTCInVicinity(aircraftNorthOf(miles), &view);
+        EXPECT_FALSE(map_.cachedApproachChart()) << miles;
+    }
+    // Out of the chart's reach and back: the choice shows it again.
+    manager.checkForVTCInVicinity(aircraftNorthOf(40), &view);
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    EXPECT_TRUE(map_.cachedApproachChart());
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(1).get());
+    PlatformClock::setCurrent(nullptr);
+}
+
 TEST_F(ApproachChartsManagerTest, ChartPdfsAreFiledUnderTheirAerodromeByFileName)
 {
     const std::string inbox = root_.path() + "/Inbox";

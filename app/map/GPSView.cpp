@@ -11,6 +11,7 @@
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
+#include "app/map/MapPanelsController.h"
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/TopoRasterFactory.h"
@@ -124,6 +125,10 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
             clearFlightPath();
         },
         nsString(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { displayOptionsChanged(); },
+        nsString(MapState::kDisplayDidChangeNotification).get(), state_.get());
+    showNightLook();
     // The shared symbol set has dropped itself by then (it observes first).
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { updatePlaneWidget(); },
@@ -147,7 +152,7 @@ GPSView::~GPSView()
 void GPSView::initSettings()
 {
     currentScaleFactor_ = 1;
-    displayOptionsMask_ = 0;
+    state_->setWidgetMask(0);
     WaypointVocabulary::cacheSymbols();
     contextRect_ = CGRectMake(0, 0, 520, 520);
     state_->setScale(kDefaultScale);
@@ -315,13 +320,15 @@ void GPSView::setSettings(NSDictionary* settings)
     state_->setTrackUp(numberFor(settings, "rotable", 0) != 0);
 
     if (auto* mask = dynamic_cast<NSNumber*>(defaultsValue("filteredMask"))) {
-        filteredMask_ = static_cast<uint32_t>(mask->longLongValue());
+        state_->setFilteredMask(static_cast<uint32_t>(mask->longLongValue()));
     } else {
-        filteredMask_ = kDefaultFilteredMask;
+        state_->setFilteredMask(kDefaultFilteredMask);
         NSUserDefaults::standardUserDefaults()->setObject(NSNumber::numberWithLongLong(kDefaultFilteredMask),
                                                           nsString("filteredMask"));
         NSUserDefaults::standardUserDefaults()->synchronize();
     }
+    auto* terrainOff = dynamic_cast<NSNumber*>(defaultsValue(MapState::kTerrainDisabledKey));
+    state_->setTerrainDisabled(terrainOff && terrainOff->boolValue());
     auto* widgets = dynamic_cast<NSNumber*>(defaultsValue("widgetsMask"));
     setWidgetMask(widgets ? static_cast<int>(widgets->longLongValue()) : 0);
     commands_->showMapMode();
@@ -343,6 +350,16 @@ void GPSView::setWaypoint(Ref<NSDictionary> waypoint) { commands_->setWaypoint(s
 void GPSView::publishTarget()
 {
     state_->setTarget({selectedWaypoint_, referenceLat_, referenceLon_, originLat_, originLon_});
+}
+
+void GPSView::hideApproachChart()
+{
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
+        charts->hideDisplayedChart(&chartToggle_);
+    else if (mapManager_)
+        mapManager_->clearApproachChart();
+    chartToggle_.setAltApproachCharts({}, "");
+    mySetNeedsDisplay();
 }
 
 CGRect GPSView::getRectForPoint(float longitude, float latitude, float radius)
@@ -478,7 +495,7 @@ void GPSView::checkForNextLeg()
         }
     }
     // The runway picture is made once per target and dropped with the option.
-    if (!(displayOptionsMask_ & 8))
+    if (!(state_->widgetMask() & MapState::runwayIdentifiers))
         cachedExtendedRunwayImage_ = nullptr;
     else if (!cachedExtendedRunwayImage_)
         cachedExtendedRunwayImage_ = TopoRasterFactory::runwayLabelForWaypoint(selectedWaypoint());
@@ -639,6 +656,90 @@ Ref<NSDictionary> GPSView::makeTempWaypointAtLon(double longitude, double latitu
     waypoint->setObject(NSNumber::numberWithBool(true), nsString("temporary"));
     waypoint->setObject(localizedNSString(nsString("kUserWP").get()), nsString("waypoint_id"));
     return waypoint;
+}
+
+void GPSView::setWidgetMask(int mask)
+{
+    state_->setWidgetMask(mask);
+    updatePlaneWidget();
+}
+
+void GPSView::setFilteredMask(uint32_t mask)
+{
+    state_->setFilteredMask(mask);
+    overlayLayer_->setNeedsDisplay();
+}
+
+void GPSView::cleanCachedData()
+{
+    disableEvents_ = true;
+    if (mapManager_)
+        mapManager_->_flushCachedTiles();
+}
+
+void GPSView::showNightLook()
+{
+    // At night the tiles show at half their brightness over black; the
+    // symbols, the route and the aircraft keep theirs.
+    const bool night = state_->nightMode();
+    terrainLayer_->setOpacity(night ? 0.5f : 1.0f);
+    rotationLayer_->setBackgroundColor(night ? UIColor::blackColor() : MapTile::placeHolderColor());
+}
+
+MapPanelsController& GPSView::panels()
+{
+    if (!panels_) {
+        MapPanelsController::Services services;
+        services.airspaces = [] { return OpenAirManager::sharedManager(); };
+        services.searchZones = [this] { findNearbyZones(); };
+        services.flushTiles = [this] {
+            if (mapManager_)
+                mapManager_->flushCachedTiles();
+        };
+        services.redraw = [this] { mySetNeedsDisplay(); };
+        services.sources = [this] {
+            return mapManager_ ? mapManager_->mapSources().sources() : std::vector<Ref<app::MapSourceAbstract>>{};
+        };
+        services.credits = [this] {
+            return mapManager_ ? mapManager_->mapSources().activeCredits()
+                               : std::vector<std::pair<std::string, std::string>>{};
+        };
+        panels_ = makeRef<MapPanelsController>(*state_, std::move(services));
+    }
+    return *panels_;
+}
+
+void GPSView::zonesPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().zonesPanel(parent);
+}
+
+void GPSView::waypointsPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().waypointsPanel(parent);
+}
+
+void GPSView::mapsPanel(NSObject*)
+{
+    if (UIView* parent = superview())
+        panels().mapsPanel(parent);
+}
+
+void GPSView::setOverlaySettings(NSObject*) { panels().setOverlaySettings(); }
+void GPSView::airspaceFilter(UIControl* sender) { panels().airspaceFilter(sender); }
+void GPSView::waypointsFilter(UIControl* sender) { panels().waypointsFilter(sender); }
+void GPSView::toggleTerrain(NSObject*) { panels().toggleTerrain(); }
+void GPSView::toggleNightMode(NSObject*) { panels().toggleNightMode(); }
+
+void GPSView::displayOptionsChanged()
+{
+    showNightLook();
+    if (disableEvents_)
+        return;
+    overlayLayer_->setNeedsDisplay();
+    navplanLayer_->setNeedsDisplay();
 }
 
 void GPSView::updatePlaneWidget()

@@ -13,6 +13,7 @@
 #include "app/map/GPSDataBar.h"
 #include "app/map/GPSViewOverlay.h"
 #include "app/map/MapCommands.h"
+#include "app/map/MapCrosshair.h"
 #include "app/map/MapLabelRasters.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/MapState.h"
@@ -28,6 +29,8 @@
 
 class GPSView;
 class MapManager;
+class MapPanelsController;
+class UIControl;
 
 // Forwards the drawing of the map's drawn layers to the view, which it holds
 // unretained; the view owns it.
@@ -134,6 +137,9 @@ public:
     void clearAll() { commands_->clearAll(); }
     // Clears the target without asking.
     void _clearAll() { commands_->_clearAll(); }
+    // The clear sheet's other answer: the approach chart and its button go
+    // until the automatic choice finds another chart.
+    void hideApproachChart();
     // The nearby button: the nearest airport becomes the target, after an
     // alert when a target is already set.
     void selectNearestAirfield() { commands_->selectNearestAirfield(); }
@@ -229,9 +235,40 @@ public:
     void setDisableEvents(bool disable) noexcept { disableEvents_ = disable; }
     bool editMode() const noexcept { return editMode_; }
     void setEditMode(bool edit) noexcept { editMode_ = edit; }
-    int displayOptionsMask() const noexcept { return displayOptionsMask_; }
-    void setWidgetMask(int mask) noexcept { displayOptionsMask_ = mask; }
-    uint32_t filteredMask() const noexcept { return filteredMask_; }
+    // The widgets and the shown waypoint types are the state's; setting
+    // either redraws the layer that draws them.
+    int displayOptionsMask() const noexcept { return state_->widgetMask(); }
+    void setWidgetMask(int mask);
+    uint32_t filteredMask() const noexcept { return state_->filteredMask(); }
+    void setFilteredMask(uint32_t mask);
+    bool nightMode() const noexcept { return state_->nightMode(); }
+    bool terrainDisabled() const noexcept { return state_->terrainDisabled(); }
+    // The hosting screen's hooks: drawing on when the map shows; off, with
+    // the cached tiles dropped, when it is hidden.
+    void setupLayers() { disableEvents_ = false; }
+    void cleanCachedData();
+
+    // The setup panels over the map's parent, made on first use; the
+    // actions of their controls forward to them.
+    MapPanelsController& panels();
+    void zonesPanel(NSObject* sender);
+    void waypointsPanel(NSObject* sender);
+    void mapsPanel(NSObject* sender);
+    void setOverlaySettings(NSObject* sender);
+    void airspaceFilter(UIControl* sender);
+    void waypointsFilter(UIControl* sender);
+    void toggleTerrain(NSObject* sender);
+    void toggleNightMode(NSObject* sender);
+
+    // Crosshair mode (MapCrosshair): the centre's coordinates shown, the
+    // cross drawn on the scale layer, the centre made the target on demand.
+    bool addPointMode() const noexcept { return crosshair_.isOn(); }
+    void enableAddPointMode() { crosshair_.enable(); }
+    void disableAddPointMode() { crosshair_.disable(); }
+    void updateCoordinates() { crosshair_.updateCoordinates(); }
+    void setArbitraryWaypoint(NSObject*) { crosshair_.setArbitraryWaypoint(); }
+    void drawGuides(CGContextRef context) const { MapCrosshair::drawGuides(context, bounds().size); }
+    MapCrosshair& crosshair() noexcept { return crosshair_; }
     bool showWeatherOnMap() const noexcept { return showWeatherOnMap_; }
     void setShowWeatherOnMap(bool show) noexcept { showWeatherOnMap_ = show; }
     bool allowManualRotate() const noexcept { return allowManualRotate_; }
@@ -312,6 +349,9 @@ private:
     void performOnMainThread(std::function<void()> task, bool wait) override;
     // The base's target into the state.
     void publishTarget();
+    // The layers that draw what the state chose are drawn again.
+    void displayOptionsChanged();
+    void showNightLook();
 
     Ref<MapState> state_;
     MapManager* mapManager_;
@@ -326,8 +366,6 @@ private:
     double lowerDisplayedDistance_ = 0, upperDisplayedDistance_ = 0, verticalDisplayedDistance_ = 0;
     bool zooming_ = false, editMode_ = false, disableEvents_ = false;
     bool useMC_ = false, allowManualRotate_ = false, showWeatherOnMap_ = false;
-    int displayOptionsMask_ = 0;
-    uint32_t filteredMask_ = kDefaultFilteredMask;
     std::string directToString_;
     std::string flightPlanPath_;
     double autozoomNotified_ = 50;
@@ -350,6 +388,8 @@ private:
     std::unique_ptr<GPSViewOverlay> overlay_;
     std::unique_ptr<MapCommands> commands_;
     std::unique_ptr<MapTouchController> touch_;
+    Ref<MapPanelsController> panels_;
+    MapCrosshair crosshair_ {*this};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

@@ -238,6 +238,8 @@ void GPSViewOverlay::myDrawLayer(CALayer* layer, CGContextRef context)
         drawNearbyWaypointsOptimized();
     } else if (layer == view_.scaleAndInfoLayer()) {
         drawScale();
+        if (view_.addPointMode())
+            view_.drawGuides(context);
     }
     context_ = nullptr;
     UIGraphicsPopContext();

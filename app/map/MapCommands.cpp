@@ -165,7 +165,7 @@ void MapCommands::pickNearestAirport()
                 nearest = NSMutableDictionary::dictionaryWithDictionary(waypoint);
             }
         }
-        view_.filteredMask_ |= 2u;  // airports stay shown
+        state().setFilteredMask(state().filteredMask() | 2u);  // airports stay shown
         _clearAll();
         if (!nearest)
             return;
@@ -290,13 +290,7 @@ void MapCommands::actionSheetAnswered(UIActionSheet* sheet, long buttonIndex)
         if (buttonIndex == 0) {
             _clearAll();
         } else if (buttonIndex == 1 && buttonIndex != sheet->cancelButtonIndex()) {
-            // Hidden until the pilot brings a chart back with the chart button:
-            // the automatic choice would put it up again at the next fix.
-            if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
-                charts->setManualMode(true);
-            if (view_.mapManager_)
-                view_.mapManager_->clearApproachChart();
-            view_.mySetNeedsDisplay();
+            view_.hideApproachChart();
         }
     } else if (sheet == selectActionSheet_.get()) {
         selectActionSheet_ = nullptr;

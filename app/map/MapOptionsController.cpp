@@ -1,99 +1,135 @@
 #include "app/map/MapOptionsController.h"
 
+#include "app/map/AirspacesOptionsController.h"
+#include "app/map/MapBackgroundController.h"
+#include "app/map/MapManager.h"
+#include "app/map/MapSelectionController.h"
+#include "app/map/MapState.h"
+#include "app/map/MapWidgetsOptionsController.h"
+#include "app/map/ObstaclesOptionsController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "kit/ui/UINoEventView.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UISlider.h"
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
-Ref<NSString> localized(const char* key) { return localizedNSString(nsString(key).get()); }
+std::string localized(const char* key) { return localizedNSString(nsString(key).get())->text(); }
 
-constexpr char kModesSection[] = "kMapModes";
-constexpr char kSettingsSection[] = "kMapSettings";
+constexpr char kShowMapsRow[] = "kShowMaps";
 constexpr char kWaypointsRow[] = "kWaypoints";
+constexpr char kAirspacesRow[] = "kAirspaces";
+constexpr char kWidgetsRow[] = "kWidgets";
+constexpr char kMapsRow[] = "maps";
+constexpr char kBackgroundRow[] = "kBackgroundColor";
+constexpr char kObstaclesRow[] = "kObstacles";
+
+NSObject* stored(const char* key)
+{
+    return NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get();
+}
+
+FormRow settingsRow(const char* key)
+{
+    FormRow row = FormRow::disclosure(key, localized(key));
+    row.image = key;
+    return row;
+}
 
 }  // namespace
 
-Ref<UINavigationController> MapOptionsController::tempController()
+Ref<UINavigationController> MapOptionsController::tempController(const AppContext* context, MapManager* maps)
 {
-    auto navigation = makeRef<UINavigationController>(makeRef<MapOptionsController>());
+    auto navigation = makeRef<UINavigationController>(makeRef<MapOptionsController>(context, maps));
     navigation->navigationBar()->setBarStyle(UIBarStyleBlack);
     return navigation;
 }
 
-MapOptionsController::MapOptionsController() { setTitle(localized("kMapOptions")); }
-
-void MapOptionsController::viewDidLoad()
+MapOptionsController::MapOptionsController(const AppContext* context, MapManager* maps)
+    : AbstractOptionsTableController(context, maps)
 {
-    UITableViewController::viewDidLoad();
-    brightnessCell_ = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "BrightnessCell");
-    brightnessCell_->setSelectionStyle(UITableViewCellSelectionStyleNone);
-    brightnessCell_->textLabel()->setText(localized("kBrightness"));
-    brightnessSlider_ = makeRef<UISlider>(CGRectMake(0, 0, 150, 23));
-    brightnessSlider_->addTarget(this, [this](UIControl*) { brightnessChanged(); }, UIControlEventValueChanged);
-    brightnessCell_->setAccessoryView(brightnessSlider_);
+    setTitle(nsString(localized("kMapOptions")));
+    // The waypoints lead the settings: they are the ones changed in flight.
+    setSections({
+        {localized("kMapModes"),
+         {FormRow::slider(kBrightnessKey, localized("kBrightness"), 0, 1), FormRow::switchRow(kShowMapsRow, localized(kShowMapsRow)),
+          FormRow::switchRow(kElevationGraphKey, localized("kElevationGraph"))}},
+        {localized("kMapSettings"),
+         {settingsRow(kWaypointsRow), settingsRow(kAirspacesRow), settingsRow(kWidgetsRow), settingsRow(kMapsRow),
+          settingsRow(kBackgroundRow), settingsRow(kObstaclesRow)}},
+    });
+    setModel(
+        [this](const FormRow& row) -> FormValue {
+            if (row.key == kBrightnessKey) {
+                auto* number = dynamic_cast<NSNumber*>(stored(kBrightnessKey));
+                return number ? number->doubleValue() : 1.0;
+            }
+            if (row.key == kShowMapsRow) {
+                auto* off = dynamic_cast<NSNumber*>(stored(MapState::kTerrainDisabledKey));
+                return !(off && off->boolValue());
+            }
+            if (row.key == kElevationGraphKey) {
+                auto* number = dynamic_cast<NSNumber*>(stored(kElevationGraphKey));
+                return number && number->boolValue();
+            }
+            return {};
+        },
+        {});
+    setListener([this](const FormRow& row) { changed(row); });
+}
+
+UISlider* MapOptionsController::brightnessSlider()
+{
+    return static_cast<UISlider*>(cell(kBrightnessKey)->accessoryView());
 }
 
 void MapOptionsController::viewWillAppear(bool animated)
 {
-    UITableViewController::viewWillAppear(animated);
-    Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(kBrightnessKey).get());
-    auto* number = dynamic_cast<NSNumber*>(stored.get());
-    brightnessSlider_->setValue(number ? static_cast<float>(number->doubleValue()) : 1.0f);
+    AbstractOptionsTableController::viewWillAppear(animated);
+    load();
     tableView()->reloadData();
 }
 
-void MapOptionsController::brightnessChanged()
+void MapOptionsController::changed(const FormRow& row)
 {
-    float value = brightnessSlider_->value();
+    const FormValue now = value(row.key);
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
+    if (row.key == kBrightnessKey) {
+        brightnessChanged(static_cast<float>(std::get<double>(now)));
+    } else if (row.key == kShowMapsRow) {
+        mapState().setTerrainDisabled(!std::get<bool>(now));
+        maps().flushCachedTiles();
+    } else if (row.key == kElevationGraphKey) {
+        defaults->setObject(NSNumber::numberWithBool(std::get<bool>(now)), nsString(kElevationGraphKey));
+    } else if (row.key == kWaypointsRow) {
+        push(WaypointsOptionsController::tempWaypointsOptionsController(context()));
+    } else if (row.key == kAirspacesRow) {
+        push(AirspacesOptionsController::tempAirspacesOptionsController(context()));
+    } else if (row.key == kWidgetsRow) {
+        push(MapWidgetsOptionsController::tempWidgetsOptionsController(context()));
+    } else if (row.key == kMapsRow) {
+        push(MapSelectionController::tempMapSelectionController(context(), givenMaps()));
+    } else if (row.key == kBackgroundRow) {
+        push(MapBackgroundController::tempBackgroundController(context(), givenMaps()));
+    } else if (row.key == kObstaclesRow) {
+        push(ObstaclesOptionsController::tempObstaclesOptionsController(context()));
+    }
+    defaults->synchronize();
+}
+
+void MapOptionsController::brightnessChanged(float value)
+{
     if (value < kMinimumOverlayBrightness && !UIScreen::mainScreen()->respondsToSetBrightness())
         value = kMinimumOverlayBrightness;
-    Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
     defaults->setObject(NSNumber::numberWithDouble(value), nsString(kBrightnessKey));
-    defaults->synchronize();
     UINoEventView::applyBrightness();
-}
-
-long MapOptionsController::tableView_numberOfRowsInSection(UITableView*, long section)
-{
-    return section == 0 || section == 1 ? 1 : 0;
-}
-
-Ref<NSString> MapOptionsController::tableView_titleForHeaderInSection(UITableView*, long section)
-{
-    if (section == 0)
-        return localized(kModesSection);
-    return section == 1 ? localized(kSettingsSection) : nullptr;
-}
-
-Ref<UITableViewCell> MapOptionsController::tableView_cellForRowAtIndexPath(UITableView* table, NSIndexPath* indexPath)
-{
-    if (indexPath->section() == 0)
-        return brightnessCell_;
-    Ref<UITableViewCell> cell = table->dequeueReusableCellWithIdentifier("Cell");
-    if (!cell)
-        cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "Cell");
-    cell->textLabel()->setText(localized(kWaypointsRow));
-    cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
-    return cell;
-}
-
-void MapOptionsController::tableView_didSelectRowAtIndexPath(UITableView* table, NSIndexPath* indexPath)
-{
-    table->deselectRowAtIndexPath(indexPath, true);
-    UINavigationController* navigation = navigationController();
-    if (indexPath->section() != 1 || !navigation || navigation->topViewController() != this)
-        return;
-    navigation->pushViewController(WaypointsOptionsController::tempWaypointsOptionsController(), true);
 }

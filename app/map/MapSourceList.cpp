@@ -64,6 +64,17 @@ std::vector<Ref<MapSourceAbstract>> MapSourceList::sources() const
     return mapSources_;
 }
 
+std::vector<std::pair<std::string, std::string>> MapSourceList::activeCredits() const
+{
+    std::vector<std::pair<std::string, std::string>> credits;
+    std::lock_guard<std::mutex> hold(sourcesLock_);
+    for (const Ref<MapSourceAbstract>& source : mapSources_)
+        if (source->isActive())
+            if (std::optional<std::string> credit = source->mapCredit(); credit && !credit->empty())
+                credits.emplace_back(source->sourceName(), *credit);
+    return credits;
+}
+
 Ref<UIImage> MapSourceList::loadImageFromSource(const std::string& key)
 {
     if (terrainDisabled_.load())

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UIImage;
@@ -35,6 +36,9 @@ public:
     bool removeSourceNamed(const std::string& name);
     // The sources in order (a copy).
     std::vector<Ref<MapSourceAbstract>> sources() const;
+    // The name and credits of each active source that has credits, in order;
+    // read under the lock, as a package's credits come from its file.
+    std::vector<std::pair<std::string, std::string>> activeCredits() const;
 
     void setTerrainDisabled(bool disabled) { terrainDisabled_.store(disabled); }
     // The tile for the key composed from the sources: the top opaque tile,

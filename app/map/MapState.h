@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
@@ -18,6 +20,14 @@ public:
     static constexpr float kMinScale = 1.3846154f;
     static constexpr double kMaxScale = 1125;
     static constexpr float kDefaultScale = 17.4f;
+    // Posted in the platform centre, with the state as object, each time
+    // what the map draws over its tiles (widgets, waypoint types, night
+    // mode) or whether it shows the tiles changes.
+    static constexpr char kDisplayDidChangeNotification[] = "MapDisplayDidChange";
+    // Waypoint types the map can show: 1 to 28 (bit n for type n).
+    static constexpr uint32_t kShownTypesMask = 0x1ffffffe;
+    // The widget bits.
+    enum Widget : int { bearingLine = 1, extendedTrackLine = 2, labelsOnVectors = 4, runwayIdentifiers = 8 };
 
     // The target as the map took it: the waypoint record (nil for none), its
     // position (the reference) and the aircraft's when it was taken (the
@@ -69,11 +79,30 @@ public:
     // or none) or a position differs from the present target.
     void setTarget(Target target);
 
+    int widgetMask() const noexcept { return widgetMask_; }
+    void setWidgetMask(int mask);
+    // Keeps only the types the map can show.
+    uint32_t filteredMask() const noexcept { return filteredMask_; }
+    void setFilteredMask(uint32_t mask);
+    // Night: the map's tiles dimmed under full-bright symbols.
+    bool nightMode() const noexcept { return nightMode_; }
+    void setNightMode(bool night);
+    // The tiles give way to the background colour; the symbols stay. Kept
+    // in the setting "terrainDisabled", which the tile walk reads.
+    static constexpr char kTerrainDisabledKey[] = "terrainDisabled";
+    bool terrainDisabled() const noexcept { return terrainDisabled_; }
+    void setTerrainDisabled(bool disabled);
+
 private:
+    void displayChanged();
+
     double scale_ = kDefaultScale;
     double centreLongitude_ = 0, centreLatitude_ = 0;
     bool panned_ = false, trackUp_ = false;
     double angle_ = 0;
     double latestValidLongitude_ = 0, latestValidLatitude_ = 0;
     Target target_;
+    int widgetMask_ = 0;
+    uint32_t filteredMask_ = kShownTypesMask;
+    bool nightMode_ = false, terrainDisabled_ = false;
 };

@@ -6,19 +6,21 @@
 #include <limits>
 
 #include "app/map/MapViewTestSupport.h"
+#include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
 
-// Counts the target changes of one state.
+// Counts the target changes (or another notification) of one state.
 class TargetChanges {
 public:
-    explicit TargetChanges(const MapState* state)
+    explicit TargetChanges(const MapState* state, const char* name = MapState::kTargetDidChangeNotification)
     {
         NSNotificationCenter::defaultCenter()->addObserver(
-            this, [this](NSNotification*) { ++count; },
-            NSString::stringWithUTF8String(MapState::kTargetDidChangeNotification).get(), state);
+            this, [this](NSNotification*) { ++count; }, NSString::stringWithUTF8String(name).get(), state);
     }
     ~TargetChanges() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
     TargetChanges(const TargetChanges&) = delete;
@@ -114,6 +116,38 @@ TEST_F(MapStateOfTheViewTest, TheMapWritesWhatItShowsIntoItsState)
     EXPECT_EQ(state->scale(), MapState::kMaxScale);
     EXPECT_TRUE(state->trackUp());
     EXPECT_TRUE(view->rotable());
+}
+
+TEST(MapStateTest, TheDisplayOptionsKeepWhatTheMapCanShowAndAnnounceChanges)
+{
+    TemporaryDevice device;
+    Ref<MapState> state = makeRef<MapState>();
+    TargetChanges changes(state.get(), MapState::kDisplayDidChangeNotification);
+    EXPECT_EQ(state->filteredMask(), 0x1ffffffeu) << "every type at first";
+    struct Case {
+        uint32_t given, kept;
+    };
+    for (const Case c : {Case{0xffffffff, 0x1ffffffe}, Case{0x3ffffff, 0x3fffffe}, Case{1, 0}, Case{0x1002, 0x1002}}) {
+        state->setFilteredMask(c.given);
+        EXPECT_EQ(state->filteredMask(), c.kept) << std::hex << c.given;
+    }
+    EXPECT_EQ(changes.count, 3) << "all types on a fresh state is no change";
+    state->setFilteredMask(0x1003);
+    EXPECT_EQ(changes.count, 3) << "the same kept mask is no change";
+
+    state->setWidgetMask(5);
+    state->setWidgetMask(5);
+    state->setNightMode(true);
+    state->setTerrainDisabled(true);
+    state->setTerrainDisabled(true);
+    EXPECT_EQ(changes.count, 6);
+    EXPECT_EQ(state->widgetMask(), 5);
+    EXPECT_TRUE(state->nightMode());
+    EXPECT_TRUE(state->terrainDisabled());
+    auto* stored = dynamic_cast<NSNumber*>(
+        NSUserDefaults::standardUserDefaults()->objectForKey(NSString::stringWithUTF8String("terrainDisabled").get()).get());
+    ASSERT_NE(stored, nullptr) << "the tile walk reads the setting";
+    EXPECT_TRUE(stored->boolValue());
 }
 
 } // namespace

@@ -213,6 +213,9 @@ void MapTouchController::moveOneFinger(UITouch* touch)
     view_.navplanLayer()->setPosition(followed);
     state().setCentre(longitude, latitude);
     constrainPanPosition();
+    // In crosshair mode the read-out follows the centre.
+    if (view_.crosshair().isOn())
+        view_.crosshair().updateCoordinates();
     view_.updateDisplay(nullptr);
     view_.mySetNeedsDisplay();
     CATransaction::commit();

@@ -1,27 +1,41 @@
 // WaypointsOptionsController: the map's waypoint options. Its aerodromes row
-// shows the runway filter's current choice and opens the runway filter.
+// shows the runway filter's current choice and opens the runway filter; the
+// type rows tick the waypoint types the map shows ("filteredMask"), written
+// with the waypoint cache's mask and the map's when the screen leaves.
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
-#include "platform/ui/UITableViewController.h"
+#include "app/map/AbstractOptionsTableController.h"
+#include "pelindor/maprender/MapSettings.h"
 
-class WaypointsOptionsController : public UITableViewController {
+class WaypointsOptionsController : public AbstractOptionsTableController {
 public:
-    // A new screen titled "Waypoints options".
-    static Ref<WaypointsOptionsController> tempWaypointsOptionsController();
+    // The mask a first run shows.
+    static constexpr uint32_t kFirstRunMask = MapSettings::kDefaultWaypointsMask;
 
-    WaypointsOptionsController();
+    // The waypoint type codes offered, in the order shown.
+    static std::span<const int> shownTypes();
+
+    // A new screen titled "Waypoints options".
+    static Ref<WaypointsOptionsController> tempWaypointsOptionsController(const AppContext* context = nullptr);
+
+    explicit WaypointsOptionsController(const AppContext* context = nullptr);
 
     // The runway filter's screen, which lives outside the map, installed at
-    // start-up; without it the aerodromes row opens nothing.
+    // start-up for the screens made without a context; without it (and
+    // without the context's command) the aerodromes row opens nothing.
     static void setRunwayFilterController(std::function<Ref<UIViewController>()> make);
 
     void viewWillAppear(bool animated) override;
-    long numberOfSectionsInTableView(UITableView*) override { return 1; }
-    long tableView_numberOfRowsInSection(UITableView*, long section) override { return section == 0 ? 1 : 0; }
-    Ref<NSString> tableView_titleForHeaderInSection(UITableView* table, long section) override;
-    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* table, NSIndexPath* indexPath) override;
-    void tableView_didSelectRowAtIndexPath(UITableView* table, NSIndexPath* indexPath) override;
+    void viewWillDisappear(bool animated) override;
+
+private:
+    uint32_t selectedMask() const;
+    void openRunwayFilter();
+
+    uint32_t shownMask_ = 0;
 };

@@ -18,6 +18,11 @@ FormRow FormRow::switchRow(std::string key, std::string caption)
     return makeRow(Kind::switchRow, std::move(key), std::move(caption));
 }
 
+FormRow FormRow::check(std::string key, std::string caption)
+{
+    return makeRow(Kind::check, std::move(key), std::move(caption));
+}
+
 FormRow FormRow::choice(std::string key, std::vector<std::string> options)
 {
     FormRow row = makeRow(Kind::choice, std::move(key), {});
@@ -40,6 +45,21 @@ FormRow FormRow::text(std::string key, std::string caption)
 FormRow FormRow::disclosure(std::string key, std::string caption)
 {
     return makeRow(Kind::disclosure, std::move(key), std::move(caption));
+}
+
+FormRow FormRow::info(std::string key, std::string caption)
+{
+    return makeRow(Kind::info, std::move(key), std::move(caption));
+}
+
+FormRow FormRow::slider(std::string key, std::string caption, double minimum, double maximum,
+                        std::function<std::string(double)> valueText)
+{
+    FormRow row = makeRow(Kind::slider, std::move(key), std::move(caption));
+    row.minimum = minimum;
+    row.maximum = maximum;
+    row.valueText = std::move(valueText);
+    return row;
 }
 
 const FormRow::Unit* FormRow::shownUnit() const

@@ -1,10 +1,14 @@
 #include "kit/ui/FormTableViewController.h"
 
+#include <algorithm>
+
 #include "kit/ui/DecimalNumberFormatter.h"
 #include "kit/ui/UITextInputCell.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSStringFromText.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UIResponder.h"
+#include "platform/ui/UISlider.h"
 #include "platform/ui/UISwitch.h"
 
 namespace {
@@ -41,7 +45,7 @@ void FormTableViewController::setSections(std::vector<Section> sections)
     entries_.clear();
     sections_.clear();
     for (Section& section : sections) {
-        Lines lines{std::move(section.header), {}};
+        Lines lines{std::move(section.header), {}, std::move(section.moved)};
         for (FormRow& row : section.rows) {
             const std::size_t index = entries_.size();
             Entry& entry = entries_.emplace_back(Entry{std::move(row), {}, {}});
@@ -83,6 +87,27 @@ void FormTableViewController::makeCells(Entry& entry)
         entry.cells.push_back(cell);
         break;
     }
+    case FormRow::Kind::check:
+        entry.cells.push_back(plainCell(UITableViewCellStyleDefault, row.caption));
+        break;
+    case FormRow::Kind::slider: {
+        Ref<UITableViewCell> cell =
+            plainCell(row.valueText ? UITableViewCellStyleValue1 : UITableViewCellStyleDefault, row.caption);
+        cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+        auto control = makeRef<UISlider>(CGRectMake(0, 0, 120, 23));
+        control->setMinimumValue(static_cast<float>(row.minimum));
+        control->setMaximumValue(static_cast<float>(row.maximum));
+        control->addTarget(
+            this,
+            [this, cell = cell.get()](UIControl* sender) {
+                if (Entry* entry = entryOf(cell))
+                    userChanged(*entry, static_cast<double>(static_cast<UISlider*>(sender)->value()));
+            },
+            UIControlEventValueChanged);
+        cell->setAccessoryView(control);
+        entry.cells.push_back(cell);
+        break;
+    }
     case FormRow::Kind::choice:
         for (const std::string& option : row.options)
             entry.cells.push_back(plainCell(UITableViewCellStyleDefault, option));
@@ -102,13 +127,20 @@ void FormTableViewController::makeCells(Entry& entry)
         entry.cells.push_back(cell);
         break;
     }
-    case FormRow::Kind::disclosure: {
+    case FormRow::Kind::disclosure:
+    case FormRow::Kind::info: {
         Ref<UITableViewCell> cell = plainCell(UITableViewCellStyleValue1, row.caption);
-        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        if (row.kind == FormRow::Kind::disclosure)
+            cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        else
+            cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
         entry.cells.push_back(cell);
         break;
     }
     }
+    if (!row.image.empty())
+        for (const Ref<UITableViewCell>& cell : entry.cells)
+            cell->imageView()->setImage(UIImage::imageNamed(row.image));
 }
 
 UITextInputCell* FormTableViewController::inputCell(const Entry& entry) const
@@ -123,6 +155,20 @@ void FormTableViewController::show(const Entry& entry) const
     case FormRow::Kind::switchRow: {
         const bool* on = std::get_if<bool>(&entry.value);
         static_cast<UISwitch*>(entry.cells.front()->accessoryView())->setOn(on && *on);
+        break;
+    }
+    case FormRow::Kind::check: {
+        const bool* on = std::get_if<bool>(&entry.value);
+        entry.cells.front()->setAccessoryType(on && *on ? UITableViewCellAccessoryCheckmark
+                                                        : UITableViewCellAccessoryNone);
+        break;
+    }
+    case FormRow::Kind::slider: {
+        const double* at = std::get_if<double>(&entry.value);
+        const double value = at ? *at : row.minimum;
+        static_cast<UISlider*>(entry.cells.front()->accessoryView())->setValue(static_cast<float>(value));
+        if (row.valueText)
+            entry.cells.front()->detailTextLabel()->setText(nsString(row.valueText(value)));
         break;
     }
     case FormRow::Kind::choice: {
@@ -147,7 +193,8 @@ void FormTableViewController::show(const Entry& entry) const
         inputCell(entry)->setInput(nsString(text ? *text : std::string()));
         break;
     }
-    case FormRow::Kind::disclosure: {
+    case FormRow::Kind::disclosure:
+    case FormRow::Kind::info: {
         const std::string* detail = std::get_if<std::string>(&entry.value);
         entry.cells.front()->detailTextLabel()->setText(detail ? nsString(*detail) : nullptr);
         break;
@@ -221,7 +268,7 @@ void FormTableViewController::save()
     if (!save_)
         return;
     for (const Entry& entry : entries_)
-        if (entry.row.kind != FormRow::Kind::disclosure)
+        if (entry.row.kind != FormRow::Kind::disclosure && entry.row.kind != FormRow::Kind::info)
             save_(entry.row, entry.value);
 }
 
@@ -231,6 +278,40 @@ FormValue FormTableViewController::value(const std::string& key) const
         if (entry.row.key == key)
             return entry.value;
     return {};
+}
+
+FormTableViewController::Entry* FormTableViewController::entryWithKey(const std::string& key)
+{
+    for (Entry& entry : entries_)
+        if (entry.row.key == key)
+            return &entry;
+    return nullptr;
+}
+
+void FormTableViewController::setValue(const std::string& key, FormValue value)
+{
+    if (Entry* entry = entryWithKey(key)) {
+        entry->value = std::move(value);
+        show(*entry);
+    }
+}
+
+UITableViewCell* FormTableViewController::cell(const std::string& key)
+{
+    Entry* entry = entryWithKey(key);
+    return entry ? entry->cells.front().get() : nullptr;
+}
+
+void FormTableViewController::setEnabled(const std::string& key, bool enabled)
+{
+    Entry* entry = entryWithKey(key);
+    if (!entry)
+        return;
+    for (const Ref<UITableViewCell>& cell : entry->cells) {
+        cell->setUserInteractionEnabled(enabled);
+        if (auto* control = dynamic_cast<UIControl*>(cell->accessoryView()))
+            control->setEnabled(enabled);
+    }
 }
 
 // ---- table ------------------------------------------------------------------------------
@@ -275,8 +356,34 @@ void FormTableViewController::tableView_didSelectRowAtIndexPath(UITableView* tab
     if (!line)
         return;
     Entry& entry = entries_[line->entry];
-    if (entry.row.kind == FormRow::Kind::choice)
+    if (entry.row.kind == FormRow::Kind::check) {
+        const bool* on = std::get_if<bool>(&entry.value);
+        userChanged(entry, !(on && *on));
+    } else if (entry.row.kind == FormRow::Kind::choice)
         userChanged(entry, static_cast<long>(line->option));
     else if (entry.row.kind == FormRow::Kind::disclosure)
         tell(entry);
+}
+
+bool FormTableViewController::tableView_canMoveRowAtIndexPath(UITableView*, NSIndexPath* indexPath)
+{
+    return lineAt(indexPath) && sections_[static_cast<std::size_t>(indexPath->section())].moved;
+}
+
+void FormTableViewController::tableView_moveRowAtIndexPath(UITableView*, NSIndexPath* from, NSIndexPath* to)
+{
+    if (!lineAt(from) || from->section() != to->section())
+        return;
+    Lines& section = sections_[static_cast<std::size_t>(from->section())];
+    if (!section.moved)
+        return;
+    const std::size_t old = static_cast<std::size_t>(from->row());
+    const std::size_t last = section.lines.size() - 1;
+    const std::size_t place = to->row() < 0 ? 0 : std::min(static_cast<std::size_t>(to->row()), last);
+    const Line moved = section.lines[old];
+    section.lines.erase(section.lines.begin() + static_cast<std::ptrdiff_t>(old));
+    section.lines.insert(section.lines.begin() + static_cast<std::ptrdiff_t>(place), moved);
+    // The handler may declare the rows again: it gets a copy, and nothing is touched after it.
+    const auto handler = section.moved;
+    handler(old, place);
 }

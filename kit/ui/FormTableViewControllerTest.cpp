@@ -257,4 +257,59 @@ TEST_F(FormTableViewControllerTest, TheListenerMayDeclareOtherRows)
     EXPECT_EQ(form->value("registration"), FormValue());
 }
 
+TEST_F(FormTableViewControllerTest, ChecksTickByTapAndMovableRowsLandWhereDropped)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> moves;
+    FormRow pictured = FormRow::check("vor", "VOR");
+    pictured.image = "00_300ftLightedObstacle";
+    form->setSections({{"Types", {FormRow::check("ndb", "NDB"), pictured, FormRow::check("dme", "DME")},
+                        [&](std::size_t from, std::size_t to) { moves.emplace_back(from, to); }},
+                       {"", {FormRow::switchRow("recorder", "Flight recorder")}}});
+    store = {{"ndb", true}, {"vor", false}};
+    form->load();
+    const auto ticks = [this] {
+        Texts texts;
+        for (long row = 0; row < table()->numberOfRowsInSection(0); ++row)
+            texts.push_back(textOf(cell(0, row)->textLabel()->text()) +
+                            (cell(0, row)->accessoryType() == UITableViewCellAccessoryCheckmark ? " \u2713" : ""));
+        return texts;
+    };
+    EXPECT_EQ(ticks(), Texts({"NDB \u2713", "VOR", "DME"})) << "a missing value is unticked";
+    EXPECT_NE(cell(0, 1)->imageView()->image(), nullptr);
+    EXPECT_EQ(cell(0, 0)->imageView()->image(), nullptr);
+
+    UIDriver::selectRow(table(), 0, 0);
+    UIDriver::selectRow(table(), 0, 2);
+    EXPECT_EQ(ticks(), Texts({"NDB", "VOR", "DME \u2713"}));
+    EXPECT_EQ(told, Texts({"ndb", "dme"}));
+    EXPECT_EQ(store.at("ndb"), FormValue(true)) << "kept from the model until a save";
+
+    // Only the rows of a section with a handler move, and only while the table edits.
+    EXPECT_FALSE(UIDriver::moveRow(table(), 0, 0, 0, 2));
+    form->setEditing(true, false);
+    EXPECT_FALSE(UIDriver::moveRow(table(), 1, 0, 1, 0));
+    ASSERT_TRUE(UIDriver::moveRow(table(), 0, 0, 0, 2));
+    EXPECT_EQ(ticks(), Texts({"VOR", "DME \u2713", "NDB"}));
+    // A drop proposed below the last row lands last.
+    form->tableView_moveRowAtIndexPath(table(), NSIndexPath::indexPathForRow(0, 0).get(),
+                                       NSIndexPath::indexPathForRow(3, 0).get());
+    table()->reloadData();
+    EXPECT_EQ(ticks(), Texts({"DME \u2713", "NDB", "VOR"}));
+    EXPECT_EQ(moves, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}, {0, 2}}));
+
+    // The screen takes a value back without being told, and can lock a row.
+    form->setValue("dme", false);
+    form->setValue("recorder", true);
+    form->setEnabled("recorder", false);
+    EXPECT_EQ(ticks(), Texts({"DME", "NDB", "VOR"}));
+    EXPECT_EQ(told, Texts({"ndb", "dme"}));
+    auto* recorder = dynamic_cast<UISwitch*>(cell(1, 0)->accessoryView());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->isOn());
+    UIDriver::tap(recorder);
+    EXPECT_TRUE(recorder->isOn());
+    EXPECT_FALSE(recorder->isEnabled());
+    EXPECT_EQ(told, Texts({"ndb", "dme"}));
+}
+
 }  // namespace
