@@ -13,10 +13,13 @@
 #include "app/map/GPSDataBar.h"
 #include "app/map/GPSViewOverlay.h"
 #include "app/map/MapLabelRasters.h"
+#include "app/map/MapHitTester.h"
 #include "app/map/MapManagerView.h"
+#include "app/map/MapPopups.h"
 #include "app/map/MapState.h"
 #include "app/map/NearbyZonesSearch.h"
 #include "app/map/VisibleWaypoints.h"
+#include "app/map/WaypointOverlayOwner.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIActionSheet.h"
@@ -47,6 +50,7 @@ class GPSView : public AbstractInstrumentView,
                 public MovingMapWaypoints,
                 public UIActionSheetDelegate,
                 public UIAlertViewDelegate,
+                public WaypointOverlayOwner,
                 private NearbyZonesSearch::Host {
 public:
     struct PathPoint {
@@ -155,7 +159,37 @@ public:
     // view and shows it there. Nothing while another view holds the bar.
     void toggle(NSObject* sender);
     // The waypoint popover on a tablet, or null when none is up.
-    UIPopoverController* waypointPopOver() const noexcept { return waypointPopOver_.get(); }
+    UIPopoverController* waypointPopOver() const noexcept { return popups_->waypointPopOver(); }
+    void setWaypointPopOver(Ref<UIPopoverController> popover) { popups_->setWaypointPopOver(std::move(popover)); }
+
+    // Picking on the map (MapHitTester, MapPopups): a tap at a point of the
+    // overlay layer whose finger came down at `touchPoint` in this view opens
+    // what lies there; the waypoints within reach of a still finger.
+    void tapHitTest(CGPoint point, CGPoint touchPoint) { popups_->tapHitTest(hitScene(), point, touchPoint); }
+    Ref<NSArray> waypointsAtPosition(CGPoint point) { return MapHitTester::waypointsAtPosition(hitScene(), point); }
+    void presentOverlayForWaypoint(Ref<NSDictionary> waypoint) { popups_->presentOverlayForWaypoint(std::move(waypoint)); }
+    UIView* overlayForWaypoint(NSDictionary* waypoint) { return popups_->overlayForWaypoint(waypoint); }
+    void didSelectRowAtIndex(long row) { popups_->didSelectRowAtIndex(row); }
+    // What the map shows at this moment, as the hit tests read it.
+    MapHitTester::Scene hitScene();
+    MapPopups& popups() noexcept { return *popups_; }
+    NSDictionary* closestWaypoint() const noexcept { return popups_->closestWaypoint(); }
+    void setClosestWaypoint(Ref<NSDictionary> waypoint) override { popups_->setClosestWaypoint(std::move(waypoint)); }
+    // The phone's card over the map ("overlay" names the drawn layers' painter here).
+    UIView* overlayView() const noexcept { return popups_->overlay(); }
+    void setOverlayView(Ref<UIView> overlay) { popups_->setOverlay(std::move(overlay)); }
+    MapPopupBubble* waypointsPopOver() const noexcept { return popups_->waypointsPopOver(); }
+    void setWaypointsPopOver(Ref<MapPopupBubble> bubble) { popups_->setWaypointsPopOver(std::move(bubble)); }
+    std::mutex& dbLock() { return zoneSearch_.dbLock(); }
+    // The waypoint card's action on the picked waypoint: the card leaves the
+    // screen.
+    void waypointAction(NSObject* sender) override;
+    // A chart row of the card: that chart goes on the map, its middle at the
+    // centre, and stays until it is hidden (no automatic choice meanwhile).
+    void displaySpecificApproachChart(CalibratedChart* chart) override;
+    // The route points the map shows (none by default).
+    NSArray* flightPlan() const noexcept { return flightPlan_.get(); }
+    void setFlightPlan(Ref<NSArray> route) { flightPlan_ = std::move(route); }
     // The buttons over the map (mode, player, settings); the map-interaction
     // commands lay them out.
     void buildControlButtons();
@@ -292,7 +326,7 @@ private:
     UIView* dataBarHome_ = nullptr;
     // The big-instrument screen shows the bar from the start.
     bool displayNavInfo_ = true;
-    Ref<UIPopoverController> waypointPopOver_;
+    Ref<NSArray> flightPlan_;
     Ref<NSTimer> delayedUpdate_;
 
     Ref<UIActionSheet> clearActionSheet_;
@@ -304,6 +338,7 @@ private:
     VisibleWaypoints visibleWaypoints_;
     Ref<MapLabelRasters> labelRasters_;
     std::unique_ptr<GPSViewOverlay> overlay_;
+    std::unique_ptr<MapPopups> popups_ {std::make_unique<MapPopups>(*this)};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

@@ -21,8 +21,8 @@ UIPopupBubble::UIPopupBubble(CGRect frame)
     list_->setBackgroundColor(UIColor::clearColor());
     list_->setRowHeight(kRowHeight);
     list_->setDelegate(this);
+    list_->setFrame(CGRectInset(bounds(), kMargin, kMargin));
     addSubview(list_);
-    setNeedsLayout();
 }
 
 void UIPopupBubble::setFillColor(Ref<UIColor> color)
@@ -47,6 +47,8 @@ void UIPopupBubble::showInView(UIView* view, bool animated)
     if (animated)
         setAlpha(0);
     view->addSubview(Ref<UIView>(this));
+    // Over the view's own layers too (a map's drawn layers), not only over its subviews.
+    view->layer()->addSublayer(Ref<CALayer>(layer()));
     if (animated)
         UIView::animateWithDuration(0.2, [this] { setAlpha(1); });
 }

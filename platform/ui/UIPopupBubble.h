@@ -31,7 +31,8 @@ public:
     // The list: its data source is the owner's.
     UITableView* list() const noexcept { return list_.get(); }
 
-    // Added on top of the view, its list loaded; fading in when animated.
+    // Added on top of the view (its subviews and its own layers), its list
+    // loaded; fading in when animated.
     void showInView(UIView* view, bool animated);
     // Off its view (after fading out when animated).
     void hide(bool animated);

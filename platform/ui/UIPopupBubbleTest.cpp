@@ -47,6 +47,8 @@ protected:
         window->makeKeyAndVisible();
         parent = makeRef<UIView>(CGRectMake(0, 20, 320, 460));
         window->addSubview(parent);
+        // A layer of the view's own, drawn over its subviews' unless kept below.
+        parent->layer()->addSublayer(CALayer::layer());
     }
     ~UIPopupBubbleTest() override
     {
@@ -77,6 +79,7 @@ TEST_F(UIPopupBubbleTest, ListsItsOwnersRowsAndHidesBeforeTellingTheChosenRow)
     ASSERT_TRUE(bubble->isShown());
     EXPECT_EQ(bubble->superview(), parent.get());
     EXPECT_EQ(parent->subviews().back().get(), bubble.get()) << "on top of the view";
+    EXPECT_EQ(parent->layer()->sublayers().back().get(), bubble->layer()) << "over the view's own layers";
     EXPECT_DOUBLE_EQ(bubble->alpha(), 1);
     bubble->layoutIfNeeded();
     EXPECT_TRUE(CGRectEqualToRect(bubble->list()->frame(), CGRectMake(16, 16, 168, 120)));
