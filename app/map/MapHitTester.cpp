@@ -12,20 +12,28 @@
 
 namespace {
 
-NSObject* entry(const NSDictionary* dictionary, const char* name)
+// The keys read, made once: a tap reads thousands of dictionaries. Never
+// destroyed, as a tap may come at any time.
+struct Keys {
+    Ref<NSString> identifier = nsString("waypoint_id"), longitude = nsString("waypoint_longitude"),
+                  latitude = nsString("waypoint_latitude"), type = nsString("waypoint_type"),
+                  weight = nsString("weight"), distance = nsString("distance"), rowId = nsString("id");
+};
+const Keys& keys()
 {
-    return dictionary ? dictionary->objectForKey(nsString(name).get()).get() : nullptr;
+    static const Keys* const made = new Keys();
+    return *made;
 }
 
-double numberFor(const NSDictionary* dictionary, const char* name, double fallback)
+double numberFor(const NSDictionary* dictionary, const NSString* key, double fallback)
 {
-    auto* number = dynamic_cast<NSNumber*>(entry(dictionary, name));
+    auto* number = dictionary ? dynamic_cast<NSNumber*>(dictionary->objectForKey(key).get()) : nullptr;
     return number ? number->doubleValue() : fallback;
 }
 
 std::string identifierOf(const NSDictionary* dictionary)
 {
-    auto* text = dynamic_cast<NSString*>(entry(dictionary, "waypoint_id"));
+    auto* text = dynamic_cast<NSString*>(dictionary->objectForKey(keys().identifier.get()).get());
     return text ? text->text() : std::string();
 }
 
@@ -33,8 +41,8 @@ double distanceBetween(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y 
 
 double distanceTo(const MapHitTester::Scene& scene, const NSDictionary* object, CGPoint point, CGPoint offset = {0, 0})
 {
-    const CGPoint at = scene.pointForPosition(numberFor(object, "waypoint_longitude", NAN),
-                                              numberFor(object, "waypoint_latitude", NAN));
+    const CGPoint at = scene.pointForPosition(numberFor(object, keys().longitude.get(), NAN),
+                                              numberFor(object, keys().latitude.get(), NAN));
     return distanceBetween(point, CGPointMake(at.x + offset.x, at.y + offset.y));
 }
 
@@ -42,7 +50,7 @@ double distanceTo(const MapHitTester::Scene& scene, const NSDictionary* object, 
 Ref<NSMutableDictionary> withDistance(const NSDictionary* object, double distance)
 {
     Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(object);
-    copy->setObject(NSNumber::numberWithDouble(distance), nsString("distance"));
+    copy->setObject(NSNumber::numberWithDouble(distance), keys().distance);
     return copy;
 }
 
@@ -51,7 +59,7 @@ Ref<NSMutableDictionary> entryWithDistance(const char* key, Ref<NSObject> value,
     Ref<NSMutableDictionary> result = NSMutableDictionary::dictionaryWithCapacity(2);
     result->setObject(std::move(value), nsString(key));
     if (!std::isnan(distance))
-        result->setObject(NSNumber::numberWithDouble(distance), nsString("distance"));
+        result->setObject(NSNumber::numberWithDouble(distance), keys().distance);
     return result;
 }
 
@@ -59,10 +67,10 @@ bool passesFilter(const MapHitTester::Scene& scene, const NSDictionary* waypoint
 {
     if (scene.hiddenPointsSelectable)
         return true;
-    const double type = numberFor(waypoint, "waypoint_type", -1);
+    const double type = numberFor(waypoint, keys().type.get(), -1);
     if (!(type >= 0 && type < 32) || !(scene.filteredMask & (1u << static_cast<unsigned>(type))))
         return false;
-    return numberFor(waypoint, "weight", 0) >= scene.minWeight;
+    return numberFor(waypoint, keys().weight.get(), 0) >= scene.minWeight;
 }
 
 // One result per identifier (or per "notams", "zones").
@@ -80,7 +88,7 @@ void examineRoutePoints(const MapHitTester::Scene& scene, CGPoint point, double&
         const std::string identifier = identifierOf(routePoint);
         if (d < MapHitTester::kHitRadius && !results.count(identifier)) {
             Ref<NSMutableDictionary> hit = withDistance(routePoint, d);
-            hit->removeObjectForKey(nsString("id").get());
+            hit->removeObjectForKey(keys().rowId.get());
             results[identifier] = hit;
         }
     }
@@ -89,8 +97,8 @@ void examineRoutePoints(const MapHitTester::Scene& scene, CGPoint point, double&
 void sortByDistance(NSMutableArray* list)
 {
     list->sortUsingComparator([](const NSObject* a, const NSObject* b) {
-        return numberFor(static_cast<const NSDictionary*>(a), "distance", 0) <
-               numberFor(static_cast<const NSDictionary*>(b), "distance", 0);
+        return numberFor(static_cast<const NSDictionary*>(a), keys().distance.get(), 0) <
+               numberFor(static_cast<const NSDictionary*>(b), keys().distance.get(), 0);
     });
 }
 
@@ -154,7 +162,7 @@ MapHitTester::Tap MapHitTester::tapHitTest(const Scene& scene, CGPoint point)
         list->addObject(result);
     sortByDistance(list.get());
     for (std::size_t i = 0; i < list->count(); ++i)
-        static_cast<NSMutableDictionary*>(list->peekObjectAtIndex(i))->removeObjectForKey(nsString("distance").get());
+        static_cast<NSMutableDictionary*>(list->peekObjectAtIndex(i))->removeObjectForKey(keys().distance.get());
     tap.results = list;
     return tap;
 }
