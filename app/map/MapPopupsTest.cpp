@@ -10,7 +10,6 @@
 #include "app/map/MapHitTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
 #include "app/map/WaypointOverlayController.h"
-#include "app/testing/ServicesContext.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/testing/BuildFolders.h"
@@ -47,7 +46,7 @@ class MapPopupsTest : public MapViewTest {
 protected:
     MapPopupsTest()
     {
-        WaypointOverlayController::setSharedController(makeRef<WaypointOverlayController>(harness.context(), &queue));
+        WaypointOverlayController::setSharedController(makeRef<WaypointOverlayController>(services.context, &queue));
     }
     ~MapPopupsTest() override
     {
@@ -77,6 +76,7 @@ protected:
         return text ? text->text() : std::string();
     }
 
+    PickTestContext services {*manager()};
     HeldQueue queue;
     std::mutex lock;
     Ref<UIView> parent;

@@ -16,7 +16,6 @@
 #include "app/map/MapManagerTestSupport.h"
 #include "app/map/WaypointOverlay.h"
 #include "app/testing/ScreenHarness.h"
-#include "app/testing/ServicesContext.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -71,12 +70,11 @@ class WaypointOverlayControllerTest : public ::testing::Test {
 protected:
     WaypointOverlayControllerTest()
     {
-        context.commands.displayDocument = [this](const std::string& path, std::vector<std::string> others) {
+        services.context.commands.displayDocument = [this](const std::string& path, std::vector<std::string> others) {
             shownDocuments.push_back(path);
             shownLists.push_back(std::move(others));
         };
-        harness.useContext(context);
-        card = makeRef<WaypointOverlayController>(harness.context(), &queue);
+        card = makeRef<WaypointOverlayController>(services.context, &queue);
         card->setOwner(&owner);
     }
     ~WaypointOverlayControllerTest() override
@@ -96,7 +94,8 @@ protected:
     long rows(long section) { return card->overlayTableview()->numberOfRowsInSection(section); }
 
     ScreenHarness harness;
-    AppContext context {ServicesContext::context()};
+    Ref<SensorsManager> sensors = makeRef<SensorsManager>();
+    PickTestContext services {*sensors};
     HeldQueue queue;
     RecordingOwner owner;
     Ref<WaypointOverlayController> card;
