@@ -1,9 +1,7 @@
 // What the pick tests share (header only, not part of the library): symbols
 // as the map's waypoint dictionaries on a plain plane, whose longitude and
-// latitude are their x and y in overlay points, a scene over them, a queue
-// that holds the card's twilight, and a context for the card over services
-// of the test's own (no shared sensor hub is made, whose timers would
-// outlive the test).
+// latitude are their x and y in overlay points, a scene over them and a queue
+// that holds the card's twilight.
 #pragma once
 
 #include <deque>
@@ -12,12 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/aerodata/WaypointDatabases.h"
-#include "app/common/AppContext.h"
 #include "app/map/MapHitTester.h"
-#include "app/map/MapState.h"
-#include "app/navplan/ActiveRoute.h"
-#include "app/sensors/SensorsManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -113,15 +106,3 @@ private:
     std::deque<Block> blocks_;
 };
 
-// The card's context: the shared units, the test's sensors, databases,
-// map state and route of its own.
-struct PickTestContext {
-    explicit PickTestContext(SensorsManager& sensors)
-        : context {Units::sharedUnits(), *databases, *map, *route, sensors, AppCommands {}}
-    {
-    }
-    Ref<WaypointDatabases> databases = makeRef<WaypointDatabases>();
-    Ref<MapState> map = makeRef<MapState>();
-    Ref<ActiveRoute> route = makeRef<ActiveRoute>();
-    AppContext context;
-};

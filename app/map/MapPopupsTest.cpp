@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/map/MapHitTestSupport.h"
+#include "app/testing/OwnServicesContext.h"
+#include "pelindor/maprender/MapRenderTestSupport.h"
 #include "app/map/MapViewTestSupport.h"
 #include "app/map/WaypointOverlayController.h"
 #include "platform/foundation/NSDate.h"
@@ -76,7 +78,10 @@ protected:
         return text ? text->text() : std::string();
     }
 
-    PickTestContext services {*manager()};
+    // The bubble's rows draw the map's symbols, made once for the process:
+    // from the committed pictures, whichever test makes them first.
+    BundledImages images;
+    OwnServicesContext services {*manager()};
     HeldQueue queue;
     std::mutex lock;
     Ref<UIView> parent;

@@ -13,6 +13,7 @@
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapHitTestSupport.h"
+#include "app/testing/OwnServicesContext.h"
 #include "app/map/MapManagerTestSupport.h"
 #include "app/map/WaypointOverlay.h"
 #include "app/testing/ScreenHarness.h"
@@ -95,7 +96,7 @@ protected:
 
     ScreenHarness harness;
     Ref<SensorsManager> sensors = makeRef<SensorsManager>();
-    PickTestContext services {*sensors};
+    OwnServicesContext services {*sensors};
     HeldQueue queue;
     RecordingOwner owner;
     Ref<WaypointOverlayController> card;
