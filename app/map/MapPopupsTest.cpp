@@ -213,6 +213,7 @@ TEST_F(MapPopupsTest, SeveralResultsAreListedInABubbleWhoseRowOpensLater)
     EXPECT_LT(first, second);
     EXPECT_LT(second, last) << "the NOTAMs after every waypoint";
     EXPECT_FALSE(map->waypointPopOver()) << "nothing opens until a row is chosen";
+    EXPECT_EQ(map->layer()->sublayers().back().get(), bubble->layer()) << "over the map's drawn layers";
     harness.snapshot("map-popup-bubble.png");
 
     MorseListener morse;
