@@ -274,3 +274,24 @@ TEST_F(MapPopupsTest, InEditModeTheCardOffersWhatTheRouteAndTheWaypointAllow)
     map->waypointAction(card());
     EXPECT_FALSE(map->waypointPopOver()->isPopoverVisible()) << "the card's action takes it down";
 }
+
+TEST_F(MapPopupsTest, AStationUnderTheFingerOpensItsWeatherScreen)
+{
+    showMap();
+    std::vector<std::string> asked;
+    Ref<UIViewController> weather = makeRef<UIViewController>();
+    MapPopups::setWeatherScreens([&](const std::string& station) {
+        asked.push_back(station);
+        return weather;
+    });
+    MapHitTester::Scene scene = plainHitScene({{"LFBO", 120, 100}}, lock);
+    // The station's symbol is drawn 16 points right of and above its point.
+    scene.stations = hitRecords({{"LFBO", 100 - 16, 100 + 16}});
+    map->popups().tapHitTest(scene, {102, 100}, {102, 100});
+    EXPECT_EQ(asked, std::vector<std::string>{"LFBO"});
+    ASSERT_TRUE(map->waypointPopOver());
+    EXPECT_EQ(map->waypointPopOver()->contentViewController(), weather.get());
+    EXPECT_DOUBLE_EQ(map->waypointPopOver()->popoverContentSize().height, 320);
+    EXPECT_FALSE(card()->theWaypoint()) << "no card for a station";
+    MapPopups::setWeatherScreens(nullptr);
+}
