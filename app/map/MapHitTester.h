@@ -24,7 +24,7 @@ public:
     static constexpr double kNotamDistance = 25.0;
     // The NOTAM search radius, in points.
     static constexpr double kNotamRadius = 20;
-    // The weather symbol's centre from the station's point (Part of drawing).
+    // The weather symbol's centre from the station's point, as the map draws it.
     static constexpr double kStationOffsetX = 16, kStationOffsetY = -16;
 
     // What the map shows at the moment of the touch.
