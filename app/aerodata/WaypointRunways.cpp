@@ -19,12 +19,14 @@ std::string WaypointRunways::surfaceForSurfaceID(long long code)
     return code > 0 && code < static_cast<long long>(std::size(kSurfaces)) ? kSurfaces[code] : kSurfaces[0];
 }
 
-std::string WaypointRunways::formattedWithUnitRunwayLength(long long lengthFeet, long long widthFeet)
+std::string WaypointRunways::formattedWithUnitRunwaySize(long long lengthFeet)
 {
     const double factor = Units::sharedUnits().lengthFactor();
-    const std::string unit = factor > 1 ? "ft" : "m";
-    const auto inUnit = [factor](long long feet) {
-        return std::to_string(std::lround(static_cast<double>(feet) * factor / kFeetPerMetre));
-    };
-    return inUnit(lengthFeet) + " " + unit + " x " + inUnit(widthFeet) + " " + unit;
+    return std::to_string(std::lround(static_cast<double>(lengthFeet) * factor / kFeetPerMetre)) +
+           (factor > 1 ? " ft" : " m");
+}
+
+std::string WaypointRunways::formattedWithUnitRunwayLength(long long lengthFeet, long long widthFeet)
+{
+    return formattedWithUnitRunwaySize(lengthFeet) + " x " + formattedWithUnitRunwaySize(widthFeet);
 }

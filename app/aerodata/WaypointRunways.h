@@ -9,6 +9,9 @@ class WaypointRunways {
 public:
     // "Asphalt" (1) to "Water" (9); "Unknown" for 0 and any other code.
     static std::string surfaceForSurfaceID(long long code);
+    // "<length> <unit>" from feet, rounded to a whole unit of the settings'
+    // runway length unit ("ft" or "m").
+    static std::string formattedWithUnitRunwaySize(long long lengthFeet);
     // "<length> <unit> x <width> <unit>" from feet, rounded to whole units
     // of the settings' runway length unit ("ft" or "m").
     static std::string formattedWithUnitRunwayLength(long long lengthFeet, long long widthFeet);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Ref.h"
 
@@ -45,4 +46,10 @@ struct AppCommands {
     std::function<Ref<UIViewController>()> audioSettingsController;
     // The runway filter's picker (the shared one).
     std::function<Ref<UIViewController>()> runwayFilterController;
+    // The weather reports (METAR and TAF) of a station, by its identifier.
+    std::function<Ref<UIViewController>(const std::string& stationId)> weatherDetailsController;
+
+    // ---- documents to show ----------------------------------------------------------------
+    // A document shown by the application, the others of its list offered beside it.
+    std::function<void(const std::string& path, std::vector<std::string> otherPaths)> displayDocument;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/aerodata/OpenAirManager.h"
 #include "app/aerodata/PlatformWaypointsCache.h"
@@ -20,7 +21,10 @@
 #include "app/services/WeatherSourceObjc.h"
 #include "app/terrain/ElevationManager.h"
 #include "pelindor/aircraft/AircraftInfo.h"
+#include "pelindor/briefing/NotamsDatabase.h"
 #include "platform/diagnostics/Diagnostics.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -29,6 +33,9 @@
 #include "platform/ui/CATransaction.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIScreen.h"
+#include "qlx/bridge/FoundationBridge.h"
+#include "qlx/core/BaseAutoreleasePool.h"
+#include "qlx/core/BaseStringFromText.h"
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -115,6 +122,17 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
                         UIViewAutoresizingFlexibleRightMargin | UIViewAutoresizingFlexibleTopMargin |
                         UIViewAutoresizingFlexibleHeight | UIViewAutoresizingFlexibleBottomMargin);
     initSettings();
+    MapTouchController::Actions touchActions;
+    touchActions.dismissOverlays = [this] {
+        if (MapPopupBubble* bubble = popups_->waypointsPopOver())
+            bubble->hide(true);
+        if (UIView* card = popups_->overlay()) {
+            card->removeFromSuperview();
+            popups_->setOverlay(nullptr);
+        }
+    };
+    touchActions.tap = [this](CGPoint point) { tapHitTest(point, touch_->originalTouchPoint()); };
+    touch_->setActions(std::move(touchActions));
     // Over the map's layers.
     playerButton_->setHidden(true);
     addSubview(playerButton_);
@@ -787,4 +805,67 @@ void GPSView::updateZonesCacheForLon(double longitude, double latitude)
 void GPSView::performOnMainThread(std::function<void()> task, bool wait)
 {
     NSRunLoop::performOnMainThread(std::move(task), wait);
+}
+
+// ---- picking on the map
+
+MapHitTester::Scene GPSView::hitScene()
+{
+    MapHitTester::Scene scene;
+    scene.pointForPosition = [this](double longitude, double latitude) {
+        return commands_->pointForLon(longitude, latitude);
+    };
+    scene.positionForPoint = [this](CGPoint point, double& longitude, double& latitude) {
+        commands_->lonLatForPoint(longitude, latitude, point);
+    };
+    scene.scale = state_->scale();
+    scene.cachedWaypoints = cachedNearbyWaypoints_;
+    scene.routePoints = Ref<NSArray>(commands_->flightPlan());
+    scene.dbLock = &zoneSearch_.dbLock();
+    scene.editMode = editMode_;
+    scene.filteredMask = state_->filteredMask();
+    scene.minWeight = overlay_->minWeight();
+    auto* hidden = dynamic_cast<NSNumber*>(defaultsValue("enableHiddenPointsSelection"));
+    scene.hiddenPointsSelectable = hidden && hidden->boolValue();
+    if (showWeatherOnMap_)
+        scene.stations = WeatherSourceObjc::sharedSource()->getNearbyStations();
+    static BaseString notamsKey("notamsOnMap"_lit);
+    if (BaseUserDefaults::standardUserDefaults(1)->boolForKey(&notamsKey))
+        scene.notamsAround = [](double latitude, double longitude, double radiusMetres) {
+            BaseAutoreleasePool pool;
+            return Ref<NSArray>(nsArrayFromBaseArray(
+                NotamsDatabase::sharedInstance()->getNotamsAround(longitude, latitude, radiusMetres, true)));
+        };
+    if (mapManager_)
+        scene.airspacesAt = [manager = mapManager_](double latitude, double longitude) {
+            Ref<NSMutableArray> zones = NSMutableArray::arrayWithCapacity(2);
+            for (const MapOverlayGrid::Airspace& airspace : manager->airspacesAtLatitude(latitude, longitude)) {
+                Ref<NSMutableDictionary> zone = NSMutableDictionary::dictionaryWithCapacity(4);
+                zone->setObject(nsString(airspace.zoneName), nsString("zone_name"));
+                // The class code, as the card names it.
+                char* end = nullptr;
+                const long code = std::strtol(airspace.zoneClass.c_str(), &end, 10);
+                zone->setObject(end && *end == 0 && !airspace.zoneClass.empty()
+                                    ? Ref<NSObject>(NSNumber::numberWithLongLong(code))
+                                    : Ref<NSObject>(nsString(airspace.zoneClass)),
+                                nsString("zone_class"));
+                zone->setObject(nsString(airspace.zoneLower), nsString("zone_lower"));
+                zone->setObject(nsString(airspace.zoneUpper), nsString("zone_upper"));
+                zones->addObject(zone);
+            }
+            return Ref<NSArray>(zones);
+        };
+    return scene;
+}
+
+void GPSView::displaySpecificApproachChart(CalibratedChart* chart)
+{
+    if (!chart || !mapManager_)
+        return;
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
+        charts->setManualMode(true);
+    mapManager_->setCachedApproachChart(Ref<CalibratedChart>(chart));
+    state_->setPanned(true);
+    state_->setCentre((chart->startLongitude + chart->endLongitude) / 2, (chart->startLatitude + chart->endLatitude) / 2);
+    mySetNeedsDisplay();
 }

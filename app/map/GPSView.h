@@ -15,11 +15,14 @@
 #include "app/map/MapCommands.h"
 #include "app/map/MapCrosshair.h"
 #include "app/map/MapLabelRasters.h"
+#include "app/map/MapHitTester.h"
 #include "app/map/MapManagerView.h"
+#include "app/map/MapPopups.h"
 #include "app/map/MapState.h"
 #include "app/map/MapTouchController.h"
 #include "app/map/NearbyZonesSearch.h"
 #include "app/map/VisibleWaypoints.h"
+#include "app/map/WaypointOverlayOwner.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/Ref.h"
 #include "platform/ui/UIActionSheet.h"
@@ -52,6 +55,7 @@ class GPSView : public AbstractInstrumentView,
                 public MovingMapWaypoints,
                 public UIActionSheetDelegate,
                 public UIAlertViewDelegate,
+                public WaypointOverlayOwner,
                 private NearbyZonesSearch::Host {
 public:
     struct PathPoint {
@@ -158,11 +162,6 @@ public:
     {
         commands_->alertAnswered(alert, buttonIndex);
     }
-    // The waypoint last picked on the map, and the sheet that gives it to
-    // the map or an instrument.
-    void setClosestWaypoint(Ref<NSDictionary> waypoint) { commands_->setClosestWaypoint(std::move(waypoint)); }
-    NSDictionary* closestWaypoint() const noexcept { return commands_->closestWaypoint(); }
-    void waypointAction(NSObject*) { commands_->waypointAction(); }
     void addWaypointToDB() { commands_->addWaypointToDB(); }
     void didAddWaypointToDB(const std::string* rowId) { commands_->didAddWaypointToDB(rowId); }
     void toggleMapMode(NSObject*) { commands_->toggleMapMode(); }
@@ -206,9 +205,40 @@ public:
     // view and shows it there. Nothing while another view holds the bar.
     void toggle(NSObject* sender);
     // The waypoint popover on a tablet, or null when none is up.
-    UIPopoverController* waypointPopOver() const noexcept { return waypointPopOver_.get(); }
+    UIPopoverController* waypointPopOver() const noexcept { return popups_->waypointPopOver(); }
     // The buttons over the map (mode, player, settings), the data bar shown.
     void buildControlButtons() { commands_->buildControlButtons(); }
+    void setWaypointPopOver(Ref<UIPopoverController> popover) { popups_->setWaypointPopOver(std::move(popover)); }
+
+    // Picking on the map (MapHitTester, MapPopups): a tap at a point of the
+    // overlay layer whose finger came down at `touchPoint` in this view opens
+    // what lies there; the waypoints within reach of a still finger.
+    void tapHitTest(CGPoint point, CGPoint touchPoint) { popups_->tapHitTest(hitScene(), point, touchPoint); }
+    Ref<NSArray> waypointsAtPosition(CGPoint point) { return MapHitTester::waypointsAtPosition(hitScene(), point); }
+    void presentOverlayForWaypoint(Ref<NSDictionary> waypoint) { popups_->presentOverlayForWaypoint(std::move(waypoint)); }
+    UIView* overlayForWaypoint(NSDictionary* waypoint) { return popups_->overlayForWaypoint(waypoint); }
+    void didSelectRowAtIndex(long row) { popups_->didSelectRowAtIndex(row); }
+    // What the map shows at this moment, as the hit tests read it.
+    MapHitTester::Scene hitScene();
+    MapPopups& popups() noexcept { return *popups_; }
+    NSDictionary* closestWaypoint() const noexcept { return popups_->closestWaypoint(); }
+    void setClosestWaypoint(Ref<NSDictionary> waypoint) override { popups_->setClosestWaypoint(std::move(waypoint)); }
+    // The phone's card over the map ("overlay" names the drawn layers' painter here).
+    UIView* overlayView() const noexcept { return popups_->overlay(); }
+    void setOverlayView(Ref<UIView> overlay) { popups_->setOverlay(std::move(overlay)); }
+    MapPopupBubble* waypointsPopOver() const noexcept { return popups_->waypointsPopOver(); }
+    void setWaypointsPopOver(Ref<MapPopupBubble> bubble) { popups_->setWaypointsPopOver(std::move(bubble)); }
+    std::mutex& dbLock() { return zoneSearch_.dbLock(); }
+    // The waypoint card's action on the picked waypoint: the card leaves the
+    // screen, then (outside edit mode) the sheet that gives it to the map or
+    // an instrument.
+    void waypointAction(NSObject*) override { commands_->waypointAction(); }
+    // A chart row of the card: that chart goes on the map, its middle at the
+    // centre, and stays until it is hidden (no automatic choice meanwhile).
+    void displaySpecificApproachChart(CalibratedChart* chart) override;
+    // The route points the map shows (none by default).
+    NSArray* flightPlan() const noexcept { return commands_->flightPlan(); }
+    void setFlightPlan(Ref<NSArray> route) { commands_->setFlightPlan(std::move(route)); }
 
     double currentScale() const noexcept { return state_->scale(); }
     void setCurrentScale(double scale) noexcept { state_->setScale(scale); }
@@ -376,7 +406,6 @@ private:
     UIView* dataBarHome_ = nullptr;
     // The big-instrument screen shows the bar from the start.
     bool displayNavInfo_ = true;
-    Ref<UIPopoverController> waypointPopOver_;
     Ref<NSTimer> delayedUpdate_;
 
     Ref<UIView> replayToolbar_;
@@ -390,6 +419,7 @@ private:
     std::unique_ptr<MapTouchController> touch_;
     Ref<MapPanelsController> panels_;
     MapCrosshair crosshair_ {*this};
+    std::unique_ptr<MapPopups> popups_ {std::make_unique<MapPopups>(*this)};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};
     // Last: its threads are joined before the rest of the view goes.
     NearbyZonesSearch zoneSearch_ {this};

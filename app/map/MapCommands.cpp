@@ -186,14 +186,20 @@ void MapCommands::selectPOI()
 
 void MapCommands::waypointAction()
 {
-    if (Ref<UIPopoverController> popover = std::move(view_.waypointPopOver_))
-        popover->dismissPopoverAnimated(true);
-    if (!closestWaypoint_)
+    view_.popups().dismissOverlays();
+    if (!view_.closestWaypoint())
         return;
     affectPointActionSheet_ =
         makeRef<UIActionSheet>(text("kAffectWaypointTo"), &view_, text("cancel"), text("kMapDirectTo"),
                                std::vector<Ref<NSString>> {nsString("HSI"), nsString("VOR"), nsString("ADF")});
     presentSheet(affectPointActionSheet_.get());
+}
+
+void MapCommands::setFlightPlan(Ref<NSArray> route)
+{
+    flightPlan_ = NSMutableArray::arrayWithCapacity(route ? route->count() : 4);
+    for (std::size_t i = 0; route && i < route->count(); ++i)
+        flightPlan_->addObject(route->objectAtIndex(i));
 }
 
 void MapCommands::presentNewWaypointSheet(Ref<NSString> title)
@@ -253,7 +259,7 @@ void MapCommands::actionSheetAnswered(UIActionSheet* sheet, long buttonIndex)
     if (!sheet)
         return;
     if (sheet == affectPointActionSheet_.get()) {
-        Ref<NSDictionary> picked = closestWaypoint_;
+        Ref<NSDictionary> picked = Ref<NSDictionary>(view_.closestWaypoint());
         affectPointActionSheet_ = nullptr;
         const Outside& to = outside();
         switch (buttonIndex) {

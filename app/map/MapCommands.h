@@ -68,14 +68,13 @@ public:
     // The select sheet: clear, the waypoint search, the nearest airport.
     void selectPOI();
 
-    // The waypoint last picked on the map and the one of the last long
-    // touch (or the one handed to the database editor).
-    NSDictionary* closestWaypoint() const noexcept { return closestWaypoint_.get(); }
-    void setClosestWaypoint(Ref<NSDictionary> waypoint) { closestWaypoint_ = std::move(waypoint); }
+    // The waypoint of the last long touch (or the one handed to the
+    // database editor); the one last picked is the popups'.
     NSDictionary* temporaryWaypoint() const noexcept { return temporaryWaypoint_.get(); }
     void setTemporaryWaypoint(Ref<NSDictionary> waypoint) { temporaryWaypoint_ = std::move(waypoint); }
     // The route points the map shows for editing.
     NSMutableArray* flightPlan() const noexcept { return flightPlan_.get(); }
+    void setFlightPlan(Ref<NSArray> route);
     // The waypoint popover goes; then, outside edit mode, the sheet that
     // gives the picked waypoint to the map or to the HSI, VOR or ADF
     // (nothing without a picked waypoint).
@@ -144,7 +143,7 @@ private:
     static Ref<NSString> text(const char* key);
 
     GPSView& view_;
-    Ref<NSDictionary> closestWaypoint_, temporaryWaypoint_;
+    Ref<NSDictionary> temporaryWaypoint_;
     Ref<NSMutableArray> flightPlan_;
     Ref<UIActionSheet> clearActionSheet_, selectActionSheet_, affectPointActionSheet_, newWaypointActionSheet_;
     Ref<UIAlertView> replaceAlert_;

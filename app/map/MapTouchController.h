@@ -57,6 +57,8 @@ public:
     MapTouchController& operator=(const MapTouchController&) = delete;
 
     void setActions(Actions actions) { actions_ = std::move(actions); }
+    // Where the last finger came down, in the view's points.
+    CGPoint originalTouchPoint() const noexcept { return originalTouchPoint_; }
 
     void touchesBegan(const UITouchSet& touches);
     void touchesMoved(const UITouchSet& touches);

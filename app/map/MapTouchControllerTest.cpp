@@ -6,10 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/map/MapViewTestSupport.h"
+#include "platform/foundation/NSMutableArray.h"
+#include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDriver.h"
 
 namespace {
@@ -508,3 +514,32 @@ TEST_F(MapTouchTest, ATurnedMapPansAlongTheGeodesicTurnedWithIt)
 }
 
 }  // namespace
+
+TEST_F(MapTouchTest, ATapPicksWhatLiesUnderTheFingerAndAPanMovesTheCrosshairReadOut)
+{
+    // The aerodrome under the aircraft, drawn at the view's middle while the
+    // map follows it north up; another one far off.
+    Ref<NSMutableArray> nearby = NSMutableArray::arrayWithCapacity(2);
+    for (auto [identifier, latitude, longitude] : {std::tuple {"LFMN", 43.6, 7.2}, std::tuple {"LFMD", 43.5, 6.9}}) {
+        Ref<NSMutableDictionary> aerodrome = NSMutableDictionary::dictionaryWithDictionary(
+            waypoint(identifier, latitude, longitude).get());
+        aerodrome->setObject(NSNumber::numberWithLongLong(1), nsString("waypoint_type"));
+        aerodrome->setObject(NSNumber::numberWithDouble(100), nsString("weight"));
+        nearby->addObject(aerodrome);
+    }
+    map->setCachedNearbyWaypoints(nearby);
+    const CGPoint middle = CGPointMake(map->bounds().size.width / 2, map->bounds().size.height / 2);
+    tapAt(middle);
+    ASSERT_NE(map->closestWaypoint(), nullptr);
+    EXPECT_EQ(textOf(dynamic_cast<NSString*>(map->closestWaypoint()->objectForKey(nsString("waypoint_id").get()).get())),
+              "LFMN");
+
+    map->enableAddPointMode();
+    UIDriver::touchUp(drag(middle, {CGPointMake(middle.x + 5, middle.y + 5), CGPointMake(middle.x + 60, middle.y + 80)}));
+    ASSERT_TRUE(map->panned());
+    EXPECT_EQ(textOf(map->crosshair().latitudeLabel()->text()),
+              manager()->formattedCoordinates(map->currentPanLatitude(), false));
+    EXPECT_EQ(textOf(map->crosshair().longitudeLabel()->text()),
+              manager()->formattedCoordinates(map->currentPanLongitude(), true));
+    EXPECT_NE(map->currentPanLatitude(), 43.6);
+}

@@ -24,11 +24,14 @@
 #include "app/map/MapCommands.h"
 #include "app/map/MapState.h"
 #include "app/map/MapManager.h"
+#include "app/map/MapPopups.h"
+#include "app/map/WaypointOverlayController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AccelerationManager.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsManager.h"
+#include "app/services/WeatherDetails.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/shell/root/ConfigurationController.h"
@@ -38,6 +41,7 @@
 #include "kit/communication/QueuedRequestsManager.h"
 #include "pelindor/flights/FlightTracking.h"
 #include "pelindor/services/OnlineServicesDiscovery.h"
+#include "pelindor/weather/WeatherSource.h"
 #include "platform/ui/UIApplication.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseStringFromText.h"
@@ -65,6 +69,15 @@ AppCommands commands(std::function<void(bool enabled)> desktopSync)
     commands.exitProcess = [](int status) { UIApplication::sharedApplication()->exitProcess(status); };
     commands.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };
     commands.runwayFilterController = [] { return Ref<UIViewController>(RunwayFilterController::sharedController()); };
+    commands.weatherDetailsController = [](const std::string& stationId) {
+        BaseAutoreleasePool pool;
+        return Ref<UIViewController>(
+            WeatherDetails::createControllerWIthStationID(baseString(stationId), WeatherSource::sharedSource()));
+    };
+    commands.displayDocument = [](const std::string& path, std::vector<std::string> otherPaths) {
+        if (auto* delegate = dynamic_cast<VarnelAppDelegate*>(UIApplication::sharedApplication()->delegate()))
+            delegate->displayDocumentAtPath(path, std::move(otherPaths));
+    };
     return commands;
 }
 
@@ -135,6 +148,9 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
     DisclaimerView::setExitHandler(wired.exitProcess);
     RunwayFilterController::setFilterChanged(wired.findNearbyWaypoints);
     WaypointsOptionsController::setRunwayFilterController(wired.runwayFilterController);
+    MapPopups::setWeatherScreens(wired.weatherDetailsController);
+    // The map's one waypoint card.
+    WaypointOverlayController::setSharedController(makeRef<WaypointOverlayController>(*context));
     // The issue report's memory figures and sensor values.
     DeviceDiagnostic::setMemoryReport(&Memory::memoryReport);
     DeviceDiagnostic::setSensorsReport(wired.sensorsReport);

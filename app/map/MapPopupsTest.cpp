@@ -1,0 +1,297 @@
+#include "app/map/MapPopups.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/map/MapHitTestSupport.h"
+#include "app/testing/OwnServicesContext.h"
+#include "pelindor/maprender/MapRenderTestSupport.h"
+#include "app/map/MapViewTestSupport.h"
+#include "app/map/WaypointOverlayController.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/BuildFolders.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "platform/ui/UIDriver.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/notification/NotificationCenter.h"
+
+namespace {
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// The Morse notification as the audio cues hear it in the base library's centre.
+class MorseListener : public BaseObject {
+public:
+    MorseListener() { NotificationCenter::defaultCenter()->addObserver(this, BaseString::stringWithCString("MORSE_PLAY_WAYPOINT")); }
+    ~MorseListener() override { NotificationCenter::defaultCenter()->removeObserverFromAllNames(this); }
+    BaseObject* handleRequest(BaseString*, BaseObject* data, BaseObject*) override
+    {
+        auto* waypoint = dynamic_cast<BaseDictionary*>(data);
+        BaseObject* identifier = waypoint ? waypoint->objectForCStringKey("waypoint_id") : nullptr;
+        identifiers.push_back(identifier && hasClassName(identifier, "BaseString")
+                                  ? static_cast<BaseString*>(identifier)->cString()
+                                  : "?");
+        return nullptr;
+    }
+    std::vector<std::string> identifiers;
+};
+
+// The map on a device, the one waypoint card on the application's services
+// (its twilight held), and a scene of the test's own symbols.
+class MapPopupsTest : public MapViewTest {
+protected:
+    MapPopupsTest()
+    {
+        WaypointOverlayController::setSharedController(makeRef<WaypointOverlayController>(services.context, &queue));
+    }
+    ~MapPopupsTest() override
+    {
+        WaypointOverlayController::setSharedController(nullptr);
+        harness.leave();
+    }
+    // The map in a screen-sized parent of the window, as its screen holds it.
+    void showMap()
+    {
+        parent = makeRef<UIView>(UIScreen::mainScreen()->bounds());
+        harness.window()->addSubview(parent);
+        map->setFrame(parent->bounds());
+        parent->addSubview(Ref<UIView>(map.get()));
+    }
+    void tap(const std::vector<HitSymbol>& symbols, CGPoint at, std::size_t notams = 0)
+    {
+        MapHitTester::Scene scene = plainHitScene(symbols, lock);
+        if (notams)
+            scene.notamsAround = [notams](double, double, double) { return hitNotes(notams); };
+        map->popups().tapHitTest(scene, at, at);
+    }
+    WaypointOverlayController* card() { return WaypointOverlayController::sharedController(); }
+    std::string cardIdentifier()
+    {
+        NSDictionary* shown = card()->theWaypoint();
+        auto* text = shown ? dynamic_cast<NSString*>(shown->objectForKey(nsString("waypoint_id").get()).get()) : nullptr;
+        return text ? text->text() : std::string();
+    }
+
+    // The bubble's rows draw the map's symbols, made once for the process:
+    // from the committed pictures, whichever test makes them first.
+    BundledImages images;
+    OwnServicesContext services {*manager()};
+    HeldQueue queue;
+    std::mutex lock;
+    Ref<UIView> parent;
+};
+
+std::string runOracle(const std::string& table)
+{
+    TemporaryFolder folder {"hit-oracle"};
+    std::ofstream(folder.file("table.txt")) << table;
+    const std::string command = std::string(kPython) + " " + BuildFolders::source().string() +
+                                "/app/map/testdata/hit_oracle.py < " + folder.file("table.txt");
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0) << output;
+    }
+    return output;
+}
+
+}  // namespace
+
+TEST(MapPopupBubbleTest, TheSideWithTheFrameMostInsideTheMap)
+{
+    // A phone's map of 320 x 411 points; three rows make a 200 x 152 bubble.
+    const CGRect view = CGRectMake(0, 0, 320, 411);
+    struct Case {
+        CGPoint click;
+        std::size_t rows;
+        int side;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{160, 60}, 3, 0, "room below: below"},
+        {{160, 400}, 3, 1, "near the bottom edge: above"},
+        {{300, 200}, 3, 3, "near the right edge: to the left"},
+        {{10, 200}, 3, 2, "near the left edge: to the right"},
+        {{160, 205}, 1, 0, "inside whichever side: the earlier wins"},
+        {{310, 405}, 3, 1, "bottom right corner: above keeps more than to the left"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapPopupBubble::sideForClick(c.click, view, c.rows), c.side) << c.why;
+
+    const CGRect frames[] = {MapPopupBubble::defaultRect({160, 100}, 0, 3), MapPopupBubble::defaultRect({160, 300}, 1, 3),
+                             MapPopupBubble::defaultRect({60, 200}, 2, 3), MapPopupBubble::defaultRect({260, 200}, 3, 3)};
+    const CGRect expected[] = {CGRectMake(60, 104, 200, 152), CGRectMake(60, 144, 200, 152),
+                               CGRectMake(64, 124, 200, 152), CGRectMake(56, 124, 200, 152)};
+    for (int side = 0; side < 4; ++side)
+        EXPECT_TRUE(CGRectEqualToRect(frames[side], expected[side])) << side;
+    EXPECT_TRUE(CGRectIsEmpty(MapPopupBubble::defaultRect({160, 100}, 4, 3)));
+
+    MapPopupBubble bubble({300, 200}, view, hitNotes(3));
+    EXPECT_EQ(bubble.arrowSide(), 3);
+    EXPECT_TRUE(CGRectEqualToRect(bubble.frame(), MapPopupBubble::defaultRect({300, 200}, 3, 3)));
+}
+
+// Shapely answers the same questions over a generated table: the symbols
+// within 25 points of each tap, and the bubble's side for each click.
+TEST(MapPopupBubbleTest, AgreesWithShapelyOverAGeneratedTable)
+{
+    if (std::system((std::string(kPython) + " -c 'import shapely' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-shapely is not installed (scripts/setup installs it)";
+    std::mt19937 random(59);
+    std::uniform_real_distribution<double> across(0, 320), down(0, 411), near(-30, 30);
+    std::vector<HitSymbol> symbols;
+    std::ostringstream table;
+    table.precision(17);
+    for (int i = 0; i < 300; ++i) {
+        symbols.push_back({"S" + std::to_string(i), across(random), down(random)});
+        table << "S " << symbols.back().identifier << " " << symbols.back().x << " " << symbols.back().y << "\n";
+    }
+    std::vector<CGPoint> taps;
+    for (int i = 0; i < 200; ++i) {
+        // Half of them close to a symbol, so that the sets are seldom empty.
+        const HitSymbol& s = symbols[static_cast<std::size_t>(i) % symbols.size()];
+        taps.push_back(i % 2 ? CGPointMake(across(random), down(random)) : CGPointMake(s.x + near(random), s.y + near(random)));
+        table << "T " << taps.back().x << " " << taps.back().y << "\n";
+    }
+    std::uniform_int_distribution<int> rowCounts(2, 9);
+    std::vector<std::pair<CGPoint, int>> clicks;
+    for (int i = 0; i < 200; ++i) {
+        clicks.push_back({CGPointMake(across(random), down(random)), rowCounts(random)});
+        table << "B " << clicks.back().first.x << " " << clicks.back().first.y << " " << clicks.back().second
+              << " 320 411\n";
+    }
+    std::istringstream answers(runOracle(table.str()));
+
+    std::mutex lock;
+    const MapHitTester::Scene scene = plainHitScene(symbols, lock);
+    int nonEmpty = 0;
+    for (const CGPoint& p : taps) {
+        std::string line;
+        ASSERT_TRUE(std::getline(answers, line));
+        std::string mine = "T";
+        const Ref<NSArray> results = MapHitTester::tapHitTest(scene, p).results;
+        for (std::size_t i = 0; i < results->count(); ++i)
+            mine += " " + static_cast<NSString*>(static_cast<NSDictionary*>(results->peekObjectAtIndex(i))
+                                                     ->objectForKey(nsString("waypoint_id").get())
+                                                     .get())
+                              ->text();
+        nonEmpty += results->count() > 0;
+        EXPECT_EQ(mine, line) << p.x << ", " << p.y;
+    }
+    EXPECT_GT(nonEmpty, 50);
+    for (const auto& [click, rows] : clicks) {
+        std::string line;
+        ASSERT_TRUE(std::getline(answers, line));
+        EXPECT_EQ("B " + std::to_string(MapPopupBubble::sideForClick(click, CGRectMake(0, 0, 320, 411),
+                                                                     static_cast<std::size_t>(rows))),
+                  line)
+            << click.x << ", " << click.y << " rows " << rows;
+    }
+}
+
+TEST_F(MapPopupsTest, SeveralResultsAreListedInABubbleWhoseRowOpensLater)
+{
+    showMap();
+    tap({{"LFBO", 400, 500}, {"TOU", 410, 500, 11}}, {402, 500}, 2);
+    MapPopupBubble* bubble = map->waypointsPopOver();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->superview(), map.get());
+    EXPECT_DOUBLE_EQ(bubble->frame().size.width, 200);
+    EXPECT_DOUBLE_EQ(bubble->frame().size.height, 152) << "three rows";
+    EXPECT_EQ(bubble->arrowSide(), 0);
+    const std::string tree = UIDriver::viewTree(bubble);
+    const std::size_t first = tree.find("\"LFBO\""), second = tree.find("\"TOU\""), last = tree.find("\"NOTAM\"");
+    ASSERT_NE(last, std::string::npos) << tree;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, last) << "the NOTAMs after every waypoint";
+    EXPECT_FALSE(map->waypointPopOver()) << "nothing opens until a row is chosen";
+    EXPECT_EQ(map->layer()->sublayers().back().get(), bubble->layer()) << "over the map's drawn layers";
+    harness.snapshot("map-popup-bubble.png");
+
+    MorseListener morse;
+    UIDriver::selectRow(bubble->list(), 0, 1);
+    EXPECT_FALSE(bubble->isShown());
+    ASSERT_TRUE(map->closestWaypoint());
+    EXPECT_FALSE(map->waypointPopOver());
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.6).get());
+    ASSERT_TRUE(map->waypointPopOver()) << "the card, half a second later";
+    EXPECT_TRUE(map->waypointPopOver()->isPopoverVisible());
+    EXPECT_EQ(map->waypointPopOver()->contentViewController(), card());
+    EXPECT_EQ(cardIdentifier(), "TOU");
+    EXPECT_EQ(morse.identifiers, std::vector<std::string>{"TOU"}) << "a navaid's identifier in Morse";
+}
+
+TEST_F(MapPopupsTest, OneNavaidOpensTheCardOverThePhonesMapAndBothCentresHearItsMorse)
+{
+    harness.useDevice(UIDeviceProfile::phone());
+    makeMap();
+    showMap();
+    MorseListener morse;
+    PlatformNotificationCounter platform({"MORSE_PLAY_WAYPOINT"});
+    tap({{"TOU", 100, 100, 11}, {"FAR", 200, 200}}, {105, 100});
+    ASSERT_TRUE(map->overlayView());
+    EXPECT_EQ(map->overlayView(), card()->view());
+    EXPECT_EQ(map->overlayView()->superview(), parent.get()) << "over the map, in its parent";
+    EXPECT_TRUE(CGRectEqualToRect(map->overlayView()->frame(), CGRectMake(0, 10, 320, 320)));
+    EXPECT_NEAR(map->overlayView()->alpha(), 0.8, 1e-6);
+    EXPECT_EQ(card()->owner(), static_cast<WaypointOverlayOwner*>(map.get()));
+    EXPECT_EQ(card()->editMode(), 0);
+    EXPECT_EQ(cardIdentifier(), "TOU");
+    EXPECT_EQ(morse.identifiers, std::vector<std::string>{"TOU"});
+    EXPECT_EQ(platform.counts["MORSE_PLAY_WAYPOINT"], 1);
+
+    // Open country: the card goes.
+    tap({{"TOU", 100, 100, 11}}, {300, 300});
+    EXPECT_FALSE(map->overlayView());
+    EXPECT_FALSE(card()->view()->superview());
+    EXPECT_EQ(morse.identifiers.size(), 1u) << "an aerodrome or nothing plays no Morse";
+}
+
+TEST_F(MapPopupsTest, InEditModeTheCardOffersWhatTheRouteAndTheWaypointAllow)
+{
+    showMap();
+    map->setEditMode(true);
+    Ref<NSMutableArray> route = NSMutableArray::arrayWithCapacity(1);
+    route->addObject(hitRecord({"WP1", 100, 100}));
+    map->setFlightPlan(route);
+    map->presentOverlayForWaypoint(hitRecord({"WP1", 100, 100}));
+    EXPECT_EQ(card()->editMode(), 3) << "in the route";
+    Ref<NSMutableDictionary> temporary = hitRecord({"kUserWP", 100, 100, 3});
+    temporary->setObject(NSNumber::numberWithBool(true), nsString("temporary"));
+    map->presentOverlayForWaypoint(temporary);
+    EXPECT_EQ(card()->editMode(), 5) << "temporary, not in the route";
+    ASSERT_TRUE(map->waypointPopOver());
+    EXPECT_TRUE(map->waypointPopOver()->isPopoverVisible());
+    EXPECT_DOUBLE_EQ(map->waypointPopOver()->popoverContentSize().width, 320);
+    map->waypointAction(card());
+    EXPECT_FALSE(map->waypointPopOver()->isPopoverVisible()) << "the card's action takes it down";
+}
+
+TEST_F(MapPopupsTest, AStationUnderTheFingerOpensItsWeatherScreen)
+{
+    showMap();
+    std::vector<std::string> asked;
+    Ref<UIViewController> weather = makeRef<UIViewController>();
+    MapPopups::setWeatherScreens([&](const std::string& station) {
+        asked.push_back(station);
+        return weather;
+    });
+    MapHitTester::Scene scene = plainHitScene({{"LFBO", 120, 100}}, lock);
+    // The station's symbol is drawn 16 points right of and above its point.
+    scene.stations = hitRecords({{"LFBO", 100 - 16, 100 + 16}});
+    map->popups().tapHitTest(scene, {102, 100}, {102, 100});
+    EXPECT_EQ(asked, std::vector<std::string>{"LFBO"});
+    ASSERT_TRUE(map->waypointPopOver());
+    EXPECT_EQ(map->waypointPopOver()->contentViewController(), weather.get());
+    EXPECT_DOUBLE_EQ(map->waypointPopOver()->popoverContentSize().height, 320);
+    EXPECT_FALSE(card()->theWaypoint()) << "no card for a station";
+    MapPopups::setWeatherScreens(nullptr);
+}
