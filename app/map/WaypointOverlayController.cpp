@@ -12,6 +12,7 @@
 #include "app/sensors/SensorsManager.h"
 #include "pelindor/aerodata/CoordinatesManager.h"
 #include "pelindor/aerodata/SunTimes.h"
+#include "pelindor/briefing/NotamPeriodsText.h"
 #include "pelindor/briefing/NotamsDatabase.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -22,10 +23,8 @@
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
-#include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseStringFromText.h"
-#include "qlx/formats/JSONParser.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
@@ -267,27 +266,7 @@ std::string WaypointOverlayController::classNameFromClass(int zoneClass)
 
 std::string WaypointOverlayController::detailedPeriodAsString(const std::string& json)
 {
-    BaseAutoreleasePool pool;
-    BaseObject* root = parseJson(baseString(json));
-    if (!BaseObject::hasClassName(root, "BaseArray"))
-        return {};
-    std::string text;
-    for (BaseArray::ConstIterator it(static_cast<BaseArray*>(root)); it; it.next()) {
-        if (!BaseObject::hasClassName(it.object(), "BaseArray"))
-            continue;
-        auto* period = static_cast<BaseArray*>(it.object());
-        if (period->count() < 2 || !BaseObject::hasClassName(period->objectAtIndex(0), "BaseNumber") ||
-            !BaseObject::hasClassName(period->objectAtIndex(1), "BaseNumber"))
-            continue;
-        BaseDate* dates[2];
-        std::string sides[2];
-        for (uint32_t i = 0; i < 2; ++i) {
-            dates[i] = new (0) BaseDate(static_cast<BaseNumber*>(period->objectAtIndex(i))->doubleValue());
-            sides[i] = formatNotamDate(dates[i])->cString();
-        }
-        text += sides[0] == "PERM" && sides[1] == "PERM" ? "PERM\n" : sides[0] + " - " + sides[1] + "\n";
-    }
-    return text;
+    return notamPeriodsText(json);
 }
 
 std::string WaypointOverlayController::formattedFrequency(double megahertz) { return format("%.03f", megahertz); }

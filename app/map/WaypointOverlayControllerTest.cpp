@@ -192,23 +192,6 @@ TEST_F(WaypointOverlayControllerTest, AirspaceClassTexts)
         EXPECT_EQ(WaypointOverlayController::classNameFromClass(code), name) << code;
 }
 
-TEST_F(WaypointOverlayControllerTest, ValidityPeriodsOnePerLineAndPermanentOnOne)
-{
-    char perm[128], mixed[128];
-    std::snprintf(perm, sizeof perm, "[[%.1f, %.1f]]", BaseDate::kDistantPastSeconds, BaseDate::kDistantFutureSeconds);
-    std::snprintf(mixed, sizeof mixed, "[[1772359200, %.1f], [1772359200, 1772452800]]", BaseDate::kDistantFutureSeconds);
-    const std::pair<std::string, std::string> cases[] = {
-        {perm, "PERM\n"},
-        {mixed, "2026-03-01 10:00 UTC - PERM\n2026-03-01 10:00 UTC - 2026-03-02 12:00 UTC\n"},
-        {"[[1772359200], 5, \"x\", [1772359200, 1772452800]]", "2026-03-01 10:00 UTC - 2026-03-02 12:00 UTC\n"},
-        {"{\"a\": 1}", ""},
-        {"not json", ""},
-        {"", ""},
-    };
-    for (const auto& [json, expected] : cases)
-        EXPECT_EQ(WaypointOverlayController::detailedPeriodAsString(json), expected) << json;
-}
-
 TEST_F(WaypointOverlayControllerTest, NotamsAndAirspacesAreListedAlone)
 {
     Ref<NSMutableDictionary> notam = NSMutableDictionary::dictionaryWithCapacity(3);
