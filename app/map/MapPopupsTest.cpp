@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -227,6 +228,42 @@ TEST_F(MapPopupsTest, SeveralResultsAreListedInABubbleWhoseRowOpensLater)
     EXPECT_EQ(map->waypointPopOver()->contentViewController(), card());
     EXPECT_EQ(cardIdentifier(), "TOU");
     EXPECT_EQ(morse.identifiers, std::vector<std::string>{"TOU"}) << "a navaid's identifier in Morse";
+}
+
+// The bubble's fill is black at 60 %, so the black aircraft under it still
+// reads black through it; its white halo tells above from below: dimmed to
+// 40 % when the bubble covers it, white if the aircraft were painted over it.
+TEST_F(MapPopupsTest, TheBubbleCoversTheAircraftUnderIt)
+{
+    showMap();
+    tap({{"LFBO", 400, 500}, {"TOU", 410, 500, 11}}, {402, 500}, 2);
+    MapPopupBubble* bubble = map->waypointsPopOver();
+    ASSERT_TRUE(bubble);
+    const std::unique_ptr<TestBitmap> covered = harness.snapshot("map-popup-bubble-over-aircraft.png", nullptr, 1);
+    bubble->setHidden(true);
+    const std::unique_ptr<TestBitmap> bare = harness.snapshot("map-popup-bubble-hidden.png", nullptr, 1);
+    bubble->setHidden(false);
+    ASSERT_TRUE(covered && bare);
+
+    // The body's top margin, above the list and inside the rounded corners.
+    const CGRect frame = bubble->frame();
+    const int left = static_cast<int>(frame.origin.x) + 10, right = static_cast<int>(CGRectGetMaxX(frame)) - 10;
+    const int top = static_cast<int>(frame.origin.y + UIPopupBubble::kArrowDepth) + 1;
+    const int bottom = static_cast<int>(frame.origin.y + UIPopupBubble::kMargin);
+    const PixelProbe over = covered->pixels(), under = bare->pixels();
+    int halo = 0, body = 0, undimmed = 0;
+    std::ostringstream first;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const Rgba seen = over.at(x, y), below = under.at(x, y);
+            halo += below.r > 250 && below.g > 250 && below.b > 250;
+            body += below.r < 5 && below.g < 5 && below.b < 5;
+            if (std::abs(seen.r - 0.4 * below.r) > 2 && undimmed++ == 0)
+                first << seen << " at " << x << ", " << y << " over " << below;
+        }
+    EXPECT_EQ(undimmed, 0) << "pixels not dimmed by the bubble, the first " << first.str();
+    EXPECT_GT(halo, 0) << "the aircraft's halo runs under the probed strip";
+    EXPECT_GT(body, 0) << "and its body";
 }
 
 TEST_F(MapPopupsTest, OneNavaidOpensTheCardOverThePhonesMapAndBothCentresHearItsMorse)
