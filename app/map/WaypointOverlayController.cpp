@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/aerodata/WaypointDatabases.h"
+#include "app/aerodata/WaypointRecord.h"
 #include "app/aerodata/WaypointRunways.h"
 #include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/ApproachChartsManager.h"
@@ -482,7 +483,8 @@ Ref<UITableViewCell> WaypointOverlayController::tableView_cellForRowAtIndexPath(
         auto* frequency = dynamic_cast<NSDictionary*>(frequencies_->peekObjectAtIndex(row));
         const std::string type = textFor(frequency, "type"), description = textFor(frequency, "description");
         setTaggedText(cell.get(), 1, type.empty() ? description : type == description ? type : type + "\n" + description);
-        setTaggedText(cell.get(), 2, formattedFrequency(numberFor(frequency, "frequency_mhz", 0)));
+        // The databases keep the megahertz as text; a navaid's own is a number.
+        setTaggedText(cell.get(), 2, formattedFrequency(WaypointRecord::number(frequency, "frequency_mhz")));
         return cell;
     }
     case kRunways: {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDriver.h"
 #include "pelindor/aerodata/BaseTimeZone.h"
+#include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseString.h"
@@ -446,4 +448,25 @@ TEST_F(WaypointOverlayControllerTest, AnAerodromesCardWithItsRunwaysAndTwilight)
     const Rgba panel = picture->at(40, 10 + 290), outside = picture->at(5, 10 + 5);
     EXPECT_LT(panel.r, 40);
     EXPECT_GT(outside.g, 120);
+}
+
+// The databases keep a frequency as text ("frequency_mhz" is a TEXT column),
+// in the row or in its masked data; the card shows the megahertz either way.
+TEST_F(WaypointOverlayControllerTest, AnAerodromesFrequenciesComeFromTheDatabaseAsText)
+{
+    TestWaypointDatabase(WaypointDatabases::backupPath())
+        .run("INSERT INTO airports_frequencies (waypoint_id, type, description, frequency_mhz, custom) VALUES "
+             "('HOME', 'TWR', 'Home tower', '118.500', 1), ('HOME', 'ATIS', 'ATIS', '127.05', 1);");
+    services.databases->loadDatabase(nullptr);
+    card->updateWithWaypoint(waypoint("HOME", 1, 44.1, 7.9));
+    ASSERT_EQ(rows(WaypointOverlayController::kFrequencies), 2);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (long row = 0; row < 2; ++row) {
+        UITableViewCell* cell = cellAt(WaypointOverlayController::kFrequencies, row);
+        shown.emplace_back(text(cell, 1), text(cell, 2));
+    }
+    std::sort(shown.begin(), shown.end());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"ATIS", "127.050"},
+                                                                       {"TWR\nHome tower", "118.500"}};
+    EXPECT_EQ(shown, expected);
 }
