@@ -117,6 +117,7 @@ std::unique_ptr<DemoPilot> startPilot(const VarnelAppDelegate& delegate, const s
             std::fflush(nullptr);
             UIApplication::sharedApplication()->terminate();
         });
+    pilot->setVisitsMap(true);
     pilot->start(0.25);
     return pilot;
 }

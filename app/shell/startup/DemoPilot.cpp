@@ -9,7 +9,12 @@
 #include "app/navplan/SetTimeController.h"
 #include "app/navplan/TimeController.h"
 #include "app/navplan/TimeLogFieldEditor.h"
+#include "app/map/GPSView.h"
+#include "app/map/MapPopupBubble.h"
+#include "app/map/MapState.h"
 #include "app/shell/root/MainViewController.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
@@ -36,6 +41,8 @@ const char* nameOf(DemoPilot::Step step)
         return "block off";
     case DemoPilot::Step::takeOff:
         return "take-off";
+    case DemoPilot::Step::nearbyAerodrome:
+        return "nearby aerodrome";
     case DemoPilot::Step::landing:
         return "landing";
     case DemoPilot::Step::blockOn:
@@ -58,6 +65,25 @@ CGPoint onScreen(const UIWindow* window, CGPoint point)
 {
     return {point.x + window->frame().origin.x - window->bounds().origin.x,
             point.y + window->frame().origin.y - window->bounds().origin.y};
+}
+
+// The map view's point drawn at the place (lon, lat): the inverse of the
+// map's turn and offset from its view into its drawn layers, which is affine.
+CGPoint viewPointOf(GPSView* map, double longitude, double latitude)
+{
+    const CGPoint goal = map->pointForLon(longitude, latitude);
+    const CGPoint o = map->pointForTouchInOverlayLayer({0, 0});
+    const CGPoint ex = map->pointForTouchInOverlayLayer({1, 0}), ey = map->pointForTouchInOverlayLayer({0, 1});
+    const double a = ex.x - o.x, b = ey.x - o.x, c = ex.y - o.y, d = ey.y - o.y;
+    const double det = a * d - b * c, dx = goal.x - o.x, dy = goal.y - o.y;
+    return {(d * dx - b * dy) / det, (a * dy - c * dx) / det};
+}
+
+double numberIn(const NSDictionary* record, const char* key)
+{
+    auto* number = record ? dynamic_cast<NSNumber*>(record->objectForKey(NSString::stringWithUTF8String(key).get()).get())
+                          : nullptr;
+    return number ? number->doubleValue() : NAN;
 }
 
 TimeController* timeLogOf(UINavigationController* navigation)
@@ -102,6 +128,10 @@ void DemoPilot::check()
     case Step::takeOff:
         if ((events.didReach40KtsNotified() || events.didSlowDownBelow30KtsNotified()) &&
             enterTime(TimeController::kTakeOff, "2-take-off") && closeTimeLog())
+            step_ = visitsMap_ ? Step::nearbyAerodrome : Step::landing;
+        break;
+    case Step::nearbyAerodrome:
+        if (targetNearestAerodrome() && openTargetCard())
             step_ = Step::landing;
         break;
     case Step::landing:
@@ -165,14 +195,14 @@ UINavigationController* DemoPilot::openTimeLog()
     return navigation;
 }
 
-bool DemoPilot::closeTimeLog()
+bool DemoPilot::closeTimeLog() { return closePopover(screen_->timePopOver(), "time popover"); }
+
+bool DemoPilot::closePopover(UIPopoverController* popover, const char* what)
 {
     layOutScreen();
-    UIPopoverController* popover = screen_->timePopOver();
     UIWindow* window = screen_->view()->window();
     if (!popover || !window)
-        return fail("the time popover is gone before it was closed");
-    // A tap on the screen beside the popover, where the map lies.
+        return fail(std::string("the ") + what + " is gone before it was closed");
     const CGRect frame = popover->popoverFrame();
     const CGRect bounds = window->bounds();
     CGPoint point = {bounds.origin.x + 10, CGRectGetMaxY(bounds) - 10};
@@ -180,8 +210,48 @@ bool DemoPilot::closeTimeLog()
         point.x = CGRectGetMaxX(bounds) - 10;
     UIDriver::tapAt(onScreen(window, point));
     if (popover->isPopoverVisible())
-        return fail("a tap beside the time popover did not close it");
+        return fail(std::string("a tap beside the ") + what + " did not close it");
     return true;
+}
+
+bool DemoPilot::targetNearestAerodrome()
+{
+    layOutScreen();
+    UIBarButtonItem* button = screen_->nearbyButton();
+    if (!button || !UIDriver::tap(button->customView()))
+        return fail("the nearby button is not on screen or is covered");
+    GPSView* map = GPSView::sharedView();
+    // With a target already set the map asks first; its last button goes to
+    // the nearest. Held: the answer makes the map let go of its question.
+    if (const Ref<UIAlertView> question(map->replaceAlert()); question && question->isVisible())
+        question->tapButtonAtIndex(question->numberOfButtons() - 1);
+    const NSDictionary* target = map->state()->target().waypoint.get();
+    if (!target)
+        return fail("the nearby button set no target");
+    if (numberIn(target, "waypoint_type") != 1)
+        return fail("the nearby button's target is not an aerodrome");
+    return picture("6-nearby-target");
+}
+
+bool DemoPilot::openTargetCard()
+{
+    layOutScreen();
+    GPSView* map = GPSView::sharedView();
+    const NSDictionary* target = map->state()->target().waypoint.get();
+    UIWindow* window = map->window();
+    if (!target || !window)
+        return fail("the map or its target is gone");
+    const CGPoint symbol = viewPointOf(map, numberIn(target, "waypoint_longitude"), numberIn(target, "waypoint_latitude"));
+    if (!CGRectContainsPoint(map->bounds(), symbol))
+        return fail("the target's symbol is off the map");
+    if (UIDriver::tapAt(onScreen(window, map->convertPointToView(symbol, window))) != map)
+        return fail("something covers the target's symbol on the map");
+    if (MapPopupBubble* bubble = map->waypointsPopOver(); bubble && bubble->isShown())
+        return fail("the tap on the target's symbol listed several results");
+    UIPopoverController* card = map->waypointPopOver();
+    if (!card || !card->isPopoverVisible())
+        return fail("the tap on the target's symbol opened no card");
+    return picture("7-aerodrome-card") && closePopover(card, "aerodrome card");
 }
 
 bool DemoPilot::tapNavigationBar(UINavigationController* navigation, bool right)

@@ -2,7 +2,9 @@
 // application's flight events see it and keeps the time log on the tablet's
 // main screen as a person would, by taps on the screen: block off at the
 // first movement, take-off, landing, block on once stopped, then the time
-// log's "Save time in logbook". Each screen reached is pictured into a
+// log's "Save time in logbook". Once airborne it may also visit the map: the
+// nearby button makes the nearest aerodrome the target, and a tap on that
+// aerodrome's symbol opens its card. Each screen reached is pictured into a
 // folder. It reports once: the flight in the logbook, or the step that
 // failed and why. Main thread.
 #pragma once
@@ -17,10 +19,11 @@ class FlightController;
 class LogsController;
 class MainViewController;
 class UINavigationController;
+class UIPopoverController;
 
 class DemoPilot {
 public:
-    enum class Step { blockOff, takeOff, landing, blockOn, done };
+    enum class Step { blockOff, takeOff, nearbyAerodrome, landing, blockOn, done };
     // Called once at the end: an empty text when the flight is in the
     // logbook, else the step that failed and why.
     using Finished = std::function<void(const std::string& failure)>;
@@ -33,6 +36,9 @@ public:
     DemoPilot(const DemoPilot&) = delete;
     DemoPilot& operator=(const DemoPilot&) = delete;
 
+    // After the take-off, the nearby button and a tap on the aerodrome it
+    // made the target (off by default: it brings up the map and its sensors).
+    void setVisitsMap(bool visits) noexcept { visitsMap_ = visits; }
     // Looks at the flight every `interval` seconds on the main run loop.
     void start(double interval);
     // One look at the flight: the next step when the flight calls for it.
@@ -46,6 +52,13 @@ private:
     // The time popover's navigation, opened by its button when closed; null once failed.
     UINavigationController* openTimeLog();
     bool closeTimeLog();
+    // A tap on the screen beside the popover, where the map lies.
+    bool closePopover(UIPopoverController* popover, const char* what);
+    // The nearby button, its question answered "go to the nearest" when a
+    // target was set; the target pictured.
+    bool targetNearestAerodrome();
+    // A tap on the target's symbol on the map; its card pictured and closed.
+    bool openTargetCard();
     // A tap on the left (back) or right button of the navigation bar.
     bool tapNavigationBar(UINavigationController* navigation, bool right);
     // Has the time log's action sheet save the flight in the logbook, and
@@ -62,6 +75,7 @@ private:
     const std::string snapshots_;
     Finished finished_;
     Step step_ = Step::blockOff;
+    bool visitsMap_ = false;
     double blockOff_ = 0;  // the block-off time entered, seconds since 1970
     Ref<NSTimer> timer_;
 };

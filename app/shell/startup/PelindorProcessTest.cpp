@@ -281,20 +281,22 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
 {
     TemporaryDevice device;
     // A short flight, one fix a second played ten times as fast: parked,
-    // taxi, airborne, landing roll, parked again. Each phase lasts seconds:
-    // the application is up before it moves, and the sensor hub, which
-    // publishes a position about every second, shows each phase even on a
-    // loaded machine.
+    // taxi, airborne, landing roll, parked again, eastwards from the built-in
+    // waypoints' home field, the nearest aerodrome the pilot's nearby button
+    // finds once airborne. Each phase lasts seconds: the application is up
+    // before it moves, and the sensor hub, which publishes a position about
+    // every second, shows each phase even on a loaded machine.
     const struct {
         int seconds;
         double speed, altitude;
     } legs[] = {{50, 0, 10}, {50, 5, 10}, {50, 30, 60}, {50, 8, 10}, {50, 0, 10}};
     std::string track = "time,latitude,longitude,altitude,speed,course,horizontalAccuracy,verticalAccuracy\n";
-    double time = kTen;
+    constexpr double kHomeLatitude = 43.6532, kMetresPerDegreeEast = 111195 * 0.7236;  // cos 43.65°
+    double time = kTen, longitude = 7.2060;
     for (const auto& leg : legs)
-        for (int i = 0; i < leg.seconds; ++i, ++time)
-            track += std::to_string(time) + ",46.5,7.5," + std::to_string(leg.altitude) + "," +
-                     std::to_string(leg.speed) + ",90,4.5,6.75\n";
+        for (int i = 0; i < leg.seconds; ++i, ++time, longitude += leg.speed / kMetresPerDegreeEast)
+            track += std::to_string(time) + "," + std::to_string(kHomeLatitude) + "," + std::to_string(longitude) +
+                     "," + std::to_string(leg.altitude) + "," + std::to_string(leg.speed) + ",90,4.5,6.75\n";
     const std::string csv = device.root() + "/flight.csv", pictures = device.root() + "/pictures";
     TemporaryDevice::writeFile(csv, track);
     std::filesystem::create_directories(pictures);
@@ -307,7 +309,8 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
                                   &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("pelindor: flight logged\n"), std::string::npos) << output;
-    for (const char* name : {"1-block-off", "2-take-off", "3-landing", "4-block-on", "5-logbook"})
+    for (const char* name : {"1-block-off", "2-take-off", "6-nearby-target", "7-aerodrome-card", "3-landing",
+                             "4-block-on", "5-logbook"})
         EXPECT_TRUE(std::filesystem::is_regular_file(pictures + "/pilot-" + name + ".png")) << name;
     Ref<LogsController> logbook = makeRef<LogsController>();
     logbook->openDB();
