@@ -49,17 +49,19 @@ SavedFlight savedFlight(const std::string& path)
 TEST(FlightStateKillTest, AProgramKilledInTheAirKeepsItsTimesAndTheTrackItHadWritten)
 {
     TemporaryDevice device;
-    // Parked, taxi, then a long straight climb eastwards, played ten times as fast.
+    // Parked, taxi, then a long straight climb eastwards, played ten times as
+    // fast, from the built-in waypoints' home field, which the pilot makes
+    // the target once airborne.
     const struct {
         int seconds;
         double speed, altitude;
     } legs[] = {{30, 0, 10}, {30, 5, 10}, {900, 30, 300}};
     std::string track = "time,latitude,longitude,altitude,speed,course,horizontalAccuracy,verticalAccuracy\n";
-    double time = kTen, longitude = 7.5;
+    double time = kTen, longitude = 7.2060;
     for (const auto& leg : legs)
         for (int i = 0; i < leg.seconds; ++i, ++time) {
-            longitude += leg.speed / 76500;  // metres to degrees of longitude at 46.5 N
-            track += std::to_string(time) + ",46.5," + std::to_string(longitude) + "," +
+            longitude += leg.speed / 80460;  // metres to degrees of longitude at 43.65 N
+            track += std::to_string(time) + ",43.6532," + std::to_string(longitude) + "," +
                      std::to_string(leg.altitude) + "," + std::to_string(leg.speed) + ",90,4.5,6.75\n";
         }
     const std::string csv = device.root() + "/flight.csv";
