@@ -23,7 +23,7 @@
 #include "app/map/ObstaclesOptionsController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/testing/ScreenHarness.h"
-#include "app/testing/ServicesContext.h"
+#include "app/testing/OwnServicesContext.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
@@ -58,9 +58,7 @@ protected:
     MapOptionScreensTest()
     {
         maps.setOverlayGrid(&grid);
-        const AppContext services = ServicesContext::context();
-        context.emplace(AppContext{services.units, services.waypoints, *state, services.route, services.sensors, {}});
-        harness.useContext(*context);
+        harness.useContext(services.context);
     }
     ~MapOptionScreensTest() override
     {
@@ -146,8 +144,10 @@ protected:
     RecordingTileServices tiles;
     RecordingGrid grid;
     MapManager maps {{root.path() + "/map", root.path() + "/addon_maps", root.path() + "/MapPackages"}};
-    Ref<MapState> state = makeRef<MapState>();
-    std::optional<AppContext> context;
+    // A hub of the test's own: a shared one would outlive the test with its timers.
+    Ref<SensorsManager> sensors = makeRef<SensorsManager>();
+    OwnServicesContext services {*sensors};
+    MapState* const state = services.map.get();
 };
 
 TEST_F(MapOptionScreensTest, WaypointTypesTickFromTheMaskAndWriteOnlyTheListedCodes)
@@ -172,7 +172,7 @@ TEST_F(MapOptionScreensTest, WaypointTypesTickFromTheMaskAndWriteOnlyTheListedCo
             store("filteredMask", *c.storedMask);
         else
             forget("filteredMask");
-        WaypointsOptionsController* screen = open(makeRef<WaypointsOptionsController>(&*context));
+        WaypointsOptionsController* screen = open(makeRef<WaypointsOptionsController>(&services.context));
         if (!c.storedMask) {
             EXPECT_EQ(stored("filteredMask"), 0x3ffffff) << "written on the first showing";
         }
@@ -189,7 +189,7 @@ TEST_F(MapOptionScreensTest, WaypointTypesTickFromTheMaskAndWriteOnlyTheListedCo
 TEST_F(MapOptionScreensTest, WidgetRowsFollowTheWidgetMask)
 {
     store("widgetsMask", 5);
-    MapWidgetsOptionsController* screen = open(makeRef<MapWidgetsOptionsController>(&*context));
+    MapWidgetsOptionsController* screen = open(makeRef<MapWidgetsOptionsController>(&services.context));
     EXPECT_EQ(screen->title()->text(), "Widgets options");
     EXPECT_EQ(ticked(screen, 0), Texts({localized("kBearingLine"), localized("kLabelsOnVectors")}));
     UIDriver::selectRow(screen->tableView(), 0, 0);
@@ -202,7 +202,7 @@ TEST_F(MapOptionScreensTest, WidgetRowsFollowTheWidgetMask)
 TEST_F(MapOptionScreensTest, AirspaceMaskRoundTripsAndTheSliderFiltersAltitudes)
 {
     forget("zonesFilteredMask");
-    AirspacesOptionsController* screen = open(makeRef<AirspacesOptionsController>(&*context));
+    AirspacesOptionsController* screen = open(makeRef<AirspacesOptionsController>(&services.context));
     EXPECT_EQ(ticked(screen, 0), Texts({"Class C", "Class D", "CTRs", "Danger", "Restricted", "Prohibited", "TSA",
                                         "TRA", "MATZ (MIL)"}));
     leave();
@@ -224,7 +224,7 @@ TEST_F(MapOptionScreensTest, AirspaceMaskRoundTripsAndTheSliderFiltersAltitudes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slider);
-        screen = open(makeRef<AirspacesOptionsController>(&*context));
+        screen = open(makeRef<AirspacesOptionsController>(&services.context));
         UIDriver::selectRow(screen->tableView(), 1, c.mode);
         slide(sliderOf(screen, "ALT_FILTER"), c.slider);
         EXPECT_EQ(detailOf(screen, "ALT_FILTER"), c.text);
@@ -235,7 +235,7 @@ TEST_F(MapOptionScreensTest, AirspaceMaskRoundTripsAndTheSliderFiltersAltitudes)
     }
     // The automatic text names the mode, and 20 reads back as every altitude.
     EXPECT_EQ(AirspacesOptionsController::filterText(0, 0).find("%@"), std::string::npos);
-    screen = open(makeRef<AirspacesOptionsController>(&*context));
+    screen = open(makeRef<AirspacesOptionsController>(&services.context));
     store("zonesAlt", -1);
     screen->viewWillAppear(false);
     EXPECT_EQ(sliderOf(screen, "ALT_FILTER")->value(), 20);
@@ -243,7 +243,7 @@ TEST_F(MapOptionScreensTest, AirspaceMaskRoundTripsAndTheSliderFiltersAltitudes)
 
 TEST_F(MapOptionScreensTest, TheObstacleSliderStoresFeetAndShowsTheLoadersFloor)
 {
-    ObstaclesOptionsController* screen = open(makeRef<ObstaclesOptionsController>(&*context));
+    ObstaclesOptionsController* screen = open(makeRef<ObstaclesOptionsController>(&services.context));
     UISlider* slider = sliderOf(screen, "ALT_FILTER");
     struct Case {
         float slider;
@@ -274,7 +274,7 @@ TEST_F(MapOptionScreensTest, TheObstacleSliderStoresFeetAndShowsTheLoadersFloor)
 TEST_F(MapOptionScreensTest, WithoutObstacleDatabasesTheSwitchIsOffAndLocked)
 {
     store("obstaclesOnMap", 1);
-    ObstaclesOptionsController* screen = open(makeRef<ObstaclesOptionsController>(&*context));
+    ObstaclesOptionsController* screen = open(makeRef<ObstaclesOptionsController>(&services.context));
     auto* control = dynamic_cast<UISwitch*>(screen->cell("obstaclesOnMap")->accessoryView());
     ASSERT_NE(control, nullptr);
     EXPECT_FALSE(control->isOn());
@@ -285,7 +285,7 @@ TEST_F(MapOptionScreensTest, WithoutObstacleDatabasesTheSwitchIsOffAndLocked)
 
 TEST_F(MapOptionScreensTest, TheMapsSwitchTurnsTheTilesOffAndFlushesThem)
 {
-    MapOptionsController* root = open(makeRef<MapOptionsController>(&*context, &maps));
+    MapOptionsController* root = open(makeRef<MapOptionsController>(&services.context, &maps));
     auto* mapsSwitch = dynamic_cast<UISwitch*>(root->cell("kShowMaps")->accessoryView());
     ASSERT_NE(mapsSwitch, nullptr);
     EXPECT_TRUE(mapsSwitch->isOn()) << "tiles shown at first";
@@ -301,7 +301,7 @@ TEST_F(MapOptionScreensTest, TheMapsSwitchTurnsTheTilesOffAndFlushesThem)
 TEST_F(MapOptionScreensTest, TheHundredthMapIsTheLast)
 {
     addSources(101, 100);
-    MapSelectionController* screen = open(makeRef<MapSelectionController>(&*context, &maps));
+    MapSelectionController* screen = open(makeRef<MapSelectionController>(&services.context, &maps));
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 101);
     auto* last = dynamic_cast<UISwitch*>(screen->cell("100")->accessoryView());
     ASSERT_NE(last, nullptr);
@@ -325,7 +325,7 @@ TEST_F(MapOptionScreensTest, TheHundredthMapIsTheLast)
 TEST_F(MapOptionScreensTest, DraggedAndSwitchedMapsChangeTheListTheTileWalkReadsWhileItReads)
 {
     addSources(3, 3);
-    MapSelectionController* screen = open(makeRef<MapSelectionController>(&*context, &maps));
+    MapSelectionController* screen = open(makeRef<MapSelectionController>(&services.context, &maps));
     // A tile worker walks the list the whole time the pilot drags.
     std::atomic<bool> done {false};
     std::atomic<int> walks {0};
@@ -368,7 +368,7 @@ TEST_F(MapOptionScreensTest, DraggedAndSwitchedMapsChangeTheListTheTileWalkReads
 TEST_F(MapOptionScreensTest, TheBackgroundIsWrittenWhenTheScreenLeaves)
 {
     forget("noBackgroundColor");
-    MapBackgroundController* screen = open(makeRef<MapBackgroundController>(&*context, &maps));
+    MapBackgroundController* screen = open(makeRef<MapBackgroundController>(&services.context, &maps));
     EXPECT_EQ(ticked(screen, 0), Texts({localized("White")}));
     UIDriver::selectRow(screen->tableView(), 0, 1);
     EXPECT_EQ(stored("noBackgroundColor"), -99) << "not before it leaves";
@@ -383,7 +383,7 @@ TEST_F(MapOptionScreensTest, EachSettingsRowOpensItsScreenAndEachScreenIsSnapsho
     addSources(3, 1);
     store("widgetsMask", 5);
     UINavigationController* navigation = harness.showInNavigation(
-        makeRef<MapOptionsController>(&*context, &maps));
+        makeRef<MapOptionsController>(&services.context, &maps));
     auto* root = dynamic_cast<MapOptionsController*>(navigation->topViewController());
     ASSERT_NE(root, nullptr);
     harness.snapshot("map-options-root.png");
