@@ -7,6 +7,9 @@
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/map/GPSView.h"
+#include "app/map/MapCommands.h"
+#include "app/navplan/NavigationValues.h"
+#include "app/shell/root/ConfigurationController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/shell/RunwayFilterController.h"
@@ -39,6 +42,7 @@ protected:
         FormFieldValidator::setShared(nullptr);
         QueuedRequestsManager::setKeepAwake({});
         IdleTimerRefCount::reset();
+        MapCommands::install({});
         UIApplication::sharedApplication()->reset();
     }
     TemporaryDevice device_;
@@ -101,6 +105,27 @@ TEST_F(ShellServicesTest, TheContextHandsTheSameCommandsTheScreensHooksReceive)
     // The issue report gets the memory figures and the sensors' values.
     EXPECT_GT(DeviceDiagnostic::memoryDiagnostic()->length(), 0u);
     ASSERT_TRUE(context.commands.sensorsReport);
+}
+
+TEST_F(ShellServicesTest, TheMapsTargetReachesTheFlightInformationAndTheNavigationInstrument)
+{
+    ShellServices::install([](bool) {});
+    const MapCommands::Outside& outside = MapCommands::outside();
+    ASSERT_TRUE(outside.nextWaypoint);
+    ASSERT_TRUE(outside.navigation);
+
+    Ref<NSMutableDictionary> target = NSMutableDictionary::dictionaryWithCapacity(1);
+    target->setObject(NSString::stringWithUTF8String("LFMN"), NSString::stringWithUTF8String("waypoint_id"));
+    outside.nextWaypoint(target.get());
+    EXPECT_EQ(NavigationValues::sharedController()->nextWaypoint().get(), target.get());
+    outside.nextWaypoint(nullptr);
+    EXPECT_EQ(NavigationValues::sharedController()->nextWaypoint().get(), nullptr) << "a cleared target";
+
+    // Resolved when asked: the registry's first navigation instrument now.
+    AbstractInstrumentView* navigation = outside.navigation();
+    EXPECT_EQ(navigation, ConfigurationController::sharedController()->nav1());
+    ASSERT_NE(navigation, nullptr) << "the default layout puts an HSI first";
+    EXPECT_TRUE(navigation->acceptsMapWaypoint());
 }
 
 TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
