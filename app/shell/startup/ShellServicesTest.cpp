@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
@@ -121,11 +122,19 @@ TEST_F(ShellServicesTest, TheMapsTargetReachesTheFlightInformationAndTheNavigati
     outside.nextWaypoint(nullptr);
     EXPECT_EQ(NavigationValues::sharedController()->nextWaypoint().get(), nullptr) << "a cleared target";
 
-    // Resolved when asked: the registry's first navigation instrument now.
-    AbstractInstrumentView* navigation = outside.navigation();
-    EXPECT_EQ(navigation, ConfigurationController::sharedController()->nav1());
-    ASSERT_NE(navigation, nullptr) << "the default layout puts an HSI first";
-    EXPECT_TRUE(navigation->acceptsMapWaypoint());
+    // Resolved when asked: the registry's first navigation instrument then.
+    // Building the registry makes the shared map too, so that happens in a
+    // process of its own, leaving this one without a map.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AbstractInstrumentView* navigation = MapCommands::outside().navigation();
+            const bool first = navigation && navigation == ConfigurationController::sharedController()->nav1() &&
+                               navigation->acceptsMapWaypoint();
+            std::_Exit(first ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(GPSView::sharedViewIfMade(), nullptr);
 }
 
 TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
