@@ -159,6 +159,9 @@ GPSView::~GPSView()
     // The base removes this view's observations.
     if (delayedUpdate_)
         delayedUpdate_->invalidate();
+    // The shared chart manager outlives this view.
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
+        charts->forgetView(&chartToggle_);
     if (ld_)
         ld_->theView = nullptr;
     for (const Ref<PLDLayer>& layer : {rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_})
