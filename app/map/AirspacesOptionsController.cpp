@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/map/ElevationCompositionView.h"
 #include "pelindor/maprender/MapSettings.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
@@ -162,4 +163,7 @@ void AirspacesOptionsController::viewWillDisappear(bool animated)
     defaults->synchronize();
     NSNotificationCenter::defaultCenter()->postNotificationName(nsString("UnitsChanged"), Ref<NSObject>(this),
                                                                 nullptr);
+    // The profile draws the airspaces it crosses.
+    if (ElevationCompositionView::isDisplayed())
+        ElevationCompositionView::sharedView()->refreshView(this);
 }

@@ -377,8 +377,18 @@ void ApproachChartsManager::checkForVTCInVicinity(CGRect rect, ApproachChartsVie
     // A timer of the manager's own, so that none fires once it is gone.
     if (displayUpdateTimer_)
         displayUpdateTimer_->invalidate();
+    displayUpdateView_ = view;
     displayUpdateTimer_ = NSTimer::timerWithTimeInterval(0.5, false, [view](NSTimer*) { view->updateDisplay(); });
     NSRunLoop::mainRunLoop()->addTimer(displayUpdateTimer_);
+}
+
+void ApproachChartsManager::forgetView(ApproachChartsView* view)
+{
+    if (!displayUpdateTimer_ || view != displayUpdateView_)
+        return;
+    displayUpdateTimer_->invalidate();
+    displayUpdateTimer_.reset();
+    displayUpdateView_ = nullptr;
 }
 
 void ApproachChartsManager::hideDisplayedChart(ApproachChartsView* view)

@@ -95,6 +95,8 @@ public:
     // automatic choice leaves it hidden for as long as it finds that same
     // chart; another chart, or none, ends that.
     void hideDisplayedChart(ApproachChartsView* view);
+    // A view that goes: its pending redraw is dropped.
+    void forgetView(ApproachChartsView* view);
 
     std::vector<VirtualFile> availableVirtualFiles() const;
     // Removes the chart folder the id names (" - apk": installed charts,
@@ -128,6 +130,7 @@ private:
     std::vector<Ref<CalibratedChart>> destinationCharts_;
     std::function<void(const std::string& folder)> documentsRefresh_;
     Ref<NSTimer> lookForNearestTimer_;
-    // The map view's redraw after a chart change.
+    // The map view's redraw after a chart change, and that view.
     Ref<NSTimer> displayUpdateTimer_;
+    ApproachChartsView* displayUpdateView_ = nullptr;
 };

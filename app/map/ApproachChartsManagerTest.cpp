@@ -281,6 +281,20 @@ TEST_F(ApproachChartsManagerTest, TheAutomaticChoiceShowsAndDropsTheChartOnTheMa
     NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.6).get());
     EXPECT_GT(view.updates, updates);
 
+    // A view that goes before its redraw is not called: another view's stays.
+    RecordingChartsView other;
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    manager.forgetView(&other);
+    manager.checkForVTCInVicinity(aircraftNorthOf(12), &view);
+    manager.forgetView(&view);
+    const int before = view.updates;
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.6).get());
+    EXPECT_EQ(view.updates, before) << "the redraw of a forgotten view is dropped";
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    manager.forgetView(&other);
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(0.6).get());
+    EXPECT_GT(view.updates, before);
+
     // Changing the mode to manual clears the chart.
     manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
     ASSERT_TRUE(map_.cachedApproachChart());

@@ -36,6 +36,10 @@ public:
     UILabel* etaLabel() const noexcept { return etaLabel_.get(); }
     UILabel* toWpField() const noexcept { return toWpField_.get(); }
     UIImageView* legTypeImage() const noexcept { return legTypeImage_.get(); }
+    // The navigation info panel: the target leg's name, distance, bearing and
+    // times, the bar's right-hand part, put in the bar only while there is a
+    // target (the map view adds and removes it).
+    UIView* eetView() const noexcept { return eetView_.get(); }
     // The band naming a simulated or replayed source; hidden for a real one.
     UILabel* sourceField() const noexcept { return sourceField_.get(); }
     // Shows the band with the source's name, or hides it for an empty one.
@@ -45,10 +49,11 @@ public:
 
 private:
     GPSDataBar(const std::string& layout, CGRect frame);
-    Ref<UILabel> makeLabel(double size, bool bold);
+    Ref<UILabel> makeLabel(double size, bool bold, UIView* parent);
 
     std::string layout_;
     Ref<UILabel> speedLabel_, speed_, trackModeLabel_, course_, accuracy_, altField_, altGNDField_;
     Ref<UILabel> distanceLabel_, bearingLabel_, eetLabel_, etaLabel_, toWpField_, sourceField_;
     Ref<UIImageView> accuracySymbol_, legTypeImage_;
+    Ref<UIView> eetView_;
 };

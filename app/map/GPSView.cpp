@@ -10,6 +10,7 @@
 #include "app/aerodata/WaypointVocabulary.h"
 #include "kit/ui/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
+#include "app/map/ElevationCompositionView.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapPanelsController.h"
@@ -158,6 +159,9 @@ GPSView::~GPSView()
     // The base removes this view's observations.
     if (delayedUpdate_)
         delayedUpdate_->invalidate();
+    // The shared chart manager outlives this view.
+    if (ApproachChartsManager* charts = ApproachChartsManager::sharedManager())
+        charts->forgetView(&chartToggle_);
     if (ld_)
         ld_->theView = nullptr;
     for (const Ref<PLDLayer>& layer : {rotationLayer_, terrainLayer_, overlayLayer_, navplanLayer_, scaleAndInfoLayer_})
@@ -276,19 +280,30 @@ void GPSView::toggle(NSObject*)
         return;
     if (dataBar_->superview() && dataBar_->superview() != parent)
         return;
+    UIView* panel = dataBar_->eetView();
     if (displayNavInfo_) {
         dataBar_->removeFromSuperview();
+        panel->removeFromSuperview();
         displayNavInfo_ = false;
         return;
     }
     const CGRect b = parent->bounds();
     const CGRect bar = dataBar_->frame();
-    const double y = b.size.height - bar.size.height;
+    // The bar stands on the terrain profile when the profile is under the map.
+    UIView* profile = ElevationCompositionView::sharedView();
+    const double bottom = profile->superview() == parent ? profile->frame().origin.y : b.size.height;
+    const double y = bottom - bar.size.height;
     if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad)
         dataBar_->setFrame(CGRectMake(0, y, b.size.width, bar.size.height));
     else
         dataBar_->setFrame(CGRectMake(bar.origin.x, y, bar.size.width, bar.size.height));
     parent->addSubview(Ref<UIView>(dataBar_));
+    if (selectedWaypoint()) {
+        dataBar_->addSubview(Ref<UIView>(panel));
+        dataBar_->setNeedsLayout();
+    } else {
+        panel->removeFromSuperview();
+    }
     displayNavInfo_ = true;
 }
 

@@ -91,11 +91,20 @@ void MapCommands::setWaypoint(Ref<NSDictionary> waypoint)
     view_.overlay_->resetDirectToPoints();
     view_.AbstractInstrumentView::setWaypoint(waypoint);
     view_.publishTarget();
+    if (const auto& next = outside().nextWaypoint)
+        next(waypoint.get());
     if (GPSDataBar* bar = view_.dataBar_) {
         const bool direct = waypoint && flightPlan_->count() == 0;
         bar->legTypeImage()->setImage(direct ? UIImage::imageNamed("directLeg.png") : nullptr);
         if (direct)
             bar->toWpField()->setText(nsString(view_.directToString_));
+        if (!waypoint) {
+            bar->eetView()->removeFromSuperview();
+        } else if (view_.displayNavInfo_ && !bar->eetView()->superview()) {
+            // Hidden and shown again: the bar is laid out anew with the panel in it.
+            view_.toggle(nullptr);
+            view_.toggle(nullptr);
+        }
     }
     if (view_.editMode_ || settingOn("disableNav1useLeg"))
         return;

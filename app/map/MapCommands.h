@@ -35,10 +35,12 @@ public:
     // primary VOR and primary ADF a picked waypoint can be given to, the
     // navigation instrument that follows the map's target, the replay
     // bar's view (refreshed as it is asked for), the hosting screen's view
-    // under the map, and the user-waypoint editor made over a waypoint (the
-    // waypoint screens' own).
+    // under the map, the user-waypoint editor made over a waypoint (the
+    // waypoint screens' own), and the flight information screen that takes
+    // the target (nil: none) as its next waypoint.
     struct Outside {
         std::function<AbstractInstrumentView*()> hsi, vor, adf, navigation;
+        std::function<void(NSDictionary* waypoint)> nextWaypoint;
         std::function<UIView*()> replayToolbar;
         std::function<void(UIView*)> displayViewBelow;
         std::function<Ref<UIViewController>(NSDictionary* waypoint)> waypointEditor;
@@ -53,8 +55,10 @@ public:
     // ---- the target --------------------------------------------------------------
     // Makes the waypoint (nil: none) the target: announced on both
     // notification centres, its leg and name taken, the approach zoom armed
-    // again, handed to the navigation instrument (unless in edit mode or
-    // when the setting "disableNav1useLeg" is on), a display update 0.25 s on.
+    // again, the flight information screen's next waypoint, the data bar's
+    // navigation info panel shown (taken away for none), handed to the
+    // navigation instrument (unless in edit mode or when the setting
+    // "disableNav1useLeg" is on), a display update 0.25 s on.
     void setWaypoint(Ref<NSDictionary> waypoint);
     // Asks before clearing when there is a target or an approach chart shown.
     void clearAll();

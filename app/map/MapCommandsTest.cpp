@@ -491,4 +491,54 @@ TEST_F(MapCommandsTest, TheNavigationInstrumentFollowsTheTargetUnlessTheSettingO
     NSUserDefaults::standardUserDefaults()->removeObjectForKey(NSString::stringWithUTF8String("disableNav1useLeg").get());
 }
 
+TEST_F(MapCommandsTest, TheNavigationInfoPanelAndTheNextWaypointFollowTheTarget)
+{
+    std::vector<std::string> next;
+    MapCommands::Outside outside;
+    outside.nextWaypoint = [&next](NSDictionary* waypoint) { next.push_back(identifierOf(waypoint)); };
+    MapCommands::install(outside);
+    UIView* panel = dataBar->eetView();
+    map->setDisplayNavInfo(false);
+    map->toggle(nullptr);
+    ASSERT_EQ(dataBar->superview(), parent.get());
+    EXPECT_EQ(panel->superview(), nullptr) << "no target, no panel";
+
+    map->setWaypoint(waypoint("LFMN", 43.66, 7.21));
+    EXPECT_EQ(panel->superview(), dataBar.get());
+    EXPECT_EQ(dataBar->superview(), parent.get());
+    map->_clearAll();
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_EQ(dataBar->superview(), parent.get()) << "the bar itself stays";
+
+    // A hidden bar stays hidden for a new target and brings the panel with it when shown.
+    map->toggle(nullptr);
+    map->setWaypoint(waypoint("LFKJ", 41.92, 8.8));
+    EXPECT_EQ(dataBar->superview(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    map->toggle(nullptr);
+    EXPECT_EQ(panel->superview(), dataBar.get());
+    map->toggle(nullptr);
+    EXPECT_EQ(panel->superview(), nullptr) << "hiding the bar takes the panel too";
+
+    EXPECT_EQ(next, (std::vector<std::string> {"LFMN", "none", "LFKJ"}));
+}
+
+TEST_F(MapCommandsTest, TheShownDataBarStandsOnTheProfileUnderTheMap)
+{
+    ElevationCompositionView* profile = ElevationCompositionView::sharedView();
+    profile->setFrame(CGRectMake(0, 904, 768, 120));
+    const double height = dataBar->frame().size.height;
+    for (bool under : {true, false}) {
+        SCOPED_TRACE(under ? "profile under the map" : "no profile");
+        if (under)
+            parent->addSubview(Ref<UIView>(profile));
+        else
+            profile->removeFromSuperview();
+        map->setDisplayNavInfo(false);
+        map->toggle(nullptr);
+        EXPECT_EQ(dataBar->frame(), CGRectMake(0, (under ? 904 : 1024) - height, 768, height));
+    }
+    ElevationCompositionView::setSharedView(nullptr);
+}
+
 }  // namespace

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/map/AirspacesOptionsController.h"
+#include "app/map/ElevationCompositionView.h"
+#include "app/map/MapCreditController.h"
 #include "app/map/MapBackgroundController.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapManagerTestSupport.h"
@@ -51,6 +54,31 @@ public:
 
 private:
     std::string name_;
+};
+
+// A map source with a description line and, unless empty, credits.
+class DescribedSource : public NamedSource {
+public:
+    DescribedSource(std::string name, std::string description, std::string credit)
+        : NamedSource(std::move(name)), description_(std::move(description)), credit_(std::move(credit))
+    {
+    }
+    std::string mapDescription() const override { return description_; }
+    std::optional<std::string> mapCredit() const override
+    {
+        return credit_.empty() ? std::nullopt : std::optional<std::string>(credit_);
+    }
+
+private:
+    std::string description_, credit_;
+};
+
+// The profile under the map, counting what the option screens ask of it.
+class CountingProfile : public ElevationCompositionView {
+public:
+    void refreshView(NSObject*) override { ++refreshes; }
+    void loadPlaneImage() override { ++planeImages; }
+    int refreshes = 0, planeImages = 0;
 };
 
 class MapOptionScreensTest : public ::testing::Test {
@@ -197,6 +225,55 @@ TEST_F(MapOptionScreensTest, WidgetRowsFollowTheWidgetMask)
     leave();
     EXPECT_EQ(stored("widgetsMask"), 12);
     EXPECT_EQ(state->widgetMask(), 12);
+}
+
+TEST_F(MapOptionScreensTest, LeavingTheAirspaceAndWidgetScreensRefreshesTheProfileOnlyWhileItIsShown)
+{
+    auto profile = makeRef<CountingProfile>();
+    ElevationCompositionView::setSharedView(profile);
+    auto under = makeRef<UIView>(CGRectMake(0, 0, 320, 480));
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "profile shown" : "profile away");
+        if (shown)
+            under->addSubview(profile);
+        open(makeRef<AirspacesOptionsController>(&*context));
+        leave();
+        open(makeRef<MapWidgetsOptionsController>(&*context));
+        leave();
+        EXPECT_EQ(profile->refreshes, shown ? 1 : 0) << "the airspaces it draws";
+        EXPECT_EQ(profile->planeImages, shown ? 1 : 0) << "the aircraft the widgets choose";
+    }
+    ElevationCompositionView::setSharedView(nullptr);
+}
+
+TEST_F(MapOptionScreensTest, EachMapShowsItsDescriptionAndAMapThatIsOffShowsItsCreditsOnATap)
+{
+    auto on = makeRef<DescribedSource>("Relief", "Shaded relief, 1:500 000", "Relief credits");
+    EXPECT_TRUE(on->setActive(true));
+    maps.mapSources().addSource(on);
+    maps.mapSources().addSource(makeRef<DescribedSource>("Charts", "VFR charts 2026", "Chart office"));
+    maps.mapSources().addSource(makeRef<DescribedSource>("Plain", "", ""));
+    MapSelectionController* screen = open(makeRef<MapSelectionController>(&*context, &maps));
+    ASSERT_TRUE(screen->tableView()->isEditing()) << "the rows can be dragged";
+    EXPECT_EQ(detailOf(screen, "0"), "Shaded relief, 1:500 000");
+    EXPECT_EQ(detailOf(screen, "1"), "VFR charts 2026");
+    EXPECT_EQ(textOf(screen->cell("1")->textLabel()->text()), "Charts");
+
+    struct Case {
+        long row;
+        const char* credits;  // none: nothing opens
+    };
+    for (const Case c : {Case {0, nullptr}, Case {2, nullptr}, Case {1, "Chart office"}}) {
+        SCOPED_TRACE(c.row);
+        UIDriver::selectRow(screen->tableView(), 0, c.row);
+        auto* credits = dynamic_cast<MapCreditController*>(harness.navigation()->topViewController());
+        ASSERT_EQ(credits != nullptr, c.credits != nullptr);
+        if (credits) {
+            EXPECT_EQ(textOf(credits->title()), "Charts");
+            harness.navigation()->popViewControllerAnimated(false);
+        }
+    }
+    EXPECT_FALSE(maps.mapSources().sources()[1]->isActive()) << "reading its credits leaves the map off";
 }
 
 TEST_F(MapOptionScreensTest, AirspaceMaskRoundTripsAndTheSliderFiltersAltitudes)

@@ -1,6 +1,7 @@
 #include "app/map/MapOptionsController.h"
 
 #include "app/map/AirspacesOptionsController.h"
+#include "app/map/GPSView.h"
 #include "app/map/MapBackgroundController.h"
 #include "app/map/MapManager.h"
 #include "app/map/MapSelectionController.h"
@@ -109,6 +110,9 @@ void MapOptionsController::changed(const FormRow& row)
         maps().flushCachedTiles();
     } else if (row.key == kElevationGraphKey) {
         defaults->setObject(NSNumber::numberWithBool(std::get<bool>(now)), nsString(kElevationGraphKey));
+        // Only a map already made has a place under it to show the profile in.
+        if (GPSView* map = GPSView::sharedViewIfMade())
+            map->showElevationWindow();
     } else if (row.key == kWaypointsRow) {
         push(WaypointsOptionsController::tempWaypointsOptionsController(context()));
     } else if (row.key == kAirspacesRow) {

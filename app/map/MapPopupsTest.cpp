@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/map/MapHitTestSupport.h"
 #include "app/testing/OwnServicesContext.h"
@@ -290,6 +293,59 @@ TEST_F(MapPopupsTest, OneNavaidOpensTheCardOverThePhonesMapAndBothCentresHearIts
     EXPECT_FALSE(map->overlayView());
     EXPECT_FALSE(card()->view()->superview());
     EXPECT_EQ(morse.identifiers.size(), 1u) << "an aerodrome or nothing plays no Morse";
+}
+
+TEST_F(MapPopupsTest, WhileTheZoneSearchHoldsItsLockATapSkipsTheWaypointsAndAPanStillMovesTheMap)
+{
+    harness.useDevice(UIDeviceProfile::phone());
+    makeMap();
+    showMap();
+    map->setFilteredMask(0xffffffff);
+    const CGPoint finger = CGPointMake(160, 300);
+    Ref<NSMutableDictionary> airport = hitRecord({"LFMN", 0, 0, 1, 1000});
+    // The map's record of the airport, put under the finger.
+    auto placeUnderFinger = [&] {
+        double longitude = 0, latitude = 0;
+        map->lonLatForPoint(longitude, latitude, map->pointForTouchInOverlayLayer(finger));
+        airport->setObject(NSNumber::numberWithDouble(longitude), nsString("waypoint_longitude"));
+        airport->setObject(NSNumber::numberWithDouble(latitude), nsString("waypoint_latitude"));
+    };
+    placeUnderFinger();
+    Ref<NSMutableArray> cached = NSMutableArray::arrayWithCapacity(1);
+    cached->addObject(airport);
+    map->setCachedNearbyWaypoints(cached);
+
+    // The search's thread takes the lock, as a zone search does, and keeps it
+    // until the main thread has tapped and panned.
+    std::promise<void> taken, done;
+    std::shared_future<void> finished = done.get_future().share();
+    std::thread search([&lock = map->dbLock(), &taken, finished] {
+        std::lock_guard<std::mutex> hold(lock);
+        taken.set_value();
+        finished.wait();
+    });
+    taken.get_future().wait();
+    UIDriver::touchUp(UIDriver::touchDown(map.get(), {finger}));
+    EXPECT_FALSE(map->overlayView()) << "the tap does not wait for the search: it skips the waypoints";
+    const double longitude = map->currentPanLongitude(), latitude = map->currentPanLatitude();
+    UITouchSet pan = UIDriver::touchDown(map.get(), {finger});
+    for (double y : {290.0, 260.0, 200.0})
+        UIDriver::touchMove(pan, map.get(), {CGPointMake(160, y)});
+    UIDriver::touchUp(pan);
+    done.set_value();
+    search.join();
+    EXPECT_TRUE(map->panned());
+    EXPECT_TRUE(map->currentPanLongitude() != longitude || map->currentPanLatitude() != latitude)
+        << "the pan needs no lock";
+    EXPECT_FALSE(map->overlayView()) << "a pan opens nothing where it ends";
+
+    // The lock given back, the same tap picks the airport; the map's record keeps what the pick strips and adds.
+    placeUnderFinger();
+    UIDriver::touchUp(UIDriver::touchDown(map.get(), {finger}));
+    ASSERT_TRUE(map->overlayView());
+    EXPECT_EQ(cardIdentifier(), "LFMN");
+    EXPECT_TRUE(airport->objectForKey(nsString("id").get()));
+    EXPECT_FALSE(airport->objectForKey(nsString("distance").get()));
 }
 
 TEST_F(MapPopupsTest, InEditModeTheCardOffersWhatTheRouteAndTheWaypointAllow)

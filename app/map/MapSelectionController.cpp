@@ -1,6 +1,9 @@
 #include "app/map/MapSelectionController.h"
 
+#include "app/map/MapCreditController.h"
 #include "app/map/MapManager.h"
+#include "platform/ui/NSIndexPath.h"
+#include "platform/ui/UITableView.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -40,6 +43,8 @@ void MapSelectionController::viewWillAppear(bool animated)
     AbstractOptionsTableController::viewWillAppear(animated);
     showSources();
     setEditing(true, false);
+    // Dragging keeps the table editing; a tap on a row still reads its credits.
+    tableView()->setAllowsSelectionDuringEditing(true);
 }
 
 void MapSelectionController::viewWillDisappear(bool animated)
@@ -52,11 +57,32 @@ void MapSelectionController::showSources()
 {
     std::vector<FormRow> rows;
     const auto sources = maps().mapSources().sources();
-    for (std::size_t index = 0; index < sources.size(); ++index)
-        rows.push_back(FormRow::switchRow(rowKey(index), sources[index]->sourceName()));
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        FormRow row = FormRow::switchRow(rowKey(index), sources[index]->sourceName());
+        row.detail = sources[index]->mapDescription();
+        rows.push_back(std::move(row));
+    }
     setSections({{localized("kDragToReorder")->text(), rows,
                   [this](std::size_t from, std::size_t to) { moveMap(from, to); }}});
     load();
+}
+
+void MapSelectionController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    const auto sources = maps().mapSources().sources();
+    const long row = indexPath ? indexPath->row() : -1;
+    if (row < 0 || static_cast<std::size_t>(row) >= sources.size())
+        return;
+    // An active map's credits are in the maps panel; a map that is off shows
+    // its own here. They are read without switching it on: the tile workers
+    // would draw from it meanwhile.
+    const app::MapSourceAbstract& source = *sources[static_cast<std::size_t>(row)];
+    if (source.isActive())
+        return;
+    const std::optional<std::string> credit = source.mapCredit();
+    if (credit && !credit->empty())
+        push(MapCreditController::tempControllerWithTitle(source.sourceName(), *credit));
 }
 
 void MapSelectionController::enableMap(std::size_t index, bool on)

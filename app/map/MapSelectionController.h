@@ -1,5 +1,6 @@
 // MapSelectionController: the map sources in their order, each with its
-// switch, dragged into a new order. Every reorder and switch goes through
+// switch and its description under its name, dragged into a new order; a
+// tap on a map that is off shows its credits. Every reorder and switch goes through
 // the source list's own calls, under its lock, since the tile workers walk
 // that list meanwhile; at most 100 maps are on at a time. Main thread only.
 #pragma once
@@ -22,6 +23,7 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
     // The alert shown when a map beyond the maximum was turned on; none yet.
     UIAlertView* maximumAlert() const noexcept { return maximumAlert_.get(); }
 

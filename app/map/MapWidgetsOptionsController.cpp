@@ -1,5 +1,6 @@
 #include "app/map/MapWidgetsOptionsController.h"
 
+#include "app/map/ElevationCompositionView.h"
 #include "app/map/MapState.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSStringFromText.h"
@@ -72,6 +73,9 @@ void MapWidgetsOptionsController::viewWillDisappear(bool animated)
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults().get();
     defaults->setObject(NSNumber::numberWithLongLong(mask), nsString(kWidgetsMaskKey));
     defaults->synchronize();
+    // The profile's aircraft follows the symbol the widgets choose.
+    if (ElevationCompositionView::isDisplayed())
+        ElevationCompositionView::sharedView()->loadPlaneImage();
     // The map takes the mask (and the aircraft symbol again) when its state changes.
     mapState().setWidgetMask(mask);
 }

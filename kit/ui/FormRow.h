@@ -56,4 +56,6 @@ struct FormRow {
     std::function<std::string(double)> valueText;
     // The picture at the start of the row's cells, by name; none when empty.
     std::string image;
+    // A switch row's second line, under its caption; none when empty.
+    std::string detail;
 };

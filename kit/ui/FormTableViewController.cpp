@@ -73,7 +73,10 @@ void FormTableViewController::makeCells(Entry& entry)
     const FormRow& row = entry.row;
     switch (row.kind) {
     case FormRow::Kind::switchRow: {
-        Ref<UITableViewCell> cell = plainCell(UITableViewCellStyleDefault, row.caption);
+        Ref<UITableViewCell> cell =
+            plainCell(row.detail.empty() ? UITableViewCellStyleDefault : UITableViewCellStyleSubtitle, row.caption);
+        if (!row.detail.empty())
+            cell->detailTextLabel()->setText(nsString(row.detail));
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
         auto control = makeRef<UISwitch>(CGRectMake(0, 0, 51, 31));
         control->addTarget(

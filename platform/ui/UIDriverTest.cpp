@@ -272,6 +272,14 @@ TEST_F(UIDriverTest, TableShowsRowsReusesCellsSelectsAndMovesRows)
     EXPECT_EQ(source.rows[0], (std::vector<std::string>{"pear", "plum", "apple"}));
     table->setContentOffset({0, 0});
     EXPECT_EQ(labels(table.get()), "pear plum apple ");
+
+    // While editing a tap selects nothing unless the table allows it then.
+    source.selections.clear();
+    UIDriver::selectRow(table.get(), 0, 2);
+    EXPECT_TRUE(source.selections.empty());
+    table->setAllowsSelectionDuringEditing(true);
+    UIDriver::selectRow(table.get(), 0, 2);
+    EXPECT_EQ(source.selections, std::vector<std::string>{"[0, 2]"});
 }
 
 TEST_F(UIDriverTest, TypingGoesToTheFocusedFieldAndTheKeyboardComesAndGoes)

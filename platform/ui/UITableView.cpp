@@ -343,7 +343,7 @@ void UITableView::deselectRowAtIndexPath(const NSIndexPath* indexPath, bool anim
 
 void UITableView::userSelectRow(const NSIndexPath* indexPath)
 {
-    if (!allowsSelection_ || editing_ || !validIndexPath(indexPath))
+    if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_) || !validIndexPath(indexPath))
         return;
     Ref<UITableView> keep(this);
     Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(indexPath->row(), indexPath->section());

@@ -32,6 +32,9 @@ public:
     void setRowHeight(double height) noexcept { rowHeight_ = height; }
     bool allowsSelection() const noexcept { return allowsSelection_; }
     void setAllowsSelection(bool allows) noexcept { allowsSelection_ = allows; }
+    // A row is tapped while editing only when this is set (off by default).
+    bool allowsSelectionDuringEditing() const noexcept { return allowsSelectionDuringEditing_; }
+    void setAllowsSelectionDuringEditing(bool allows) noexcept { allowsSelectionDuringEditing_ = allows; }
 
     void reloadData();
     long numberOfSections() const noexcept { return static_cast<long>(sections_.size()); }
@@ -94,6 +97,7 @@ private:
     UITableViewDelegate* delegate_ = nullptr;
     double rowHeight_ = 44;
     bool allowsSelection_ = true;
+    bool allowsSelectionDuringEditing_ = false;
     bool editing_ = false;
     std::vector<Section> sections_;
     std::map<std::pair<long, long>, Ref<UITableViewCell>> visible_;

@@ -12,6 +12,7 @@
 #include "app/common/IdleTimerRefCount.h"
 #include "app/common/Memory.h"
 #include "app/navplan/ActiveRoute.h"
+#include "app/navplan/NavigationValues.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/ADFView.h"
@@ -118,6 +119,12 @@ void installMapCommands()
     outside.hsi = [] { return static_cast<AbstractInstrumentView*>(HSIView::sharedHSIView()); };
     outside.vor = [] { return static_cast<AbstractInstrumentView*>(VORView::primaryVOR()); };
     outside.adf = [] { return static_cast<AbstractInstrumentView*>(ADFView::primaryADF()); };
+    // Asked when the target changes, never here: the map restores its target
+    // while the module registry is still being made.
+    outside.navigation = [] { return ConfigurationController::sharedController()->nav1(); };
+    outside.nextWaypoint = [](NSDictionary* waypoint) {
+        NavigationValues::sharedController()->setNextWaypoint(Ref<NSDictionary>(waypoint));
+    };
     outside.replayToolbar = [] {
         ReplayToolbar* toolbar = ReplayToolbar::sharedToolbar();
         toolbar->refresh();

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/map/GPSView.h"
+#include "app/map/MapCommands.h"
+#include "app/navplan/NavigationValues.h"
+#include "app/shell/root/ConfigurationController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AudioSettingsViewController.h"
 #include "app/shell/RunwayFilterController.h"
@@ -39,6 +43,7 @@ protected:
         FormFieldValidator::setShared(nullptr);
         QueuedRequestsManager::setKeepAwake({});
         IdleTimerRefCount::reset();
+        MapCommands::install({});
         UIApplication::sharedApplication()->reset();
     }
     TemporaryDevice device_;
@@ -101,6 +106,35 @@ TEST_F(ShellServicesTest, TheContextHandsTheSameCommandsTheScreensHooksReceive)
     // The issue report gets the memory figures and the sensors' values.
     EXPECT_GT(DeviceDiagnostic::memoryDiagnostic()->length(), 0u);
     ASSERT_TRUE(context.commands.sensorsReport);
+}
+
+TEST_F(ShellServicesTest, TheMapsTargetReachesTheFlightInformationAndTheNavigationInstrument)
+{
+    ShellServices::install([](bool) {});
+    const MapCommands::Outside& outside = MapCommands::outside();
+    ASSERT_TRUE(outside.nextWaypoint);
+    ASSERT_TRUE(outside.navigation);
+
+    Ref<NSMutableDictionary> target = NSMutableDictionary::dictionaryWithCapacity(1);
+    target->setObject(NSString::stringWithUTF8String("LFMN"), NSString::stringWithUTF8String("waypoint_id"));
+    outside.nextWaypoint(target.get());
+    EXPECT_EQ(NavigationValues::sharedController()->nextWaypoint().get(), target.get());
+    outside.nextWaypoint(nullptr);
+    EXPECT_EQ(NavigationValues::sharedController()->nextWaypoint().get(), nullptr) << "a cleared target";
+
+    // Resolved when asked: the registry's first navigation instrument then.
+    // Building the registry makes the shared map too, so that happens in a
+    // process of its own, leaving this one without a map.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AbstractInstrumentView* navigation = MapCommands::outside().navigation();
+            const bool first = navigation && navigation == ConfigurationController::sharedController()->nav1() &&
+                               navigation->acceptsMapWaypoint();
+            std::_Exit(first ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(GPSView::sharedViewIfMade(), nullptr);
 }
 
 TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
