@@ -236,9 +236,9 @@ TEST_F(MapOptionScreensTest, LeavingTheAirspaceAndWidgetScreensRefreshesTheProfi
         SCOPED_TRACE(shown ? "profile shown" : "profile away");
         if (shown)
             under->addSubview(profile);
-        open(makeRef<AirspacesOptionsController>(&*context));
+        open(makeRef<AirspacesOptionsController>(&services.context));
         leave();
-        open(makeRef<MapWidgetsOptionsController>(&*context));
+        open(makeRef<MapWidgetsOptionsController>(&services.context));
         leave();
         EXPECT_EQ(profile->refreshes, shown ? 1 : 0) << "the airspaces it draws";
         EXPECT_EQ(profile->planeImages, shown ? 1 : 0) << "the aircraft the widgets choose";
@@ -253,7 +253,7 @@ TEST_F(MapOptionScreensTest, EachMapShowsItsDescriptionAndAMapThatIsOffShowsItsC
     maps.mapSources().addSource(on);
     maps.mapSources().addSource(makeRef<DescribedSource>("Charts", "VFR charts 2026", "Chart office"));
     maps.mapSources().addSource(makeRef<DescribedSource>("Plain", "", ""));
-    MapSelectionController* screen = open(makeRef<MapSelectionController>(&*context, &maps));
+    MapSelectionController* screen = open(makeRef<MapSelectionController>(&services.context, &maps));
     ASSERT_TRUE(screen->tableView()->isEditing()) << "the rows can be dragged";
     EXPECT_EQ(detailOf(screen, "0"), "Shaded relief, 1:500 000");
     EXPECT_EQ(detailOf(screen, "1"), "VFR charts 2026");
