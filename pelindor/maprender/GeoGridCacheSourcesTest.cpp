@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -47,9 +48,17 @@ TEST(GeoGridCacheSourcesTest, TheGridDrawsTheSharedCachesFilteredZonesAroundItsC
 
     BaseRef<GeoGridCacheSources> sources = adoptRef(new GeoGridCacheSources());
     sources->updateAirspaces(49.6, 6.1, 20);
-    drainLoaderQueue();
-    drainLoaderQueue();  // the refilter a load or a setting change queues
-    EXPECT_EQ(zoneNames(sources->copyFilteredAirspaceItems()), std::set<std::string>{"NEAR C"});
+    // The load, then the refilter that a load or a setting change queues,
+    // possibly through the main loop's messages: waited for, within a bound.
+    const std::set<std::string> nearC {"NEAR C"};
+    std::set<std::string> names;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (names != nearC && std::chrono::steady_clock::now() < giveUp) {
+        drainLoaderQueue();
+        BaseEventLoop::mainLoop()->runOnce();
+        names = zoneNames(sources->copyFilteredAirspaceItems());
+    }
+    EXPECT_EQ(names, nearC);
     EXPECT_EQ(sources->airspaceLabelsEnabled(), AirspacesCache::sharedCache()->labelsEnabled());
 
     BaseArray* zones = sources->copyFilteredAirspaceItems();
