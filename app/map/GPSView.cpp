@@ -246,6 +246,14 @@ void GPSView::layoutSubviews()
     scheduleDisplayUpdate();
 }
 
+void GPSView::didMoveToWindow()
+{
+    if (window() || !delayedUpdate_)
+        return;
+    delayedUpdate_->invalidate();
+    delayedUpdate_ = nullptr;
+}
+
 void GPSView::scheduleDisplayUpdate()
 {
     if (delayedUpdate_)

@@ -91,6 +91,9 @@ public:
     // Layers and layout.
     void initSettings();
     void layoutSubviews() override;
+    // A map taken off the screen drops its pending redraw: it lays out and
+    // redraws again when it comes back.
+    void didMoveToWindow() override;
     void positionLayers();
     std::string instrumentSetupNib() const override { return "GPSSetupView"; }
     InstrumentSetupBar* setupView() override { return nullptr; }

@@ -57,6 +57,11 @@ protected:
     ~MapPopupsTest() override
     {
         WaypointOverlayController::setSharedController(nullptr);
+        // The window outlives the test: the map leaves it, and with it its
+        // pending redraw, which would otherwise read the test's hub once gone.
+        map->removeFromSuperview();
+        if (parent)
+            parent->removeFromSuperview();
         harness.leave();
     }
     // The map in a screen-sized parent of the window, as its screen holds it.
