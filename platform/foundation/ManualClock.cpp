@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/foundation/NSThread.h"
 #include "platform/foundation/SystemClock.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kHeldWorkerRecheck {5};
 
 // The furthest monotonic time any manual clock of the process reached. The
 // timers of the process's run loops (the main one lives as long as the
@@ -48,7 +51,15 @@ void ManualClock::waitUntil(std::condition_variable& wake, std::unique_lock<std:
         wake.wait(lock);
         return;
     }
-    std::lock_guard own(mutex_);
+    std::unique_lock own(mutex_);
+    if (workersHeld_ && !NSThread::isMainThread()) {
+        // A move of time notifies nobody here, so a held worker looks again shortly.
+        if (deadline > monotonic_) {
+            own.unlock();
+            wake.wait_for(lock, kHeldWorkerRecheck);
+        }
+        return;
+    }
     if (deadline > monotonic_) {
         wall_ += deadline - monotonic_;
         monotonic_ = deadline;
@@ -62,4 +73,10 @@ void ManualClock::advance(double seconds)
     monotonic_ += seconds;
     wall_ += seconds;
     reached(monotonic_);
+}
+
+void ManualClock::holdWorkers()
+{
+    std::lock_guard lock(mutex_);
+    workersHeld_ = true;
 }

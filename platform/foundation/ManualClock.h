@@ -7,7 +7,8 @@
 // A clock that moves only when told, for tests. A wait for a deadline does not
 // block: time jumps to the deadline, so a run loop runs through its timers at
 // once, in order, as if the time had passed. A wait without a deadline blocks
-// until notified, as on the system clock.
+// until notified, as on the system clock. A test whose workers run periodic
+// timers (a sensor hub's) holds them, so that only the test moves time.
 class ManualClock : public PlatformClock {
 public:
     // Starts at the system clock's present times in whole seconds, so timers
@@ -25,9 +26,14 @@ public:
 
     // Moves both clocks forward.
     void advance(double seconds);
+    // From now on a wait for a deadline on a thread other than the main one
+    // moves no time: it lasts until the main thread has moved time past the
+    // deadline, or until it is notified.
+    void holdWorkers();
 
 private:
     std::mutex mutex_;
     double monotonic_;
     double wall_;
+    bool workersHeld_ = false;
 };

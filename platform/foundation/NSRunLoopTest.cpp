@@ -200,6 +200,36 @@ TEST_F(NSRunLoopTest, TimersOfAWorkerThreadFireOnThatThread)
     EXPECT_NE(firedOn, std::thread::id());
 }
 
+// A held worker's periodic timer fires only as the test moves time: it no
+// longer races the clock ahead of the test's own timers.
+TEST_F(NSRunLoopTest, AHeldWorkersTimersFollowTheTestsTime)
+{
+    clock.holdWorkers();
+    std::atomic<int> fired {0};
+    std::atomic<NSRunLoop*> workerLoop {nullptr};
+    std::thread worker([&] {
+        auto timer = NSTimer::scheduledTimerWithTimeInterval(0.02, true, [&](NSTimer*) { ++fired; });
+        workerLoop = NSRunLoop::currentRunLoop();
+        NSRunLoop::currentRunLoop()->run();
+        timer->invalidate();
+    });
+    while (!workerLoop)
+        std::this_thread::yield();
+    const double start = clock.monotonicSeconds();
+    bool mainTimerFired = false;
+    schedule(1.0, false, [&](NSTimer*) { mainTimerFired = true; });
+    for (int pass = 0; pass < 50; ++pass)
+        loop->runOnce();
+    EXPECT_EQ(clock.monotonicSeconds(), start) << "the worker moved the test's time";
+    EXPECT_FALSE(mainTimerFired);
+    clock.advance(0.1);
+    for (int tries = 0; tries < 2000 && fired == 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(fired.load(), 0) << "a move of time wakes the held worker";
+    workerLoop.load()->performBlock([] { NSRunLoop::currentRunLoop()->stop(); });
+    worker.join();
+}
+
 // On the system clock: workers block on the real main loop.
 TEST(NSRunLoopMainThreadTest, AWorkerWaitsUntilTheMainLoopHasRunItsBlock)
 {

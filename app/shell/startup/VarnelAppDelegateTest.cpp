@@ -94,6 +94,8 @@ protected:
     VarnelAppDelegateTest()
     {
         PlatformClock::setCurrent(&clock);
+        // The hub's worker would otherwise run the clock past the delays tested here.
+        clock.holdWorkers();
         // The device's folders, as the environment sets them.
         PelindorEnvironment::setupStorageLayout();
         UIApplication::sharedApplication()->setExitHandler([this](int status) { exitStatus = status; });
