@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app/documents/DocumentsBrowser.h"
-#include "app/documents/WebViewController.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIImage.h"
@@ -108,6 +107,6 @@ void DocumentBrowserFilesList::tableView_willDisplayCell(UITableView*, UITableVi
 void DocumentBrowserFilesList::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
 {
     const std::string path = folderContent_.at(static_cast<std::size_t>(indexPath->row()));
-    WebViewController::displayDocumentAtPath(this, path, folderContent_);
+    DocumentsBrowser::openDocument(this, path, folderContent_);
     tableView->deselectRowAtIndexPath(indexPath, true);
 }

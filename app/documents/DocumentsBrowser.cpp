@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/documents/DocumentBrowserFilesList.h"
+#include "app/documents/PDFReaderViewController.h"
 #include "app/documents/WebViewController.h"
 #include "pelindor/aerodata/WaypointsLoader.h"
 #include "platform/foundation/NSData.h"
@@ -308,6 +309,15 @@ void DocumentsBrowser::colourRow(UITableViewCell* cell, long row)
     cell->setBackgroundColor(row % 2 == 1 ? UIColor::colorWithRed(0.8, 0.8, 1.0, 1.0) : UIColor::whiteColor());
 }
 
+void DocumentsBrowser::openDocument(UIViewController* presenter, const std::string& path,
+                                    std::vector<std::string> siblings)
+{
+    if (PDFReaderViewController::canHandleFileAtPath(path))
+        PDFReaderViewController::displayDocumentAtPath(presenter, path);
+    else
+        WebViewController::displayDocumentAtPath(presenter, path, std::move(siblings));
+}
+
 void DocumentsBrowser::tableView_willDisplayCell(UITableView*, UITableViewCell* cell, NSIndexPath* indexPath)
 {
     colourRow(cell, indexPath->row());
@@ -328,7 +338,7 @@ void DocumentsBrowser::tableView_didSelectRowAtIndexPath(UITableView* tableView,
             for (BaseArray::ConstIterator it(docs_->containersInSection(0)); it; it.next())
                 paths.push_back(stringOf(static_cast<BaseDictionary*>(it.object())->stringForCStringKey("path", nullptr)));
         }
-        WebViewController::displayDocumentAtPath(this, stringOf(row->stringForCStringKey("path", nullptr)), paths);
+        openDocument(this, stringOf(row->stringForCStringKey("path", nullptr)), std::move(paths));
         tableView->deselectRowAtIndexPath(indexPath, true);
         return;
     }

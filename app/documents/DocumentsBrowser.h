@@ -87,6 +87,9 @@ public:
 
     // The row colours of both document lists: odd rows pale blue.
     static void colourRow(UITableViewCell* cell, long row);
+    // Shows a chosen document: a PDF in the PDF reader, anything else in the
+    // web viewer with its siblings to step through.
+    static void openDocument(UIViewController* presenter, const std::string& path, std::vector<std::string> siblings);
 
 private:
     void reloadTable();

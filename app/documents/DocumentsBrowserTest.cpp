@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/documents/DocumentBrowserFilesList.h"
-#include "app/documents/WebViewController.h"
+#include "app/documents/PDFReaderViewController.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/navdocs/DocumentsIndexTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -167,13 +167,13 @@ TEST_F(DocumentsBrowserTest, TheThirdCharacterSearchesAndFewerShowTheSectionsAga
     snapshot(navigation->view(), "search");
     EXPECT_EQ(cellText(table, 0, 0, true), "") << "results have no subtitle";
 
-    // Selecting a result shows it with the other results to step through.
+    // Selecting a result, a PDF, shows it in the PDF reader.
     table->userSelectRow(NSIndexPath::indexPathForRow(1, 0).get());
     auto* shown = dynamic_cast<UINavigationController*>(browser->presentedViewController());
     ASSERT_NE(shown, nullptr);
-    auto* viewer = dynamic_cast<WebViewController*>(shown->topViewController());
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->allFilesPath().size(), 4u);
+    auto* reader = dynamic_cast<PDFReaderViewController*>(shown->topViewController());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(PDFReaderViewController::canHandleFileAtPath(reader->pdfPath())) << reader->pdfPath();
     EXPECT_EQ(navigation->topViewController(), browser.get()) << "nothing pushed";
     browser->dismissViewControllerAnimated(false);
 

@@ -87,7 +87,8 @@ void ScratchLayer::addPoint(CGPoint point)
         return;
     appendPointTo(currentStorage_, point);
     CGPathAddLineToPoint(currentPath_, nullptr, point.x, point.y);
-    setNeedsDisplay();
+    // Only the strip around the growing stroke is drawn again.
+    setNeedsDisplayInRect(CGRectInset(CGPathGetPathBoundingBox(currentPath_), -kStrokeMarginX, -kStrokeMarginY));
 }
 
 void ScratchLayer::appendPoint(CGPoint point)

@@ -17,6 +17,9 @@ class ScratchLayer : public CALayer {
 public:
     static constexpr int kBoardCount = 6;
     static constexpr double kLineWidth = 7.0;
+    // How far around a growing stroke's box a move redraws: left and right, top and bottom.
+    static constexpr double kStrokeMarginX = 64;
+    static constexpr double kStrokeMarginY = 16;
 
     static Ref<ScratchLayer> layerForBoard(int tag, UIView* owner);
     ~ScratchLayer() override;

@@ -207,6 +207,59 @@ TEST_F(ScratchViewTest, ABoardFileThatIsNoListOfStrokesReadsAsAnEmptyBoard)
     }
 }
 
+TEST_F(ScratchViewTest, AMovingFingerRedrawsOnlyTheStripAroundItsStroke)
+{
+    ScratchLayer* board = notepad->currentLayer();
+    UITouchSet touches = UIDriver::touchDown(notepad, {{100, 300}});
+    ViewPixels drawn(notepad);  // draws everything that was due
+    EXPECT_TRUE(CGRectIsNull(board->needsDisplayRect()));
+    UIDriver::touchMove(touches, notepad, {{200, 320}});
+    EXPECT_EQ(board->needsDisplayRect(), CGRectMake(100 - 64, 300 - 16, 100 + 128, 20 + 32));
+    UIDriver::touchMove(touches, notepad, {{250, 290}});
+    EXPECT_EQ(board->needsDisplayRect(), CGRectMake(100 - 64, 290 - 16, 150 + 128, 30 + 32))
+        << "the marks of one round add up";
+    UIDriver::touchUp(touches);
+    EXPECT_EQ(board->needsDisplayRect(), board->bounds()) << "a finished stroke redraws the board";
+}
+
+TEST_F(ScratchViewTest, ASingleTapLeavesARoundDotOfTwoPoints)
+{
+    UIDriver::touchUp(UIDriver::touchDown(notepad, {{400, 500}}));
+    ASSERT_EQ(notepad->currentLayer()->pointsToDraw().size(), 1u);
+    EXPECT_EQ(notepad->currentLayer()->pointsToDraw()[0].size(), 16u) << "down and up";
+    // Round caps of a 7-point line: white within 3.5 points of the tap, in every direction alike.
+    for (CGPoint inside : {CGPointMake(402, 500), CGPointMake(398, 500), CGPointMake(400, 502), CGPointMake(400, 498)})
+        EXPECT_TRUE(isWhite(static_cast<int>(inside.x), static_cast<int>(inside.y))) << inside.x << "," << inside.y;
+    for (CGPoint outside : {CGPointMake(405, 500), CGPointMake(395, 500), CGPointMake(400, 505), CGPointMake(400, 495),
+                            CGPointMake(403, 503)})
+        EXPECT_FALSE(isWhite(static_cast<int>(outside.x), static_cast<int>(outside.y))) << outside.x << "," << outside.y;
+}
+
+TEST_F(ScratchViewTest, AnOutsideReaderReadsTheBoardFileStrokeForStroke)
+{
+    if (std::system("command -v plistutil >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "plistutil (Debian libplist-utils) is not installed";
+    stroke({{100, 300}, {300, 400}});
+    stroke({{10.25, 700.5}, {20, 710}, {30, 720}});
+    notepad->switchNextBoard();  // saves the board
+    const std::string file = boardFile(first);
+    const std::string binary = device.home() + "/board.bin", back = device.home() + "/board.xml";
+    // plistutil reads the board and writes it again, in its binary form and back to XML.
+    ASSERT_EQ(std::system(("plistutil -i '" + file + "' -f bin -o '" + binary + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("plistutil -i '" + binary + "' -f xml -o '" + back + "'").c_str()), 0);
+    std::filesystem::copy_file(back, boardFile(first), std::filesystem::copy_options::overwrite_existing);
+    notepad->switchPreviousBoard();
+    ASSERT_EQ(notepad->currentBoard(), first);
+    const std::vector<std::string>& strokes = notepad->currentLayer()->pointsToDraw();
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].size(), 3 * 8u);
+    EXPECT_EQ(strokes[1].size(), 4 * 8u);
+    const unsigned char tenAndAQuarter[] = {0x00, 0x00, 0x24, 0x41};  // 10.25f, little-endian
+    EXPECT_EQ(strokes[1].compare(0, 4, reinterpret_cast<const char*>(tenAndAQuarter), 4), 0);
+    EXPECT_TRUE(isWhite(200, 350));
+    EXPECT_TRUE(isWhite(25, 715));
+}
+
 TEST_F(ScratchViewTest, AHideFollowedAtOnceByAShowKeepsTheNotepadOnScreen)
 {
     notepad->hideBoard();

@@ -1,6 +1,8 @@
 #include "platform/graphics/CGGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 const CGAffineTransform CGAffineTransformIdentity = {1, 0, 0, 1, 0, 0};
 const CGRect CGRectZero = {{0, 0}, {0, 0}};
@@ -60,6 +62,23 @@ CGFloat CGRectGetWidth(CGRect r) { return CGRectStandardize(r).size.width; }
 CGFloat CGRectGetHeight(CGRect r) { return CGRectStandardize(r).size.height; }
 
 CGRect CGRectOffset(CGRect r, CGFloat dx, CGFloat dy) { return {{r.origin.x + dx, r.origin.y + dy}, r.size}; }
+
+const CGRect CGRectNull = {{std::numeric_limits<CGFloat>::infinity(), std::numeric_limits<CGFloat>::infinity()}, {0, 0}};
+
+bool CGRectIsNull(CGRect r) { return std::isinf(r.origin.x) || std::isinf(r.origin.y); }
+
+CGRect CGRectUnion(CGRect a, CGRect b)
+{
+    if (CGRectIsNull(a))
+        return CGRectStandardize(b);
+    if (CGRectIsNull(b))
+        return CGRectStandardize(a);
+    a = CGRectStandardize(a);
+    b = CGRectStandardize(b);
+    const CGFloat x0 = std::min(a.origin.x, b.origin.x), y0 = std::min(a.origin.y, b.origin.y);
+    const CGFloat x1 = std::max(CGRectGetMaxX(a), CGRectGetMaxX(b)), y1 = std::max(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
 
 CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy)
 {

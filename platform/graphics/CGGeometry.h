@@ -25,6 +25,8 @@ struct CGAffineTransform {
 
 extern const CGAffineTransform CGAffineTransformIdentity;
 extern const CGRect CGRectZero;
+// The rectangle of no place at all (infinite origin), which a union ignores.
+extern const CGRect CGRectNull;
 
 inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
 inline CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
@@ -37,6 +39,9 @@ CGFloat CGRectGetMaxY(CGRect rect);
 // Negative sizes are turned around so that the origin is the smaller corner.
 CGRect CGRectStandardize(CGRect rect);
 bool CGRectIsEmpty(CGRect rect);
+bool CGRectIsNull(CGRect rect);
+// The smallest rectangle holding both; a null one adds nothing.
+CGRect CGRectUnion(CGRect a, CGRect b);
 // Half-open: a point on the max-x or max-y edge is outside.
 bool CGRectContainsPoint(CGRect rect, CGPoint point);
 // The smallest rectangle of whole numbers that contains the rectangle.

@@ -111,6 +111,33 @@ std::size_t CGImageGetBytesPerRow(CGImageRef image)
     return image ? static_cast<std::size_t>(cairo_image_surface_get_stride(image->surface())) : 0;
 }
 
+std::string CGImageCopyPNGData(CGImageRef image, bool withAlpha)
+{
+    std::string png;
+    if (!image)
+        return png;
+    cairo_surface_t* source = image->surface();
+    cairo_surface_t* encoded = cairo_surface_reference(source);
+    if (!withAlpha) {
+        // Cairo writes an RGB picture from an RGB surface.
+        cairo_surface_destroy(encoded);
+        encoded = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(image->width()),
+                                             static_cast<int>(image->height()));
+        cairo_t* cairo = cairo_create(encoded);
+        cairo_set_source_surface(cairo, source, 0, 0);
+        cairo_paint(cairo);
+        cairo_destroy(cairo);
+    }
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(encoded, append, &png) != CAIRO_STATUS_SUCCESS)
+        png.clear();
+    cairo_surface_destroy(encoded);
+    return png;
+}
+
 bool CGImageWritePNG(CGImageRef image, const std::string& path)
 {
     return image && cairo_surface_write_to_png(image->surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;

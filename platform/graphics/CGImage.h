@@ -59,5 +59,8 @@ std::size_t CGImageGetBitsPerComponent(CGImageRef image);
 std::size_t CGImageGetBitsPerPixel(CGImageRef image);
 std::size_t CGImageGetBytesPerRow(CGImageRef image);
 
+// The image as PNG bytes: RGB without alpha (on black where it is not
+// opaque) or RGBA; empty when it cannot be encoded.
+std::string CGImageCopyPNGData(CGImageRef image, bool withAlpha);
 // Writes the image as a PNG file; false (with the file unwritten) when it cannot.
 [[nodiscard]] bool CGImageWritePNG(CGImageRef image, const std::string& path);

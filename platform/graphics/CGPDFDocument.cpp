@@ -3,6 +3,7 @@
 #include <poppler.h>
 
 #include "platform/graphics/CGObject.h"
+#include "platform/graphics/PDFMediaBoxes.h"
 
 CGPDFDocument* CGPDFDocument::createWithPath(const std::string& path)
 {
@@ -18,15 +19,32 @@ CGPDFDocument* CGPDFDocument::createWithPath(const std::string& path)
         g_error_free(error);
         return nullptr;
     }
-    return cgCreated(new CGPDFDocument(document));
+    return cgCreated(new CGPDFDocument(document, PDFMediaBoxes(path)));
 }
 
-CGPDFDocument::CGPDFDocument(PopplerDocument* document) : document_(document)
+Ref<CGPDFDocument> CGPDFDocument::documentWithPath(const std::string& path)
+{
+    CGPDFDocument* created = createWithPath(path);
+    Ref<CGPDFDocument> document(created);
+    cgRelease(created);
+    return document;
+}
+
+CGPDFDocument::CGPDFDocument(PopplerDocument* document, const std::vector<CGRect>& mediaBoxes) : document_(document)
 {
     const int count = poppler_document_get_n_pages(document_);
-    for (int index = 0; index < count; ++index)
-        if (PopplerPage* page = poppler_document_get_page(document_, index))
-            pages_.push_back(Ref<CGPDFPage>(new CGPDFPage(page, pages_.size() + 1, lock_)));
+    for (int index = 0; index < count; ++index) {
+        PopplerPage* page = poppler_document_get_page(document_, index);
+        if (!page)
+            continue;
+        PopplerRectangle crop {};
+        poppler_page_get_crop_box(page, &crop);
+        // Without a media box of its own reading, the crop box stands for it.
+        const CGRect media = static_cast<std::size_t>(index) < mediaBoxes.size()
+                                 ? mediaBoxes[static_cast<std::size_t>(index)]
+                                 : CGRectStandardize(CGRectMake(crop.x1, crop.y1, crop.x2 - crop.x1, crop.y2 - crop.y1));
+        pages_.push_back(Ref<CGPDFPage>(new CGPDFPage(page, pages_.size() + 1, media, lock_)));
+    }
 }
 
 CGPDFDocument::~CGPDFDocument()

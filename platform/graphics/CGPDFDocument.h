@@ -17,6 +17,8 @@ class CGPDFDocument : public NSObject {
 public:
     // Null when the file does not open as a PDF (or needs a password).
     static CGPDFDocument* createWithPath(const std::string& path);
+    // The same, held by the returned handle alone.
+    static Ref<CGPDFDocument> documentWithPath(const std::string& path);
     ~CGPDFDocument() override;
 
     std::size_t numberOfPages() const noexcept { return pages_.size(); }
@@ -24,7 +26,7 @@ public:
     CGPDFPage* page(std::size_t number) const;
 
 private:
-    explicit CGPDFDocument(PopplerDocument* document);
+    CGPDFDocument(PopplerDocument* document, const std::vector<CGRect>& mediaBoxes);
 
     PopplerDocument* document_;
     std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/foundation/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
@@ -16,21 +17,28 @@ class CGContext;
 // keeps poppler to one caller at a time.
 class CGPDFPage : public NSObject {
 public:
-    CGPDFPage(PopplerPage* page, std::size_t number, std::shared_ptr<std::mutex> documentLock);
+    // The media box comes from the document's own reading of the page
+    // dictionary, which poppler-glib does not hand out.
+    CGPDFPage(PopplerPage* page, std::size_t number, CGRect mediaBox, std::shared_ptr<std::mutex> documentLock);
     ~CGPDFPage() override;
 
     std::size_t pageNumber() const noexcept { return number_; }
-    // The crop box in PDF units, origin at the lower left; poppler gives no
-    // other box, so every box is the crop box.
+    // A box in PDF units, origin at the lower left: the media box, or the
+    // crop box (inside the media box) for every other box.
     CGRect boxRect(CGPDFBox box) const;
     int rotationAngle() const;
     // Draws the page in user space, the crop box where its PDF coordinates
     // lie (y up).
     void drawInContext(CGContext* context) const;
+    // Writes the page alone as a one-page PDF file the size of its media
+    // box, its crop box where it lies in it; false when the file cannot be
+    // written.
+    [[nodiscard]] bool writeOnePagePDF(const std::string& path) const;
 
 private:
     PopplerPage* page_;
     std::size_t number_;
+    CGRect mediaBox_;
     std::shared_ptr<std::mutex> lock_;
 };
 

@@ -66,9 +66,38 @@ void CALayer::removeFromSuperlayer()
     std::erase(parent->sublayers_, keep);
 }
 
+void CALayer::setNeedsDisplayInRect(CGRect rect) noexcept
+{
+    assertMainThread();
+    markNeedsDisplay(rect);
+}
+
+void CALayer::markNeedsDisplay(CGRect rect) noexcept
+{
+    needsDisplay_ = true;
+    needsDisplayRect_ = CGRectUnion(needsDisplayRect_, rect);
+}
+
+bool CALayer::containsPoint(CGPoint point) const noexcept { return CGRectContainsPoint(bounds_, point); }
+
+CALayer* CALayer::hitTest(CGPoint point)
+{
+    if (hidden_)
+        return nullptr;
+    const CGRect frame = this->frame();
+    const CGPoint inBounds {point.x - frame.origin.x + bounds_.origin.x, point.y - frame.origin.y + bounds_.origin.y};
+    if (masksToBounds_ && !containsPoint(inBounds))
+        return nullptr;
+    for (auto it = sublayers_.rbegin(); it != sublayers_.rend(); ++it)
+        if (CALayer* hit = (*it)->hitTest(inBounds))
+            return hit;
+    return containsPoint(inBounds) ? this : nullptr;
+}
+
 void CALayer::drawInContext(CGContextRef context)
 {
     needsDisplay_ = false;
+    needsDisplayRect_ = CGRectNull;
     if (delegate_)
         delegate_->drawLayerInContext(this, context);
 }

@@ -77,9 +77,24 @@ public:
     void setDelegate(CALayerDelegate* delegate) noexcept { assertMainThread(); delegate_ = delegate; }
 
     bool needsDisplay() const noexcept { return needsDisplay_; }
-    void setNeedsDisplay() noexcept { assertMainThread(); needsDisplay_ = true; }
+    void setNeedsDisplay() noexcept
+    {
+        assertMainThread();
+        markNeedsDisplay(bounds_);
+    }
+    // Marks only a part of the bounds as out of date; the marks of one round
+    // add up to the smallest rectangle holding them all.
+    void setNeedsDisplayInRect(CGRect rect) noexcept;
+    // What the next drawing renews, in bounds coordinates; null when nothing.
+    CGRect needsDisplayRect() const noexcept { return needsDisplayRect_; }
+    // The farthest visible descendant (or the layer itself) containing the
+    // point, given in the superlayer's coordinates; null when none does. The
+    // affine transform is not applied.
+    CALayer* hitTest(CGPoint point);
+    // Whether the point, in the layer's bounds coordinates, lies within its bounds.
+    bool containsPoint(CGPoint point) const noexcept;
     // The layer's own content, in its bounds' coordinates (y down); the
-    // delegate paints it, subclasses paint more. Clears needsDisplay.
+    // delegate paints it, subclasses paint more. Clears needsDisplay and its rectangle.
     virtual void drawInContext(CGContextRef context);
     // The layer and its sublayers, composited into the context, whose user
     // space is the layer's bounds' coordinates.
@@ -89,6 +104,8 @@ protected:
     CALayer() = default;
 
 private:
+    void markNeedsDisplay(CGRect rect) noexcept;
+
     CGPoint position_{};
     CGRect bounds_{};
     CGPoint anchorPoint_{0.5, 0.5};
@@ -101,6 +118,7 @@ private:
     float opacity_ = 1;
     bool hidden_ = false;
     bool needsDisplay_ = false;
+    CGRect needsDisplayRect_ = CGRectNull;
     Ref<UIImage> contents_;
     double contentsScale_ = 1;
     Ref<NSDictionary> actions_;

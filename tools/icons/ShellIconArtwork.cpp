@@ -292,6 +292,22 @@ void screenLock(CGContextRef c)
     CGContextFillRect(c, CGRectMake(NC - 12, 15, 24, 15));
 }
 
+// ---- The PDF reader's paging arrows (white, over its dark title bar)
+
+void previousPage(CGContextRef c)
+{
+    constexpr double N = ShellIconArtwork::kNotepadSize;
+    white(c, 2);
+    polygon(c, {{8, N / 2}, {24, 6}, {24, N - 6}}, true);
+}
+
+void nextPage(CGContextRef c)
+{
+    constexpr double N = ShellIconArtwork::kNotepadSize;
+    white(c, 2);
+    polygon(c, {{N - 8, N / 2}, {8, 6}, {8, N - 6}}, true);
+}
+
 // An eraser block wiping a line.
 void screenErase(CGContextRef c)
 {
@@ -373,6 +389,8 @@ const std::vector<GaugeArtwork::Picture>& ShellIconArtwork::pictures()
         {"otherproducts", {B, B}, otherProducts},
         {"ScreenLock", {kNotepadSize, kNotepadSize}, screenLock},
         {"ScreenErase", {kNotepadSize, kNotepadSize}, screenErase},
+        {"previous", {kNotepadSize, kNotepadSize}, previousPage},
+        {"next", {kNotepadSize, kNotepadSize}, nextPage},
         {"otherproduct_desktop", kProductSize, productDesktop},
         {"otherproduct_logbook", kProductSize, productLogbook},
     };
