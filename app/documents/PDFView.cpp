@@ -36,7 +36,12 @@ void withoutActions(Change change)
 
 }  // namespace
 
-PDFView::PDFView(CGRect frame) : UIView(frame) { setBackgroundColor(UIColor::grayColor()); }
+PDFView::PDFView(CGRect frame) : UIView(frame)
+{
+    setBackgroundColor(UIColor::grayColor());
+    // A zoomed or tall page never spills over the bars of the screen around the reader.
+    setClipsToBounds(true);
+}
 
 PDFView::~PDFView()
 {
