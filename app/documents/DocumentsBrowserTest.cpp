@@ -11,6 +11,8 @@
 
 #include "app/documents/DocumentBrowserFilesList.h"
 #include "app/documents/PDFReaderViewController.h"
+#include "app/documents/PDFTestFile.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/navdocs/DocumentsIndexTestSupport.h"
 #include "platform/foundation/ManualClock.h"
@@ -202,6 +204,43 @@ TEST_F(DocumentsBrowserTest, AnAerodromeListsThePDFsOfItsThreeFoldersInOneSorted
     EXPECT_EQ(user->title(), nullptr) << "a user folder's list has no title";
     ASSERT_EQ(user->folderContent().size(), 1u);
     EXPECT_EQ(std::filesystem::path(user->folderContent()[0]).filename(), "checklist.pdf");
+}
+
+TEST_F(DocumentsBrowserTest, AChartChosenFromAnAerodromeOpensInThePDFReaderToBePagedZoomedAndPanned)
+{
+    writeTestPDF(home.visualCharts() + "/LFPG/VAC 2.pdf",
+                 {{"0 0 595 842", "", "0 0.4 0 rg 0 421 298 421 re f"}, {"0 0 842 595", "", "0 0 0.6 rg 0 0 421 298 re f"}});
+    tick();
+    table->userSelectRow(NSIndexPath::indexPathForRow(1, 3).get());
+    auto* files = dynamic_cast<DocumentBrowserFilesList*>(navigation->topViewController());
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(std::filesystem::path(files->folderContent().at(1)).filename(), "VAC 2.pdf");
+    files->tableView()->userSelectRow(NSIndexPath::indexPathForRow(1, 0).get());
+    auto* shown = dynamic_cast<UINavigationController*>(files->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    auto* reader = dynamic_cast<PDFReaderViewController*>(shown->topViewController());
+    ASSERT_NE(reader, nullptr);
+    PDFView* view = reader->pdfView();
+    ASSERT_EQ(view->pagesCount(), 2);
+    EXPECT_EQ(view->titleLayer()->string(), "1/2");
+    snapshot(shown->view(), "pdf_chart");
+
+    const double w = view->bounds().size.width, h = view->bounds().size.height;
+    UIDriver::touchUp(UIDriver::touchDown(view, {{w - 20, 20}}));  // the title bar's right end
+    EXPECT_EQ(view->pageNumber(), 2);
+    EXPECT_EQ(view->titleLayer()->string(), "2/2");
+    UITouchSet fingers = UIDriver::touchDown(view, {{w / 2 - 50, h / 2}, {w / 2 + 50, h / 2}});
+    UIDriver::touchMove(fingers, view, {{w / 2 - 150, h / 2}, {w / 2 + 150, h / 2}});
+    UIDriver::touchUp(fingers);
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), 3.0);
+    const CGPoint before = view->pdfLayer()->position();
+    UITouchSet finger = UIDriver::touchDown(view, {{w / 2, h / 2}});
+    UIDriver::touchMove(finger, view, {{w / 2 + 100, h / 2 + 40}});
+    UIDriver::touchUp(finger);
+    EXPECT_EQ(view->pdfLayer()->position(), CGPointMake(before.x + 100, before.y + 40));
+    snapshot(shown->view(), "pdf_chart_zoomed");
+    reader->navigationItem()->rightBarButtonItem()->tap();
+    EXPECT_EQ(files->presentedViewController(), nullptr);
 }
 
 TEST_F(DocumentsBrowserTest, AStoredFolderRecordsItsAerodromeInAnIndexPropertyList)
