@@ -86,6 +86,8 @@ public:
     // add up to the smallest rectangle holding them all.
     void setNeedsDisplayInRect(CGRect rect) noexcept;
     // What the next drawing renews, in bounds coordinates; null when nothing.
+    // The compositor here draws every layer whole each frame; owners and
+    // tests read the rectangle to know what a backing store would renew.
     CGRect needsDisplayRect() const noexcept { return needsDisplayRect_; }
     // The farthest visible descendant (or the layer itself) containing the
     // point, given in the superlayer's coordinates; null when none does. The
