@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/aerodata/CustomWaypointsController.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
@@ -44,6 +45,14 @@ POISelectorPaneController::POISelectorPaneController() : POISelectorPaneControll
 
 POISelectorPaneController::POISelectorPaneController(Ref<WaypointDatabases> databases) : databases_(std::move(databases))
 {
+    // GPX points are saved through the user waypoint store of the same
+    // databases: the shared store (whose screen then shows them) for the
+    // shared ones.
+    Ref<CustomWaypointsController> store =
+        databases_.get() == WaypointDatabases::sharedDatabases()
+            ? Ref<CustomWaypointsController>(CustomWaypointsController::sharedController())
+            : makeRef<CustomWaypointsController>(databases_.get());
+    exchange_ = makeRef<WaypointExchange>(databases_.get(), store);
     setTitle(nsString("Waypoints Database"));
     createAirfieldSymbols();
 }

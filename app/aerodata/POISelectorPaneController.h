@@ -15,6 +15,7 @@
 
 #include "app/aerodata/NearbyWaypointsSearch.h"
 #include "app/aerodata/WaypointDatabases.h"
+#include "app/aerodata/WaypointExchange.h"
 #include "app/aerodata/WaypointSymbolProvider.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
@@ -132,6 +133,18 @@ public:
         databases_->fixRunwayOrientationForAirportID(identifier);
     }
 
+    // ---- the user's files of the transfer page (WaypointExchange) ------------
+    Ref<NSArray> availableVirtualFiles() { return exchange_->availableVirtualFiles(); }
+    Ref<NSData> virtualItemForID(const NSString* fileID) { return exchange_->virtualItemForID(fileID); }
+    [[nodiscard]] bool importItem(const NSData* item, const NSString* withID, Ref<NSString>* resultLog)
+    {
+        return exchange_->importItem(item, withID, resultLog);
+    }
+    [[nodiscard]] bool deleteVirtualItemWithID(const NSString* fileID)
+    {
+        return exchange_->deleteVirtualItemWithID(fileID);
+    }
+
     // ---- airfield symbols (main thread) -------------------------------------
     // The record's own "waypoint_symbol", an aerodrome's runway symbol, or
     // the symbol of its type.
@@ -153,6 +166,7 @@ public:
 
 private:
     Ref<WaypointDatabases> databases_;
+    Ref<WaypointExchange> exchange_;
     UIView* owner_ = nullptr;
     UIViewController* modalController_ = nullptr;
     std::array<Ref<UIImage>, kAirfieldSymbolCount> airfieldsSymbols_;
