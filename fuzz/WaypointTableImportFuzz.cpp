@@ -27,7 +27,9 @@ SQLWrapperObjC* database()
             std::abort();
         Ref<SQLWrapperObjC> made =
             SQLWrapperObjC::createSQLWrapperForEditableDabaseAtPath(nsString(std::string(folder) + "/User.sql"));
-        if (!made || !made->executeQuery(nsString(WaypointDatabaseSchema::userDatabaseScript()).get(), nullptr))
+        // A scratch file: nothing is waited for on disk.
+        if (!made || !made->executeQuery(nsString("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY;").get(), nullptr) ||
+            !made->executeQuery(nsString(WaypointDatabaseSchema::userDatabaseScript()).get(), nullptr))
             std::abort();
         made->retain();
         // Skipped lines are reported; the fuzzer's output stays readable.

@@ -347,8 +347,15 @@ TEST_F(WaypointExchangeTest, GpxPointsTheStoreCannotTakeAreSkippedAndSaid)
     EXPECT_NE(diagnostics.text().find("Already in DB, Ignored waypoint TWICE2"), std::string::npos);
     EXPECT_EQ(readBack("SELECT waypoint_id FROM waypoints ORDER BY id;"), "LSZB;TWICE");
 
-    EXPECT_FALSE(import("<gpx><wpt lat='1' lon='1'>", "broken.gpx", &message));
-    EXPECT_EQ(message, "Invalid GPX file.");
+    for (const std::string& broken : {std::string("<gpx><wpt lat='1' lon='1'>"),
+                                      std::string("<gpx><wpt lat='1' \xE0on='1'><name>X</name></wpt></gpx>"),
+                                      std::string("<gpx><wpt lat='1' lon='1'><name>\xFF</name></wpt></gpx>")}) {
+        EXPECT_FALSE(import(broken, "broken.gpx", &message)) << broken;
+        EXPECT_EQ(message, "Invalid GPX file.");
+    }
+    // A character reference that makes no text leaves its attribute out.
+    ASSERT_TRUE(import("<gpx><wpt lat='20' lon='&#xD800;'><name>SURROGATE</name></wpt></gpx>", "refs.gpx", &message));
+    EXPECT_NE(diagnostics.text().find("Invalid coordinates, ignored waypoint SURROGATE"), std::string::npos);
 }
 
 TEST_F(WaypointExchangeTest, TheGpxReaderLoadsNoDocumentTypeNorExternalEntity)
