@@ -1,13 +1,12 @@
 #include "app/aerodata/WaypointRunways.h"
 
 #include "app/aerodata/CustomWaypointsController.h"
+#include "app/aerodata/EditableRecordList.h"
 #include "app/aerodata/RunwayEditorController.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UIColor.h"
-#include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 
@@ -35,19 +34,7 @@ long WaypointRunways::runwayCount() const { return content() ? static_cast<long>
 
 void WaypointRunways::viewDidAppear(bool animated)
 {
-    Ref<NSMutableArray> list;
-    if (waypoint()) {
-        Ref<NSObject> held = waypoint()->objectForKey(nsText(kRunwaysKey).get());
-        list = Ref<NSMutableArray>(dynamic_cast<NSMutableArray*>(held.get()));
-        if (!list) {
-            // A record read from a database may hold a fixed list.
-            list = NSMutableArray::arrayWithCapacity(4);
-            auto* fixed = dynamic_cast<NSArray*>(held.get());
-            for (std::size_t i = 0; fixed && i < fixed->count(); ++i)
-                list->addObject(fixed->objectAtIndex(i));
-            waypoint()->setObject(list, nsText(kRunwaysKey));
-        }
-    }
+    Ref<NSMutableArray> list = EditableRecordList::listInRecord(waypoint(), kRunwaysKey);
     setContent(list);
     // The platform's Edit button: it toggles editing as editRunways does.
     navigationItem()->setRightBarButtonItem(Ref<UIBarButtonItem>(editButtonItem()));
@@ -90,18 +77,8 @@ long WaypointRunways::tableView_numberOfRowsInSection(UITableView*, long) { retu
 Ref<UITableViewCell> WaypointRunways::tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
 {
     const long row = indexPath->row();
-    if (row >= runwayCount()) {
-        Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier("addCell");
-        if (!cell) {
-            cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, "addCell");
-            cell->imageView()->setImage(UIImage::imageNamed("plusgreen.png"));
-            cell->textLabel()->setText(nsText("Add runway…"));
-            cell->textLabel()->setFont(UIFont::boldSystemFontOfSize(22));
-            cell->textLabel()->setTextColor(UIColor::colorWithRed(0, 0.25, 0.5, 1));
-            cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
-        }
-        return cell;
-    }
+    if (row >= runwayCount())
+        return EditableRecordList::addCell(tableView, "Add runway…");
     Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier("rwCell");
     if (!cell) {
         cell = makeRef<UITableViewCell>(UITableViewCellStyleSubtitle, "rwCell");
