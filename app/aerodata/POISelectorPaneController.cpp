@@ -41,6 +41,33 @@ POISelectorPaneController* POISelectorPaneController::presentPOISelectorPane()
     return shared;
 }
 
+void POISelectorPaneController::select(NSObject*)
+{
+    if (Ref<NSMutableDictionary> chosen = selectedWaypoint_) {
+        databases_->loadWaypointDetails(chosen.get());
+        Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(chosen.get());
+        copy->removeObjectForKey(nsString("waypoint_symbol").get());
+        if (owner_)
+            owner_->takeSelectedWaypoint(copy, this);
+    }
+    cancel(this);
+}
+
+void POISelectorPaneController::cancel(NSObject*)
+{
+    selectedWaypoint_.reset();
+    if (UIViewController* presenter = modalController_) {
+        modalController_ = nullptr;
+        presenter->dismissViewControllerAnimated(true);
+        return;
+    }
+    if (owner_ && !owner_->closesFromTabBar())
+        return;
+    UIWindow* window = UIApplication::sharedApplication()->keyWindow();
+    if (UIViewController* root = window ? window->rootViewController() : nullptr)
+        root->dismissViewControllerAnimated(true);
+}
+
 POISelectorPaneController::POISelectorPaneController() : POISelectorPaneController(makeRef<WaypointDatabases>()) {}
 
 POISelectorPaneController::POISelectorPaneController(Ref<WaypointDatabases> databases) : databases_(std::move(databases))
