@@ -1,7 +1,7 @@
 #include "app/aerodata/AirfieldCell.h"
 
 #include "app/aerodata/WaypointRecord.h"
-#include "app/aerodata/WaypointRunways.h"
+#include "app/aerodata/RunwayVocabulary.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/UIFont.h"
@@ -48,7 +48,7 @@ void AirfieldCell::updateWithWaypoint(const NSDictionary* waypoint, const NSDict
     if (!first)
         return;
     type()->setText(nsString(WaypointRecord::text(first, "rw_id") + ", " +
-                       WaypointRunways::formattedWithUnitRunwayLength(WaypointRecord::integer(first, "len_ft"),
+                       RunwayVocabulary::formattedWithUnitRunwayLength(WaypointRecord::integer(first, "len_ft"),
                                                                       WaypointRecord::integer(first, "wid_ft")) +
-                       ", " + WaypointRunways::surfaceForSurfaceID(WaypointRecord::integer(first, "sfc_ty"))));
+                       ", " + RunwayVocabulary::surfaceForSurfaceID(WaypointRecord::integer(first, "sfc_ty"))));
 }

@@ -607,7 +607,8 @@ TEST_F(UserWaypointsScreenTest, BackupAndRestoreFromTheMenu)
         std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->title()->text(), "Warning");
-        EXPECT_EQ(alerts[0]->message()->text(), "Replace every user waypoint with those of the backup?");
+        EXPECT_EQ(alerts[0]->message()->text(),
+                  "Replace every user waypoint with those of the backup? Your user airspaces stay as they are.");
         UIDriver::answerAlert(c.answer);
         NSRunLoop::mainRunLoop()->runOnce();
         EXPECT_EQ(sections(), c.listed);

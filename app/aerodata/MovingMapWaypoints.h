@@ -26,6 +26,8 @@ public:
     virtual void findNearbyZones() {}
     // The map manager's redraw of its waypoint cells.
     virtual void reloadWaypoints(Ref<NSArray> waypoints) = 0;
+    // The map centres on the position (degrees).
+    virtual void panToLon(double /*longitude*/, double /*latitude*/) {}
     // The map manager drops the map tiles it holds in memory.
     virtual void _flushCachedTiles() {}
     // A new, empty label raster factory for one area cache; none where the

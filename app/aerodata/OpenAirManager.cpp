@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/VirtualFileName.h"
 #include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/AirspaceClassFilter.h"
@@ -39,26 +40,6 @@ long long defaultsInteger(NSUserDefaults* defaults, const char* key)
 {
     auto* number = dynamic_cast<NSNumber*>(defaultsValue(defaults, key).get());
     return number ? number->longLongValue() : 0;
-}
-
-// The name without folders and without its extension.
-std::string tagOfFileName(const std::string& name)
-{
-    const std::string file = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
-    const std::size_t dot = file.find_last_of('.');
-    return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-std::string percentEscaped(const std::string& text)
-{
-    BaseAutoreleasePool pool;
-    return std::string(BaseString::stringWithCString(text.c_str())->stringByAddingPercentEscapes()->view());
-}
-
-std::string percentUnescaped(const std::string& text)
-{
-    BaseAutoreleasePool pool;
-    return std::string(BaseString::stringWithCString(text.c_str())->stringByRemovingPercentEscapes()->view());
 }
 
 Ref<NSArray> textParameters(const std::vector<double>& values)
@@ -247,7 +228,7 @@ Ref<NSArray> OpenAirManager::availableVirtualFiles()
         const long long count = WaypointRecord::integer(row.get(), "zone_count");
         Ref<NSMutableDictionary> file = NSMutableDictionary::dictionaryWithCapacity(3);
         WaypointRecord::setText(file.get(), "file_name", tag);
-        WaypointRecord::setText(file.get(), "file_id", percentEscaped(tag) + kFileSuffix);
+        WaypointRecord::setText(file.get(), "file_id", VirtualFileName::escaped(tag) + kFileSuffix);
         WaypointRecord::setText(file.get(), "file_description",
                                 std::to_string(count) + (count < 2 ? " airspace" : " airspaces"));
         files->addObject(file);
@@ -266,7 +247,7 @@ bool OpenAirManager::importItem(const NSData* item, const NSString* withID, Ref<
     };
     if (!item || !withID)
         return fail("Invalid file.");
-    const std::string tag = tagOfFileName(withID->text());
+    const std::string tag = VirtualFileName::baseName(withID->text());
     const std::string path = DeviceHome::temporaryPath() + "/" + kImportFileName;
     if (!item->writeToFile(path, 0600, nullptr))
         return fail("Unable to save file.");
@@ -300,7 +281,7 @@ bool OpenAirManager::deleteVirtualItemWithID(const NSString* fileID)
     if (!fileID || !user)
         return false;
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(1);
-    parameters->addObject(nsString(tagOfFileName(percentUnescaped(fileID->text()))));
+    parameters->addObject(nsString(VirtualFileName::baseName(VirtualFileName::unescaped(fileID->text()))));
     const bool deleted = user->executeQuery(nsString("DELETE FROM zones WHERE user_tag=?;").get(), nullptr, parameters.get());
     if (deleted)
         MovingMapWaypoints::shared()->findNearbyZones();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/aerodata/CustomWaypointsController.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
@@ -40,10 +41,45 @@ POISelectorPaneController* POISelectorPaneController::presentPOISelectorPane()
     return shared;
 }
 
+void POISelectorPaneController::select(NSObject*)
+{
+    if (Ref<NSMutableDictionary> chosen = selectedWaypoint_) {
+        databases_->loadWaypointDetails(chosen.get());
+        Ref<NSMutableDictionary> copy = NSMutableDictionary::dictionaryWithDictionary(chosen.get());
+        copy->removeObjectForKey(nsString("waypoint_symbol").get());
+        if (owner_)
+            owner_->takeSelectedWaypoint(copy, this);
+    }
+    cancel(this);
+}
+
+void POISelectorPaneController::cancel(NSObject*)
+{
+    selectedWaypoint_.reset();
+    if (UIViewController* presenter = modalController_) {
+        modalController_ = nullptr;
+        presenter->dismissViewControllerAnimated(true);
+        return;
+    }
+    if (owner_ && !owner_->closesFromTabBar())
+        return;
+    UIWindow* window = UIApplication::sharedApplication()->keyWindow();
+    if (UIViewController* root = window ? window->rootViewController() : nullptr)
+        root->dismissViewControllerAnimated(true);
+}
+
 POISelectorPaneController::POISelectorPaneController() : POISelectorPaneController(makeRef<WaypointDatabases>()) {}
 
 POISelectorPaneController::POISelectorPaneController(Ref<WaypointDatabases> databases) : databases_(std::move(databases))
 {
+    // GPX points are saved through the user waypoint store of the same
+    // databases: the shared store (whose screen then shows them) for the
+    // shared ones.
+    Ref<CustomWaypointsController> store =
+        databases_.get() == WaypointDatabases::sharedDatabases()
+            ? Ref<CustomWaypointsController>(CustomWaypointsController::sharedController())
+            : makeRef<CustomWaypointsController>(databases_.get());
+    exchange_ = makeRef<WaypointExchange>(databases_.get(), store);
     setTitle(nsString("Waypoints Database"));
     createAirfieldSymbols();
 }

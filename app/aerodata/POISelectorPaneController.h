@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/aerodata/NearbyWaypointsSearch.h"
+#include "app/aerodata/POISelectorOwner.h"
 #include "app/aerodata/WaypointDatabases.h"
+#include "app/aerodata/WaypointExchange.h"
 #include "app/aerodata/WaypointSymbolProvider.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
@@ -53,10 +55,22 @@ public:
     // root screen (the tablet's main screen, as a form sheet; the phone's
     // tab bar), which it records; answers the shared controller.
     static POISelectorPaneController* presentPOISelectorPane();
-    // The view the selection is made for; not retained.
-    void setOwner(UIView* owner) noexcept { owner_ = owner; }
-    UIView* owner() const noexcept { return owner_; }
+    // The one the selection is made for; not retained, and kept after the
+    // selector closes.
+    void setOwner(POISelectorOwner* owner) noexcept { owner_ = owner; }
+    POISelectorOwner* owner() const noexcept { return owner_; }
+    // The screen the selector was presented from, dismissed from when it
+    // closes; not retained.
     UIViewController* modalController() const noexcept { return modalController_; }
+    void setModalController(UIViewController* controller) noexcept { modalController_ = controller; }
+    // The record the pilot tapped in a list.
+    NSMutableDictionary* selectedWaypoint() const noexcept { return selectedWaypoint_.get(); }
+    void setSelectedWaypoint(Ref<NSMutableDictionary> waypoint) { selectedWaypoint_ = std::move(waypoint); }
+    // The selected record, completed, goes to the owner as a copy without
+    // its symbol; then the selector closes. Without a selection it only closes.
+    void select(NSObject* sender);
+    // Closes the selector without a choice.
+    void cancel(NSObject* sender);
 
     // ---- the databases (WaypointDatabases) -------------------------------------
     // The load notifications come from this selector.
@@ -132,6 +146,18 @@ public:
         databases_->fixRunwayOrientationForAirportID(identifier);
     }
 
+    // ---- the user's files of the transfer page (WaypointExchange) ------------
+    Ref<NSArray> availableVirtualFiles() { return exchange_->availableVirtualFiles(); }
+    Ref<NSData> virtualItemForID(const NSString* fileID) { return exchange_->virtualItemForID(fileID); }
+    [[nodiscard]] bool importItem(const NSData* item, const NSString* withID, Ref<NSString>* resultLog)
+    {
+        return exchange_->importItem(item, withID, resultLog);
+    }
+    [[nodiscard]] bool deleteVirtualItemWithID(const NSString* fileID)
+    {
+        return exchange_->deleteVirtualItemWithID(fileID);
+    }
+
     // ---- airfield symbols (main thread) -------------------------------------
     // The record's own "waypoint_symbol", an aerodrome's runway symbol, or
     // the symbol of its type.
@@ -153,8 +179,10 @@ public:
 
 private:
     Ref<WaypointDatabases> databases_;
-    UIView* owner_ = nullptr;
+    Ref<WaypointExchange> exchange_;
+    POISelectorOwner* owner_ = nullptr;
     UIViewController* modalController_ = nullptr;
+    Ref<NSMutableDictionary> selectedWaypoint_;
     std::array<Ref<UIImage>, kAirfieldSymbolCount> airfieldsSymbols_;
     // Monotonic seconds of the last tiles flush; none yet.
     std::optional<double> lastTilesFlush_;

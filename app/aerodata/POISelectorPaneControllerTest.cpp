@@ -23,6 +23,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/NSStringText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
@@ -414,13 +415,93 @@ TEST(POISelectorPaneTest, TheSelectorComesOverTheRootScreenAsAFormSheetOnATablet
         EXPECT_EQ(shown->modalPresentationStyle(), c.style);
     }
 
-    // The owner is only noted: the selector does not keep it alive.
-    auto owner = makeRef<UIView>(CGRectMake(0, 0, 10, 10));
-    const long held = owner->retainCount();
-    POISelectorPaneController::sharedPOIDatabase()->setOwner(owner.get());
-    EXPECT_EQ(POISelectorPaneController::sharedPOIDatabase()->owner(), owner.get());
-    EXPECT_EQ(owner->retainCount(), held);
-    POISelectorPaneController::sharedPOIDatabase()->setOwner(nullptr);
+}
+
+// Who the selection is made for: it keeps what it is given.
+class RecordingOwner : public POISelectorOwner {
+public:
+    explicit RecordingOwner(bool closesFromTabBar) : tabBar_(closesFromTabBar) {}
+    void takeSelectedWaypoint(Ref<NSMutableDictionary> waypoint, NSObject* sender) override
+    {
+        taken.push_back(waypoint);
+        senders.push_back(sender);
+    }
+    bool closesFromTabBar() const override { return tabBar_; }
+    std::vector<Ref<NSMutableDictionary>> taken;
+    std::vector<NSObject*> senders;
+
+private:
+    bool tabBar_;
+};
+
+TEST(POISelectorPaneTest, ClosingDismissesFromThePresenterOrFromTheTabBarForInstruments)
+{
+    RecordingOwner instrument(true), planEditor(false);
+    const struct {
+        const char* what;
+        POISelectorOwner* owner;
+        bool fromPresenter;  // else from the root, as the phone's tab bar presents it
+        bool dismissed;
+    } cases[] = {
+        {"a presenter is dismissed from", &planEditor, true, true},
+        {"an instrument's selector leaves the tab bar", &instrument, false, true},
+        {"without owner it leaves the tab bar", nullptr, false, true},
+        {"another owner's selector is left to it", &planEditor, false, false},
+    };
+    ScreenHarness harness;
+    Ref<POISelectorPaneController> selector = makeRef<POISelectorPaneController>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = makeRef<UIViewController>();
+        harness.show(root);
+        root->presentViewController(selector, false);
+        selector->setModalController(c.fromPresenter ? root.get() : nullptr);
+        selector->setOwner(c.owner);
+        selector->setSelectedWaypoint(NSMutableDictionary::dictionaryWithCapacity(1));
+        selector->cancel(nullptr);
+        EXPECT_EQ(root->presentedViewController() == nullptr, c.dismissed);
+        EXPECT_EQ(selector->selectedWaypoint(), nullptr);
+        EXPECT_EQ(selector->modalController(), nullptr);
+        EXPECT_EQ(selector->owner(), c.owner);  // kept for the next opening
+        if (root->presentedViewController())
+            root->dismissViewControllerAnimated(false);
+    }
+    EXPECT_TRUE(instrument.taken.empty());
+    EXPECT_TRUE(planEditor.taken.empty());
+}
+
+TEST(POISelectorPaneTest, TheChoiceReachesTheOwnerAsACopyWithoutItsSymbolAndCloses)
+{
+    ScreenHarness harness;
+    Ref<POISelectorPaneController> selector = makeRef<POISelectorPaneController>();
+    RecordingOwner owner(true);
+    selector->setOwner(&owner);
+    auto root = makeRef<UIViewController>();
+    harness.show(root);
+
+    // Nothing selected: only closes.
+    root->presentViewController(selector, false);
+    selector->setModalController(root.get());
+    selector->select(nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(owner.taken.empty());
+
+    Ref<NSMutableDictionary> chosen = NSMutableDictionary::dictionaryWithCapacity(4);
+    WaypointRecord::setText(chosen.get(), "waypoint_id", "LSGG");
+    WaypointRecord::setInteger(chosen.get(), "waypoint_type", 1);
+    chosen->setObject(UIImage::imageWithSize(CGSizeMake(4, 4)), nsString("waypoint_symbol"));
+    root->presentViewController(selector, false);
+    selector->setModalController(root.get());
+    selector->setSelectedWaypoint(chosen);
+    selector->select(nullptr);
+    ASSERT_EQ(owner.taken.size(), 1u);
+    EXPECT_NE(owner.taken[0].get(), chosen.get());
+    EXPECT_EQ(WaypointRecord::text(owner.taken[0].get(), "waypoint_id"), "LSGG");
+    EXPECT_FALSE(WaypointRecord::has(owner.taken[0].get(), "waypoint_symbol"));
+    EXPECT_TRUE(WaypointRecord::has(chosen.get(), "waypoint_symbol"));  // the list's record stays whole
+    EXPECT_EQ(owner.senders[0], selector.get());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(selector->selectedWaypoint(), nullptr);
 }
 
 }  // namespace

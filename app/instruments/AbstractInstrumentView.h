@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/aerodata/POISelectorOwner.h"
 #include "app/instruments/InstrumentSetupBar.h"
 #include "kit/ui/PLDLayer.h"
 #include "app/sensors/SensorsManager.h"
@@ -16,7 +17,7 @@
 // track angles and the navigation-validity flag, the setup bar, the layers
 // made from pictures, and the hooks each instrument fills in. Angles are
 // degrees until written to a layer. Main thread only.
-class AbstractInstrumentView : public UIView {
+class AbstractInstrumentView : public UIView, public POISelectorOwner {
 public:
     // Tied to the given sensors manager: the shared accessors pass the process's
     // own, tests one of their own (never the shared one, whose thread outlives them).
@@ -51,6 +52,9 @@ public:
     void touchesCancelled(const UITouchSet& touches) override;
     // Opens the waypoint selector with this view as its owner.
     void selectPOI();
+    // The selector's choice becomes the waypoint; the selector leaves the tab bar.
+    void takeSelectedWaypoint(Ref<NSMutableDictionary> waypoint, NSObject*) override { setWaypoint(std::move(waypoint)); }
+    bool closesFromTabBar() const override { return true; }
 
     virtual Ref<NSMutableDictionary> settings() const;
     virtual void setSettings(NSDictionary* settings);

@@ -183,7 +183,7 @@ public:
     void touchesMoved(const UITouchSet& touches) override { touch_->touchesMoved(touches); }
     void touchesEnded(const UITouchSet& touches) override { touch_->touchesEnded(touches); }
     void touchesCancelled(const UITouchSet& touches) override { touch_->touchesCancelled(touches); }
-    void panToLon(double longitude, double latitude) { touch_->panToLon(longitude, latitude); }
+    void panToLon(double longitude, double latitude) override { touch_->panToLon(longitude, latitude); }
     void constrainPanPosition() { touch_->constrainPanPosition(); }
     CGPoint pointForTouchInOverlayLayer(CGPoint point) const { return touch_->pointForTouchInOverlayLayer(point); }
     void updatePathForVisibleRegionInOverlay() { touch_->updatePathForVisibleRegionInOverlay(); }
@@ -236,6 +236,12 @@ public:
     // screen, then (outside edit mode) the sheet that gives it to the map or
     // an instrument.
     void waypointAction(NSObject*) override { commands_->waypointAction(); }
+    // The selector's choice goes to the assign-to sheet, as a tapped waypoint does.
+    void takeSelectedWaypoint(Ref<NSMutableDictionary> waypoint, NSObject* sender) override
+    {
+        setClosestWaypoint(std::move(waypoint));
+        waypointAction(sender);
+    }
     // A chart row of the card: that chart goes on the map, its middle at the
     // centre, and stays until it is hidden (no automatic choice meanwhile).
     void displaySpecificApproachChart(CalibratedChart* chart) override;

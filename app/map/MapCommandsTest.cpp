@@ -273,6 +273,28 @@ TEST_F(MapCommandsTest, APickedWaypointGoesToTheMapOrTheInstrumentOfTheAnswer)
     }
 }
 
+TEST_F(MapCommandsTest, TheSelectorsChoiceReachesTheAssignSheetOfTheMapOrTheInstrumentItself)
+{
+    map->setWaypoint(waypoint("OLD", 44, 7));
+    AlertPresenter::sharedPresenter()->reset();
+    POISelectorOwner* mapOwner = map.get();
+    mapOwner->takeSelectedWaypoint(NSMutableDictionary::dictionaryWithDictionary(waypoint("PICK", 43.5, 7.1).get()),
+                                   nullptr);
+    UIActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title()->text(), localizedText("kAffectWaypointTo"));
+    sheet->tapButtonAtIndex(0);  // direct to
+    EXPECT_EQ(identifierOf(map->selectedWaypoint()), "PICK");
+    EXPECT_TRUE(mapOwner->closesFromTabBar());
+
+    Ref<AbstractInstrumentView> hsi = instrument();
+    POISelectorOwner* instrumentOwner = hsi.get();
+    instrumentOwner->takeSelectedWaypoint(NSMutableDictionary::dictionaryWithDictionary(waypoint("VOR", 43, 7).get()),
+                                          nullptr);
+    EXPECT_EQ(identifierOf(hsi->selectedWaypoint()), "VOR");
+    EXPECT_TRUE(instrumentOwner->closesFromTabBar());
+}
+
 TEST_F(MapCommandsTest, TheNewWaypointSheetGoesDirectOrToTheEditorAndAlwaysDropsTheOfferedPoint)
 {
     std::vector<std::string> edited;

@@ -6,7 +6,7 @@
 
 #include "app/aerodata/WaypointDatabases.h"
 #include "app/aerodata/WaypointRecord.h"
-#include "app/aerodata/WaypointRunways.h"
+#include "app/aerodata/RunwayVocabulary.h"
 #include "app/aerodata/WaypointVocabulary.h"
 #include "app/map/ApproachChartsManager.h"
 #include "app/map/WaypointOverlay.h"
@@ -494,18 +494,18 @@ Ref<UITableViewCell> WaypointOverlayController::tableView_cellForRowAtIndexPath(
         if (entry(theWaypoint_.get(), "waypoint_main_runway_index")) {
             setTaggedText(cell.get(), 1, textFor(runway, "id"));
             setTaggedText(cell.get(), 2,
-                          WaypointRunways::formattedWithUnitRunwaySize(
+                          RunwayVocabulary::formattedWithUnitRunwaySize(
                               static_cast<long long>(numberFor(runway, "len", 0))));
             setTaggedText(cell.get(), 3, textFor(runway, "sfc"));
         } else {
             NSNumber *length = numberEntry(runway, "len_ft"), *width = numberEntry(runway, "wid_ft");
             setTaggedText(cell.get(), 1, textFor(runway, "rw_id"));
             setTaggedText(cell.get(), 2,
-                          length && width ? WaypointRunways::formattedWithUnitRunwayLength(length->longLongValue(),
+                          length && width ? RunwayVocabulary::formattedWithUnitRunwayLength(length->longLongValue(),
                                                                                           width->longLongValue())
                                           : "n/a");
             setTaggedText(cell.get(), 3,
-                          WaypointRunways::surfaceForSurfaceID(static_cast<long long>(numberFor(runway, "sfc_ty", 0))));
+                          RunwayVocabulary::surfaceForSurfaceID(static_cast<long long>(numberFor(runway, "sfc_ty", 0))));
         }
         return cell;
     }

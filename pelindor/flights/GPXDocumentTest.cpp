@@ -39,25 +39,27 @@ class GPXDocumentTest : public ::testing::Test {
 protected:
     BaseString* written(const char* name) { return baseString(folder.path() + "/" + name); }
 
-    // Writes the content, checks the file is well-formed, and reads it back.
+    // Writes the content, checks the file against the GPX 1.1 schema, and reads it back.
     BaseDictionary* roundTrip(BaseDictionary* content, const char* name = "out.gpx")
     {
         EXPECT_TRUE(GPXDocument::save(content, written(name)));
-        expectWellFormed(name);
+        expectValid(name);
         return GPXDocument::load(written(name));
     }
 
-    void expectWellFormed(const char* name)
+    void expectValid(const char* name)
     {
-        ToolRun run = checkWellFormed(folder.path() + "/" + name);
+        ToolRun run = checkValidGPX11(folder.path() + "/" + name);
         if (run.status == -2)
-            std::fprintf(stderr, "well-formedness not checked: %s\n", run.output.c_str());
+            std::fprintf(stderr, "schema validity not checked: %s\n", run.output.c_str());
         else
             EXPECT_EQ(run.status, 0) << run.output;
     }
 
-    // The written file's text for a content holding one waypoint with the fields given.
-    std::string writtenPoint(std::initializer_list<std::pair<const char*, const char*>> fields)
+    // The written file's text for a content holding one waypoint with the
+    // fields given; checked against the schema unless the fields are
+    // themselves outside it.
+    std::string writtenPoint(std::initializer_list<std::pair<const char*, const char*>> fields, bool valid = true)
     {
         BaseDictionary* point = new (0) BaseDictionary;
         point->setCStringForCStringKey("1", "lat");
@@ -69,7 +71,8 @@ protected:
         BaseDictionary* content = new (0) BaseDictionary;
         content->setObjectForCStringKey(points, "waypoints");
         EXPECT_TRUE(GPXDocument::save(content, written("point.gpx")));
-        expectWellFormed("point.gpx");
+        if (valid)
+            expectValid("point.gpx");
         return readText(folder.path() + "/point.gpx");
     }
 
@@ -192,8 +195,10 @@ TEST_F(GPXDocumentTest, TimesInEitherFormReadAsIso)
         {"Sat, 31 Foo 2026 09:05:07 GMT", "Sat, 31 Foo 2026 09:05:07 GMT"},
         {"yesterday", "yesterday"},
     };
+    // Times in the forms other tools write are kept as they are, so these
+    // files are not schema-valid (xs:dateTime takes the ISO form only).
     for (const Case& c : cases) {
-        writtenPoint({{"time", c.written}});
+        writtenPoint({{"time", c.written}}, false);
         BaseDictionary* content = GPXDocument::load(written("point.gpx"));
         ASSERT_TRUE(content) << c.written;
         EXPECT_EQ(textAt(content, "waypoints.0.time"), c.read) << c.written;

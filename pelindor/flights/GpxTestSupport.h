@@ -1,19 +1,22 @@
 // Outside checks of the GPX files the tests write (header only, not part of
-// the library): xmllint for well-formedness and Python's xml.etree for an
+// the library): xmllint against the GPX 1.1 schema and Python's xml.etree for an
 // independent reading of the points.
 #pragma once
 
 #include <string>
 
+#include "platform/testing/BuildFolders.h"
 #include "qlx/core/TextReaderSupport.h"
 
-// xmllint's verdict on the file: status 0 when well-formed; -2 when xmllint
-// is not installed.
-inline ToolRun checkWellFormed(const std::string& path)
+// xmllint's verdict on the file against the published GPX 1.1 schema
+// (testdata/gpx-1.1.xsd of this folder), which also requires it to be
+// well-formed: status 0 when it validates; -2 when xmllint is not installed.
+inline ToolRun checkValidGPX11(const std::string& path)
 {
     if (!toolIsInstalled("xmllint"))
         return {-2, "xmllint is not installed (Debian package libxml2-utils)"};
-    return runTool("xmllint --noout '" + path + "'");
+    const std::string schema = (BuildFolders::source() / "pelindor/flights/testdata/gpx-1.1.xsd").string();
+    return runTool("xmllint --noout --nonet --schema '" + schema + "' '" + path + "'");
 }
 
 // One line per point in document order (wpt, then rtept of each rte, then

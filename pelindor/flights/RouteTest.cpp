@@ -187,7 +187,7 @@ TEST_F(RouteTest, SavingARouteFromAPlanWritesGpxBesideItAndKeepsThePlan)
     EXPECT_EQ(TemporaryDevice::readFile(file("loop.nav")), kPlan);
     ASSERT_TRUE(std::filesystem::exists(file("loop.gpx")));
     ASSERT_TRUE(std::filesystem::exists(file("loop.wind")));
-    ToolRun run = checkWellFormed(file("loop.gpx"));
+    ToolRun run = checkValidGPX11(file("loop.gpx"));
     if (run.status != -2) {
         EXPECT_EQ(run.status, 0) << run.output;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codec/UTF8Validity.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSStringFromText.h"
 
@@ -27,7 +28,11 @@ public:
             const std::string_view name = attribute->Name();
             if (processNamespaces_ && (name == "xmlns" || name.substr(0, 6) == "xmlns:"))
                 declared[std::string(name == "xmlns" ? "" : name.substr(6))] = attribute->Value();
-            attributes->setObject(nsString(attribute->Value()), nsString(name));
+            // A character reference can still make a value that is no text
+            // (a lone surrogate): such an attribute is left out.
+            Ref<NSString> key = nsString(name), value = nsString(attribute->Value());
+            if (key && value)
+                attributes->setObject(value, key);
         }
         scopes_.push_back(std::move(declared));
         const Names names = namesOf(element.Name());
@@ -99,12 +104,15 @@ bool NSXMLParser::parse()
 {
     error_.reset();
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLError code = document.Parse(bytes_.data(), bytes_.size());
+    // Names, values and texts become strings, which only UTF-8 makes.
+    const tinyxml2::XMLError code = isValidUTF8(bytes_) ? document.Parse(bytes_.data(), bytes_.size())
+                                                        : tinyxml2::XML_ERROR_PARSING;
     if (code == tinyxml2::XML_SUCCESS && !document.RootElement()) {
         error_ = NSError::errorWithDomain(NSXMLParserErrorDomain, tinyxml2::XML_ERROR_EMPTY_DOCUMENT,
                                           "the document has no element");
     } else if (code != tinyxml2::XML_SUCCESS) {
-        const char* description = document.ErrorStr();
+        const char* description = code == tinyxml2::XML_ERROR_PARSING && !document.Error() ? "the document is not UTF-8 text"
+                                                                                            : document.ErrorStr();
         error_ = NSError::errorWithDomain(NSXMLParserErrorDomain, code, description ? description : "parse error");
     }
     if (error_) {

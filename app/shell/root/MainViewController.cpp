@@ -1,5 +1,6 @@
 #include "app/shell/root/MainViewController.h"
 
+#include "app/aerodata/POISelectorPaneController.h"
 #include "app/documents/ScratchView.h"
 #include "app/instruments/AbstractInstrumentView.h"
 #include "app/map/GPSView.h"
@@ -70,8 +71,7 @@ void MainViewController::makeButtons()
     toggleViewButton_ = pictureButton("fullscreen_sq.png", UIBarButtonItemStyleDone, [this] { updateLayout(nullptr); });
     mapButton_ = pictureButton("map_settings_sq.png", UIBarButtonItemStyleDone, [this] { displayMapOptions(nullptr); });
     clearButton_ = pictureButton("delete.png", UIBarButtonItemStyleBordered, [] { GPSView::sharedView()->clearAll(); });
-    // The waypoint selector has no screen in this system yet: its button stays disabled.
-    waypointsButton_ = pictureButton("waypoint_sq.png", UIBarButtonItemStyleBordered, nullptr);
+    waypointsButton_ = pictureButton("waypoint_sq.png", UIBarButtonItemStyleBordered, [this] { waypoints(nullptr); });
     nearbyButton_ = pictureButton("nearby_sq.png", UIBarButtonItemStyleBordered,
                                   [] { GPSView::sharedView()->selectNearestAirfield(); });
     instrumentsButton_ =
@@ -81,6 +81,12 @@ void MainViewController::makeButtons()
     toolsButton_ = pictureButton("settings_sq.png", UIBarButtonItemStyleBordered, [this] { displayTools(nullptr); });
     configurationButton_ =
         pictureButton("activity_sq.png", UIBarButtonItemStyleBordered, [this] { displayConfiguration(nullptr); });
+}
+
+void MainViewController::waypoints(NSObject*)
+{
+    POISelectorPaneController::sharedPOIDatabase()->setOwner(GPSView::sharedView());
+    POISelectorPaneController::presentPOISelectorPane();
 }
 
 void MainViewController::viewDidLoad()

@@ -33,6 +33,8 @@ public:
     void displayMapOptions(NSObject* sender);
     void displayInstruments(NSObject* sender);
     void displayTime(NSObject* sender);
+    // The waypoint selector, choosing for the map.
+    void waypoints(NSObject* sender);
     void displayTools(NSObject* sender);
     void displayWeather(NSObject* sender);
     // Nothing unless the other-products screen is to be shown again.

@@ -4,6 +4,8 @@
 // before.
 #include "app/shell/root/MainViewController.h"
 
+#include "app/aerodata/POISelectorPaneController.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -571,6 +573,21 @@ TEST_F(MainViewControllerTest, TheClearAndNearbyButtonsReachTheMap)
     EXPECT_NE(map->selectedWaypoint(), nullptr) << "kept";
     map->_clearAll();
     AlertPresenter::sharedPresenter()->reset();
+}
+
+TEST_F(MainViewControllerTest, TheWaypointsButtonOpensTheSelectorForTheMap)
+{
+    showMode(0);
+    ASSERT_TRUE(screen->waypointsButton()->isEnabled());
+    screen->waypointsButton()->customView()->touchEnded(CGPointMake(20, 20));
+    POISelectorPaneController* selector = POISelectorPaneController::sharedPOIDatabase();
+    EXPECT_EQ(selector->owner(), static_cast<POISelectorOwner*>(GPSView::sharedView()));
+    ASSERT_NE(selector->modalController(), nullptr);
+    EXPECT_EQ(selector->modalController()->presentedViewController(), selector);
+    EXPECT_EQ(selector->modalPresentationStyle(), UIModalPresentationFormSheet);
+    UIViewController* presenter = selector->modalController();
+    selector->cancel(nullptr);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }
 
 TEST_F(MainViewControllerTest, TheOtherProductsComeInAPopoverOnlyWhileTheyAreToBeShownAgain)

@@ -38,6 +38,7 @@
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/startup/PelindorEnvironment.h"
+#include "app/shell/startup/WaypointSelectorHook.h"
 #include "app/store/DeviceDiagnostic.h"
 #include "kit/communication/QueuedRequestsManager.h"
 #include "pelindor/flights/FlightTracking.h"
@@ -149,6 +150,8 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
     const AppCommands& wired = context->commands;
     installAircraftSymbol();
     installMapCommands();
+    // An instrument's (and the map's) waypoint button opens the shared selector.
+    WaypointSelectorHook::install();
 
     // The screens that take the context's commands through hooks of their own.
     SettingsController::setServices(wired);
