@@ -111,6 +111,7 @@ TimeController* TimeController::currentFlightSharedTimerController()
         times.formatFlightTime = [](double seconds) {
             return nsString(formatFlightTime(NSNumber::numberWithDouble(seconds).get()));
         };
+        times.resetTimeAndEvents = [controller] { controller->resetTimeAndEvents(); };
         FlightRecorderTimes::setCurrentFlight(times);
         return controller;
     }();
