@@ -1,11 +1,13 @@
 #include "app/navplan/LogsController.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/LogbookExchange.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/DamagedFiles.h"
@@ -16,6 +18,9 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSStringFromText.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/dispatch/Dispatch.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -155,12 +160,56 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
 
 LogsController* LogsController::sharedController()
 {
+    static std::atomic<LogsController*> made {nullptr};
+    if (!NSThread::isMainThread()) {
+        if (LogsController* shared = made.load())
+            return shared;
+        // Made by the main thread only: this thread never holds the static's
+        // guard while it waits for the main queue.
+        LogsController* shared = nullptr;
+        dispatch_sync(dispatch_get_main_queue(), [&shared] { shared = sharedController(); });
+        return shared;
+    }
     static LogsController* const shared = [] {
         LogsController* controller = keptForever(new LogsController());
         controller->initializeDB();
         return controller;
     }();
+    made = shared;
     return shared;
+}
+
+Ref<NSArray> LogsController::monthsNames()
+{
+    static NSArray* const names = [] {
+        Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(12);
+        for (const char* month : {"January", "February", "March", "April", "May", "June", "July", "August",
+                                  "September", "October", "November", "December"})
+            list->addObject(localizedNSString(nsString(month).get()));
+        return keptForever(list.get());
+    }();
+    return Ref<NSArray>(names);
+}
+
+Ref<NSData> LogsController::logsToFile() { return LogbookExchange::logsToFile(allFlights().get()); }
+
+Ref<NSString> LogsController::logsToHTML() { return LogbookExchange::logsToHTML(allFlights().get()); }
+
+Ref<NSArray> LogsController::availableVirtualFiles() const { return LogbookExchange(dbPath()).availableVirtualFiles(); }
+
+Ref<NSData> LogsController::virtualItemForID(const NSString* fileID) const
+{
+    return LogbookExchange(dbPath()).virtualItemForID(fileID);
+}
+
+bool LogsController::deleteVirtualItemWithID(const NSString* fileID) const
+{
+    return LogbookExchange(dbPath()).deleteVirtualItemWithID(fileID);
+}
+
+bool LogsController::importItem(const NSData* item, const NSString*, Ref<NSString>* resultLog) const
+{
+    return LogbookExchange(dbPath()).importItem(item, resultLog);
 }
 
 LogsController::LogsController() = default;

@@ -4,6 +4,7 @@
 
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSMutableArray.h"
@@ -30,7 +31,11 @@ public:
         "landingCount INTEGER, remarks TEXT, crew TEXT)";
 
     // The process's logbook, its database opened and upgraded at creation.
+    // Made on the main thread: a transfer page's thread that asks first
+    // waits for the main thread to make it.
     static LogsController* sharedController();
+    // The twelve localised month names, January first.
+    static Ref<NSArray> monthsNames();
 
     // A controller without a connection: initializeDB (the shared one) or
     // openDB (a month or year screen's) opens it.
@@ -79,6 +84,17 @@ public:
     static void getYear(int* year, int* month, int* day, double fromTimeStamp);
 
     SQLWrapperObjC* db() const { return db_.get(); }
+
+    // ---- export and import (LogbookExchange over this logbook's file)
+    // Every flight as the mail's tab-separated attachment (UTF-8) and HTML body.
+    Ref<NSData> logsToFile();
+    Ref<NSString> logsToHTML();
+    // The transfer page's month files; any thread, each call on its own connection.
+    Ref<NSArray> availableVirtualFiles() const;
+    Ref<NSData> virtualItemForID(const NSString* fileID) const;
+    [[nodiscard]] bool deleteVirtualItemWithID(const NSString* fileID) const;
+    // The identifier is not used.
+    [[nodiscard]] bool importItem(const NSData* item, const NSString* withID, Ref<NSString>* resultLog) const;
 
 private:
     // The rows of a "SELECT *" as records: the times and the landing count go

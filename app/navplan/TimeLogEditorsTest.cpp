@@ -8,6 +8,7 @@
 #include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/AircraftIdentEditor.h"
 #include "app/navplan/CrewEditor.h"
+#include "app/navplan/DeviceTimeZone.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/InitialTimeAndLandingsController.h"
 #include "app/navplan/LandingsEditor.h"
@@ -28,29 +29,6 @@
 namespace {
 
 using V = FlightLogValues;
-
-// The device's zone set for the test's length, the earlier one given back.
-class DeviceTimeZone {
-public:
-    explicit DeviceTimeZone(const char* zone)
-    {
-        if (const char* before = std::getenv("TZ"))
-            before_ = before;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~DeviceTimeZone()
-    {
-        if (before_)
-            setenv("TZ", before_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
 
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
