@@ -19,6 +19,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/dispatch/Dispatch.h"
 #include "qlx/localisation/BaseLocalizationManager.h"
 
@@ -480,6 +481,36 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
     V::putDouble(totals.get(), "periodStart", start);
     V::putDouble(totals.get(), "periodEnd", end);
     return totals;
+}
+
+double LogsController::oldestBlockOffDate()
+{
+    double oldest = 0;
+    const auto read = [&oldest](const SQLRow& row) { oldest = row.doubleValue(0); };
+    if (!db_ || !db_->readRows(nsString("SELECT min(blockOffDate) from flights WHERE blockOffDate>0;").get(),
+                               NSMutableArray::arrayWithCapacity(0).get(), read))
+        return 0;
+    return oldest;
+}
+
+namespace {
+
+long long storedInteger(const char* key)
+{
+    return V::integerOf(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
+}
+
+}  // namespace
+
+void LogsController::loadDBContent()
+{
+    content_.load(*this, NSDate::dateWithTimeIntervalSinceNow(0)->timeIntervalSince1970(),
+                  storedInteger("flightTimeInitialCount"), storedInteger("landingsInitialCount"));
+}
+
+void LogsController::computeTotal()
+{
+    content_.computeTotal(storedInteger("flightTimeInitialCount"), storedInteger("landingsInitialCount"));
 }
 
 double LogsController::startTimestampForMonth(int month, int year)

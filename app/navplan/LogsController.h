@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/navplan/LogbookContent.h"
 #include "kit/sql/SQLWrapperObjC.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSData.h"
@@ -80,6 +81,22 @@ public:
     // Seconds since 1970 of the first day of the month at 00:00 UTC; month 13
     // is January of the next year.
     static double startTimestampForMonth(int month, int year);
+    // The earliest block-off time of the table; 0 when no row has one.
+    double oldestBlockOffDate();
+
+    // ---- the screen's content (LogbookContent over this logbook)
+    int controllerYear() const noexcept { return content_.controllerYear(); }
+    int controllerMonth() const noexcept { return content_.controllerMonth(); }
+    void setControllerYear(int year) noexcept { content_.setPeriod(year, content_.controllerMonth()); }
+    void setControllerMonth(int month) noexcept { content_.setPeriod(content_.controllerYear(), month); }
+    // The lists of the screen's period as they stand now, then computeTotal.
+    void loadDBContent();
+    // The totals, on the root from the user settings "flightTimeInitialCount"
+    // (minutes) and "landingsInitialCount".
+    void computeTotal();
+    const LogbookContent& content() const noexcept { return content_; }
+    LogbookContent& content() noexcept { return content_; }
+
     // The UTC calendar date of an instant; a null output is skipped.
     static void getYear(int* year, int* month, int* day, double fromTimeStamp);
 
@@ -103,6 +120,7 @@ private:
     static Ref<NSMutableDictionary> legacyRecord(const NSDictionary* flight);
 
     Ref<SQLWrapperObjC> db_;
+    LogbookContent content_;
     Ref<NSMutableArray> flightsThisMonth_;
     // The last INSERT statement and the column list it was made for.
     Ref<NSString> insertColumns_;
