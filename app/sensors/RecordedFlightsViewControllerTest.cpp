@@ -101,12 +101,15 @@ protected:
         return textOf(detail ? cell->detailTextLabel()->text() : cell->textLabel()->text());
     }
 
-    // Selects the row and answers the action sheet with `button`.
+    // Selects the row and taps `button` of the action sheet it shows (an
+    // alert another test left on screen never takes the answer).
     void choose(long section, long row, long button)
     {
-        AlertPresenter::sharedPresenter()->pushAnswer(button);
         UIDriver::selectRow(screen->tableView(), section, row);
-        ASSERT_TRUE(runUntil([] { return !AlertPresenter::sharedPresenter()->shownActionSheets().empty(); }));
+        const std::vector<Ref<UIActionSheet>> sheets = AlertPresenter::sharedPresenter()->shownActionSheets();
+        ASSERT_FALSE(sheets.empty());
+        EXPECT_EQ(textOf(sheets.back()->title()), "Choose an action :");
+        sheets.back()->tapButtonAtIndex(button);
         run(0.1);
     }
 
@@ -242,8 +245,7 @@ TEST_F(RecordedFlightsTest, DuringAFlightTheReplayIsRefusedWithAReasonAndNothing
     const std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(textOf(alerts[0]->message()).find("flight is in progress"), std::string::npos);
-    UIDriver::answerAlert(0);
-    run(0.1);
+    alerts[0]->tapButtonAtIndex(0);
     *inFlight = false;
 }
 
