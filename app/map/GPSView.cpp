@@ -145,6 +145,9 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
         },
         nsString(InputAdapterFlightReplay::kReplayDidCloseNotification).get(), nullptr);
     NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { replayDidStart(); },
+        nsString(InputAdapterFlightReplay::kReplayDidStartNotification).get(), nullptr);
+    NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { displayOptionsChanged(); },
         nsString(MapState::kDisplayDidChangeNotification).get(), state_.get());
     showNightLook();
@@ -664,6 +667,12 @@ void GPSView::hideReplayToolbar()
         replayToolbar_.reset();
     }
     playerButton_->setHidden(true);
+}
+
+void GPSView::replayDidStart()
+{
+    playerButton_->setHidden(false);
+    flightPathTimestamp_ = 0;
 }
 
 void GPSView::updatePlayerButton(bool restart)

@@ -324,6 +324,9 @@ public:
     // Shows the player button while the replay bar is up; with `restart` the
     // track starts again (its time stamp goes back to 0).
     void updatePlayerButton(bool restart = false);
+    // A replay has started: the player button comes on (it opens the bar)
+    // and the track starts again.
+    void replayDidStart();
     UIButton* playerButton() const noexcept { return playerButton_.get(); }
 
     // The flown track: at most kFlightPathLength points, oldest first.

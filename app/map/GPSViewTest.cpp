@@ -157,6 +157,18 @@ TEST_F(GPSViewTest, ClosingTheReplayTakesItsBarAndTheTrackOffTheMap)
     EXPECT_TRUE(map->flightPath().empty());
 }
 
+TEST_F(GPSViewTest, AStartedReplaySwitchesThePlayerButtonOnAndItsCloseOff)
+{
+    ASSERT_TRUE(map->playerButton()->isHidden());
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(InputAdapterFlightReplay::kReplayDidStartNotification), nullptr, nullptr);
+    EXPECT_FALSE(map->playerButton()->isHidden());
+
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(InputAdapterFlightReplay::kReplayDidCloseNotification), nullptr, nullptr);
+    EXPECT_TRUE(map->playerButton()->isHidden());
+}
+
 // The aircraft side announces a new default; the map takes that aircraft's
 // symbol from the source without being asked, and only then.
 TEST_F(GPSViewTest, ANewDefaultAircraftChangesTheMapsSymbol)

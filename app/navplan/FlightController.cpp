@@ -101,7 +101,7 @@ void FlightController::storeInLogbook()
 {
     Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(1);
     V::put(record.get(), "times", timeController_->persistentState());
-    LogsController* logbook = logbook_ ? logbook_ : LogsController::sharedController();
+    LogsController* logbook = this->logbook();
     if (!logbook->updateRecord(record.get()))
         Diagnostics::report(Diagnostics::Level::error, kArea, "The flight could not be stored in the logbook.");
 }

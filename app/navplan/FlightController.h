@@ -43,6 +43,8 @@ public:
 
     // `logbook` nil: the shared logbook, asked for when a flight is stored.
     FlightController(TimeController* timeController, Ref<GPSEventsController> eventsController, LogsController* logbook);
+    // The logbook the flights are stored in.
+    LogsController* logbook() const { return logbook_ ? logbook_ : LogsController::sharedController(); }
     ~FlightController() override;
     FlightController(const FlightController&) = delete;
     FlightController& operator=(const FlightController&) = delete;

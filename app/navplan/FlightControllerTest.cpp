@@ -435,6 +435,8 @@ TEST_F(FlightControllerTest, TheTimeLogsActionSheetResetsOrStoresTheFlight)
     launch.timeLog->actionSheet_clickedButtonAtIndex(sheets[0].get(), save);
     EXPECT_EQ(storedFlights(), 1u);
     EXPECT_FALSE(launch.timeLog->blockOnDate());
+    // Off the screen: a later test's answer must not reach this test's time log.
+    sheets[0]->dismissWithClickedButtonIndex(sheets[0]->cancelButtonIndex(), false);
 }
 
 }  // namespace

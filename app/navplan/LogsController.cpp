@@ -1,11 +1,15 @@
 #include "app/navplan/LogsController.h"
 
+#include <atomic>
 #include <charconv>
+#include <cstdio>
+#include <string>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/LogbookExchange.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/DamagedFiles.h"
@@ -16,6 +20,29 @@
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSStringFromText.h"
+#include "platform/foundation/NSThread.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "app/navplan/InitialTimeAndLandingsController.h"
+#include "app/navplan/TimeController.h"
+#include "kit/ui/UIViewControllerExtras.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/mail/MFMailComposeViewController.h"
+#include "platform/ui/UIActionSheet.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UITabBarItem.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/dispatch/Dispatch.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
 
 namespace {
 
@@ -155,15 +182,83 @@ Ref<NSMutableDictionary> columnsOf(const NSDictionary* record)
 
 LogsController* LogsController::sharedController()
 {
+    static std::atomic<LogsController*> made {nullptr};
+    if (!NSThread::isMainThread()) {
+        if (LogsController* shared = made.load())
+            return shared;
+        // Made by the main thread only: this thread never holds the static's
+        // guard while it waits for the main queue.
+        LogsController* shared = nullptr;
+        dispatch_sync(dispatch_get_main_queue(), [&shared] { shared = sharedController(); });
+        return shared;
+    }
     static LogsController* const shared = [] {
         LogsController* controller = keptForever(new LogsController());
         controller->initializeDB();
         return controller;
     }();
+    made = shared;
     return shared;
 }
 
-LogsController::LogsController() = default;
+Ref<NSArray> LogsController::monthsNames()
+{
+    static NSArray* const names = [] {
+        Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(12);
+        for (const char* month : {"January", "February", "March", "April", "May", "June", "July", "August",
+                                  "September", "October", "November", "December"})
+            list->addObject(localizedNSString(nsString(month).get()));
+        return keptForever(list.get());
+    }();
+    return Ref<NSArray>(names);
+}
+
+Ref<NSData> LogsController::logsToFile() { return LogbookExchange::logsToFile(allFlights().get()); }
+
+Ref<NSString> LogsController::logsToHTML() { return LogbookExchange::logsToHTML(allFlights().get()); }
+
+Ref<NSArray> LogsController::availableVirtualFiles() const { return LogbookExchange(dbPath()).availableVirtualFiles(); }
+
+Ref<NSData> LogsController::virtualItemForID(const NSString* fileID) const
+{
+    return LogbookExchange(dbPath()).virtualItemForID(fileID);
+}
+
+bool LogsController::deleteVirtualItemWithID(const NSString* fileID) const
+{
+    return LogbookExchange(dbPath()).deleteVirtualItemWithID(fileID);
+}
+
+bool LogsController::importItem(const NSData* item, const NSString*, Ref<NSString>* resultLog) const
+{
+    return LogbookExchange(dbPath()).importItem(item, resultLog);
+}
+
+LogsController::LogsController() : UITableViewController(UITableViewStylePlain)
+{
+    setTitle(localizedNSString(nsString("#Flights").get()));
+    tabBarItem()->setImage(UIImage::imageNamed("logs.png"));
+    setContentSizeForViewInPopover({320, 480});
+}
+
+LogsController::~LogsController() = default;
+
+Ref<LogsController> LogsController::createController()
+{
+    auto controller = makeRef<LogsController>();
+    return controller;
+}
+
+Ref<NSArray> LogsController::sections()
+{
+    static NSArray* const keys = [] {
+        Ref<NSMutableArray> list = NSMutableArray::arrayWithCapacity(4);
+        for (const char* key : {"FLIGHTS", "MONTHS", "YEARS", "TOTALS"})
+            list->addObject(nsString(key));
+        return keptForever(list.get());
+    }();
+    return Ref<NSArray>(keys);
+}
 
 Ref<NSString> LogsController::dbPath() const
 {
@@ -433,6 +528,36 @@ Ref<NSDictionary> LogsController::totalsFromMonth(int month, int ofYear, int toM
     return totals;
 }
 
+double LogsController::oldestBlockOffDate()
+{
+    double oldest = 0;
+    const auto read = [&oldest](const SQLRow& row) { oldest = row.doubleValue(0); };
+    if (!db_ || !db_->readRows(nsString("SELECT min(blockOffDate) from flights WHERE blockOffDate>0;").get(),
+                               NSMutableArray::arrayWithCapacity(0).get(), read))
+        return 0;
+    return oldest;
+}
+
+namespace {
+
+long long storedInteger(const char* key)
+{
+    return V::integerOf(NSUserDefaults::standardUserDefaults()->objectForKey(nsString(key).get()).get());
+}
+
+}  // namespace
+
+void LogsController::loadDBContent()
+{
+    content_.load(*this, NSDate::dateWithTimeIntervalSinceNow(0)->timeIntervalSince1970(),
+                  storedInteger("flightTimeInitialCount"), storedInteger("landingsInitialCount"));
+}
+
+void LogsController::computeTotal()
+{
+    content_.computeTotal(storedInteger("flightTimeInitialCount"), storedInteger("landingsInitialCount"));
+}
+
 double LogsController::startTimestampForMonth(int month, int year)
 {
     CivilTime first;
@@ -450,4 +575,437 @@ void LogsController::getYear(int* year, int* month, int* day, double fromTimeSta
         *month = time.month;
     if (day)
         *day = time.day;
+}
+
+// ---- the screen ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kFlightRowHeight = 70, kTotalRowHeight = 44;
+
+std::string localized(const std::string& key) { return localizedNSString(nsString(key).get())->text(); }
+
+std::string formatted(const char* pattern, auto... values)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// An aerodrome of a record: its identifier, or "-".
+std::string placeOf(const NSDictionary* record, const char* key)
+{
+    const Ref<NSObject> value = V::objectIn(record, key);
+    if (const auto* place = dynamic_cast<const NSDictionary*>(value.get()))
+        return placeOf(place, "waypoint_id");
+    const auto* text = dynamic_cast<const NSString*>(value.get());
+    return text && !text->text().empty() ? text->text() : "-";
+}
+
+void setLabel(UITableViewCell* cell, long tag, const std::string& text)
+{
+    if (auto* label = dynamic_cast<UILabel*>(cell->contentView()->viewWithTag(tag)))
+        label->setText(nsString(text));
+}
+
+// The two cell layouts, their labels found by tag as the screen fills them.
+Ref<UITableViewCell> layoutCell(const char* identifier, bool flight)
+{
+    auto cell = makeRef<UITableViewCell>(UITableViewCellStyleDefault, identifier);
+    struct Place {
+        long tag;
+        CGRect frame;
+        double size;
+        bool bold;
+    };
+    const std::vector<Place> places =
+        flight ? std::vector<Place>{{1, {10, 4, 110, 20}, 15, true},   {7, {125, 4, 100, 20}, 15, true},
+                                    {8, {250, 4, 60, 20}, 13, false},   {3, {10, 25, 60, 20}, 13, false},
+                                    {2, {75, 25, 80, 20}, 13, false},  {5, {10, 46, 60, 20}, 13, false},
+                                    {4, {75, 46, 80, 20}, 13, false},  {6, {200, 35, 110, 22}, 17, true}}
+             : std::vector<Place>{{1, {10, 11, 150, 22}, 16, true}, {2, {165, 11, 50, 22}, 14, false},
+                                  {3, {220, 11, 90, 22}, 16, true}};
+    for (const Place& place : places) {
+        auto label = makeRef<UILabel>(place.frame);
+        label->setTag(place.tag);
+        label->setFont(place.bold ? UIFont::boldSystemFontOfSize(place.size) : UIFont::systemFontOfSize(place.size));
+        label->setBackgroundColor(UIColor::clearColor());
+        cell->contentView()->addSubview(label);
+    }
+    return cell;
+}
+
+Ref<NSNumber> timeIn(const NSDictionary* times, const char* key)
+{
+    const double seconds = V::doubleIn(times, key);
+    return seconds > 0 ? NSNumber::numberWithDouble(seconds) : nullptr;
+}
+
+const NSDictionary* timesOf(const NSDictionary* record)
+{
+    return dynamic_cast<const NSDictionary*>(V::objectIn(record, "times").get());
+}
+
+bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
+
+// The position of a record equal to this one; npos when none is.
+std::size_t indexOfRecord(const NSArray* records, const NSObject* record)
+{
+    for (std::size_t i = 0; i < records->count(); ++i)
+        if (records->peekObjectAtIndex(i)->isEqual(record))
+            return i;
+    return static_cast<std::size_t>(-1);
+}
+
+Ref<NSMutableArray>& selection()
+{
+    static Ref<NSMutableArray>* const selected = new Ref<NSMutableArray>();
+    return *selected;
+}
+
+}  // namespace
+
+NSMutableArray* LogsController::selectedFlights() { return selection().get(); }
+
+bool LogsController::isTopOfStack() const
+{
+    UINavigationController* navigation = navigationController();
+    return navigation && navigation->topViewController() == this;
+}
+
+void LogsController::pushIfTop(Ref<UIViewController> screen)
+{
+    if (isTopOfStack())
+        navigationController()->pushViewController(std::move(screen), true);
+}
+
+void LogsController::viewWillAppear(bool animated)
+{
+    takeBackEdit();
+    loadDBContent();
+    UITableViewController::viewWillAppear(animated);
+    tableView()->reloadData();
+    updateNavigationButton();
+}
+
+void LogsController::updateNavigationButton()
+{
+    Ref<LogsController> self(this);
+    if (selection())
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
+            UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->commitSelectedFlights(nullptr); }));
+    else if (content_.isRoot() || (content_.controllerMonth() != 0 && content_.flightsThisMonth()->count() > 0))
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
+            UIBarButtonSystemItemEdit, [self](UIBarButtonItem*) { self->editFlights(nullptr); }));
+    else
+        navigationItem()->setRightBarButtonItem(nullptr);
+}
+
+long LogsController::tableView_numberOfRowsInSection(UITableView*, long section)
+{
+    switch (section) {
+    case kFlights: return static_cast<long>(content_.flightsThisMonth()->count());
+    case kMonths: return static_cast<long>(content_.previousFlightMonths()->count());
+    case kYears: return static_cast<long>(content_.previousFlightYears()->count());
+    case kTotals: return 1;
+    default: return 0;
+    }
+}
+
+Ref<NSString> LogsController::tableView_titleForHeaderInSection(UITableView* tableView, long section)
+{
+    if (section < kFlights || section > kTotals)
+        return nullptr;
+    const std::string key = static_cast<NSString*>(sections()->objectAtIndex(section).get())->text();
+    if (section == kTotals)
+        return nsString(localized(key));
+    if (tableView_numberOfRowsInSection(tableView, section) == 0)
+        return nullptr;
+    if (content_.isRoot())
+        return nsString(localized(key));
+    if (content_.controllerMonth() == 0)
+        return nsString(formatted("%i", content_.controllerYear()));
+    return nsString(localized(formatted("ML_%i", content_.controllerMonth())) +
+                    formatted(" %i", content_.controllerYear()));
+}
+
+double LogsController::tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath* indexPath)
+{
+    return indexPath->section() == kFlights ? kFlightRowHeight : kTotalRowHeight;
+}
+
+const NSDictionary* LogsController::periodAt(NSIndexPath* indexPath) const
+{
+    const NSArray* periods = indexPath->section() == kMonths ? content_.previousFlightMonths()
+                             : indexPath->section() == kYears ? content_.previousFlightYears()
+                                                              : nullptr;
+    if (!periods || indexPath->row() < 0 || static_cast<std::size_t>(indexPath->row()) >= periods->count())
+        return nullptr;
+    return dynamic_cast<const NSDictionary*>(periods->objectAtIndex(indexPath->row()).get());
+}
+
+Ref<UITableViewCell> LogsController::tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    const bool flightRow = indexPath->section() == kFlights;
+    const char* identifier = flightRow ? "LogCell" : "LogTotalCell";
+    Ref<UITableViewCell> cell = tableView->dequeueReusableCellWithIdentifier(identifier);
+    if (!cell)
+        cell = layoutCell(identifier, flightRow);
+    const bool odd = indexPath->row() % 2 == 1;
+    Ref<UIColor> colour = odd ? UIColor::colorWithRed(0.8, 0.8, 1.0, 1.0) : UIColor::whiteColor();
+    cell->setAccessoryType(indexPath->section() == kMonths || indexPath->section() == kYears
+                               ? UITableViewCellAccessoryDisclosureIndicator
+                               : UITableViewCellAccessoryNone);
+    if (flightRow) {
+        const NSArray* flights = content_.flightsThisMonth();
+        if (static_cast<std::size_t>(indexPath->row()) >= flights->count())
+            return cell;
+        const auto* record = dynamic_cast<const NSDictionary*>(flights->objectAtIndex(indexPath->row()).get());
+        const NSDictionary* times = timesOf(record);
+        const Ref<NSNumber> blockOff = timeIn(times, "blockOffDate"), blockOn = timeIn(times, "blockOnDate");
+        setLabel(cell.get(), 1, TimeController::formatFlightDate(blockOff.get()));
+        setLabel(cell.get(), 2, TimeController::formatFlightTime(blockOff.get()));
+        setLabel(cell.get(), 3, placeOf(record, "departure"));
+        setLabel(cell.get(), 4, TimeController::formatFlightTime(blockOn.get()));
+        setLabel(cell.get(), 5, placeOf(record, "arrival"));
+        setLabel(cell.get(), 6, TimeController::formattedTotalForStartInterval(blockOff.get(), blockOn.get()));
+        const Ref<NSString> aircraft = V::stringIn(record, "aircraft_callsign");
+        setLabel(cell.get(), 7, aircraft ? aircraft->text() : std::string());
+        setLabel(cell.get(), 8, formatted("%lld", LogbookContent::landingsOf(record)));
+        if (NSMutableArray* selected = selectedFlights()) {
+            if (indexOfRecord(selected, record) != static_cast<std::size_t>(-1))
+                colour = UIColor::colorWithRed(1.0, 0.9, 0.0, 1.0);
+            else if (odd)
+                colour = UIColor::colorWithRed(0.8, 0.8, 0.8, 1.0);
+        }
+    } else if (indexPath->section() == kTotals) {
+        setLabel(cell.get(), 1, "Total");
+        setLabel(cell.get(), 2, formatted("%lld", content_.totalLandings()));
+        setLabel(cell.get(), 3, TimeController::formattedTotalForDelta(content_.totalTimeInMinutes() * 60.0));
+    } else if (const NSDictionary* period = periodAt(indexPath)) {
+        int year = 0, month = 0;
+        getYear(&year, &month, nullptr, V::doubleIn(period, "periodStart"));
+        setLabel(cell.get(), 1,
+                 indexPath->section() == kMonths ? localized(formatted("M_%i", month)) + formatted(" %i", year)
+                                                 : formatted("%i", year));
+        setLabel(cell.get(), 2, formatted("%lld", V::integerIn(period, "landingCount")));
+        setLabel(cell.get(), 3, TimeController::formattedTotalForDelta(V::doubleIn(period, "flightTime")));
+    }
+    cell->setBackgroundColor(colour);
+    return cell;
+}
+
+void LogsController::tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath->section() == kFlights) {
+        const NSArray* flights = content_.flightsThisMonth();
+        if (static_cast<std::size_t>(indexPath->row()) >= flights->count())
+            return;
+        Ref<NSObject> record = flights->objectAtIndex(indexPath->row());
+        if (NSMutableArray* selected = selectedFlights()) {
+            const std::size_t index = indexOfRecord(selected, record.get());
+            if (index != static_cast<std::size_t>(-1))
+                selected->removeObjectAtIndex(index);
+            else
+                selected->addObject(record);
+            tableView->reloadData();
+            return;
+        }
+        if (isTopOfStack())
+            openFlight(dynamic_cast<const NSDictionary*>(record.get()));
+        return;
+    }
+    const NSDictionary* period = periodAt(indexPath);
+    if (!period)
+        return;
+    int year = 0, month = 0;
+    getYear(&year, &month, nullptr, V::doubleIn(period, "periodStart"));
+    Ref<LogsController> screen = createController();
+    screen->setControllerYear(year);
+    screen->setControllerMonth(indexPath->section() == kMonths ? month : 0);
+    screen->initializeDB();
+    pushIfTop(screen);
+}
+
+void LogsController::openFlight(const NSDictionary* record)
+{
+    editingFlight_ = NSMutableDictionary::dictionaryWithDictionary(record);
+    Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithDictionary(timesOf(record));
+    V::put(editingFlight_.get(), "times", times);
+    editingController_ = TimeController::createTimerController();
+    editingController_->setPersistentState(times.get());
+    const Ref<NSString> aircraft = V::stringIn(record, "aircraft_callsign");
+    editingController_->setAircraftIdent(aircraft && !aircraft->text().empty() ? aircraft : nullptr);
+    editingController_->storeCrew(V::stringIn(record, "crew"));
+    editingController_->storeRemarks(V::stringIn(record, "remarks"));
+    pushIfTop(editingController_);
+}
+
+void LogsController::takeBackEdit()
+{
+    if (!editingController_ || !editingFlight_)
+        return;
+    V::put(editingFlight_.get(), "times", editingController_->persistentState());
+    const auto textOrEmpty = [](Ref<NSString> text) { return text ? text : nsString(""); };
+    V::put(editingFlight_.get(), "aircraft_callsign", textOrEmpty(editingController_->aircraftIdent()));
+    V::put(editingFlight_.get(), "crew", textOrEmpty(editingController_->getTheCrew()));
+    V::put(editingFlight_.get(), "remarks", textOrEmpty(editingController_->getTheRemark()));
+    if (!updateRecord(editingFlight_.get()))
+        Diagnostics::report(Diagnostics::Level::error, kArea, "The edited flight could not be stored.");
+    editingController_.reset();
+    editingFlight_.reset();
+}
+
+void LogsController::addLogEntry()
+{
+    Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(1);
+    V::putInteger(times.get(), "landingCount", 1);
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithCapacity(2);
+    V::put(record.get(), "times", times);
+    if (!updateRecord(record.get()))
+        return;
+    V::put(record.get(), "id", nsString(formatted("%lld", db_->getLastInsertedID())));
+    editingFlight_ = record;
+    editingController_ = TimeController::createTimerController();
+    editingController_->setPersistentState(times.get());
+    pushIfTop(editingController_);
+}
+
+UITableViewCellEditingStyle LogsController::tableView_editingStyleForRowAtIndexPath(UITableView*,
+                                                                                   NSIndexPath* indexPath)
+{
+    return indexPath->section() == kFlights ? UITableViewCellEditingStyleDelete : UITableViewCellEditingStyleNone;
+}
+
+bool LogsController::tableView_shouldIndentWhileEditingRowAtIndexPath(UITableView*, NSIndexPath* indexPath)
+{
+    return indexPath->section() == kFlights;
+}
+
+void LogsController::tableView_commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle style,
+                                                  NSIndexPath* indexPath)
+{
+    if (style != UITableViewCellEditingStyleDelete || indexPath->section() != kFlights || indexPath->row() < 0)
+        return;
+    const Ref<NSDictionary> record = content_.removeFlight(static_cast<std::size_t>(indexPath->row()));
+    if (!record)
+        return;
+    if (!deleteRecord(record.get()))
+        Diagnostics::report(Diagnostics::Level::error, kArea, "The flight could not be deleted.");
+    tableView->reloadData();
+    Ref<UITableView> table(tableView);
+    NSRunLoop::mainRunLoop()->performAfterDelay([table] { table->reloadData(); }, 1.0);
+}
+
+void LogsController::editFlights(NSObject*)
+{
+    if (tableView()->isEditing()) {
+        setEditing(false, true);
+        updateNavigationButton();
+        return;
+    }
+    if (!content_.isRoot()) {
+        setEditing(!isEditing(), true);
+        return;
+    }
+    const bool canDelete = content_.flightsThisMonth()->count() > 0;
+    flightsOptionsSheet_ = makeRef<UIActionSheet>(
+        nsString("Choose an action :"), this, nsString("Cancel"), canDelete ? nsString("Delete log entry") : nullptr,
+        std::vector<Ref<NSString>>{nsString("Add log entry"), nsString("Send log by email"),
+                                   nsString("Set initial time & landings")});
+    if (isTablet() || !view()->window())
+        flightsOptionsSheet_->showInView(view());
+    else
+        flightsOptionsSheet_->showInView(view()->window());
+}
+
+void LogsController::sendLogByEmailOptions()
+{
+    sendByEmailSheet_ = makeRef<UIActionSheet>(nsString("Choose flights to send:"), this, nsString("Cancel"),
+                                               nsString("All flights"),
+                                               std::vector<Ref<NSString>>{nsString("Select flights")});
+    sendByEmailSheet_->showInView(view());
+}
+
+void LogsController::actionSheet_didDismissWithButtonIndex(UIActionSheet* actionSheet, long buttonIndex)
+{
+    const NSString* title = actionSheet->buttonTitleAtIndex(buttonIndex);
+    const std::string choice = title ? title->text() : std::string();
+    if (actionSheet == flightsOptionsSheet_.get())
+        flightsOptionsSheet_.reset();
+    if (actionSheet == sendByEmailSheet_.get())
+        sendByEmailSheet_.reset();
+    Ref<LogsController> self(this);
+    if (choice == "Delete log entry") {
+        setEditing(true, true);
+        navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
+            UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->editFlights(nullptr); }));
+    } else if (choice == "Add log entry") {
+        addLogEntry();
+    } else if (choice == "Send log by email") {
+        sendLogByEmailOptions();
+    } else if (choice == "Set initial time & landings") {
+        pushIfTop(InitialTimeAndLandingsController::tempController());
+    } else if (choice == "All flights") {
+        sendLogByEmail();
+    } else if (choice == "Select flights") {
+        selection() = NSMutableArray::arrayWithCapacity(100);
+        updateNavigationButton();
+        tableView()->reloadData();
+    }
+}
+
+void LogsController::commitSelectedFlights(NSObject*)
+{
+    // The root of this stack mails them: the screen that stays once a month or year is gone.
+    UINavigationController* navigation = navigationController();
+    auto* root = navigation && !navigation->viewControllers().empty()
+                     ? dynamic_cast<LogsController*>(navigation->viewControllers().front().get())
+                     : nullptr;
+    (root ? root : this)->sendLogByEmail();
+    selection().reset();
+    if (!content_.isRoot()) {
+        if (UINavigationController* navigation = navigationController())
+            navigation->popToRootViewControllerAnimated(true);
+        return;
+    }
+    updateNavigationButton();
+    tableView()->reloadData();
+}
+
+void LogsController::sendLogByEmail()
+{
+    if (NSMutableArray* selected = selectedFlights())
+        mailFlights(selected);
+    else
+        mailFlights(allFlights().get());
+}
+
+void LogsController::mailFlights(const NSArray* flights)
+{
+    if (!MFMailComposeViewController::canSendMail()) {
+        makeRef<UIAlertView>(nsString("Error"),
+                             nsString("Your device is currently not configured to send mails. Please setup an email "
+                                      "account before trying to send data by email."),
+                             nullptr, nsString("OK"), std::vector<Ref<NSString>>{})
+            ->show();
+        return;
+    }
+    auto mail = makeRef<MFMailComposeViewController>();
+    mail->setMailComposeDelegate(this);
+    const Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsString("defaultEmail").get());
+    const auto* recipient = dynamic_cast<const NSString*>(stored.get());
+    if (recipient && !recipient->text().empty())
+        mail->setToRecipients({recipient->text()});
+    mail->setSubject(nsString("Pelindor flight log"));
+    mail->addAttachmentData(LogbookExchange::logsToFile(flights).get(), "text/plain", "Flight Logs.txt");
+    mail->setMessageBody(LogbookExchange::logsToHTML(flights), true);
+    presentModalViewController(mail, true);
+}
+
+void LogsController::mailComposeController_didFinishWithResult(MFMailComposeViewController* controller,
+                                                               MFMailComposeResult, NSError*)
+{
+    UIViewControllerExtras::fixedDismissModal(controller);
 }

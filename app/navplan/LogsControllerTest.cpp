@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/navplan/FlightLogValues.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/CaughtDamagedFiles.h"
@@ -415,6 +419,24 @@ TEST_F(LogsControllerTest, AnUnopenableLogbookFailsEveryCallClearly)
     EXPECT_FALSE(logbook->totalsFromMonth(1, 1970, 2, 1970));
     EXPECT_NE(diagnostics.text().find("Unable to open db at path"), std::string::npos) << diagnostics.text();
     EXPECT_NE(diagnostics.text().find("logbook.sql cannot be read"), std::string::npos) << diagnostics.text();
+}
+
+}  // namespace
+
+namespace {
+
+// The transfer page may ask for the shared logbook first, from a thread of
+// its own: the main thread makes it (it is a screen) while the page waits.
+TEST_F(LogsControllerTest, ASharedLogbookAskedForOffTheMainThreadIsMadeThere)
+{
+    std::atomic<LogsController*> fromPage {nullptr};
+    std::thread page([&fromPage] { fromPage = LogsController::sharedController(); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fromPage && std::chrono::steady_clock::now() < giveUp)
+        NSRunLoop::mainRunLoop()->runOnce();
+    page.join();
+    ASSERT_TRUE(fromPage.load());
+    EXPECT_EQ(fromPage.load(), LogsController::sharedController());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/navplan/LocationEditor.h"
 #include "app/navplan/RemarksEditor.h"
 #include "app/navplan/FlightLogValues.h"
+#include "app/navplan/LogsController.h"
 #include "app/sensors/FlightRecorderTimes.h"
 #include "platform/foundation/CivilTime.h"
 #include "platform/foundation/NSDateFormatter.h"
@@ -111,6 +112,7 @@ TimeController* TimeController::currentFlightSharedTimerController()
         times.formatFlightTime = [](double seconds) {
             return nsString(formatFlightTime(NSNumber::numberWithDouble(seconds).get()));
         };
+        times.resetTimeAndEvents = [controller] { controller->resetTimeAndEvents(); };
         FlightRecorderTimes::setCurrentFlight(times);
         return controller;
     }();
@@ -595,12 +597,23 @@ void TimeController::loadView()
     warningWindow_->addSubview(warningView_);
 }
 
+void TimeController::showLogbook()
+{
+    LogsController* logbook = flightController_ ? flightController_->logbook() : LogsController::sharedController();
+    if (UINavigationController* navigation = navigationController())
+        if (navigation->topViewController() == this)
+            navigation->pushViewController(Ref<UIViewController>(logbook), true);
+}
+
 void TimeController::viewWillAppear(bool animated)
 {
     UIViewController::viewWillAppear(animated);
     if (currentFlightLog_ && !navigationItem()->rightBarButtonItem())
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
             UIBarButtonSystemItemEdit, [this](UIBarButtonItem*) { displayCurrentFlightMessage(); }));
+    if (currentFlightLog_ && !navigationItem()->leftBarButtonItem())
+        navigationItem()->setLeftBarButtonItem(UIBarButtonItem::itemWithTitle(
+            localized("#Logbook"), UIBarButtonItemStyleBordered, [this](UIBarButtonItem*) { showLogbook(); }));
     if (timeController_) {
         const TimeRow row = editedRow_;
         const Ref<NSDate> result = timeController_->theNewDate();

@@ -130,6 +130,9 @@ public:
     // The current-flight screen's action sheet: "Reset flight time", or
     // "Save time in logbook" and then reset.
     void displayCurrentFlightMessage();
+    // The logbook's root pushed over the current flight's time log (its
+    // "Logbook" button): where a pilot reaches the stored flights.
+    void showLogbook();
     void actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex) override;
     // The time a time row's editor opens on: the row's time, or when it is
     // not set now, or for the later rows a copy of the block-off time when

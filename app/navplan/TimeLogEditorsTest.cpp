@@ -8,10 +8,12 @@
 #include "app/navplan/AerodromesTestSupport.h"
 #include "app/navplan/AircraftIdentEditor.h"
 #include "app/navplan/CrewEditor.h"
+#include "app/navplan/DeviceTimeZone.h"
 #include "app/navplan/FlightLogValues.h"
 #include "app/navplan/InitialTimeAndLandingsController.h"
 #include "app/navplan/LandingsEditor.h"
 #include "app/navplan/LocationEditor.h"
+#include "app/navplan/LogsController.h"
 #include "app/navplan/RemarksEditor.h"
 #include "app/navplan/SetTimeController.h"
 #include "app/navplan/TimeController.h"
@@ -28,29 +30,6 @@
 namespace {
 
 using V = FlightLogValues;
-
-// The device's zone set for the test's length, the earlier one given back.
-class DeviceTimeZone {
-public:
-    explicit DeviceTimeZone(const char* zone)
-    {
-        if (const char* before = std::getenv("TZ"))
-            before_ = before;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~DeviceTimeZone()
-    {
-        if (before_)
-            setenv("TZ", before_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
 
 // 2026-03-01 10:00:00 UTC.
 constexpr double kTen = 1772359200;
@@ -173,6 +152,62 @@ TEST_F(TimeLogEditorsTest, TextEditorsShowTheValueWithTheFocusAndStoreWhatWasTyp
     std::unique_ptr<TestBitmap> picture = harness.snapshot("navplan-crew-editor.png", nullptr, 1);
     ASSERT_TRUE(picture);
     goBack();
+}
+
+// The logbook opens a stored flight in a time log of its own, without a
+// flight controller: the editors fill that log, which goes back to the row.
+TEST_F(TimeLogEditorsTest, EditorsOnALogbookRecordsTimeLogFitThePopoverAndStoreIntoTheRecord)
+{
+    auto logbook = makeRef<LogsController>();
+    logbook->initializeDB();
+    Ref<NSMutableDictionary> times = NSMutableDictionary::dictionaryWithCapacity(4);
+    V::putDouble(times.get(), "blockOffDate", kTen);
+    V::putDouble(times.get(), "blockOnDate", kTen + 3600);
+    V::putInteger(times.get(), "landingCount", 1);
+    Ref<NSMutableDictionary> stored = NSMutableDictionary::dictionaryWithCapacity(2);
+    V::put(stored.get(), "times", times);
+    ASSERT_TRUE(logbook->updateRecord(stored.get()));
+    Ref<NSMutableDictionary> record = NSMutableDictionary::dictionaryWithDictionary(
+        dynamic_cast<NSDictionary*>(logbook->allFlights()->objectAtIndex(0).get()));
+
+    log = TimeController::createTimerController();
+    TimeLogServices services;
+    services.airports = aerodromes.database();
+    log->setServices(services);
+    log->setPersistentState(dynamic_cast<NSDictionary*>(V::objectIn(record.get(), "times").get()));
+    navigation = makeRef<UINavigationController>(log);
+    harness.show(navigation);
+
+    struct Edit {
+        long section, row;
+        const char* typed;
+    };
+    for (const Edit& edit : {Edit{0, 0, "F-GXYZ"}, Edit{1, 0, "lfmd"}, Edit{3, 0, "3"}, Edit{5, 0, "B. Pilot"},
+                             Edit{5, 1, "Night"}}) {
+        SCOPED_TRACE(std::to_string(edit.section) + "." + std::to_string(edit.row));
+        auto* editor = open<TimeLogFieldEditor>(edit.section, edit.row);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->contentSizeForViewInPopover().width, 320);
+        EXPECT_EQ(editor->contentSizeForViewInPopover().height, 480);
+        ASSERT_TRUE(UIDriver::type(edit.typed));
+        goBack();
+    }
+    V::put(record.get(), "times", log->persistentState());
+    V::put(record.get(), "aircraft_callsign", log->aircraftIdent());
+    V::put(record.get(), "crew", log->getTheCrew());
+    V::put(record.get(), "remarks", log->getTheRemark());
+    ASSERT_TRUE(logbook->updateRecord(record.get()));
+
+    const Ref<NSArray> flights = logbook->allFlights();
+    ASSERT_EQ(flights->count(), 1u) << "an update, not a second row";
+    const auto* again = dynamic_cast<NSDictionary*>(flights->objectAtIndex(0).get());
+    const auto* storedTimes = dynamic_cast<NSDictionary*>(V::objectIn(again, "times").get());
+    EXPECT_EQ(textOf(V::stringIn(again, "aircraft_callsign").get()), "F-GXYZ");
+    EXPECT_EQ(textOf(V::stringIn(again, "departure").get()), "LFMD");
+    EXPECT_EQ(V::integerIn(storedTimes, "landingCount"), 13) << "typed after the 1 shown";
+    EXPECT_EQ(textOf(V::stringIn(again, "crew").get()), "B. Pilot");
+    EXPECT_EQ(textOf(V::stringIn(again, "remarks").get()), "Night");
+    EXPECT_EQ(V::doubleIn(storedTimes, "blockOnDate"), kTen + 3600) << "untouched times stay";
 }
 
 TEST_F(TimeLogEditorsTest, TimeEditorTakesUtcTimesConfirmsTheShownTimeOnLeavingAndDeletes)

@@ -14,6 +14,7 @@ constexpr double kMargin = 10;
 TimeLogFieldEditor::TimeLogFieldEditor(std::string headerKey, Ref<UIView> field, double fieldHeight)
     : headerKey_(std::move(headerKey)), fieldHeight_(fieldHeight), field_(std::move(field))
 {
+    setContentSizeForViewInPopover({320, 480});
 }
 
 Ref<NSString> TimeLogFieldEditor::localized(const char* key)

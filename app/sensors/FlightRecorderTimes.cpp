@@ -24,6 +24,7 @@ FlightRecorderTimes FlightRecorderTimes::withoutFlight()
         std::snprintf(text, sizeof text, "%02d:%02d UTC", time.hour, time.minute);
         return NSString::stringWithUTF8String(text);
     };
+    times.resetTimeAndEvents = [] {};
     return times;
 }
 
@@ -36,6 +37,8 @@ FlightRecorderTimes FlightRecorderTimes::completed(FlightRecorderTimes times)
         times.formatFlightDate = standalone.formatFlightDate;
     if (!times.formatFlightTime)
         times.formatFlightTime = standalone.formatFlightTime;
+    if (!times.resetTimeAndEvents)
+        times.resetTimeAndEvents = standalone.resetTimeAndEvents;
     return times;
 }
 
@@ -65,6 +68,7 @@ FlightRecorderTimes FlightRecorderTimes::currentFlight()
     times.blockOffDate = [] { return installed()->blockOffDate(); };
     times.formatFlightDate = [](double seconds) { return installed()->formatFlightDate(seconds); };
     times.formatFlightTime = [](double seconds) { return installed()->formatFlightTime(seconds); };
+    times.resetTimeAndEvents = [] { installed()->resetTimeAndEvents(); };
     return times;
 }
 

@@ -6,9 +6,9 @@
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Ref.h"
 
-// What the flight recorder asks of the current flight's time controller: the
-// block-off date of the flight in progress, and how flight dates and times
-// read. Held as functions so that the recorder can be given the time
+// What the flight recorder and its screens ask of the current flight's time
+// controller: the block-off date of the flight in progress, how flight dates
+// and times read, and clearing the flight's times and events. Held as functions so that the recorder can be given the time
 // controller's, and tests their own.
 struct FlightRecorderTimes {
     // The block-off date of the flight in progress, nil when none is.
@@ -17,6 +17,9 @@ struct FlightRecorderTimes {
     std::function<Ref<NSString>(double seconds)> formatFlightDate;
     // Seconds since 1970 as "%02i:%02i UTC" of the UTC time; "-" when not positive.
     std::function<Ref<NSString>(double seconds)> formatFlightTime;
+    // Clears the current flight's times and events (a replay starts from a
+    // clean time log); does nothing without a time controller.
+    std::function<void()> resetTimeAndEvents;
 
     // Without a time controller: no flight in progress (only manual
     // recordings), dates and times formatted as the time controller formats them.

@@ -9,6 +9,7 @@
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -110,6 +111,8 @@ bool InputAdapterFlightReplay::startReplayWithFlight(Ref<NSArray> samples, Ref<N
     currentTimestamp_ = 0;
     setStatus(kStatusConnected);
     start();
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(kReplayDidStartNotification), nullptr, nullptr);
     return true;
 }
 

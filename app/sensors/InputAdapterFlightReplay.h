@@ -28,6 +28,9 @@ public:
     // bar (ReplayToolbar); the map then takes the bar and the drawn flight
     // path off.
     static constexpr char kReplayDidCloseNotification[] = "ReplayDidClose";
+    // Posted on the platform centre when a replay has started; the map then
+    // switches its player button on.
+    static constexpr char kReplayDidStartNotification[] = "ReplayDidStart";
 
     static const InputAdapterClass& adapterClassObject();
     static Ref<InputAdapterFlightReplay> sharedAdapter();
@@ -36,7 +39,8 @@ public:
     ~InputAdapterFlightReplay() override;
 
     // Main thread. False, changing nothing, without samples or while a
-    // flight is in progress; otherwise takes the samples and plays them.
+    // flight is in progress; otherwise takes the samples, plays them and
+    // posts kReplayDidStartNotification.
     [[nodiscard]] bool startReplayWithFlight(Ref<NSArray> samples, Ref<NSString> flightID);
     // Plays from the next sample; nothing without samples or during a flight.
     void start();
@@ -63,6 +67,10 @@ public:
 
     [[nodiscard]] bool updateManager(SensorsManager* manager) override;
 
+    // A flight in progress (the current flight has a block-off date): no
+    // replay may start.
+    static bool flightInProgress();
+
 private:
     void play(bool resetCourse);
     void step();
@@ -70,8 +78,6 @@ private:
     bool endDuringFlight();
     void cancelStep();
     std::size_t sampleCount() const;
-    // A flight in progress: the current flight has a block-off date.
-    static bool flightInProgress();
 
     // Main thread.
     Ref<NSArray> samples_;

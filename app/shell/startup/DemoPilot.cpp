@@ -141,7 +141,7 @@ void DemoPilot::check()
         break;
     case Step::blockOn:
         if (events.didStopNotified() && enterTime(TimeController::kBlockOn, "4-block-on") && saveInLogbook() &&
-            picture("5-logbook") && closeTimeLog())
+            picture("5-logbook") && showLogbookRoot() && closeTimeLog())
             finish("");
         break;
     case Step::done:
@@ -299,6 +299,32 @@ bool DemoPilot::saveInLogbook()
     sheet->tapButtonAtIndex(index);
     if (!flightIsInLogbook())
         return fail("the flight is not in the logbook after \"" + save + "\"");
+    return true;
+}
+
+bool DemoPilot::showLogbookRoot()
+{
+    UINavigationController* navigation = openTimeLog();
+    if (!navigation)
+        return false;
+    if (!tapNavigationBar(navigation, false))
+        return fail("the time log's logbook button is covered");
+    auto* root = dynamic_cast<LogsController*>(navigation->topViewController());
+    if (!root)
+        return fail("the logbook button showed no logbook");
+    const NSArray* flights = root->content().flightsThisMonth();
+    bool listed = false;
+    for (std::size_t i = 0; flights && i < flights->count(); ++i) {
+        const auto* record = dynamic_cast<const NSDictionary*>(flights->peekObjectAtIndex(i));
+        const auto* times = dynamic_cast<const NSDictionary*>(V::objectIn(record, "times").get());
+        listed = listed || std::fabs(V::doubleIn(times, "blockOffDate") - blockOff_) < 1e-3;
+    }
+    if (!listed)
+        return fail("the logbook's root does not list the flight just flown");
+    if (!picture("8-logbook-root"))
+        return false;
+    if (!tapNavigationBar(navigation, false) || !timeLogOf(navigation))
+        return fail("the logbook's back button did not return to the time log");
     return true;
 }
 

@@ -65,6 +65,9 @@ private:
     // checks that it is there.
     bool saveInLogbook();
     bool flightIsInLogbook() const;
+    // The time log's logbook button: the logbook's root, listing the flight
+    // just flown with its totals, pictured as the run's last screen; then back.
+    bool showLogbookRoot();
     bool picture(const char* name);
     void finish(const std::string& failure);
     bool fail(const std::string& why);
