@@ -1,6 +1,7 @@
 #include "tools/icons/InstrumentArtwork.h"
 
 #include "tools/icons/GaugeArtwork.h"
+#include "tools/icons/MapControlIconArtwork.h"
 #include "tools/icons/MapOptionIconArtwork.h"
 #include "tools/icons/ShellIconArtwork.h"
 #include "tools/icons/TabIconArtwork.h"
@@ -457,7 +458,7 @@ const Picture kPictures[] = {
 std::vector<const std::vector<GaugeArtwork::Picture>*> drawnElsewhere()
 {
     return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures(), &ShellIconArtwork::pictures(),
-            &MapOptionIconArtwork::pictures()};
+            &MapOptionIconArtwork::pictures(), &MapControlIconArtwork::pictures()};
 }
 
 }  // namespace
