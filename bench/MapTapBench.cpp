@@ -4,7 +4,7 @@
 // to the overlay's points, an STRtree built of them (the cached list changes
 // at every update, so the build counts), queried with the 25-point square
 // around the tap, the exact distance after it, nearest first. Both sides
-// find the same points.
+// find the same points; they run in interleaved rounds.
 #include <benchmark/benchmark.h>
 
 #include <geos_c.h>
@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "InterleavedRounds.h"
 #include "app/map/MapHitTester.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -103,17 +104,17 @@ MapHitTester::Scene scene(Fixture& f)
     return scene;
 }
 
-void MapTap_Project(benchmark::State& state)
+// Every tap of the fixture once, as the map's hit test answers them: the
+// number of points found.
+std::size_t projectTaps(Fixture& f, const MapHitTester::Scene& s)
 {
-    Fixture& f = Fixture::shared();
-    const MapHitTester::Scene s = scene(f);
-    std::size_t tap = 0, found = 0;
-    for (auto _ : state) {
-        const MapHitTester::Tap result = MapHitTester::tapHitTest(s, f.taps[tap++ % f.taps.size()]);
+    std::size_t found = 0;
+    for (const CGPoint& p : f.taps) {
+        const MapHitTester::Tap result = MapHitTester::tapHitTest(s, p);
         found += result.results->count();
         benchmark::DoNotOptimize(result.results.get());
     }
-    state.counters["found_per_tap"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    return found;
 }
 
 struct Hit {
@@ -121,17 +122,17 @@ struct Hit {
     std::size_t index;
 };
 
-void MapTap_Reference(benchmark::State& state)
+// The same taps through GEOS: a tree built of the projected points at each
+// tap, queried with the square around it, the exact distance after it,
+// nearest first.
+std::size_t referenceTaps(Fixture& f, GEOSContextHandle_t geos)
 {
-    Fixture& f = Fixture::shared();
-    GEOSContextHandle_t geos = GEOS_init_r();
     std::vector<Position> all = f.cached;
     all.insert(all.end(), f.route.begin(), f.route.end());
     std::vector<GEOSGeometry*> points(all.size());
     std::vector<std::size_t> indices(all.size());
-    std::size_t tap = 0, found = 0;
-    for (auto _ : state) {
-        const CGPoint p = f.taps[tap++ % f.taps.size()];
+    std::size_t found = 0;
+    for (const CGPoint& p : f.taps) {
         GEOSSTRtree* tree = GEOSSTRtree_create_r(geos, 10);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const CGPoint at = project(all[i]);
@@ -166,13 +167,42 @@ void MapTap_Reference(benchmark::State& state)
         for (GEOSGeometry* point : points)
             GEOSGeom_destroy_r(geos, point);
     }
-    state.counters["found_per_tap"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    return found;
+}
+
+constexpr int kPasses = 5;
+
+// Both sides in interleaved rounds, each pass every tap once: at most the
+// reference's time. A side that finds other points than the other fails the row.
+void MapTap(benchmark::State& state)
+{
+    Fixture& f = Fixture::shared();
+    const MapHitTester::Scene s = scene(f);
+    GEOSContextHandle_t geos = GEOS_init_r();
+    std::size_t projectFound = 0, referenceFound = 0;
+    const auto project = [&] {
+        return rounds::timePasses(
+            [&] {
+                projectFound = projectTaps(f, s);
+                return projectFound > 0;
+            },
+            kPasses);
+    };
+    const auto reference = [&] {
+        return rounds::timePasses(
+            [&] {
+                referenceFound = referenceTaps(f, geos);
+                return referenceFound == projectFound;
+            },
+            kPasses);
+    };
+    rounds::run(state, project, reference, "the two sides found different points", {1.0});
+    state.counters["found_per_tap"] = static_cast<double>(projectFound) / static_cast<double>(f.taps.size());
     GEOS_finish_r(geos);
 }
 
 }  // namespace
 
-BENCHMARK(MapTap_Project)->Unit(benchmark::kMicrosecond);
-BENCHMARK(MapTap_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapTap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -393,6 +393,8 @@ void ApproachChartsManager::forgetView(ApproachChartsView* view)
 
 void ApproachChartsManager::hideDisplayedChart(ApproachChartsView* view)
 {
+    // A chart the pilot picked ends with its hiding: the choice is automatic again.
+    manualMode_ = false;
     Ref<CalibratedChart> chart = map_.cachedApproachChart();
     if (!chart)
         return;

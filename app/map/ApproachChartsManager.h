@@ -91,9 +91,10 @@ public:
     Ref<CalibratedChart> chartInVicinity(CGRect rect);
     // Shows the displayed chart's alternative of that tag.
     void setDisplayedChartName(const std::string& tag);
-    // The pilot hid the chart on the map: it and its button go, and the
-    // automatic choice leaves it hidden for as long as it finds that same
-    // chart; another chart, or none, ends that.
+    // The pilot hid the chart on the map: it and its button go, a chart the
+    // pilot picked no longer holds the automatic choice off, and that choice
+    // leaves it hidden for as long as it finds that same chart; another
+    // chart, or none, ends that.
     void hideDisplayedChart(ApproachChartsView* view);
     // A view that goes: its pending redraw is dropped.
     void forgetView(ApproachChartsView* view);

@@ -333,6 +333,35 @@ TEST_F(ApproachChartsManagerTest, AHiddenChartStaysHiddenUntilTheChoiceChanges)
     PlatformClock::setCurrent(nullptr);
 }
 
+TEST_F(ApproachChartsManagerTest, HidingAChartThePilotPickedTurnsTheAutomaticChoiceBackOn)
+{
+    ManualClock clock;
+    PlatformClock::setCurrent(&clock);
+    writeFile(folders_.vfr + "/LSZH/vac.cac", cac("vac.png", 5, 250000, "VAC"));
+    setMode(3);
+    ApproachChartsManager manager(map_, folders_, airports());
+    nearest_ = waypoint("LSZH", 1, kLatitude, kLongitude);
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(10.5).get());
+    RecordingChartsView view;
+    // The chart row of a card shows its chart and holds the automatic choice off.
+    const std::vector<Ref<CalibratedChart>> charts = manager.approachChartsForIdentifier("LSZH");
+    ASSERT_EQ(charts.size(), 1u);
+    manager.setManualMode(true);
+    map_.setCachedApproachChart(charts.front());
+    manager.checkForVTCInVicinity(aircraftNorthOf(40), &view);
+    EXPECT_EQ(map_.cachedApproachChart(), charts.front()) << "out of reach, the picked chart stays";
+
+    manager.hideDisplayedChart(&view);
+    EXPECT_FALSE(map_.cachedApproachChart());
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    EXPECT_FALSE(map_.cachedApproachChart()) << "the hidden chart stays hidden while it is the choice";
+    manager.checkForVTCInVicinity(aircraftNorthOf(40), &view);
+    manager.checkForVTCInVicinity(aircraftNorthOf(2), &view);
+    EXPECT_TRUE(map_.cachedApproachChart()) << "the automatic choice shows the chart again";
+    NSRunLoop::mainRunLoop()->runUntilDate(NSDate::dateWithTimeIntervalSinceNow(1).get());
+    PlatformClock::setCurrent(nullptr);
+}
+
 TEST_F(ApproachChartsManagerTest, ChartPdfsAreFiledUnderTheirAerodromeByFileName)
 {
     const std::string inbox = root_.path() + "/Inbox";

@@ -17,20 +17,6 @@ namespace {
 // Maps of the tests' own: the shared one would run the process's sensor hub.
 using GPSViewTest = MapViewTest;
 
-std::string localizedText(const char* key) { return localizedNSString(NSString::stringWithUTF8String(key).get())->text(); }
-
-// A nearby waypoint of a type, its details already read.
-Ref<NSDictionary> nearbyWaypoint(const char* identifier, long type, double latitude, double longitude)
-{
-    Ref<NSMutableDictionary> w = NSMutableDictionary::dictionaryWithCapacity(5);
-    w->setObject(NSString::stringWithUTF8String(identifier), NSString::stringWithUTF8String("waypoint_id"));
-    w->setObject(NSNumber::numberWithDouble(latitude), NSString::stringWithUTF8String("waypoint_latitude"));
-    w->setObject(NSNumber::numberWithDouble(longitude), NSString::stringWithUTF8String("waypoint_longitude"));
-    w->setObject(NSNumber::numberWithLongLong(type), NSString::stringWithUTF8String("waypoint_type"));
-    w->setObject(NSNumber::numberWithLongLong(1), NSString::stringWithUTF8String("upToDate"));
-    return w;
-}
-
 std::string targetOf(GPSView* map)
 {
     NSDictionary* target = map->selectedWaypoint();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <typeinfo>
 
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -27,8 +28,11 @@ const Keys& keys()
 
 double numberFor(const NSDictionary* dictionary, const NSString* key, double fallback)
 {
-    auto* number = dictionary ? dynamic_cast<NSNumber*>(dictionary->objectForKey(key).get()) : nullptr;
-    return number ? number->doubleValue() : fallback;
+    // Read in place, and the number told by its exact type (the class is
+    // final): a tap reads thousands of these, where a retained copy and a
+    // dynamic_cast each would dominate the cost.
+    const NSObject* value = dictionary ? dictionary->peekObjectForKey(key) : nullptr;
+    return value && typeid(*value) == typeid(NSNumber) ? static_cast<const NSNumber*>(value)->doubleValue() : fallback;
 }
 
 std::string identifierOf(const NSDictionary* dictionary)
@@ -124,9 +128,13 @@ MapHitTester::Tap MapHitTester::tapHitTest(const Scene& scene, CGPoint point)
         const NSArray* cached = scene.cachedWaypoints.get();
         for (std::size_t i = 0; cached && i < cached->count(); ++i) {
             auto* waypoint = dynamic_cast<NSDictionary*>(cached->peekObjectAtIndex(i));
-            if (!waypoint || !passesFilter(scene, waypoint))
+            if (!waypoint)
                 continue;
+            // The distance first: only a waypoint within reach is worth its
+            // filter, and one beyond it leaves the nearest distance beyond too.
             const double d = distanceTo(scene, waypoint, point);
+            if (!(d <= kHitRadius) || !passesFilter(scene, waypoint))
+                continue;
             best = std::min(best, d);
             if (d < kHitRadius)
                 results[identifierOf(waypoint)] = withDistance(waypoint, d);

@@ -31,7 +31,10 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableView.h"
@@ -225,6 +228,39 @@ TEST_F(MapOptionScreensTest, WidgetRowsFollowTheWidgetMask)
     leave();
     EXPECT_EQ(stored("widgetsMask"), 12);
     EXPECT_EQ(state->widgetMask(), 12);
+}
+
+// The widget and airspace class rows show their pictures, the widget ones on
+// rows tall enough for them.
+TEST_F(MapOptionScreensTest, WidgetAndAirspaceClassRowsShowTheirPictures)
+{
+    struct Case {
+        const char* screen;
+        Ref<FormTableViewController> controller;
+        long section;
+        long rows;
+        double rowHeight, pictureSide;
+    };
+    const Case cases[] = {
+        {"widgets", makeRef<MapWidgetsOptionsController>(&services.context), 0, 4, 64, 56},
+        {"airspace classes", makeRef<AirspacesOptionsController>(&services.context), 0, 19, 44, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        FormTableViewController* screen = open(c.controller);
+        UITableView* table = screen->tableView();
+        ASSERT_EQ(table->numberOfRowsInSection(c.section), c.rows);
+        for (long row = 0; row < c.rows; ++row) {
+            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(row, c.section);
+            Ref<UITableViewCell> cell = screen->tableView_cellForRowAtIndexPath(table, path.get());
+            SCOPED_TRACE(textOf(cell->textLabel()->text()));
+            UIImage* picture = cell->imageView()->image();
+            ASSERT_NE(picture, nullptr) << "a picture for the row";
+            EXPECT_EQ(picture->size().width, c.pictureSide);
+            EXPECT_EQ(table->rectForRowAtIndexPath(path.get()).size.height, c.rowHeight);
+        }
+        leave();
+    }
 }
 
 TEST_F(MapOptionScreensTest, LeavingTheAirspaceAndWidgetScreensRefreshesTheProfileOnlyWhileItIsShown)

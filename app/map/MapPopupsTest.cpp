@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -18,7 +17,7 @@
 #include "app/map/WaypointOverlayController.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/testing/BuildFolders.h"
+#include "platform/testing/PythonOracle.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/ui/UIDriver.h"
 #include "qlx/core/BaseDictionary.h"
@@ -26,8 +25,6 @@
 #include "qlx/notification/NotificationCenter.h"
 
 namespace {
-
-constexpr char kPython[] = "/usr/bin/python3";
 
 // The Morse notification as the audio cues hear it in the base library's centre.
 class MorseListener : public BaseObject {
@@ -100,16 +97,9 @@ std::string runOracle(const std::string& table)
 {
     TemporaryFolder folder {"hit-oracle"};
     std::ofstream(folder.file("table.txt")) << table;
-    const std::string command = std::string(kPython) + " " + BuildFolders::source().string() +
-                                "/app/map/testdata/hit_oracle.py < " + folder.file("table.txt");
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        EXPECT_EQ(::pclose(pipe), 0) << output;
-    }
-    return output;
+    const PythonOracle::Answer answer = PythonOracle::runWithInput("app/map/testdata/hit_oracle.py", folder.file("table.txt"));
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    return answer.output;
 }
 
 }  // namespace
@@ -152,7 +142,7 @@ TEST(MapPopupBubbleTest, TheSideWithTheFrameMostInsideTheMap)
 // within 25 points of each tap, and the bubble's side for each click.
 TEST(MapPopupBubbleTest, AgreesWithShapelyOverAGeneratedTable)
 {
-    if (std::system((std::string(kPython) + " -c 'import shapely' 2>/dev/null").c_str()) != 0)
+    if (!PythonOracle::hasModule("shapely"))
         GTEST_SKIP() << "python3-shapely is not installed (scripts/setup installs it)";
     std::mt19937 random(59);
     std::uniform_real_distribution<double> across(0, 320), down(0, 411), near(-30, 30);

@@ -6,9 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "app/instruments/InstrumentTestSupport.h"
 #include "app/map/GPSView.h"
+#include "qlx/localisation/BaseLocalizationManager.h"
+
+inline std::string localizedText(const char* key)
+{
+    return localizedNSString(NSString::stringWithUTF8String(key).get())->text();
+}
+
+// A nearby waypoint of a type, its details already read.
+inline Ref<NSDictionary> nearbyWaypoint(const char* identifier, long type, double latitude, double longitude)
+{
+    Ref<NSMutableDictionary> w = NSMutableDictionary::dictionaryWithCapacity(5);
+    w->setObject(NSString::stringWithUTF8String(identifier), NSString::stringWithUTF8String("waypoint_id"));
+    w->setObject(NSNumber::numberWithDouble(latitude), NSString::stringWithUTF8String("waypoint_latitude"));
+    w->setObject(NSNumber::numberWithDouble(longitude), NSString::stringWithUTF8String("waypoint_longitude"));
+    w->setObject(NSNumber::numberWithLongLong(type), NSString::stringWithUTF8String("waypoint_type"));
+    w->setObject(NSNumber::numberWithLongLong(1), NSString::stringWithUTF8String("upToDate"));
+    return w;
+}
 
 class MapViewTest : public InstrumentTest {
 protected:

@@ -52,6 +52,8 @@ MapWidgetsOptionsController::MapWidgetsOptionsController(const AppContext* conte
         {});
 }
 
+double MapWidgetsOptionsController::tableView_heightForRowAtIndexPath(UITableView*, NSIndexPath*) { return kRowHeight; }
+
 void MapWidgetsOptionsController::viewWillAppear(bool animated)
 {
     AbstractOptionsTableController::viewWillAppear(animated);

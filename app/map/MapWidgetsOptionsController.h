@@ -17,6 +17,10 @@ public:
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Rows high enough for the widget pictures.
+    double tableView_heightForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+
+    static constexpr double kRowHeight = 64;
 
 private:
     int shownMask_ = 0;

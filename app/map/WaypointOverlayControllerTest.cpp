@@ -135,8 +135,10 @@ TEST_F(WaypointOverlayControllerTest, SectionsAndHeaderFollowTheActionCode)
         EXPECT_EQ(list->headerTitleForSection(0), c.header);
         EXPECT_EQ(list->headerTitleForSection(1), "");
         EXPECT_EQ(cellAt(0, 0)->accessoryType() == UITableViewCellAccessoryDisclosureIndicator, c.disclosure);
-        for (long row = 0; row < c.editRows; ++row)
+        for (long row = 0; row < c.editRows; ++row) {
             EXPECT_EQ(rowText(cellAt(1, row)), editTexts[static_cast<std::size_t>(row)]);
+            EXPECT_NE(cellAt(1, row)->imageView()->image(), nullptr) << editTexts[static_cast<std::size_t>(row)];
+        }
     }
 }
 
@@ -296,6 +298,9 @@ TEST_F(WaypointOverlayControllerTest, ChartsAreNamedByTheirTagOrPositionAndGoOnT
     EXPECT_EQ(rowText(cellAt(WaypointOverlayController::kInstrumentCharts, 0)), "ILS 14R");
     ASSERT_EQ(rows(WaypointOverlayController::kDocuments), 1);
     EXPECT_EQ(rowText(cellAt(WaypointOverlayController::kDocuments, 0)), "LFBO.pdf");
+    for (long section : {WaypointOverlayController::kVisualCharts, WaypointOverlayController::kInstrumentCharts,
+                         WaypointOverlayController::kDocuments})
+        EXPECT_NE(cellAt(section, 0)->imageView()->image(), nullptr) << "a picture for the kind of chart, " << section;
 
     UIDriver::selectRow(card->overlayTableview(), WaypointOverlayController::kVisualCharts, 1);
     ASSERT_EQ(owner.charts.size(), 1u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,7 +13,7 @@
 #include "pelindor/briefing/BriefingReruduzi.h"
 #include "pelindor/flights/Route.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
-#include "platform/testing/BuildFolders.h"
+#include "platform/testing/PythonOracle.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -28,9 +27,6 @@
 namespace {
 
 constexpr double kNauticalMile = 1852;
-// Debian's interpreter, which python3-shapely serves.
-constexpr const char* kPython = "/usr/bin/python3";
-
 struct Leg {
     double latitudeA, longitudeA, latitudeB, longitudeB;
 };
@@ -110,7 +106,7 @@ struct ShapelyAnswer {
 
 bool shapelyAvailable()
 {
-    return std::system((std::string(kPython) + " -c 'import shapely' 2>/dev/null").c_str()) == 0;
+    return PythonOracle::hasModule("shapely");
 }
 
 // Shapely's union of the legs, compared with the given union, and its
@@ -131,16 +127,10 @@ ShapelyAnswer askShapely(const BaseArray* legs, const BasePolygon* united, const
     input << "]}";
     std::ofstream(folder.file("input.json")) << input.str();
 
-    const std::string command =
-        std::string(kPython) + " " + BuildFolders::source().string() + "/pelindor/briefing/testdata/corridor_union.py " +
-        folder.file("input.json");
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        EXPECT_EQ(::pclose(pipe), 0) << output;
-    }
+    const PythonOracle::Answer oracle =
+        PythonOracle::runWithArgument("pelindor/briefing/testdata/corridor_union.py", folder.file("input.json"));
+    EXPECT_EQ(oracle.status, 0) << oracle.output;
+    const std::string& output = oracle.output;
     ShapelyAnswer answer;
     auto* read = dynamic_cast<BaseDictionary*>(parseJson(baseString(output)));
     EXPECT_NE(read, nullptr) << output;

@@ -1,6 +1,8 @@
 #include "tools/icons/InstrumentArtwork.h"
 
 #include "tools/icons/GaugeArtwork.h"
+#include "tools/icons/MapControlIconArtwork.h"
+#include "tools/icons/MapOptionIconArtwork.h"
 #include "tools/icons/ShellIconArtwork.h"
 #include "tools/icons/TabIconArtwork.h"
 
@@ -455,7 +457,8 @@ const Picture kPictures[] = {
 // The picture lists of the engine gauges, the tab bar and the shell.
 std::vector<const std::vector<GaugeArtwork::Picture>*> drawnElsewhere()
 {
-    return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures(), &ShellIconArtwork::pictures()};
+    return {&GaugeArtwork::pictures(), &TabIconArtwork::pictures(), &ShellIconArtwork::pictures(),
+            &MapOptionIconArtwork::pictures(), &MapControlIconArtwork::pictures()};
 }
 
 }  // namespace

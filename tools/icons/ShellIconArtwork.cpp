@@ -87,11 +87,13 @@ void mapSettings(CGContextRef c)
     line(c, 25, 12, 25, 32);
 }
 
-// A cross in a circle.
+// A white cross on a red disc: the toolbar's clear button and the card's
+// row that removes the target share it, so it reads on black and on white.
 void clearAll(CGContextRef c)
 {
-    white(c, 2.5);
-    circle(c, C, C, 12, false);
+    CGContextSetRGBFillColor(c, 0.85, 0.15, 0.12, 1);
+    circle(c, C, C, 13, true);
+    white(c, 3);
     line(c, C - 6, C - 6, C + 6, C + 6);
     line(c, C + 6, C - 6, C - 6, C + 6);
 }

@@ -1,6 +1,6 @@
 // icons FOLDER: draws the pictures of the round instruments, the slip ball,
-// the engine gauges and the tab bar items, at 1x and @2x, into FOLDER (the
-// build's resources folder).
+// the engine gauges, the tab bar items, the map's buttons and the map option
+// and card rows, at 1x and @2x, into FOLDER (the build's resources folder).
 #include "tools/icons/InstrumentArtwork.h"
 
 #include <cstdio>
