@@ -92,8 +92,8 @@ bool ElevationCompositionView::isDisplayed() { return shared() && shared()->supe
 
 void ElevationCompositionView::handRoute(BaseArray* waypoints)
 {
-    if (title_)
-        composer_->setTitle(BaseString::stringWithCString(title_->UTF8String()));
+    // The leg's title in edit mode; none in normal use.
+    composer_->setTitle(title_ ? BaseString::stringWithCString(title_->UTF8String()) : nullptr);
     composer_->setRoute(waypoints);
     setNeedsDisplay();
 }

@@ -227,6 +227,8 @@ TEST_F(DrawingProfileTest, EditModeComputesTheLegOnceAndLeavingItEmptiesTheProfi
     EXPECT_NEAR(leg->endCoordinate().y, 46.7, 1e-9);
     profile->refreshView(nullptr);
     EXPECT_EQ(firstLeg(), leg) << "a leg is computed once";
+    std::unique_ptr<TestBitmap> edited = SnapshotFolder::write(profile.get(), "map-profile-strip-edit.png");
+    ASSERT_TRUE(edited);
 
     profile->setWp1(nullptr);
     profile->setWp2(nullptr);
