@@ -134,6 +134,7 @@ TEST_ARROWS = [
     ("pelindor/maprender/*", "tools/airspaces/*", "airspace drawing tests draw the demo region's invented airspaces"),
     ("pelindor/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
     ("app/terrain/*", "tools/terrain_package/*", "elevation tests write their packages with the package writer"),
+    ("app/map/*", "tools/terrain_package/*", "the profile strip's tests write their terrain with the package writer"),
     ("app/store/*", "tools/terrain_package/*", "the install tests write terrain with the package writer"),
     ("app/store/*", "tools/map_package/*", "the install tests install the elevation package the demo's tool makes"),
     ("app/navplan/*", "tools/flight/*", "the flight-event tests fly the scripted loop flight"),

@@ -1,6 +1,7 @@
 #include "tools/map_artwork/SymbolArtwork.h"
 
 #include "platform/graphics/CGContext.h"
+#include "tools/map_artwork/AircraftSideViewArtwork.h"
 #include "tools/map_artwork/AircraftSymbolArtwork.h"
 #include "tools/map_artwork/ArtworkBitmap.h"
 #include "tools/map_artwork/ObstacleArtwork.h"
@@ -403,6 +404,8 @@ std::vector<std::string> SymbolArtwork::fileNames()
         names.push_back(name);
     for (const std::string& name : AircraftSymbolArtwork::fileNames())
         names.push_back(name);
+    for (const std::string& name : AircraftSideViewArtwork::fileNames())
+        names.push_back(name);
     return names;
 }
 
@@ -420,6 +423,8 @@ CGImageRef SymbolArtwork::render(const std::string& fileName)
         return overlay;
     if (CGImageRef aircraft = AircraftSymbolArtwork::render(fileName))
         return aircraft;
+    if (CGImageRef side = AircraftSideViewArtwork::render(fileName))
+        return side;
     return ObstacleArtwork::render(fileName);
 }
 

@@ -1,4 +1,5 @@
 #include "tools/map_artwork/SymbolArtwork.h"
+#include "tools/map_artwork/AircraftSideViewArtwork.h"
 #include "tools/map_artwork/AircraftSymbolArtwork.h"
 #include "tools/map_artwork/OverlayArtwork.h"
 
@@ -27,6 +28,8 @@ bool hasRulesOfItsOwn(const std::string& name)
     std::vector<std::string> names = OverlayArtwork::fileNames();
     for (const std::string& aircraft : AircraftSymbolArtwork::fileNames())
         names.push_back(aircraft);
+    for (const std::string& side : AircraftSideViewArtwork::fileNames())
+        names.push_back(side);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 

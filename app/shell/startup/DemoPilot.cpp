@@ -110,6 +110,11 @@ void DemoPilot::start(double interval)
 {
     if (timer_)
         timer_->invalidate();
+    // The pilot flies with the terrain profile under the map when the
+    // settings ask for it ("elevationGraph"): the map places it as its option
+    // switch does.
+    if (GPSView* map = GPSView::sharedViewIfMade())
+        map->showElevationWindow();
     timer_ = NSTimer::scheduledTimerWithTimeInterval(interval, true, [this](NSTimer*) { check(); });
 }
 

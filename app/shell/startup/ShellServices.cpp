@@ -22,6 +22,7 @@
 #include "app/map/BigInstrumentViewController.h"
 #include "app/map/GPSView.h"
 #include "app/map/BitmapSet.h"
+#include "app/map/ElevationCompositionView.h"
 #include "app/map/MapCommands.h"
 #include "app/map/MapState.h"
 #include "app/map/MapManager.h"
@@ -161,6 +162,8 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
     MapPopups::setWeatherScreens(wired.weatherDetailsController);
     // The map's one waypoint card.
     WaypointOverlayController::setSharedController(makeRef<WaypointOverlayController>(*context));
+    // The profile strip under the map, drawn from the context's sensors.
+    ElevationCompositionView::setSharedView(makeRef<ElevationCompositionView>(*context));
     // The issue report's memory figures and sensor values.
     DeviceDiagnostic::setMemoryReport(&Memory::memoryReport);
     DeviceDiagnostic::setSensorsReport(wired.sensorsReport);

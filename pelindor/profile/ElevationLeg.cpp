@@ -1,0 +1,189 @@
+#include "pelindor/profile/ElevationLeg.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "pelindor/aerodata/GeoUtilities.h"
+#include "pelindor/maprender/AirspacesManager.h"
+#include "pelindor/maprender/AirspacesStyle.h"
+#include "pelindor/profile/ElevationAirspacesSampler.h"
+#include "pelindor/terrain/ElevationVector.h"
+#include "platform/diagnostics/Diagnostics.h"
+#include "qlx/core/BaseArray.h"
+#include "qlx/core/BaseDictionary.h"
+#include "qlx/core/BaseNumber.h"
+#include "qlx/core/BaseString.h"
+#include "qlx/draw/BaseDrawPath.h"
+#include "qlx/draw/BaseImage.h"
+#include "qlx/draw/BaseStyle.h"
+
+namespace {
+
+double number(const BaseObject* object)
+{
+    const auto* value = dynamic_cast<const BaseNumber*>(object);
+    return value ? value->doubleValue() : 0;
+}
+
+// The band's upper edge left to right, then its lower edge back, closed.
+void addBandOutline(BaseDrawPath* path, BaseDictionary* band, double width, double verticalScale)
+{
+    const double s = band->doubleForCStringKey("startFactor", 0);
+    const double e = band->doubleForCStringKey("endFactor", 0);
+    auto x = [&](uint32_t k, uint32_t n) { return (s + k * (e - s) / n) * width; };
+    if (auto* top = dynamic_cast<BaseArray*>(band->objectForCStringKey("topSamples"))) {
+        const uint32_t n = top->count();
+        for (uint32_t k = 0; k < n; ++k) {
+            const double y = number(top->objectAtIndex(k)) * verticalScale;
+            if (k == 0)
+                path->moveTo(x(k, n), y);
+            else
+                path->lineTo(x(k, n), y);
+        }
+    } else {
+        const double y = band->doubleForCStringKey("topAlt", 0) * verticalScale;
+        path->moveTo(s * width, y);
+        path->lineTo(e * width, y);
+    }
+    if (auto* bottom = dynamic_cast<BaseArray*>(band->objectForCStringKey("bottomSamples"))) {
+        const uint32_t n = bottom->count();
+        for (uint32_t k = n; k-- > 0;)
+            path->lineTo(x(k, n), number(bottom->objectAtIndex(k)) * verticalScale);
+    } else {
+        const double y = band->doubleForCStringKey("bottomAlt", 0) * verticalScale;
+        path->lineTo(e * width, y);
+        path->lineTo(s * width, y);
+    }
+    path->closePath();
+}
+
+}  // namespace
+
+ElevationLeg::ElevationLeg(ElevationSampler* sampler, AirspacesCache* cache, AirspacesStyle* style)
+    : vector_(new ElevationVector(sampler)),
+      airspaces_(new ElevationAirspacesSampler(cache)),
+      style_(retain(style))
+{
+    airspaces_->setElevationVector(vector_);
+}
+
+ElevationLeg::~ElevationLeg()
+{
+    release(airspacesImage_);
+    release(from_);
+    release(to_);
+    release(style_);
+    release(airspaces_);
+    release(vector_);
+}
+
+const char* ElevationLeg::className() const { return "ElevationLeg"; }
+
+BaseString* ElevationLeg::toString(uint32_t) const
+{
+    auto* text = autorelease(new BaseString());
+    BaseString* from = from_ ? from_->toString(BaseFormatQuotedPropertyList) : nullptr;
+    BaseString* to = to_ ? to_->toString(BaseFormatQuotedPropertyList) : nullptr;
+    text->appendFormat("Elevation leg : %s - %s", from ? from->cString() : "(null)", to ? to->cString() : "(null)");
+    return text;
+}
+
+void ElevationLeg::setWaypoints(BaseDictionary* from, BaseDictionary* to)
+{
+    startLongitude_ = BaseDictionary::doubleForCStringKey(from, "waypoint_longitude", 0);
+    startLatitude_ = BaseDictionary::doubleForCStringKey(from, "waypoint_latitude", 0);
+    startPlannedAltitude_ = BaseDictionary::doubleForCStringKey(from, "planned_altitude", 0);
+    endLongitude_ = BaseDictionary::doubleForCStringKey(to, "waypoint_longitude", 0);
+    endLatitude_ = BaseDictionary::doubleForCStringKey(to, "waypoint_latitude", 0);
+    endPlannedAltitude_ = BaseDictionary::doubleForCStringKey(to, "planned_altitude", 0);
+    setRetained(from_, from);
+    setRetained(to_, to);
+    vector_->loadValues(startLongitude_, startLatitude_, endLongitude_, endLatitude_);
+    airspaces_->setEndpoints(startLongitude_, startLatitude_, endLongitude_, endLatitude_);
+    maxTerrain_ = vector_->maxElevation();
+    length_ = GeoUtilities::distanceBetween(startLatitude_, startLongitude_, endLatitude_, endLongitude_);
+    missingData_ = vector_->missingElevationData();
+}
+
+double ElevationLeg::maxElevation(bool* missingData) const
+{
+    if (missingData)
+        *missingData = missingData_;
+    return maxTerrain_;
+}
+
+double ElevationLeg::maxHeight() const
+{
+    return std::fmax(std::fmax(startPlannedAltitude_, maxTerrain_), endPlannedAltitude_);
+}
+
+double ElevationLeg::bearing(int reverse) const
+{
+    return reverse == 1 ? GeoUtilities::bearingBetween(endLatitude_, endLongitude_, startLatitude_, startLongitude_)
+                        : GeoUtilities::bearingBetween(startLatitude_, startLongitude_, endLatitude_, endLongitude_);
+}
+
+void ElevationLeg::setLayout(float x, float width, float height, double horizontalScale, double verticalScale)
+{
+    if (x == x_ && width == width_ && height == height_ && horizontalScale == horizontalScale_ &&
+        verticalScale == verticalScale_)
+        return;
+    x_ = x;
+    width_ = width;
+    height_ = height;
+    horizontalScale_ = horizontalScale;
+    verticalScale_ = verticalScale;
+    release(airspacesImage_);
+    airspacesImage_ = nullptr;
+}
+
+void ElevationLeg::drawTerrain(CGContextRef context, const BaseStyle* style) const
+{
+    auto* path = new BaseDrawPath();
+    path->moveTo(x_ - 1.0, -1.0);
+    double y = -1;
+    for (int c = 0; c < width_; ++c) {
+        y = vector_->valueAt(static_cast<float>(c / width_)) * verticalScale_;
+        path->lineTo(static_cast<double>(x_) + c, y);
+    }
+    path->lineTo(static_cast<double>(x_) + width_ + 1, y);
+    path->lineTo(static_cast<double>(x_) + width_ + 1, -1.0);
+    path->closePath();
+    path->fill(context, style);
+    release(path);
+}
+
+BaseImage* ElevationLeg::airspacesImage()
+{
+    if (airspacesImage_)
+        return airspacesImage_;
+    BaseArray* bands = airspaces_->bands();
+    if (!bands || bands->count() == 0)
+        return nullptr;
+    airspacesImage_ = new BaseImage();
+    if (!airspacesImage_->createContext(static_cast<int32_t>(std::ceil(width_)),
+                                        static_cast<int32_t>(std::ceil(height_)))) {
+        Diagnostics::report(Diagnostics::Level::info, "pelindor.profile", "unable to create image");
+        return airspacesImage_;
+    }
+    CGContextRef context = airspacesImage_->context();
+    std::lock_guard<std::recursive_mutex> styles(AirspacesManager::drawingLock());
+    for (uint32_t i = 0; i < bands->count(); ++i) {
+        auto* band = dynamic_cast<BaseDictionary*>(bands->objectAtIndex(i));
+        if (!band)
+            continue;
+        // As the map draws the airspace: the style follows its lower limit.
+        const int zoneClass = band->intForCStringKey("zone_class", 0);
+        const int lowerLimit = band->intForCStringKey("zone_min_alt", 0);
+        BaseStyle* inner = style_ ? style_->shadingStyleFor(zoneClass, lowerLimit) : nullptr;
+        BaseStyle* border = style_ ? style_->borderStyleFor(zoneClass, lowerLimit) : nullptr;
+        auto* path = new BaseDrawPath();
+        addBandOutline(path, band, width_, verticalScale_);
+        if (inner)
+            path->stroke(context, inner);
+        if (border)
+            path->stroke(context, border);
+        release(path);
+    }
+    return airspacesImage_;
+}
