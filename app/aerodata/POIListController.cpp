@@ -7,7 +7,6 @@
 #include "app/aerodata/POIDetailsController.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "platform/foundation/NSMutableDictionary.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIColor.h"
@@ -15,7 +14,6 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
-#include "qlx/core/BaseAutoreleasePool.h"
 
 namespace {
 
@@ -37,21 +35,12 @@ void setTagText(UITableViewCell* cell, long tag, const std::string& text)
         label->setText(nsText(text));
 }
 
-// A record's place in the sections, and the copy the loader completes.
-struct Completion {
-    std::string section;
-    std::size_t row;
-    Ref<NSMutableDictionary> copy;
-};
-
 } // namespace
 
 POIListController::POIListController(POISelectorPaneController& owner, const ActiveCountriesController& countries)
-    : POISearchController(owner, countries)
+    : POISearchController(owner, countries), loader_(*owner.databases())
 {
 }
-
-POIListController::~POIListController() { stopLoader(); }
 
 Ref<POIListController> POIListController::tempController(POISelectorPaneController& owner,
                                                          const ActiveCountriesController& countries)
@@ -59,32 +48,21 @@ Ref<POIListController> POIListController::tempController(POISelectorPaneControll
     return makeRef<POIListController>(owner, countries);
 }
 
-void POIListController::stopLoader()
-{
-    cancel_ = true;
-    if (loader_.joinable())
-        loader_.join();
-}
-
 void POIListController::viewWillAppear(bool animated)
 {
-    cancel_ = false;
     POISearchController::viewWillAppear(animated);
 }
 
 void POIListController::viewDidDisappear(bool animated)
 {
     POISearchController::viewDidDisappear(animated);
-    cancel_ = true;
+    loader_.cancel();
 }
 
 void POIListController::sortContentInSections()
 {
     // The records of the last grouping are not wanted any more.
-    const bool wasCancelled = cancel_.load();
-    stopLoader();
-    cancel_ = wasCancelled;
-    std::lock_guard<std::mutex> idle(detailsLock_);
+    loader_.stop();
     content_.clear();
     sections_.clear();
     for (std::size_t i = 0; inputContent_ && i < inputContent_->count(); ++i) {
@@ -101,42 +79,22 @@ void POIListController::sortContentInSections()
     std::sort(sections_.begin(), sections_.end());
 
     // The loader works on copies made here; the main thread puts them in place.
-    std::vector<Completion> work;
-    for (const std::string& section : sections_) {
-        const auto& records = content_.at(section);
+    std::vector<DetailsLoader::Item> work;
+    for (std::size_t section = 0; section < sections_.size(); ++section) {
+        const auto& records = content_.at(sections_[section]);
         for (std::size_t row = 0; row < records.size(); ++row)
             work.push_back({section, row,
                             NSMutableDictionary::dictionaryWithDictionary(
                                 static_cast<const NSDictionary*>(records[row].get()))});
     }
-    const unsigned generation = ++generation_;
-    loaderDone_ = false;
-    loader_ = std::thread([this, keep = Ref<POIListController>(this), work = std::move(work), generation]() mutable {
-        BaseAutoreleasePool pool;
-        {
-            std::lock_guard<std::mutex> loading(detailsLock_);
-            for (Completion& item : work) {
-                if (cancel_)
-                    break;
-                owner_._loadWaypointDetails(item.copy.get());
-            }
+    loader_.start(std::move(work), Ref<NSObject>(this), [this](const std::vector<DetailsLoader::Item>& completed) {
+        for (const DetailsLoader::Item& item : completed) {
+            auto& records = content_[sections_[item.section]];
+            if (item.row < records.size())
+                records[item.row] = item.copy;
         }
-        const bool completed = !cancel_;
-        loaderDone_ = true;
-        // The screen goes on the main thread, never here: its end joins this thread.
-        NSRunLoop::performOnMainThread(
-            [self = std::move(keep), work = std::move(work), generation, completed]() {
-                if (!completed || generation != self->generation_)
-                    return;
-                for (const Completion& item : work) {
-                    auto found = self->content_.find(item.section);
-                    if (found != self->content_.end() && item.row < found->second.size())
-                        found->second[item.row] = item.copy;
-                }
-                if (UITableView* table = self->listTableView())
-                    table->reloadData();
-            },
-            false);
+        if (listTableView())
+            listTableView()->reloadData();
     });
     if (listTableView())
         listTableView()->reloadData();

@@ -6,16 +6,12 @@
 // stops the loader at its next record.
 #pragma once
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
+#include "app/aerodata/DetailsLoader.h"
 #include "app/aerodata/POISearchController.h"
 
 class POIListController : public POISearchController {
 public:
     POIListController(POISelectorPaneController& owner, const ActiveCountriesController& countries);
-    ~POIListController() override;
     // A new list without title.
     static Ref<POIListController> tempController(POISelectorPaneController& owner,
                                                  const ActiveCountriesController& countries);
@@ -28,7 +24,7 @@ public:
     // Opens the details of the row's record.
     void showDetails(const NSIndexPath* indexPath);
     // Whether a loader is at work (main thread).
-    bool isLoading() const noexcept { return loader_.joinable() && !loaderDone_.load(); }
+    bool isLoading() const noexcept { return loader_.isLoading(); }
 
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -38,13 +34,5 @@ public:
     void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
 
 private:
-    // Waits for the loader to end.
-    void stopLoader();
-
-    std::mutex detailsLock_;
-    std::atomic<bool> cancel_ {false};
-    std::atomic<bool> loaderDone_ {true};
-    // Which grouping the loader's copies belong to.
-    unsigned generation_ = 0;
-    std::thread loader_;
+    DetailsLoader loader_;
 };
