@@ -92,10 +92,8 @@ void POINearbyController::loadView()
 {
     const CGRect frame = defaultViewFrame();
     Ref<UIView> root = makeRef<UIView>(frame);
-    const double width = frame.size.width / static_cast<double>(kButtonCount);
     for (int i = 0; i < kButtonCount; ++i) {
         Ref<UIButton> toggle = UIButton::buttonWithType(UIButtonTypeRoundedRect);
-        toggle->setFrame(CGRectMake(i * width + 2, 4, width - 4, kButtonBarHeight - 8));
         toggle->setTitle(nsText(kButtons[i].title), UIControlStateNormal);
         UIButton* held = toggle.get();
         toggle->addTarget(this, [this, held](UIControl*) { sortWaypoints(held); }, UIControlEventTouchUpInside);
@@ -109,6 +107,15 @@ void POINearbyController::loadView()
     listTableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->addSubview(listTableView_);
     setView(root);
+    layOutButtons();
+}
+
+void POINearbyController::layOutButtons()
+{
+    // The buttons share the width the screen has now (a form sheet's, say).
+    const double width = view()->bounds().size.width / static_cast<double>(kButtonCount);
+    for (int i = 0; i < kButtonCount; ++i)
+        buttons_[static_cast<std::size_t>(i)]->setFrame(CGRectMake(i * width + 2, 4, width - 4, kButtonBarHeight - 8));
 }
 
 void POINearbyController::viewDidLoad()
@@ -123,6 +130,7 @@ void POINearbyController::viewDidLoad()
 void POINearbyController::viewDidAppear(bool animated)
 {
     UIViewController::viewDidAppear(animated);
+    layOutButtons();
     inputContent_ = MovingMapWaypoints::shared()->cachedNearbyWaypoints();
     Ref<NSObject> stored = NSUserDefaults::standardUserDefaults()->objectForKey(nsText(kNearbyTypesKey).get());
     auto* number = dynamic_cast<NSNumber*>(stored.get());

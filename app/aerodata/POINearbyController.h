@@ -68,6 +68,7 @@ public:
 
 private:
     const std::vector<Ref<NSMutableDictionary>>* band(long section) const;
+    void layOutButtons();
 
     POISelectorPaneController& owner_;
     const Units& units_;

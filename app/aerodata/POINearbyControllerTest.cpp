@@ -139,6 +139,10 @@ TEST_F(POINearbyControllerTest, TheFirstRunListsAerodromesAndNavaidsNearestFirst
     for (int i = 0; i < POINearbyController::kButtonCount; ++i)
         EXPECT_EQ(screen->button(static_cast<POINearbyController::Button>(i))->isSelected(), selected[i]) << i;
     EXPECT_EQ(storedFilter(), POINearbyController::kDefaultFilter);
+    // Every button fits the width the screen has.
+    const CGRect shown = screen->view()->bounds();
+    for (int i = 0; i < POINearbyController::kButtonCount; ++i)
+        EXPECT_LE(CGRectGetMaxX(screen->button(static_cast<POINearbyController::Button>(i))->frame()), CGRectGetMaxX(shown)) << i;
     EXPECT_EQ(bands(), (std::vector<std::string> {"0 - 9 nm: ODD AD2 AD", "10 - 19 nm: VOR", "80 - 89 nm: FAR"}));
     // The map's records are left as they were: the distance is in the list's copies.
     for (std::size_t i = 0; i < map.nearby->count(); ++i)
