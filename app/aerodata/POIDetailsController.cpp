@@ -84,6 +84,17 @@ std::string POIDetailsController::formattedFrequency(const NSObject* value)
     return text;
 }
 
+std::string POIDetailsController::elevationText(const NSDictionary* waypoint)
+{
+    if (!WaypointRecord::has(waypoint, "waypoint_elevation"))
+        return "-";
+    const Units& units = Units::sharedUnits();
+    const double shown = WaypointRecord::number(waypoint, "waypoint_elevation") * units.heightFactor() / kFeetPerMetre;
+    // Feet to metres and back is not exact in binary: 1000 ft would be cut to 999.
+    const double nudge = shown >= 0 ? 1e-6 : -1e-6;
+    return std::to_string(static_cast<int>(shown + nudge)) + " " + units.heightUnit();
+}
+
 void POIDetailsController::loadView()
 {
     const CGRect frame = defaultViewFrame();
@@ -218,13 +229,7 @@ Ref<UITableViewCell> POIDetailsController::waypointRow(UITableView* tableView)
     setTagText(cell.get(), kNameTag, WaypointRecord::text(record, "waypoint_name"));
     if (auto* symbol = dynamic_cast<UIImageView*>(cell->contentView()->viewWithTag(kSymbolTag)))
         symbol->setImage(owner_.symbolForWaypoint(record));
-    const Units& units = Units::sharedUnits();
-    setTagText(cell.get(), kElevationTag,
-               WaypointRecord::has(record, "waypoint_elevation")
-                   ? std::to_string(static_cast<int>(WaypointRecord::number(record, "waypoint_elevation") /
-                                                     kFeetPerMetre * units.heightFactor())) +
-                         " " + units.heightUnit()
-                   : "-");
+    setTagText(cell.get(), kElevationTag, elevationText(record));
     BaseAutoreleasePool pool;
     BaseString* position = CoordinatesManager::sharedManager()->formattedCoordinate(
         WaypointRecord::number(record, "waypoint_latitude"), WaypointRecord::number(record, "waypoint_longitude"),

@@ -36,6 +36,9 @@ public:
 
     // Completes the record and fills the frequency and runway lists.
     void loadDetails();
+    // The record's elevation (feet) in the user's height unit, cut to a whole
+    // number ("1411 ft"); "-" without one.
+    static std::string elevationText(const NSDictionary* waypoint);
     // "%.03f" of the value read in single precision ("121.500").
     static std::string formattedFrequency(const NSObject* value);
     // Toolbar: the waypoint becomes the selection; or the map pans to it.

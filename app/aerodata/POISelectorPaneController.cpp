@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/aerodata/ActiveCountriesController.h"
 #include "app/aerodata/CustomWaypointsController.h"
 #include "app/aerodata/MovingMapWaypoints.h"
+#include "app/aerodata/POINearbyController.h"
+#include "app/aerodata/POISearchController.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/common/Memory.h"
@@ -13,6 +16,7 @@
 #include "platform/foundation/PlatformClock.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIGraphics.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 
 POISelectorPaneController* POISelectorPaneController::sharedPOIDatabase()
@@ -35,10 +39,30 @@ POISelectorPaneController* POISelectorPaneController::presentPOISelectorPane()
     if (!root)
         return shared;
     const bool tablet = UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
-    shared->setModalPresentationStyle(tablet ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
+    UITabBarController* selector = POISelector();
+    selector->setModalPresentationStyle(tablet ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
     shared->modalController_ = root;
-    root->presentViewController(Ref<UIViewController>(shared), true);
+    root->presentViewController(Ref<UIViewController>(selector), true);
     return shared;
+}
+
+UITabBarController* POISelectorPaneController::POISelector()
+{
+    // Never destroyed: every opener shares it.
+    static UITabBarController* const selector = [] {
+        POISelectorPaneController* owner = sharedPOIDatabase();
+        auto nearby = makeRef<UINavigationController>(POINearbyController::tempController(*owner));
+        auto search = makeRef<UINavigationController>(
+            POISearchController::tempController(*owner, *ActiveCountriesController::sharedController()));
+        for (UINavigationController* stack : {nearby.get(), search.get()})
+            stack->navigationBar()->setBarStyle(UIBarStyleBlack);
+        auto* tabs = new UITabBarController();
+        tabs->retain();
+        tabs->setViewControllers({nearby, search});
+        tabs->setCustomizableViewControllers({});
+        return tabs;
+    }();
+    return selector;
 }
 
 void POISelectorPaneController::select(NSObject*)

@@ -23,6 +23,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIViewController.h"
 
 class POISelectorPaneController : public UIViewController,
@@ -51,9 +52,12 @@ public:
     // The databases the selector works on.
     WaypointDatabases* databases() const noexcept { return databases_.get(); }
 
-    // Shows the shared selector modally, animated, over the application's
-    // root screen (the tablet's main screen, as a form sheet; the phone's
-    // tab bar), which it records; answers the shared controller.
+    // The selector: a tab container of the nearby list and the search, each
+    // in its own navigation stack, made once over the shared owner.
+    static UITabBarController* POISelector();
+    // Shows the selector modally, animated, over the application's root
+    // screen (the tablet's main screen, as a form sheet; the phone's tab
+    // bar), which it records; answers the shared controller.
     static POISelectorPaneController* presentPOISelectorPane();
     // The one the selection is made for; not retained, and kept after the
     // selector closes.

@@ -13,6 +13,8 @@
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/WaypointCell.h"
 #include "app/aerodata/WaypointRecord.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITabBarController.h"
 #include "app/testing/ScreenHarness.h"
 #include "app/testing/SnapshotFolder.h"
 #include "pelindor/aerodata/ReferenceToolTestSupport.h"
@@ -410,9 +412,21 @@ TEST(POISelectorPaneTest, TheSelectorComesOverTheRootScreenAsAFormSheetOnATablet
         harness.show(root);
         POISelectorPaneController* shown = POISelectorPaneController::presentPOISelectorPane();
         EXPECT_EQ(shown, POISelectorPaneController::sharedPOIDatabase());
-        EXPECT_EQ(root->presentedViewController(), shown);
+        UITabBarController* selector = POISelectorPaneController::POISelector();
+        EXPECT_EQ(root->presentedViewController(), selector);
         EXPECT_EQ(shown->modalController(), root.get());
-        EXPECT_EQ(shown->modalPresentationStyle(), c.style);
+        EXPECT_EQ(selector->modalPresentationStyle(), c.style);
+        // Nearby first, then the search, each in a navigation stack of its own.
+        ASSERT_EQ(selector->viewControllers().size(), 2u);
+        auto* nearby = dynamic_cast<UINavigationController*>(selector->viewControllers()[0].get());
+        auto* search = dynamic_cast<UINavigationController*>(selector->viewControllers()[1].get());
+        ASSERT_NE(nearby, nullptr);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(nearby->viewControllers()[0]->title()->text(), "Nearby");
+        EXPECT_EQ(search->viewControllers()[0]->title()->text(), "Search");
+        EXPECT_TRUE(selector->customizableViewControllers().empty());
+        shown->cancel(nullptr);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
     }
 
 }

@@ -583,8 +583,8 @@ TEST_F(MainViewControllerTest, TheWaypointsButtonOpensTheSelectorForTheMap)
     POISelectorPaneController* selector = POISelectorPaneController::sharedPOIDatabase();
     EXPECT_EQ(selector->owner(), static_cast<POISelectorOwner*>(GPSView::sharedView()));
     ASSERT_NE(selector->modalController(), nullptr);
-    EXPECT_EQ(selector->modalController()->presentedViewController(), selector);
-    EXPECT_EQ(selector->modalPresentationStyle(), UIModalPresentationFormSheet);
+    EXPECT_EQ(selector->modalController()->presentedViewController(), POISelectorPaneController::POISelector());
+    EXPECT_EQ(POISelectorPaneController::POISelector()->modalPresentationStyle(), UIModalPresentationFormSheet);
     UIViewController* presenter = selector->modalController();
     selector->cancel(nullptr);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);

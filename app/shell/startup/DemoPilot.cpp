@@ -9,6 +9,8 @@
 #include "app/navplan/SetTimeController.h"
 #include "app/navplan/TimeController.h"
 #include "app/navplan/TimeLogFieldEditor.h"
+#include "app/aerodata/POINearbyController.h"
+#include "app/aerodata/POISelectorPaneController.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapPopupBubble.h"
 #include "app/map/MapState.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIViewSnapshot.h"
 #include "platform/ui/UIWindow.h"
 
@@ -136,7 +139,7 @@ void DemoPilot::check()
             step_ = visitsMap_ ? Step::nearbyAerodrome : Step::landing;
         break;
     case Step::nearbyAerodrome:
-        if (targetNearestAerodrome() && openTargetCard())
+        if (targetNearestAerodrome() && openTargetCard() && browseNearbyWaypoints())
             step_ = Step::landing;
         break;
     case Step::landing:
@@ -259,6 +262,28 @@ bool DemoPilot::openTargetCard()
     return picture("7-aerodrome-card") && closePopover(card, "aerodrome card");
 }
 
+bool DemoPilot::browseNearbyWaypoints()
+{
+    layOutScreen();
+    UIBarButtonItem* button = screen_->waypointsButton();
+    if (!button || !UIDriver::tap(button->customView()))
+        return fail("the waypoints button is not on screen or is covered");
+    UITabBarController* selector = POISelectorPaneController::POISelector();
+    if (!selector->presentingViewController())
+        return fail("the waypoints button opened no selector");
+    auto* stack = dynamic_cast<UINavigationController*>(selector->selectedViewController());
+    auto* nearby = stack ? dynamic_cast<POINearbyController*>(stack->topViewController()) : nullptr;
+    if (!nearby || !nearby->listTableView())
+        return fail("the selector does not open on its nearby list");
+    if (nearby->listTableView()->numberOfSections() == 0)
+        return fail("the selector's nearby list is empty in flight");
+    if (!picture("8-selector-nearby"))
+        return false;
+    if (!tapNavigationBar(stack, true) || selector->presentingViewController())
+        return fail("the selector's Close button did not close it");
+    return true;
+}
+
 bool DemoPilot::tapNavigationBar(UINavigationController* navigation, bool right)
 {
     layOutScreen();
@@ -326,7 +351,7 @@ bool DemoPilot::showLogbookRoot()
     }
     if (!listed)
         return fail("the logbook's root does not list the flight just flown");
-    if (!picture("8-logbook-root"))
+    if (!picture("9-logbook-root"))
         return false;
     if (!tapNavigationBar(navigation, false) || !timeLogOf(navigation))
         return fail("the logbook's back button did not return to the time log");

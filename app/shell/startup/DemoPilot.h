@@ -59,6 +59,9 @@ private:
     bool targetNearestAerodrome();
     // A tap on the target's symbol on the map; its card pictured and closed.
     bool openTargetCard();
+    // The waypoints button opens the selector on its nearby list, which lists
+    // aerodromes; its Close button closes it.
+    bool browseNearbyWaypoints();
     // A tap on the left (back) or right button of the navigation bar.
     bool tapNavigationBar(UINavigationController* navigation, bool right);
     // Has the time log's action sheet save the flight in the logbook, and

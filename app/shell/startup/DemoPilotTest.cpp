@@ -173,7 +173,7 @@ TEST_F(DemoPilotTest, EntersEachTimeAsTheFlightReachesItAndEndsWithTheFlightInTh
         EXPECT_LT(logged[i - 1], logged[i]) << "block off, take-off, landing, block on";
     EXPECT_FALSE(timeLog()->blockOffDate()) << "the time log starts a new flight";
     EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
-    for (const char* name : {"1-block-off", "2-take-off", "3-landing", "4-block-on", "5-logbook", "8-logbook-root"})
+    for (const char* name : {"1-block-off", "2-take-off", "3-landing", "4-block-on", "5-logbook", "9-logbook-root"})
         EXPECT_TRUE(std::filesystem::is_regular_file(snapshots + "/pilot-" + name + ".png")) << name;
 }
 

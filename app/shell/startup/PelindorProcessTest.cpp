@@ -309,8 +309,8 @@ TEST(PelindorProcessTest, TheDemoPilotLogsTheFlightFlownAndEndsTheProgram)
                                   &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("pelindor: flight logged\n"), std::string::npos) << output;
-    for (const char* name : {"1-block-off", "2-take-off", "6-nearby-target", "7-aerodrome-card", "3-landing",
-                             "4-block-on", "5-logbook", "8-logbook-root"})
+    for (const char* name : {"1-block-off", "2-take-off", "6-nearby-target", "7-aerodrome-card", "8-selector-nearby",
+                             "3-landing", "4-block-on", "5-logbook", "9-logbook-root"})
         EXPECT_TRUE(std::filesystem::is_regular_file(pictures + "/pilot-" + name + ".png")) << name;
     Ref<LogsController> logbook = makeRef<LogsController>();
     logbook->openDB();
