@@ -52,10 +52,11 @@ ElevationCompositionView::ElevationCompositionView(const AppContext& context, El
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     setContentMode(UIViewContentModeRedraw);
     const double scale = UIScreen::mainScreen()->scale();
-    composer_ = new ElevationComposer(sampler ? sampler : ElevationSampler::sharedSampler(), 320, 64,
-                                      static_cast<unsigned>(scale * 12));
     {
+        // The composer's settings observers hand out autoreleased objects.
         BaseAutoreleasePool pool;
+        composer_ = new ElevationComposer(sampler ? sampler : ElevationSampler::sharedSampler(), 320, 64,
+                                          static_cast<unsigned>(scale * 12));
         composer_->setAircraftImage(BaseImage::imageWithContentsOfFile(BaseString::fromLiteral("ACFT_SIDE@2x.png")));
         composer_->setAltitude(0);
         composer_->setTitle(BaseString::fromLiteral("-"));

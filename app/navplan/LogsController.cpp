@@ -690,13 +690,14 @@ void LogsController::viewWillAppear(bool animated)
 
 void LogsController::updateNavigationButton()
 {
-    Ref<LogsController> self(this);
+    // The buttons live in this screen's navigation item: a reference to the
+    // screen from their blocks would keep it alive for ever.
     if (selection())
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
-            UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->commitSelectedFlights(nullptr); }));
+            UIBarButtonSystemItemDone, [this](UIBarButtonItem*) { commitSelectedFlights(nullptr); }));
     else if (content_.isRoot() || (content_.controllerMonth() != 0 && content_.flightsThisMonth()->count() > 0))
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
-            UIBarButtonSystemItemEdit, [self](UIBarButtonItem*) { self->editFlights(nullptr); }));
+            UIBarButtonSystemItemEdit, [this](UIBarButtonItem*) { editFlights(nullptr); }));
     else
         navigationItem()->setRightBarButtonItem(nullptr);
 }
@@ -936,11 +937,10 @@ void LogsController::actionSheet_didDismissWithButtonIndex(UIActionSheet* action
         flightsOptionsSheet_.reset();
     if (actionSheet == sendByEmailSheet_.get())
         sendByEmailSheet_.reset();
-    Ref<LogsController> self(this);
     if (choice == "Delete log entry") {
         setEditing(true, true);
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::itemWithSystemItem(
-            UIBarButtonSystemItemDone, [self](UIBarButtonItem*) { self->editFlights(nullptr); }));
+            UIBarButtonSystemItemDone, [this](UIBarButtonItem*) { editFlights(nullptr); }));
     } else if (choice == "Add log entry") {
         addLogEntry();
     } else if (choice == "Send log by email") {
