@@ -197,6 +197,7 @@ void RecordedFlightsViewController::loadFlights()
     progressView_ = overlay.get();
     FlightRecorder* flights = recorder();
     Ref<RecordedFlightsViewController> screen(this);
+    ++loadsUnderway_;
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [screen, flights, overlay]() mutable {
         Ref<NSMutableDictionary> sections;
         Ref<NSMutableArray> titles;
@@ -206,6 +207,7 @@ void RecordedFlightsViewController::loadFlights()
         // move there and are let go there, never on this queue.
         dispatch_async(dispatch_get_main_queue(), [screen = std::move(screen), overlay = std::move(overlay),
                                                    sections, titles] {
+            --screen->loadsUnderway_;
             if (!sections || screen->progressView_.load() != overlay.get())
                 return;
             screen->sections_ = sections;

@@ -53,6 +53,8 @@ public:
     Ref<NSArray> flightsOfSection(long section) const;
     // The overlay of the load in progress; none when no load runs.
     UIProgressOverlay* progressView() const noexcept { return progressView_.load(); }
+    // Whether a load is still on its queue, stopped or not (main thread).
+    bool isLoading() const noexcept { return loadsUnderway_ > 0; }
 
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -95,4 +97,5 @@ private:
     // The overlay of the current load; a load whose overlay is no longer
     // this one stops. Retained while set.
     std::atomic<UIProgressOverlay*> progressView_ {nullptr};
+    int loadsUnderway_ = 0;
 };

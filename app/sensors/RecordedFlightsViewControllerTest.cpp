@@ -280,6 +280,8 @@ TEST_F(RecordedFlightsTest, LeavingWhileLoadingLeavesTheListsEmptyAndTheOverlayG
     run(0.5);
     EXPECT_EQ(screen->sectionsTitles()->count(), 0u);
     EXPECT_EQ(UIProgressOverlay::overlayForView(screen->view()), nullptr) << "the overlay is off the screen";
+    // The stopped load still reads the recorder (and the test's clock) until it hands back.
+    EXPECT_TRUE(runUntil([this] { return !screen->isLoading(); }));
 }
 
 }  // namespace
