@@ -68,7 +68,17 @@ void GeoGridCell::cancel()
     image_ = nullptr;
 }
 
-void GeoGridCell::setPixelRect(double x, double y, double width, double height) { pixelRect_ = {x, y, width, height}; }
+void GeoGridCell::setPixelRect(double x, double y, double width, double height)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    pixelRect_ = {x, y, width, height};
+}
+
+BaseRect GeoGridCell::pixelRect() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return pixelRect_;
+}
 
 void GeoGridCell::invalidateImage()
 {
@@ -98,8 +108,9 @@ BaseRect GeoGridCell::expandedGeoRect(double margin) const
 
 BasePoint GeoGridCell::pointForLatLon(double latitude, double longitude) const
 {
-    return {(longitude - geoRect_.x) / geoRect_.width * pixelRect_.width,
-            (latitude - geoRect_.y) / geoRect_.height * pixelRect_.height};
+    const BaseRect pixel = pixelRect();
+    return {(longitude - geoRect_.x) / geoRect_.width * pixel.width,
+            (latitude - geoRect_.y) / geoRect_.height * pixel.height};
 }
 
 void GeoGridCell::replaceList(BaseArray* list, BaseArray* items)
@@ -214,8 +225,9 @@ void GeoGridCell::render(BaseOperation* operation)
         BaseImage* drawn = new BaseImage();
         bool ready;
         if (hasItems()) {
-            ready = drawn->createContext(static_cast<int32_t>(std::ceil(pixelRect_.width)),
-                                         static_cast<int32_t>(std::ceil(pixelRect_.height)));
+            const BaseRect pixel = pixelRect();
+            ready = drawn->createContext(static_cast<int32_t>(std::ceil(pixel.width)),
+                                         static_cast<int32_t>(std::ceil(pixel.height)));
             if (ready)
                 drawItems(drawn->context(), operation);
         } else {

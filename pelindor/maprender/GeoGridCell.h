@@ -49,7 +49,9 @@ public:
     GeoGridManager* grid() const { return grid_; }
     BaseRect geoRect() const { return geoRect_; }
     void setGeoRect(const BaseRect& rect) { geoRect_ = rect; }
-    BaseRect pixelRect() const { return pixelRect_; }
+    // Moved by the main thread as the map pans, read by the worker that
+    // draws: both under the cell lock.
+    BaseRect pixelRect() const;
     double scale() const { return scale_; }
     void setScale(double scale) { scale_ = scale; }
     // The geographic rectangle grown by `margin` pixels at the cell's scale
