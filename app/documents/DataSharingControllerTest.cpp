@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 
 #include "app/documents/SyncServer.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
@@ -27,14 +29,7 @@ namespace {
 
 std::string fetch(const std::string& url)
 {
-    std::string body;
-    if (FILE* pipe = ::popen(("curl -s --max-time 5 '" + url + "'").c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            body += buffer;
-        ::pclose(pipe);
-    }
-    return body;
+    return ShellCommand::outputOf("curl -s --max-time 5 '" + url + "'");
 }
 
 // The status code and the "Allow" header of curl's request: with a body for
@@ -47,16 +42,13 @@ std::pair<std::string, std::string> ask(const std::string& method, const std::st
     else if (method != "GET")
         command += "-X " + method + " --data-binary 'uploaded bytes' ";
     std::string status, allow;
-    if (FILE* pipe = ::popen((command + "'" + url + "'").c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            const std::string text(line, std::strcspn(line, "\r\n"));
-            if (text.rfind("HTTP/", 0) == 0 && text.size() >= 12)
-                status = text.substr(9, 3);
-            else if (text.rfind("Allow: ", 0) == 0)
-                allow = text.substr(7);
-        }
-        ::pclose(pipe);
+    std::istringstream headers(ShellCommand::outputOf(command + "'" + url + "'"));
+    for (std::string line; std::getline(headers, line);) {
+        const std::string text = line.substr(0, line.find_first_of("\r\n"));
+        if (text.rfind("HTTP/", 0) == 0 && text.size() >= 12)
+            status = text.substr(9, 3);
+        else if (text.rfind("Allow: ", 0) == 0)
+            allow = text.substr(7);
     }
     return {status, allow};
 }

@@ -12,6 +12,7 @@
 #include "app/documents/DocumentBrowserFilesList.h"
 #include "app/documents/PDFReaderViewController.h"
 #include "app/documents/PDFTestFile.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/navdocs/DocumentsIndexTestSupport.h"
@@ -254,14 +255,7 @@ TEST_F(DocumentsBrowserTest, AStoredFolderRecordsItsAerodromeInAnIndexPropertyLi
     const std::string script = home.home.file("read.py");
     std::ofstream(script) << "import plistlib, sys\nd = plistlib.load(open(sys.argv[1], 'rb'))\n"
                              "print(d['waypoint_id'], d['waypoint_name'], d['waypoint_country'], sep='|')\n";
-    std::string output;
-    if (FILE* pipe = ::popen(("python3 '" + script + "' '" + folder + "/index.plist' 2>&1").c_str(), "r")) {
-        char buffer[256];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    EXPECT_EQ(output, "LSGG|Genève|Switzerland\n");
+    EXPECT_EQ(ShellCommand::outputOf("python3 '" + script + "' '" + folder + "/index.plist' 2>&1"), "LSGG|Genève|Switzerland\n");
 
     const std::string unknown = browser->userDocumentPath() + "/XXXX";
     std::filesystem::create_directories(unknown);

@@ -12,6 +12,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSString.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ const std::vector<PDFTestPage> kPages {
 };
 
 bool haveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t length;
-        while ((length = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, length);
-        ::pclose(pipe);
-    }
-    return output;
-}
 
 // A box as pdfinfo prints it for a page: "Page    2 MediaBox:   x1 y1 x2 y2".
 CGRect pdfinfoBox(const std::string& report, int page, const std::string& box)
@@ -91,7 +79,7 @@ TEST_F(PDFConverterTest, PageBoxesAreThoseThatPdfinfoReads)
 {
     if (!haveTool("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (Debian poppler-utils) is not installed";
-    const std::string report = run("pdfinfo -box -f 1 -l 3 '" + path + "'");
+    const std::string report = ShellCommand::outputOf("pdfinfo -box -f 1 -l 3 '" + path + "'");
     Ref<CGPDFDocument> pdf = CGPDFDocument::documentWithPath(path);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->numberOfPages(), 3u);
@@ -126,7 +114,7 @@ TEST_F(PDFConverterTest, PagePicturesMatchPdftoppmAtTheSameSize)
         const CGRect crop = pdf->page(static_cast<std::size_t>(c.page))->boxRect(kCGPDFCropBox);
         const auto cropWidth = static_cast<std::size_t>(std::lround(crop.size.width * c.height / crop.size.height));
         const std::string prefix = device.home() + "/reference";
-        run("pdftoppm -png -cropbox -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) +
+        ShellCommand::outputOf("pdftoppm -png -cropbox -f " + std::to_string(c.page) + " -l " + std::to_string(c.page) +
             " -scale-to-x " + std::to_string(cropWidth) + " -scale-to-y " + std::to_string(c.height) + " -singlefile '" +
             path + "' '" + prefix + "'");
         Raster reference;
@@ -177,7 +165,7 @@ TEST_F(PDFConverterTest, EveryPageBecomesAPictureAndEveryPageAfterTheFirstAOnePa
             std::string path, size;
         } expected[] = {{pages[0], "842 x 595 pts (A4)"}, {pages[1], "600 x 800 pts"}};
         for (const Expected& e : expected) {
-            const std::string report = run("pdfinfo '" + e.path + "'");
+            const std::string report = ShellCommand::outputOf("pdfinfo '" + e.path + "'");
             EXPECT_EQ(pdfinfoField(report, "Pages"), "1") << report;
             EXPECT_EQ(pdfinfoField(report, "Page size"), e.size) << report;
         }

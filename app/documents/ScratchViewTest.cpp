@@ -9,6 +9,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/ViewTestSupport.h"
@@ -123,12 +124,9 @@ TEST_F(ScratchViewTest, HidingSavesTheBoardAsAPropertyListOfStrokesThatComesBack
     if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
         const std::string command = "python3 -c \"import plistlib, struct, sys; s = plistlib.load(open(sys.argv[1], 'rb')); "
                                     "print(len(s), struct.unpack('<6f', s[0]))\" " + file + " 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_TRUE(pipe);
-        char output[256] = {};
-        const std::size_t length = std::fread(output, 1, sizeof output - 1, pipe);
-        EXPECT_EQ(::pclose(pipe), 0);
-        EXPECT_EQ(std::string(output, length), "1 (100.0, 300.0, 300.0, 400.0, 300.0, 400.0)\n");
+        const ShellCommand read = ShellCommand::run(command);
+        EXPECT_EQ(read.status, 0) << read.output;
+        EXPECT_EQ(read.output, "1 (100.0, 300.0, 300.0, 400.0, 300.0, 400.0)\n");
     }
 
     // Shown again, the board reads its strokes back.

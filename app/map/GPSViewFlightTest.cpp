@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "app/map/MapViewTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "platform/location/LocationSource.h"
+#include "platform/testing/ShellCommand.h"
 #include "tools/flight/FlightSimulator.h"
 
 namespace {
@@ -130,9 +130,8 @@ double geodesic(double latitude1, double longitude1, double latitude2, double lo
     char command[256];
     std::snprintf(command, sizeof command, "echo %.9f %.9f %.9f %.9f | GeodSolve -i -p 6", latitude1, longitude1,
                   latitude2, longitude2);
-    std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command, "r"), pclose);
     double azimuth1 = 0, azimuth2 = 0, metres = -1;
-    if (!out || std::fscanf(out.get(), "%lf %lf %lf", &azimuth1, &azimuth2, &metres) != 3)
+    if (std::sscanf(ShellCommand::outputOf(command).c_str(), "%lf %lf %lf", &azimuth1, &azimuth2, &metres) != 3)
         return -1;
     return metres;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIDriver.h"
 
 namespace {
@@ -468,12 +470,9 @@ std::vector<double> solve(const std::string& tool, double radius, const std::str
     std::snprintf(sphere, sizeof sphere, " -e %.6f 0 -p 12 ", radius);
     const std::string command = "echo " + input + " | " + tool + sphere + arguments;
     std::vector<double> numbers;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        double value = 0;
-        while (std::fscanf(pipe, "%lf", &value) == 1)
-            numbers.push_back(value);
-        ::pclose(pipe);
-    }
+    std::istringstream output(ShellCommand::outputOf(command));
+    for (double value = 0; output >> value;)
+        numbers.push_back(value);
     return numbers;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/NSStringText.h"
 #include "platform/ui/UIDriver.h"
@@ -380,14 +381,10 @@ TEST_F(WaypointOverlayControllerTest, TwilightAgreesWithAstralInFourTimeZones)
         for (const Aerodrome& a : aerodromes)
             input << day << " " << a.latitude << " " << a.longitude << " " << a.zone << "\n";
     std::ofstream(folder.file("input.txt")) << input.str();
-    std::string answers;
-    if (FILE* pipe = ::popen(("/usr/bin/python3 " + folder.file("twilight.py") + " < " + folder.file("input.txt")).c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            answers += buffer;
-        EXPECT_EQ(::pclose(pipe), 0) << answers;
-    }
-    std::istringstream lines(answers);
+    const ShellCommand oracle =
+        ShellCommand::run("/usr/bin/python3 " + folder.file("twilight.py") + " < " + folder.file("input.txt"));
+    EXPECT_EQ(oracle.status, 0) << oracle.output;
+    std::istringstream lines(oracle.output);
     BaseDate::setClock(fixedClock);
     for (const auto& [day, noon] : days) {
         fixedNow = noon;

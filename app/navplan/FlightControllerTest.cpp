@@ -21,6 +21,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
@@ -306,13 +307,9 @@ assert state['checklistPath'] == 'Checklists/DR400.json'
 assert 'checklistState' not in state and 'emergencychecklistState' not in state
 print('ok')
 )");
-    const std::string command = "python3 " + script + " " + statePath() + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char output[4096] = {};
-    const std::size_t length = std::fread(output, 1, sizeof output - 1, pipe);
-    EXPECT_EQ(::pclose(pipe), 0) << std::string(output, length);
-    EXPECT_EQ(std::string(output, length), "ok\n");
+    const ShellCommand read = ShellCommand::run("python3 " + script + " " + statePath() + " 2>&1");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "ok\n");
 }
 
 TEST_F(FlightControllerTest, ATruncatedStateRestoresNothingAndStaysUntilTheFlightChanges)

@@ -17,6 +17,7 @@
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSStringFromText.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -28,26 +29,6 @@ constexpr double kMarch31Late = 1364772600;
 constexpr double kApril5 = 1365154200;
 
 const std::string kAwkwardRemark = "Tab\there, line\nbreak, CR\rend, back\\slash, <b> & \"Zürich – 東京\", pilot's";
-
-struct Command {
-    int status;
-    std::string output;
-};
-
-// The paths of these tests hold no quote of the shell's.
-Command runCommand(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 std::string hexOf(const std::string& text)
 {
@@ -166,7 +147,7 @@ TEST_F(LogbookExchangeTest, MonthFilesReadByPythonsCsvGiveTheStoredRecordsBack)
                                          "        print(len(fields), '|'.join(v.encode().hex() for v in fields))\n");
     const std::string marchFile = writeFile("march.txt", textOf(logbook->virtualItemForID(nsString("2013-03").get()).get()));
     const std::string aprilFile = writeFile("april.txt", textOf(logbook->virtualItemForID(nsString("2013-04").get()).get()));
-    const Command read = runCommand("python3 '" + script + "' '" + marchFile + "' '" + aprilFile + "'");
+    const ShellCommand read = ShellCommand::run("python3 '" + script + "' '" + marchFile + "' '" + aprilFile + "'");
     ASSERT_EQ(read.status, 0) << read.output;
 
     const auto line = [](std::vector<std::string> fields) {
@@ -344,7 +325,7 @@ TEST_F(LogbookExchangeTest, TheMailBodyReadByHtmlParserHasThirteenEscapedCellsAR
                                          "p.feed(open(sys.argv[1], encoding='utf-8', newline='').read())\n"
                                          "for row in p.rows:\n"
                                          "    print(len(row), row[12].encode().hex())\n");
-    const Command read = runCommand("python3 '" + script + "' '" + html + "'");
+    const ShellCommand read = ShellCommand::run("python3 '" + script + "' '" + html + "'");
     ASSERT_EQ(read.status, 0) << read.output;
     // Newest first: the April flight, then the March one.
     EXPECT_EQ(read.output, "13 " + hexOf("Remarks") + "\n13 " + hexOf("<script>&amp;</script>") + "\n13 " +

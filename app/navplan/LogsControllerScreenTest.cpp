@@ -19,6 +19,7 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/mail/MFMailComposeViewController.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationItem.h"
@@ -206,14 +207,9 @@ TEST_F(LogsControllerScreenTest, SelectedFlightsAreMailedAndTheSelectionEnds)
                              "        text = part.get_payload(decode=True).decode('utf-8')\n"
                              "        rows = list(csv.reader(io.StringIO(text, newline=''), dialect='excel-tab'))\n"
                              "        print(part.get_filename(), len(rows), rows[1][0], rows[1][1], rows[2][1])\n";
-    FILE* pipe = popen(("python3 '" + script + "' '" + mails[0] + "' 2>&1").c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buffer[512];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, read);
-    EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_EQ(output, "Pelindor flight log\nFlight Logs.txt 3 2026/03/10 F-HXYZ F-GABC\n");
+    const ShellCommand read = ShellCommand::run("python3 '" + script + "' '" + mails[0] + "' 2>&1");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "Pelindor flight log\nFlight Logs.txt 3 2026/03/10 F-HXYZ F-GABC\n");
 }
 
 }  // namespace

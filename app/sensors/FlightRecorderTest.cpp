@@ -20,6 +20,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/testing/CapturingDiagnostics.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
@@ -53,26 +54,6 @@ std::vector<std::string> textsOf(const NSArray* array)
     for (std::size_t i = 0; i < array->count(); ++i)
         texts.push_back(array->objectAtIndex(i)->description());
     return texts;
-}
-
-struct Command {
-    int status;
-    std::string output;
-};
-
-// The paths of these tests hold no quote of the shell's.
-Command run(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 bool installed(const char* tool)
@@ -425,7 +406,7 @@ TEST_F(FlightRecorderTest, GPSBabelReadsTheSamePointsBackFromTheKML)
     record(*recorder, fixes);
     const std::string kmlPath = folder.file("flight.kml"), csvPath = folder.file("flight.csv");
     TemporaryFolder::write(kmlPath, kmlOf(*recorder, kStartID));
-    const Command babel = run("gpsbabel -t -i kml -f " + kmlPath + " -o unicsv -F " + csvPath);
+    const ShellCommand babel = ShellCommand::run("gpsbabel -t -i kml -f " + kmlPath + " -o unicsv -F " + csvPath);
     ASSERT_EQ(babel.status, 0) << babel.output;
 
     // unicsv: a header naming the columns, then one line per track point.
@@ -475,7 +456,7 @@ TEST_F(FlightRecorderTest, TheSQLiteToolReadsTheDatabaseTheRecorderWrites)
         recorder->manualStart();
         record(*recorder, kThreeFixes);
     }
-    const Command tool = run("sqlite3 -separator '|' " + path +
+    const ShellCommand tool = ShellCommand::run("sqlite3 -separator '|' " + path +
                              " \"SELECT flight_id, count(*), min(timestamp), max(altitude) FROM flightrecorder "
                              "GROUP BY flight_id; SELECT name FROM sqlite_master WHERE type='index' ORDER BY name;\"");
     ASSERT_EQ(tool.status, 0) << tool.output;

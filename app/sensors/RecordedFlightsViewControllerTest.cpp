@@ -17,6 +17,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSStringFromText.h"
 #include "platform/mail/MFMailComposeViewController.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIActionSheet.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIProgressOverlay.h"
@@ -28,26 +29,6 @@
 namespace {
 
 std::string textOf(const NSString* text) { return text ? text->text() : "<none>"; }
-
-struct Command {
-    int status;
-    std::string output;
-};
-
-// The paths of these tests hold no quote of the shell's.
-Command runCommand(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    std::size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, read);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 bool installed(const char* tool)
 {
@@ -110,7 +91,7 @@ protected:
         ASSERT_FALSE(sheets.empty());
         EXPECT_EQ(textOf(sheets.back()->title()), "Choose an action :");
         sheets.back()->tapButtonAtIndex(button);
-        run(0.1);
+        ShellCommand::run(0.1);
     }
 
     ScreenHarness harness {UIDeviceProfile::phone(), &device};
@@ -189,7 +170,7 @@ TEST_F(RecordedFlightsTest, AMailedFlightCarriesItsKmlUnderANameWithoutASlash)
                              "        open(sys.argv[2], 'wb').write(part.get_payload(decode=True))\n"
                              "    elif part.get_content_type() == 'text/plain':\n"
                              "        print('body:', part.get_payload(decode=True).decode())\n";
-    const Command read = runCommand("python3 " + script + " '" + mails[0] + "' '" + kml + "'");
+    const ShellCommand read = ShellCommand::run("python3 " + script + " '" + mails[0] + "' '" + kml + "'");
     ASSERT_EQ(read.status, 0) << read.output;
     EXPECT_NE(read.output.find("subject: Pelindor recorded flight \"2013-5-4 9:5 n/a-n/a, 00:10\""), std::string::npos)
         << read.output;
@@ -199,12 +180,12 @@ TEST_F(RecordedFlightsTest, AMailedFlightCarriesItsKmlUnderANameWithoutASlash)
     EXPECT_NE(read.output.find("body: Flight recorded by Pelindor Pro 5 for iOS"), std::string::npos) << read.output;
 
     if (installed("ogrinfo")) {
-        const Command layers = runCommand("ogrinfo -ro -al -so '" + kml + "'");
+        const ShellCommand layers = ShellCommand::run("ogrinfo -ro -al -so '" + kml + "'");
         ASSERT_EQ(layers.status, 0) << layers.output;
         EXPECT_NE(layers.output.find("Feature Count: 3"), std::string::npos) << layers.output;
     } else {
-        const Command points =
-            runCommand("python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse(sys.argv[1]); "
+        const ShellCommand points =
+            ShellCommand::run("python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse(sys.argv[1]); "
                 "print(len(t.getroot().findall('.//{http://www.opengis.net/kml/2.2}Placemark')))\" '" + kml + "'");
         ASSERT_EQ(points.status, 0) << points.output;
         EXPECT_EQ(points.output, "3\n");
@@ -258,7 +239,7 @@ TEST_F(RecordedFlightsTest, ADeletedFlightLeavesTheList)
     screen->tableView_commitEditingStyle(screen->tableView(), UITableViewCellEditingStyleDelete,
                                          NSIndexPath::indexPathForRow(0, 0).get());
     ASSERT_TRUE(runUntil([this] { return !screen->progressView(); }));
-    run(0.5);
+    ShellCommand::run(0.5);
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(cellText(0, 0, true), "May 6 - 9:05 utc");
     EXPECT_EQ(recorder->availableFlights()->count(), 1u);
@@ -277,7 +258,7 @@ TEST_F(RecordedFlightsTest, LeavingWhileLoadingLeavesTheListsEmptyAndTheOverlayG
     EXPECT_EQ(textOf(overlay->labelText()), "Loading flights…");
     navigation->pushViewController(makeRef<UIViewController>(), false);
     EXPECT_EQ(screen->progressView(), nullptr);
-    run(0.5);
+    ShellCommand::run(0.5);
     EXPECT_EQ(screen->sectionsTitles()->count(), 0u);
     EXPECT_EQ(UIProgressOverlay::overlayForView(screen->view()), nullptr) << "the overlay is off the screen";
     // The stopped load still reads the recorder (and the test's clock) until it hands back.

@@ -13,6 +13,7 @@
 #include "app/shell/ShellScreensTestSupport.h"
 #include "app/store/DeviceDiagnostic.h"
 #include "platform/mail/MFMailComposeViewController.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIAlertView.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/device/BaseDeviceIdentifier.h"
@@ -50,15 +51,7 @@ protected:
         for (const std::string& word : forbidden)
             list << word << "\n";
         list.close();
-        const std::string command = "python3 '" + script + "' '" + path + "' '" + words + "'";
-        std::string output;
-        if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                output += buffer;
-            ::pclose(pipe);
-        }
-        return output;
+        return ShellCommand::outputOf("python3 '" + script + "' '" + path + "' '" + words + "' 2>&1");
     }
 
     // The user asks for the report and answers the warning with `button`.

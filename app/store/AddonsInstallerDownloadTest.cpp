@@ -13,6 +13,7 @@
 #include "pelindor/store/PackageTestSupport.h"
 #include "pelindor/store/StoreTestSupport.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/client/BaseCurlDownloadQueue.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -39,7 +40,7 @@ const char kAlert[] =
 // The sqlite3 tool's answer to a query on a database file, without the final new line.
 std::string sqlite(const std::string& database, const std::string& query)
 {
-    std::string output = commandOutput("sqlite3 '" + database + "' '" + query + "' 2>/dev/null");
+    std::string output = ShellCommand::outputOf("sqlite3 '" + database + "' '" + query + "' 2>/dev/null");
     if (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;

@@ -10,6 +10,7 @@
 #include "app/store/BuiltInDatabaseTestSupport.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/notification/NotificationCenter.h"
@@ -80,7 +81,7 @@ TEST_F(AddonsInstallerTest, ANewerBakeReplacesTheInstalledCopyBetweenTheNotifica
                                                  "mdb_loaded_reload_all_sources:shipped"}));
     EXPECT_EQ(AddonsInstaller::bakeTimestamp(installed()), 200);
     // The copy is a database that the sqlite3 tool reads.
-    EXPECT_EQ(commandOutput("sqlite3 '" + installed() + "' 'SELECT timestamp FROM bake'"), "200\n");
+    EXPECT_EQ(ShellCommand::outputOf("sqlite3 '" + installed() + "' 'SELECT timestamp FROM bake'"), "200\n");
 
     struct Case {
         long long shipped, installed;

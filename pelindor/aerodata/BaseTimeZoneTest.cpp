@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "pelindor/aerodata/CalendarTestSupport.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseRef.h"
@@ -196,13 +197,7 @@ TEST_F(BaseTimeZoneTest, AgreesWithTheCLibraryOnEveryZone)
         for (const std::string& zone : zones)
             input << zone << "\n";
     }
-    FILE* output = popen(("/usr/bin/python3 '" + base + ".py' '" + base + ".txt'").c_str(), "r");
-    ASSERT_NE(output, nullptr);
-    std::string answers;
-    char chunk[4096];
-    while (size_t length = std::fread(chunk, 1, sizeof chunk, output))
-        answers.append(chunk, length);
-    pclose(output);
+    const std::string answers = ShellCommand::outputOf("/usr/bin/python3 '" + base + ".py' '" + base + ".txt'");
     std::remove((base + ".py").c_str());
     std::remove((base + ".txt").c_str());
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/ShellCommand.h"
+
 inline bool referenceToolInstalled(const std::string& tool)
 {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -43,20 +45,9 @@ inline std::vector<std::string> runReferenceTool(const std::string& command, con
             input << line << '\n';
     }
     std::vector<std::string> output;
-    FILE* pipe = popen((command + " < " + path).c_str(), "r");
-    if (!pipe)
-        return {};
-    std::array<char, 512> buffer {};
-    std::string current;
-    while (fgets(buffer.data(), int(buffer.size()), pipe)) {
-        current += buffer.data();
-        if (!current.empty() && current.back() == '\n') {
-            current.pop_back();
-            output.push_back(current);
-            current.clear();
-        }
-    }
-    pclose(pipe);
+    std::istringstream text(ShellCommand::outputOf(command + " < " + path));
+    for (std::string line; std::getline(text, line);)
+        output.push_back(line);
     return output;
 }
 

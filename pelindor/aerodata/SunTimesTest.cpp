@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pelindor/aerodata/CalendarTestSupport.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDate.h"
 #include "qlx/core/BaseRef.h"
@@ -186,13 +187,7 @@ TEST(SunTimesReferenceTest, AgreesWithAstral)
     file = std::fopen(scriptPath.c_str(), "w");
     std::fputs(script, file);
     std::fclose(file);
-    FILE* output = popen(("/usr/bin/python3 " + scriptPath + " < " + inputPath).c_str(), "r");
-    ASSERT_NE(output, nullptr);
-    std::string answers;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, output))
-        answers += buffer;
-    pclose(output);
+    const std::string answers = ShellCommand::outputOf("/usr/bin/python3 " + scriptPath + " < " + inputPath);
     std::remove(inputPath.c_str());
     std::remove(scriptPath.c_str());
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pelindor/maprender/BasePackage.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -457,18 +458,6 @@ std::string sqliteTool()
     return "";
 }
 
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return output;
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe.get())) > 0;)
-        output.append(block, n);
-    return output;
-}
-
 TEST_F(BasePackageTest, TheSqliteToolReadsTheSideFileAndTheScannedDatabase)
 {
     const std::string tool = sqliteTool();
@@ -478,12 +467,12 @@ TEST_F(BasePackageTest, TheSqliteToolReadsTheSideFileAndTheScannedDatabase)
     BaseRef<BasePackage> scanned = open(writePackage("none.hpk", Mode::none));
     ASSERT_NE(scanned->indexDatabasePath(), nullptr);
     for (const std::string& database : {HpkWriter::sideFilePath(sidePath), textOf(scanned->indexDatabasePath())}) {
-        const std::string rows = commandOutput(
+        const std::string rows = ShellCommand::outputOf(
             "'" + tool + "' -separator '|' '" + database +
             "' \"SELECT filepath, fa_size FROM files WHERE filepath LIKE '%''%' OR filepath='/credit.txt' "
             "ORDER BY filepath;\" 2>&1");
         EXPECT_EQ(rows, "/7/47/pilot's notes.txt|19\n/credit.txt|38\n") << database;
-        EXPECT_EQ(commandOutput("'" + tool + "' '" + database + "' 'SELECT count(*) FROM files;' 2>&1"),
+        EXPECT_EQ(ShellCommand::outputOf("'" + tool + "' '" + database + "' 'SELECT count(*) FROM files;' 2>&1"),
                   std::to_string(storedFiles().size()) + "\n")
             << database;
     }

@@ -1,6 +1,7 @@
 #include "pelindor/maprender/TileDecoder.h"
 
 #include "platform/testing/PixelProbe.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/draw/BaseImage.h"
@@ -31,17 +32,6 @@ protected:
 
     std::string file(const std::string& name) const { return "'" + folder_.file(name) + "'"; }
     static int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-    static std::string output(const std::string& command)
-    {
-        std::string text;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char chunk[4096];
-            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-                text.append(chunk, n);
-            ::pclose(pipe);
-        }
-        return text;
-    }
     // The file's bytes in a new buffer owned by the pool.
     BaseBuffer* bytesOf(const std::string& name) const
     {
@@ -99,7 +89,7 @@ TEST_F(TileDecoderTest, EveryKindOfPictureDecodesToImageMagicksPixelsPremultipli
             options.resize(space);
         }
         ASSERT_EQ(run("convert " + file("source.miff") + " " + options + " " + target), 0);
-        const std::string reference = output("convert " + file(c.name) + " -colorspace sRGB -depth 8 rgba:-");
+        const std::string reference = ShellCommand::outputOf("convert " + file(c.name) + " -colorspace sRGB -depth 8 rgba:-");
         ASSERT_EQ(reference.size(), 24u * 16 * 4);
 
         for (const bool flip : {false, true}) {

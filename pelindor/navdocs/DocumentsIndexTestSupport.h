@@ -19,6 +19,7 @@
 
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
 #include "pelindor/aerodata/WaypointsLoader.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseRef.h"
@@ -45,16 +46,7 @@ inline bool sqliteToolInstalled() { return std::system("command -v sqlite3 >/dev
 // paths and SQL hold no single quote.
 inline std::string sqlite(const std::string& database, const std::string& sql)
 {
-    const std::string command = "sqlite3 -readonly '" + database + "' '" + sql + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return "popen failed";
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    return ShellCommand::outputOf("sqlite3 -readonly '" + database + "' '" + sql + "' 2>&1");
 }
 
 // A small file whose name ends as a PDF's does (its content is not read).

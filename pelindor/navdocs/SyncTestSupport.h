@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/ShellCommand.h"
+
 inline bool commandInstalled(const std::string& tool)
 {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -29,14 +31,7 @@ inline bool commandInstalled(const std::string& tool)
 // lines, columns joined by "|"), the last newline cut.
 inline std::string sqliteAnswer(const std::string& database, const std::string& sql)
 {
-    const std::string command = "sqlite3 -readonly '" + database + "' \"" + sql + "\" 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 512> buffer {};
-        while (fgets(buffer.data(), int(buffer.size()), pipe))
-            output += buffer.data();
-        pclose(pipe);
-    }
+    std::string output = ShellCommand::outputOf("sqlite3 -readonly '" + database + "' \"" + sql + "\" 2>&1");
     if (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/ShellCommand.h"
 
 namespace gdl90test {
 
@@ -31,14 +34,12 @@ inline std::optional<std::vector<uint16_t>> pythonCrcs(const std::vector<std::ve
         }
     }
     command += " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return std::nullopt;
+    const ShellCommand python = ShellCommand::run(command);
     std::vector<uint16_t> crcs;
-    unsigned value = 0;
-    while (std::fscanf(pipe, "%u", &value) == 1)
+    std::istringstream output(python.output);
+    for (unsigned value = 0; output >> value;)
         crcs.push_back(static_cast<uint16_t>(value));
-    if (pclose(pipe) != 0 || crcs.size() != messages.size())
+    if (!python.succeeded() || crcs.size() != messages.size())
         return std::nullopt;
     return crcs;
 }

@@ -15,6 +15,7 @@
 #include "pelindor/store/MapPackage.h"
 #include "pelindor/store/PackageTestSupport.h"
 #include "platform/testing/CapturingDiagnostics.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/core/BaseAutoreleasePool.h"
@@ -395,7 +396,7 @@ TEST_F(MapPackageTest, TheSqliteToolReadsTheDatabase)
     writer.addFile("7", "t.png", "tile");
     (void)install(packageFile("m.hpk", writer.bytes()));
     const std::string output =
-        commandOutput("sqlite3 '" + database() + "' \"SELECT package_id, subpackage_id, tile_id FROM registeredtiles\"");
+        ShellCommand::outputOf("sqlite3 '" + database() + "' \"SELECT package_id, subpackage_id, tile_id FROM registeredtiles\"");
     EXPECT_EQ(output, "Pilot's maps|Sub|/Pilot's maps/7/t.png\n");
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseNumber.h"
@@ -98,19 +99,8 @@ inline std::set<std::string> treeBelow(const std::string& folder)
     return paths;
 }
 
-// What the shell command writes on its standard output.
-inline std::string commandOutput(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string output;
-    char block[4096];
-    for (std::size_t count; pipe && (count = std::fread(block, 1, sizeof block, pipe.get())) > 0;)
-        output.append(block, count);
-    return output;
-}
-
 // The file's MD5 as md5sum, an outside check, prints it: lower-case hex.
 inline std::string md5sum(const std::string& file)
 {
-    return commandOutput("md5sum '" + file + "'").substr(0, 32);
+    return ShellCommand::outputOf("md5sum '" + file + "'").substr(0, 32);
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/testing/TemporaryFolder.h"
 
 namespace {
@@ -42,14 +43,7 @@ Ref<NSDictionary> sample()
 
 std::string pythonOutput(const std::string& script, const std::string& path)
 {
-    std::string output;
-    if (FILE* pipe = ::popen(("python3 '" + script + "' '" + path + "' 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return output;
+    return ShellCommand::outputOf("python3 '" + script + "' '" + path + "' 2>&1");
 }
 
 bool pythonInstalled() { return std::system("python3 -c 'import plistlib' >/dev/null 2>&1") == 0; }

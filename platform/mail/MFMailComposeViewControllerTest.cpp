@@ -9,6 +9,7 @@
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 #include "platform/ui/UIDevice.h"
 
 namespace {
@@ -44,14 +45,7 @@ protected:
     {
         const std::string script = device.root() + "/reader.py";
         std::ofstream(script) << kReader;
-        std::string output;
-        if (FILE* pipe = ::popen(("python3 '" + script + "' '" + path + "' 2>&1").c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe))
-                output += buffer;
-            ::pclose(pipe);
-        }
-        return output;
+        return ShellCommand::outputOf("python3 '" + script + "' '" + path + "' 2>&1");
     }
 
     TemporaryDevice device;

@@ -2,18 +2,15 @@
 // oracle for a test (header only): its standard output and exit status.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/testing/BuildFolders.h"
+#include "platform/testing/ShellCommand.h"
 
 class PythonOracle {
 public:
-    struct Answer {
-        std::string output;
-        int status = -1;  // pclose's status; 0 when the script succeeded
-    };
+    using Answer = ShellCommand;
 
     // Whether python3 can import the module (a test skips without it).
     static bool hasModule(const std::string& module)
@@ -25,11 +22,11 @@ public:
     // with that file as its standard input.
     static Answer runWithArgument(const std::string& script, const std::string& file)
     {
-        return run(command(script) + " '" + file + "'");
+        return ShellCommand::run(command(script) + " '" + file + "'");
     }
     static Answer runWithInput(const std::string& script, const std::string& file)
     {
-        return run(command(script) + " < '" + file + "'");
+        return ShellCommand::run(command(script) + " < '" + file + "'");
     }
 
 private:
@@ -38,16 +35,5 @@ private:
     static std::string command(const std::string& script)
     {
         return std::string(kPython) + " '" + (BuildFolders::source() / script).string() + "'";
-    }
-    static Answer run(const std::string& command)
-    {
-        Answer answer;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[4096];
-            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                answer.output.append(buffer, n);
-            answer.status = ::pclose(pipe);
-        }
-        return answer;
     }
 };

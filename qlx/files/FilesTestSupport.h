@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/testing/BaseStringText.h"
@@ -55,14 +56,7 @@ inline std::vector<std::string> stagingFilesOf(const std::string& path)
 // The standard output of a shell command run in the "C" locale.
 inline std::string commandOutput(const std::string& command)
 {
-    std::string output;
-    if (FILE* pipe = ::popen(("LC_ALL=C " + command).c_str(), "r")) {
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            output.append(chunk, n);
-        ::pclose(pipe);
-    }
-    return output;
+    return ShellCommand::outputOf("LC_ALL=C " + command);
 }
 
 // The lines of a text as a set.

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/testing/BuildFolders.h"
+#include "platform/testing/ShellCommand.h"
 #include "qlx/remote/BaseEnvironment.h"
 #include "qlx/remote/BaseValidator.h"
 #include "qlx/remote/RemoteTestSupport.h"
@@ -91,25 +93,17 @@ std::vector<bool> oracleAnswers(const std::string& folder, std::string& skip)
     }
     const std::string command = "/usr/bin/python3 " + BuildFolders::source().string() +
                                 "/qlx/remote/testdata/draft3_oracle.py " + casesFile + " 2>&1";
+    const ShellCommand oracle = ShellCommand::run(command);
     std::vector<bool> answers;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        skip = "python3 cannot be started";
-        return answers;
-    }
-    char line[256];
-    std::string output;
-    while (std::fgets(line, sizeof line, pipe)) {
-        output += line;
-        if (line[0] == '0' || line[0] == '1')
+    std::istringstream lines(oracle.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && (line[0] == '0' || line[0] == '1'))
             answers.push_back(line[0] == '1');
-    }
-    const int status = ::pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+    if (oracle.status == 3) {
         skip = "Debian's python3-jsonschema is not installed (scripts/setup installs it)";
         answers.clear();
-    } else if (status != 0) {
-        ADD_FAILURE() << "the oracle failed: " << output;
+    } else if (!oracle.succeeded()) {
+        ADD_FAILURE() << "the oracle failed: " << oracle.output;
         answers.clear();
     }
     return answers;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/ShellCommand.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/io/IOTestSupport.h"
 #include "qlx/sql/SQLDatabaseHandle.h"
@@ -60,10 +61,7 @@ inline bool pathExists(const std::string& path)
 }
 
 // The command-line tool of the encryption extension, run on one database.
-struct ToolResult {
-    int status;
-    std::string output;
-};
+using ToolResult = ShellCommand;
 
 inline bool toolInstalled()
 {
@@ -73,16 +71,7 @@ inline bool toolInstalled()
 inline ToolResult runTool(const std::string& database, const std::string& sql)
 {
     // The paths and SQL of the tests hold no quote of the shell's.
-    const std::string command = "sqlcipher '" + database + "' \"" + sql + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    char buffer[256];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return ShellCommand::run("sqlcipher '" + database + "' \"" + sql + "\" 2>&1");
 }
 
 // The statement that keys the tool's connection with a raw hexadecimal key.

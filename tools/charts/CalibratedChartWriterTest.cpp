@@ -1,3 +1,4 @@
+#include "platform/testing/ShellCommand.h"
 #include "tools/charts/CalibratedChartWriter.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,9 @@ double number(const NSDictionary* dictionary, const char* key)
 
 std::string run(const std::string& folder)
 {
-    const std::string command = std::string(CHARTS_TOOL) + " '" + folder + "' 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    return output;
+    const ShellCommand tool = ShellCommand::run(std::string(CHARTS_TOOL) + " '" + folder + "' 2>&1");
+    EXPECT_EQ(tool.status, 0) << tool.output;
+    return tool.output;
 }
 
 TEST(CalibratedChartWriterTest, TheToolWritesTheCalibratedChartAndThePdf)

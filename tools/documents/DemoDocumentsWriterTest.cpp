@@ -1,3 +1,4 @@
+#include "platform/testing/ShellCommand.h"
 #include "tools/documents/DemoDocumentsWriter.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,10 @@ std::string read(const std::string& path)
 TEST(DemoDocumentsWriter, TheToolWritesStampedOnePagePDFsWhereTheBrowserLooks)
 {
     TemporaryFolder folder("pelindor-demo-documents");
-    const std::string command = std::string(DOCUMENTS_DEMO_TOOL) + " '" + folder.path() + "/Documents' 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ASSERT_EQ(::pclose(pipe), 0) << output;
-    }
+    const ShellCommand tool =
+        ShellCommand::run(std::string(DOCUMENTS_DEMO_TOOL) + " '" + folder.path() + "/Documents' 2>&1");
+    ASSERT_EQ(tool.status, 0) << tool.output;
+    const std::string& output = tool.output;
     for (const std::string& code : DemoDocumentsWriter::aerodromes()) {
         for (const char* name : {" VAC.pdf", " Aerodrome.pdf"}) {
             const std::string path = folder.path() + "/Documents/Airport charts/" + code + "/" + code + name;

@@ -2,16 +2,12 @@
 // the tests, which run in this folder.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+#include "platform/testing/ShellCommand.h"
+
+using CommandResult = ShellCommand;
 
 // Each word is quoted for the shell, so paths with blanks or quotes stay one
 // word; the standard error output is kept with the standard output.
@@ -24,17 +20,7 @@ inline CommandResult runCommand(const std::vector<std::string>& words)
             command += c == '\'' ? std::string("'\\''") : std::string(1, c);
         command += "'";
     }
-    command += " 2>&1";
-    CommandResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char chunk[4096];
-    for (size_t count; (count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-        result.output.append(chunk, count);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return ShellCommand::run(command + " 2>&1");
 }
 
 // Writes the database; the tool's output on failure.

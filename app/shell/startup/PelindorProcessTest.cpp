@@ -29,6 +29,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/testing/BuildFolders.h"
 #include "platform/testing/NSStringText.h"
+#include "platform/testing/ShellCommand.h"
 
 namespace {
 
@@ -44,18 +45,6 @@ int runUntilSignalled(const std::vector<std::string>& arguments, int signal, std
             whileRunning();
         ::kill(child, signal);
     });
-}
-
-std::string commandOutput(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
 }
 
 TEST(PelindorProcessTest, AnInterruptedFlightIsSavedAndTheNextStartCarriesOn)
@@ -85,14 +74,14 @@ TEST(PelindorProcessTest, AnInterruptedFlightIsSavedAndTheNextStartCarriesOn)
         ASSERT_EQ(runUntilSignalled(arguments, signal, &output), 0) << output;
         ASSERT_TRUE(std::filesystem::exists(state)) << output;
         // Another program reads the state: the same flight, still without a landing.
-        const std::string read = commandOutput(
+        const std::string read = ShellCommand::outputOf(
             "python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); "
             "t=d[\"timesstate\"]; print(d[\"flightID\"], sorted(t.keys()))' '" + state + "' 2>&1");
         EXPECT_NE(read.find(flightID), std::string::npos) << read;
         EXPECT_NE(read.find("takeOffDate"), std::string::npos) << read;
         EXPECT_EQ(read.find("landingDate"), std::string::npos) << read;
         if (std::system("command -v plistutil >/dev/null 2>&1") == 0) {
-            const std::string xml = commandOutput("plistutil -i '" + state + "' -f xml 2>&1");
+            const std::string xml = ShellCommand::outputOf("plistutil -i '" + state + "' -f xml 2>&1");
             EXPECT_NE(xml.find("<key>flightID</key>"), std::string::npos) << xml;
         }
     }
