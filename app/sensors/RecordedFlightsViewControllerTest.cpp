@@ -91,7 +91,7 @@ protected:
         ASSERT_FALSE(sheets.empty());
         EXPECT_EQ(textOf(sheets.back()->title()), "Choose an action :");
         sheets.back()->tapButtonAtIndex(button);
-        ShellCommand::run(0.1);
+        run(0.1);
     }
 
     ScreenHarness harness {UIDeviceProfile::phone(), &device};
@@ -239,7 +239,7 @@ TEST_F(RecordedFlightsTest, ADeletedFlightLeavesTheList)
     screen->tableView_commitEditingStyle(screen->tableView(), UITableViewCellEditingStyleDelete,
                                          NSIndexPath::indexPathForRow(0, 0).get());
     ASSERT_TRUE(runUntil([this] { return !screen->progressView(); }));
-    ShellCommand::run(0.5);
+    run(0.5);
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(cellText(0, 0, true), "May 6 - 9:05 utc");
     EXPECT_EQ(recorder->availableFlights()->count(), 1u);
@@ -258,7 +258,7 @@ TEST_F(RecordedFlightsTest, LeavingWhileLoadingLeavesTheListsEmptyAndTheOverlayG
     EXPECT_EQ(textOf(overlay->labelText()), "Loading flights…");
     navigation->pushViewController(makeRef<UIViewController>(), false);
     EXPECT_EQ(screen->progressView(), nullptr);
-    ShellCommand::run(0.5);
+    run(0.5);
     EXPECT_EQ(screen->sectionsTitles()->count(), 0u);
     EXPECT_EQ(UIProgressOverlay::overlayForView(screen->view()), nullptr) << "the overlay is off the screen";
     // The stopped load still reads the recorder (and the test's clock) until it hands back.

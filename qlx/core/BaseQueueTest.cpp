@@ -71,12 +71,14 @@ TEST(BaseQueue, PopWithoutAPoolHandsTheReferenceToTheCaller)
 }
 
 // A producer and a consumer thread exchange numbers; both poll (no blocking
-// operations exist), with a bound on the whole run.
+// operations exist). The bound only ends a run whose queue lost an item: on a
+// loaded machine every yield can give the core away for a whole time slice,
+// so the bound stays far above what a sound queue needs there.
 void exchange(uint32_t maximumCount, int total)
 {
     int start = CountedObject::live;
     auto queue = adoptRef(new BaseQueue(maximumCount));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     std::vector<int> received;
     std::atomic<uint32_t> highest {0};
 

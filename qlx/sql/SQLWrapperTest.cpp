@@ -660,13 +660,13 @@ TEST_F(EncryptedDatabaseTest, CommandLineToolReadsItWithTheSameKeyOnly)
     if (!toolInstalled())
         GTEST_SKIP() << "the sqlcipher command-line tool is not installed (Debian package sqlcipher)";
     const std::string file = path("secret.db");
-    const auto [status, output] = runTool(file, toolKey(kKey) + "SELECT name, count FROM fixes;");
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "SECRETFIX|5\n");
+    const auto read = runTool(file, toolKey(kKey) + "SELECT name, count FROM fixes;");
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "SECRETFIX|5\n");
     for (const std::string& prefix : {std::string(), toolKey(kOtherKey)}) {
-        const auto [refusedStatus, refusedOutput] = runTool(file, prefix + "SELECT name FROM fixes;");
-        EXPECT_NE(refusedStatus, 0) << refusedOutput;
-        EXPECT_EQ(refusedOutput.find("SECRETFIX"), std::string::npos) << refusedOutput;
+        const auto refused = runTool(file, prefix + "SELECT name FROM fixes;");
+        EXPECT_NE(refused.status, 0) << refused.output;
+        EXPECT_EQ(refused.output.find("SECRETFIX"), std::string::npos) << refused.output;
     }
 }
 

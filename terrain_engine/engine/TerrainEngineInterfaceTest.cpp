@@ -204,26 +204,30 @@ TEST(TerrainEngineInterface, HemisphereTablesAndDecoders)
 
 namespace {
 
-// A pass that works a while, or until the loader stops it.
+// A pass that works until the engine's deletion pauses its loader (bounded,
+// should that never come): however late the deletion comes, this pass is
+// still running then, so a task queued behind it is never started.
 class SlowTask : public CzrTask
 {
 public:
+    explicit SlowTask(const CzrLoadStack* loader) : loader(loader) {}
     int Run(const std::atomic<bool>* stop) override
     {
         started.store(true);
-        for (int i = 0; i < 50 && !stop->load(); ++i)
+        for (int i = 0; i < 300000 && !stop->load() && !loader->PauseRequested(); ++i)
             usleep(200);
         return 1;
     }
+    const CzrLoadStack* loader;
     std::atomic<bool> started{false};
 };
 
 TEST(TerrainEngineInterface, DestructionWaitsForThePassAndCancelsTheQueue)
 {
-    SlowTask running;
-    SlowTask queued;
     ZR3Handle handle = ZR3NewEngine(1, 0, 0, 0);
     CzrLoadStack& loader = static_cast<TerrainEngine*>(handle)->Loader();
+    SlowTask running(&loader);
+    SlowTask queued(&loader);
     ASSERT_EQ(loader.Push(&running, 1), 1);
     ASSERT_EQ(loader.Push(&queued, 1), 1);
     while (!running.started.load() && !queued.started.load())

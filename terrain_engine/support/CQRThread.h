@@ -27,12 +27,13 @@ public:
     int IsRunning() const;
     int Resume();
     int Pause();
+    // Whether a pause is waiting for the body's current work to end.
+    bool PauseRequested() const { return m_pauseRequest.load(); }
 
 protected:
     // The stop request, which a body hands to work that must give up early.
     const std::atomic<bool>* StopRequestFlag() const { return &m_stopRequest; }
     bool StopRequested() const { return m_stopRequest.load(); }
-    bool PauseRequested() const { return m_pauseRequest.load(); }
     void AcknowledgePause(bool paused) { m_pauseAcknowledged.store(paused); }
 
 private:

@@ -4,8 +4,10 @@
 Input lines:
   circle x y w h cx cy r   -> the area of the rectangle inside the circle
   point px py x1 y1 x2 y2 ...  -> "in", "out" or "edge" for the polygon
-The circle is a polygon of 400000 vertices inscribed in it; the area it
-misses along an arc is below 2e-11 r^2 per radius of arc length.
+The circle is a polygon inscribed in it. What such a polygon misses along
+an arc falls with the square of its vertex count, so the areas of 10000 and
+20000 vertices extrapolate to the circle's (Richardson): what is left is far
+below 1e-12 r^2, and the work is a small part of one fine polygon's.
 """
 import sys
 
@@ -18,8 +20,10 @@ for line in sys.stdin:
     values = [float(v) for v in words[1:]]
     if words[0] == "circle":
         x, y, w, h, cx, cy, r = values
-        disc = Point(cx, cy).buffer(r, resolution=100000)
-        print("%.17g" % box(x, y, x + w, y + h).intersection(disc).area)
+        rectangle = box(x, y, x + w, y + h)
+        coarse, fine = (rectangle.intersection(Point(cx, cy).buffer(r, resolution=quarter)).area
+                        for quarter in (2500, 5000))
+        print("%.17g" % ((4 * fine - coarse) / 3))
     else:
         px, py = values[0], values[1]
         ring = list(zip(values[2::2], values[3::2]))
