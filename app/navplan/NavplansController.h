@@ -1,11 +1,14 @@
-// The store of the saved navigation plans: the ".nav" files of the folder
-// "navplans" in the user's documents, read into alphabetical sections, and
-// the one place that names and writes a plan's file.
+// The list of the saved navigation plans: the face of the plan store
+// (`NavPlanStore`, which holds the sections, the files, import and export)
+// for the screens that name the plan list.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/navplan/NavPlanStore.h"
+#include "platform/foundation/NSArray.h"
+#include "platform/foundation/NSData.h"
 #include "platform/foundation/NSDictionary.h"
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
@@ -15,41 +18,51 @@
 
 class NavplansController : public UIViewController {
 public:
-    // The plan folder, created with any missing parents when absent.
-    static Ref<NSString> savePath();
-    // The shared plan store, created on first use. Main thread.
+    static Ref<NSString> savePath() { return NavPlanStore::savePath(); }
+    // The shared plan list over the shared store, created on first use.
     static NavplansController* sharedController();
 
-    // A plan's file name without the extension, from the current time: the
-    // seconds since 1 January 2001 UTC as "%.01f"; a name whose file already
-    // exists in the folder gives way to the next free tenth, so two plans
-    // first saved within one tenth of a second keep two files.
-    static Ref<NSString> freshSaveName();
-    // Writes the plan atomically as an XML property list to the folder, under
-    // its "saveName" with ".nav". False, with the reason reported, when the
-    // plan holds a value no property list can hold or the file cannot be
-    // written; the earlier file then stays as it was.
-    [[nodiscard]] static bool writePlan(const NSDictionary* plan, const NSString* path);
-    // The plan of a ".nav" file with mutable containers at every level and
-    // "saveName" taken from the file name; nil for a file that is no
-    // property-list dictionary or has no "Legs" array.
-    static Ref<NSMutableDictionary> readPlan(const NSString* path);
+    static Ref<NSString> freshSaveName() { return NavPlanStore::freshSaveName(); }
+    [[nodiscard]] static bool writePlan(const NSDictionary* plan, const NSString* path)
+    {
+        return NavPlanStore::writePlan(plan, path);
+    }
+    static Ref<NSMutableDictionary> readPlan(const NSString* path) { return NavPlanStore::readPlan(path); }
 
-    // Rebuilds the sections from the folder: every ".nav" file whose name does
-    // not begin with "." and that reads as a plan, under the upper-cased first
-    // character of its title, sorted by title with the plain comparison.
-    void loadNavPlans();
-    // The plan whose "saveName" is the name, or nil; loads first when never loaded.
-    Ref<NSMutableDictionary> navPlanWithSaveName(const NSString* name);
-    // The section of a title, created empty when missing.
-    Ref<NSMutableArray> sectionForName(const NSString* title);
+    NavPlanStore* store() const noexcept { return store_.get(); }
 
-    const NSMutableDictionary* sections() const { return sections_.get(); }
-    const std::vector<Ref<NSString>>& sectionsTitles() const { return sectionsTitles_; }
+    void loadNavPlans() { store_->loadNavPlans(); }
+    Ref<NSMutableDictionary> navPlanWithSaveName(const NSString* name) { return store_->navPlanWithSaveName(name); }
+    Ref<NSMutableArray> sectionForName(const NSString* title) { return store_->sectionForName(title); }
+    Ref<NSMutableDictionary> sections() const { return store_->sections(); }
+    std::vector<Ref<NSString>> sectionsTitles() const { return store_->sectionsTitles(); }
+
+    void renameFlightPlan(const NSString* oldName, const NSString* newName)
+    {
+        store_->renameFlightPlan(oldName, newName);
+    }
+    // The plan as GPX 1.1 text (UTF-8), as mailed and offered to the transfer page.
+    Ref<NSData> gpxRepresentationOfFlightPlan(const NSDictionary* plan) const;
+    // The plan as the outside flight-plan service's upload XML.
+    Ref<NSString> veZEDRepresentationOfFlightPlan(const NSDictionary* plan) const;
+
+    Ref<NSArray> availableVirtualFiles() const { return store_->availableVirtualFiles(); }
+    Ref<NSData> virtualItemForID(const NSString* fileID) const { return store_->virtualItemForID(fileID); }
+    [[nodiscard]] bool importItem(const NSData* item, const NSString* withID, Ref<NSString>* resultLog)
+    {
+        return store_->importItem(item, withID, resultLog);
+    }
+    [[nodiscard]] bool deleteVirtualItemWithID(const NSString* fileID)
+    {
+        return store_->deleteVirtualItemWithID(fileID);
+    }
+    Ref<NSMutableDictionary> lookUpWaypointAtLon(double longitude, double latitude)
+    {
+        return store_->lookUpWaypointAtLon(longitude, latitude);
+    }
 
 private:
-    NavplansController() = default;
+    explicit NavplansController(Ref<NavPlanStore> store);
 
-    Ref<NSMutableDictionary> sections_;
-    std::vector<Ref<NSString>> sectionsTitles_;
+    Ref<NavPlanStore> store_;
 };
