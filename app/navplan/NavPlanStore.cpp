@@ -161,7 +161,9 @@ Ref<NSMutableDictionary> NavPlanStore::readPlan(const NSString* path)
 
 Ref<NSString> NavPlanStore::planPathForID(const NSString* fileID)
 {
-    const std::string name = fileID ? VirtualFileName::unescaped(fileID->text()) : std::string();
+    const std::string id = fileID ? fileID->text() : std::string();
+    // The unescaping drops an escaped NUL, which would make "a%00b" name "ab".
+    const std::string name = id.find("%00") == std::string::npos ? VirtualFileName::unescaped(id) : std::string();
     if (!isPlainFileName(name))
         return nullptr;
     return planPath(savePath().get(), name);
@@ -408,6 +410,11 @@ bool NavPlanStore::deleteVirtualItemWithID(const NSString* fileID)
 Ref<NSMutableDictionary> NavPlanStore::lookUpWaypointAtLon(double longitude, double latitude)
 {
     Ref<NSMutableDictionary> found = databases_.findWaypointAtLon(longitude, latitude, kLookUpDistance);
-    // The databases hand out their cached row; the plan gets a record of its own.
-    return found ? NSMutableDictionary::dictionaryWithDictionary(found.get()) : nullptr;
+    if (!found)
+        return nullptr;
+    // The nearest-point search answers with a summary row it caches: the plan
+    // gets the whole record (name, elevation) as a copy of its own.
+    Ref<NSObject> rowId = NavPlanRecord::object(found.get(), "id");
+    Ref<NSMutableDictionary> record = rowId ? databases_.findWaypointWithDBID(rowId->description()) : nullptr;
+    return NSMutableDictionary::dictionaryWithDictionary(record ? record.get() : found.get());
 }
