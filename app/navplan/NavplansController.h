@@ -1,8 +1,12 @@
 // The list of the saved navigation plans: the face of the plan store
 // (`NavPlanStore`, which holds the sections, the files, import and export)
-// for the screens that name the plan list.
+// for the screens that name the plan list, and the selection list in which
+// the pilot picks a plan. The list shows the sections as they were when it
+// came on screen, so a reload on another thread never changes rows under it.
+// Screens on the main thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +18,16 @@
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/Ref.h"
-#include "platform/ui/UIViewController.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewController.h"
 
-class NavplansController : public UIViewController {
+struct AppContext;
+
+class NavplansController : public UITableViewController {
 public:
+    // Who takes the plan chosen in the selection list.
+    using Owner = std::function<void(const Ref<NSMutableDictionary>& plan)>;
+
     static Ref<NSString> savePath() { return NavPlanStore::savePath(); }
     // The shared plan list over the shared store, created on first use.
     static NavplansController* sharedController();
@@ -61,8 +71,46 @@ public:
         return store_->lookUpWaypointAtLon(longitude, latitude);
     }
 
-private:
-    explicit NavplansController(Ref<NavPlanStore> store);
+    // A new navigation controller holding a new list in selection mode over
+    // the store, titled "kRoutes"; `list` (may be null) gets the list.
+    static Ref<UINavigationController> selectionController(const AppContext& context, Ref<NavPlanStore> store,
+                                                           NavplansController** list = nullptr);
+    // A list over the store; the context (null for the shared store face)
+    // tells it the active route, whose plan's file it may delete.
+    NavplansController(const AppContext* context, Ref<NavPlanStore> store, bool selector);
 
+    bool isSelector() const noexcept { return selector_; }
+    // Set by callers that want the chosen plan handed on; without one the list only closes.
+    void setOwner(Owner owner) { owner_ = std::move(owner); }
+    const Ref<NSMutableDictionary>& selectedNavigationPlan() const noexcept { return selected_; }
+
+    // The plans are read again each time the list comes on screen.
+    void viewWillAppear(bool animated) override;
+    // Hands the selected plan to the owner, then closes the list.
+    void select();
+    // Closes the list: the modal screen it is shown in goes.
+    void cancel();
+
+    long numberOfSectionsInTableView(UITableView* tableView) override;
+    long tableView_numberOfRowsInSection(UITableView* tableView, long section) override;
+    Ref<UITableViewCell> tableView_cellForRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    Ref<NSString> tableView_titleForHeaderInSection(UITableView* tableView, long section) override;
+    std::vector<std::string> sectionIndexTitlesForTableView(UITableView* tableView) override;
+    void tableView_didSelectRowAtIndexPath(UITableView* tableView, NSIndexPath* indexPath) override;
+    // Deleting a row deletes the plan's file; the active plan's deletion leaves no active plan.
+    void tableView_commitEditingStyle(UITableView* tableView, UITableViewCellEditingStyle style,
+                                      NSIndexPath* indexPath) override;
+
+private:
+    NSMutableArray* sectionAt(long section) const;
+    Ref<NSMutableDictionary> planAt(const NSIndexPath* indexPath) const;
+
+    const AppContext* context_ = nullptr;
     Ref<NavPlanStore> store_;
+    const bool selector_ = false;
+    Owner owner_;
+    Ref<NSMutableDictionary> selected_;
+    // The sections shown, as read when the list came on screen.
+    Ref<NSMutableDictionary> shownSections_;
+    std::vector<Ref<NSString>> shownTitles_;
 };
