@@ -412,9 +412,9 @@ Ref<NSMutableDictionary> NavPlanStore::lookUpWaypointAtLon(double longitude, dou
     Ref<NSMutableDictionary> found = databases_.findWaypointAtLon(longitude, latitude, kLookUpDistance);
     if (!found)
         return nullptr;
-    // The nearest-point search answers with a summary row it caches: the plan
-    // gets the whole record (name, elevation) as a copy of its own.
+    // The nearest-point search answers with a summary row of texts that it
+    // caches: the plan gets the waypoint's whole record (typed position,
+    // name, elevation), a new one of its own.
     Ref<NSObject> rowId = NavPlanRecord::object(found.get(), "id");
-    Ref<NSMutableDictionary> record = rowId ? databases_.findWaypointWithDBID(rowId->description()) : nullptr;
-    return NSMutableDictionary::dictionaryWithDictionary(record ? record.get() : found.get());
+    return rowId ? databases_.findWaypointWithDBID(rowId->description()) : nullptr;
 }

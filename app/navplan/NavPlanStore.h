@@ -82,7 +82,8 @@ public:
     // Deletes the file the id names; the list is not reloaded.
     [[nodiscard]] bool deleteVirtualItemWithID(const NSString* fileID);
 
-    // A copy of the database waypoint nearest the position within 200 m, or nil.
+    // The whole record of the database waypoint nearest the position within
+    // 200 m (a new dictionary), or nil.
     Ref<NSMutableDictionary> lookUpWaypointAtLon(double longitude, double latitude);
 
 private:
