@@ -7,6 +7,7 @@
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/navplan/NavplansController.h"
+#include "app/navplan/VeZEDLocalFlightPlanPicker.h"
 #include "app/testing/OwnServicesContext.h"
 #include "app/testing/ScreenHarness.h"
 #include "platform/foundation/NSStringFromText.h"
@@ -103,6 +104,22 @@ TEST_F(NavplansControllerScreenTest, DeletingTheActivePlansRowLeavesNoActivePlan
     EXPECT_EQ(rows(), "A: | B: Bodensee (0 leg.) |");
     EXPECT_TRUE(services.route->navigationPlan());
     EXPECT_FALSE(root->presentedViewController() == nullptr);
+}
+
+// The upload's picker lists the same plans and hands the chosen one to the upload.
+TEST_F(NavplansControllerScreenTest, TheUploadsPickerHandsOverThePlanPicked)
+{
+    Ref<VeZEDLocalFlightPlanPicker> picker = VeZEDLocalFlightPlanPicker::createPicker(services.context, store);
+    Ref<NSMutableDictionary> picked;
+    picker->setOwner([&picked](const Ref<NSMutableDictionary>& plan) { picked = plan; });
+    harness.leave();
+    harness.showInNavigation(picker);
+    EXPECT_TRUE(picker->isSelector());
+    EXPECT_EQ(picker->title()->text(), "Choose a route");
+    ASSERT_EQ(picker->numberOfSectionsInTableView(picker->tableView()), 2);
+    picker->tableView_didSelectRowAtIndexPath(picker->tableView(), NSIndexPath::indexPathForRow(0, 1).get());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(NavPlanRecord::text(picked.get(), NavPlanRecord::kTitleKey), "Bodensee");
 }
 
 }  // namespace
