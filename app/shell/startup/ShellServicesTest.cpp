@@ -9,7 +9,9 @@
 #include "app/common/IdleTimerRefCount.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapCommands.h"
+#include "app/navplan/NavPlanRecord.h"
 #include "app/navplan/NavigationValues.h"
+#include "app/navplan/NavplansController.h"
 #include "app/shell/root/ConfigurationController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AudioSettingsViewController.h"
@@ -23,6 +25,7 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -175,6 +178,29 @@ TEST_F(ShellServicesTest, FlightPlanFormsCheckTheirFieldsByTheDocumentsRules)
     field->setObjectForCStringKey(BaseString::stringWithCString("LFMNX"), "value");
     field->setObjectForCStringKey(aerodrome, "grammar");
     EXPECT_FALSE(validator->validateField(field, true));
+}
+
+// A route opened at start-up or by URL becomes a plan of the plan list.
+TEST_F(ShellServicesTest, RoutesOpenedFromOutsideBecomePlans)
+{
+    const VarnelAppDelegate::Services services = ShellServices::delegateServices();
+    const std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\"><rte><name>Opened</name>"
+                            "<rtept lat=\"10\" lon=\"20\"/></rte></gpx>";
+    Ref<NSData> data = NSData::dataWithBytes(gpx.data(), gpx.size());
+    std::string failure;
+    ASSERT_TRUE(services.route(data.get(), "opened.gpx", &failure)) << failure;
+    // The list was reread: the plan files under the first letter of its title.
+    Ref<NSMutableDictionary> sections = NavplansController::sharedController()->sections();
+    const auto* section = dynamic_cast<const NSArray*>(sections->objectForKey(nsString("O").get()).get());
+    ASSERT_TRUE(section);
+    ASSERT_EQ(section->count(), 1u);
+    const auto* plan = dynamic_cast<const NSDictionary*>(section->objectAtIndex(0).get());
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(NavPlanRecord::text(plan, NavPlanRecord::kTitleKey), "Opened");
+    EXPECT_EQ(NavPlanRecord::legs(plan)->count(), 1u);
+
+    EXPECT_FALSE(services.route(data.get(), "opened.txt", &failure));
+    EXPECT_EQ(failure, "kInvalidFileType");
 }
 
 }  // namespace
