@@ -52,6 +52,8 @@ struct AppCommands {
     std::function<Ref<UIViewController>()> audioSettingsController;
     // The runway filter's picker (the shared one).
     std::function<Ref<UIViewController>()> runwayFilterController;
+    // The aircraft list, where the default aircraft is chosen.
+    std::function<Ref<UIViewController>()> aircraftListController;
     // The weather reports (METAR and TAF) of a station, by its identifier.
     std::function<Ref<UIViewController>(const std::string& stationId)> weatherDetailsController;
 

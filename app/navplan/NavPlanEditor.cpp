@@ -268,27 +268,38 @@ void NavPlanEditor::setWaypoint(const NSDictionary* waypoint)
     reloadTable();
 }
 
-Ref<NSString> NavPlanEditor::savePath()
+Ref<NSString> NavPlanEditor::pathOfPlan(NSMutableDictionary* plan)
 {
-    const Ref<NSMutableDictionary>& plan = navigationPlan();
-    Ref<NSString> name = NavPlanRecord::string(plan.get(), NavPlanRecord::kSaveNameKey);
+    Ref<NSString> name = NavPlanRecord::string(plan, NavPlanRecord::kSaveNameKey);
     if (!name) {
         name = NavplansController::freshSaveName();
         plan->setObject(name, nsString(NavPlanRecord::kSaveNameKey));
     }
-    setSaveName(name);
     return NavplansController::savePath()->stringByAppendingPathComponent((name->text() + ".nav").c_str());
 }
 
-bool NavPlanEditor::save()
+bool NavPlanEditor::savePlan(NSMutableDictionary* plan)
 {
-    Ref<NSString> path = savePath();
-    Ref<NSArray> legs = NavPlanRecord::legs(navigationPlan().get());
+    Ref<NSString> path = pathOfPlan(plan);
+    Ref<NSArray> legs = NavPlanRecord::legs(plan);
     Ref<NSString> symbol = nsString(NavPlanRecord::kSymbolKey);
     for (std::size_t i = 0; legs && i < legs->count(); ++i)
         if (auto* record = dynamic_cast<NSMutableDictionary*>(legs->objectAtIndex(i).get()))
             record->removeObjectForKey(symbol.get());
-    const bool written = NavplansController::writePlan(navigationPlan().get(), path.get());
+    return NavplansController::writePlan(plan, path.get());
+}
+
+Ref<NSString> NavPlanEditor::savePath()
+{
+    Ref<NSString> path = pathOfPlan(navigationPlan().get());
+    setSaveName(NavPlanRecord::string(navigationPlan().get(), NavPlanRecord::kSaveNameKey));
+    return path;
+}
+
+bool NavPlanEditor::save()
+{
+    (void)savePath();
+    const bool written = savePlan(navigationPlan().get());
     NavplansController::sharedController()->loadNavPlans();
     return written;
 }

@@ -106,6 +106,12 @@ public:
     // shared plan list reread the folder. False when the file could not be
     // written (the earlier file stays as it was).
     [[nodiscard]] bool save();
+    // A plan's ".nav" path in the plan folder; a plan without "saveName" is
+    // given a fresh one.
+    static Ref<NSString> pathOfPlan(NSMutableDictionary* plan);
+    // Removes every record's symbol and writes the plan atomically to its
+    // path; false when the file could not be written.
+    [[nodiscard]] static bool savePlan(NSMutableDictionary* plan);
 
     // ---- the screen ------------------------------------------------------------------
     // Saves, then closes the editor as cancel does.

@@ -271,6 +271,10 @@ TEST_F(NavPlanEditorScreenTest, IdentifiersTypedInTheSearchBar)
     typeIdentifier("");
     EXPECT_EQ(identifiers(), before);
     EXPECT_EQ(AlertPresenter::sharedPresenter()->shownAlerts().size(), 2u);
+    // Both answered, so that no later question takes their answers.
+    UIDriver::answerAlert(0);
+    UIDriver::answerAlert(0);
+    NSRunLoop::mainRunLoop()->runOnce();
 }
 
 TEST_F(NavPlanEditorScreenTest, TheAddRowOpensTheSelectorWhoseChoiceIsAppended)
