@@ -428,9 +428,9 @@ void NavPlanEditor::presentActions()
         reloadTable();
         return;
     }
-    Ref<UIActionSheet> sheet =
-        makeRef<UIActionSheet>(localizedText("choose_an_action"), this, localizedText("cancel"),
-                               localizedText("kRemoveWaypoints"), std::vector<Ref<NSString>> {localizedText("kReverseRoute")});
+    Ref<UIActionSheet> sheet = makeRef<UIActionSheet>(
+        localizedText("choose_an_action"), this, localizedText("cancel"), localizedText("kRemoveWaypoints"),
+        std::vector<Ref<NSString>> {localizedText("kReverseRoute")});
     UIView* host = isTablet() ? view() : UIApplication::sharedApplication()->keyWindow();
     sheet->showInView(host ? host : view());
 }
@@ -482,7 +482,8 @@ void NavPlanEditor::addWaypointWithIdent(const std::string& identifier)
     std::string message = localizedText("kNoWpWithIdFound")->text();
     if (const std::size_t at = message.find("%@"); at != std::string::npos)
         message.replace(at, 2, identifier);
-    makeRef<UIAlertView>(localizedText("kNotFound"), nsString(message), nullptr, localizedText("ok"), std::vector<Ref<NSString>> {})
+    makeRef<UIAlertView>(localizedText("kNotFound"), nsString(message), nullptr, localizedText("ok"),
+                         std::vector<Ref<NSString>> {})
         ->show();
 }
 
@@ -504,8 +505,8 @@ Ref<UITableViewCell> NavPlanEditor::tableView_cellForRowAtIndexPath(UITableView*
         cell->updateBaseValuesWithWaypoint(record.get(), nullptr);
         return cell;
     }
-    cell->updateWithWaypoint(record.get(), NavPlanRecord::recordAtIndex(legs.get(), static_cast<std::size_t>(row - 1)).get(),
-                             NavPlanRecord::doubleValue(plan, NavPlanRecord::kCruiseSpeedKey, 0), windSpeedOf(plan),
+    Ref<NSDictionary> previous = NavPlanRecord::recordAtIndex(legs.get(), static_cast<std::size_t>(row - 1));
+    cell->updateWithWaypoint(record.get(), previous.get(), NavPlanRecord::doubleValue(plan, NavPlanRecord::kCruiseSpeedKey, 0), windSpeedOf(plan),
                              windFromOf(plan));
     cell->updateACT(accumulatedTimeForLegAtIndex(row));
     cell->updateACCDist(accumulatedDistanceForLegAtIndex(row));

@@ -12,7 +12,6 @@
 #include "app/testing/OwnServicesContext.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIActionSheet.h"
@@ -47,7 +46,8 @@ protected:
             world.add({"LSZB", 1, 46.914, 7.497, false, "BERN BELP"});
         }
         services.databases->loadDatabase();
-        services.context.commands.presentWaypointSelector = [this](POISelectorOwner& owner, UIViewController& presenter) {
+        services.context.commands.presentWaypointSelector = [this](POISelectorOwner& owner,
+                                                                    UIViewController& presenter) {
             selectorOwner = &owner;
             selectorPresenter = &presenter;
         };
@@ -95,9 +95,9 @@ protected:
     {
         AlertPresenter::sharedPresenter()->reset();
         editor->presentActions();
-        ASSERT_EQ(AlertPresenter::sharedPresenter()->shownActionSheets().size(), 1u);
-        UIDriver::answerAlert(button);
-        NSRunLoop::mainRunLoop()->runOnce();
+        std::vector<Ref<UIActionSheet>> sheets = AlertPresenter::sharedPresenter()->shownActionSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        sheets[0]->tapButtonAtIndex(button);
     }
     void typeIdentifier(const std::string& text)
     {
@@ -132,6 +132,18 @@ TEST_F(NavPlanEditorScreenTest, AnEmptyPlanShowsOnlyTheAddRow)
     EXPECT_FALSE(table()->dataSource()->tableView_canMoveRowAtIndexPath(table(), row(0).get()));
     EXPECT_EQ(table()->delegate()->tableView_editingStyleForRowAtIndexPath(table(), row(0).get()),
               UITableViewCellEditingStyleNone);
+}
+
+TEST_F(NavPlanEditorScreenTest, PortraitOnAPhoneAnyOrientationInATabletsPopover)
+{
+    open(NavPlanRecord::newPlan());
+    EXPECT_TRUE(editor->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationPortrait));
+    EXPECT_FALSE(editor->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
+    harness.useDevice(UIDeviceProfile::tablet());
+    open(NavPlanRecord::newPlan());
+    EXPECT_TRUE(editor->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientationLandscapeLeft));
+    EXPECT_EQ(editor->contentSizeForViewInPopover().width, 320);
+    EXPECT_EQ(editor->contentSizeForViewInPopover().height, 480);
 }
 
 TEST_F(NavPlanEditorScreenTest, RowsShowEachLegWithRunningTotalsAtThePlansCruiseSpeed)
@@ -271,10 +283,8 @@ TEST_F(NavPlanEditorScreenTest, IdentifiersTypedInTheSearchBar)
     typeIdentifier("");
     EXPECT_EQ(identifiers(), before);
     EXPECT_EQ(AlertPresenter::sharedPresenter()->shownAlerts().size(), 2u);
-    // Both answered, so that no later question takes their answers.
-    UIDriver::answerAlert(0);
-    UIDriver::answerAlert(0);
-    NSRunLoop::mainRunLoop()->runOnce();
+    for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
+        alert->tapButtonAtIndex(0);
 }
 
 TEST_F(NavPlanEditorScreenTest, TheAddRowOpensTheSelectorWhoseChoiceIsAppended)
@@ -290,7 +300,8 @@ TEST_F(NavPlanEditorScreenTest, TheAddRowOpensTheSelectorWhoseChoiceIsAppended)
     chosen->setObject(nsString("an image"), nsString("waypoint_symbol"));
     selectorOwner->takeSelectedWaypoint(chosen, nullptr);
     ASSERT_EQ(identifiers(), (std::vector<std::string> {"LSZB", "LSPL"}));
-    EXPECT_FALSE(NavPlanRecord::recordAtIndex(legsOf(plan.get()).get(), 1)->objectForKey(nsString("waypoint_symbol").get()));
+    Ref<NSDictionary> added = NavPlanRecord::recordAtIndex(legsOf(plan.get()).get(), 1);
+    EXPECT_FALSE(added->objectForKey(nsString("waypoint_symbol").get()));
     EXPECT_TRUE(chosen->objectForKey(nsString("waypoint_symbol").get()));
     EXPECT_EQ(table()->numberOfRowsInSection(0), 3);
 

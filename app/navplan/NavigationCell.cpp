@@ -249,7 +249,8 @@ void NavigationCell::updateWithCachedValues(const NSDictionary* values)
     Ref<NSNumber> distance = number(values, "ACCDIST");
     if (!distance)
         distance = number(values, "DIST");
-    for (UILabel* label : {distanceLabel_.get(), distanceValue_.get(), accDistanceLabel_.get(), accDistanceValue_.get()})
+    for (UILabel* label :
+         {distanceLabel_.get(), distanceValue_.get(), accDistanceLabel_.get(), accDistanceValue_.get()})
         show(label, distance.get());
     if (distance)
         distanceValue_->setText(nsString(distanceText(distance->doubleValue())));

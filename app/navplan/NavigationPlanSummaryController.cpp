@@ -178,11 +178,11 @@ std::size_t NavigationPlanSummaryController::hashOfShownValues() const
     // between units is no change, and a field edited back to its value none.
     const NSDictionary* plan = navigationPlan_.get();
     const double factor = context_.units.speedFactor();
-    const std::hash<std::string> text;
-    return text(NavPlanRecord::text(plan, NavPlanRecord::kTitleKey)) ^
-           (std::hash<long long>()(wholeNumber(factor * NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindSpeedKey, 0)))
-            << 1) ^
-           (std::hash<long long>()(wholeNumber(NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindFromKey, 0))) << 2);
+    const long long windSpeed = wholeNumber(factor * NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindSpeedKey, 0));
+    const long long windFrom = wholeNumber(NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindFromKey, 0));
+    const std::hash<long long> number;
+    return std::hash<std::string>()(NavPlanRecord::text(plan, NavPlanRecord::kTitleKey)) ^ (number(windSpeed) << 1) ^
+           (number(windFrom) << 2);
 }
 
 void NavigationPlanSummaryController::displayValues()
@@ -206,8 +206,8 @@ void NavigationPlanSummaryController::displayValues()
         aircraftFuelFlowField_->setText(localizedText("kNA"));
     }
     const NSDictionary* plan = navigationPlan_.get();
-    windSpeedField_->setText(
-        nsString(format("%i", wholeNumber(factor * NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindSpeedKey, 0)))));
+    const double windSpeed = NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindSpeedKey, 0);
+    windSpeedField_->setText(nsString(format("%i", wholeNumber(factor * windSpeed))));
     windDirectionField_->setText(
         nsString(format("%03i", wholeNumber(NavPlanRecord::doubleValue(plan, NavPlanRecord::kWindFromKey, 0)))));
     nameField_->setText(nsString(NavPlanRecord::text(plan, NavPlanRecord::kTitleKey)));
@@ -314,9 +314,9 @@ void NavigationPlanSummaryController::sendByMail()
     composer->setMailComposeDelegate(this);
     composer->setSubject(nsString(withArgument(localizedText("kPelinProNavPlan")->text(),
                                                NavPlanRecord::text(navigationPlan_.get(), NavPlanRecord::kTitleKey))));
-    composer->setMessageBody(nsString(backup->getMailBodyWithText(localizedText("kFileFromPelinPro")->text(),
-                                                                  localizedText("kClickToInstall")->text(), "pelinpro")),
-                             true);
+    const std::string body = backup->getMailBodyWithText(localizedText("kFileFromPelinPro")->text(),
+                                                         localizedText("kClickToInstall")->text(), "pelinpro");
+    composer->setMessageBody(nsString(body), true);
     presentViewController(composer, true);
 }
 

@@ -14,7 +14,6 @@
 #include "app/testing/ScreenHarness.h"
 #include "platform/foundation/NSKeyedUnarchiver.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSRunLoop.h"
 #include "platform/mail/MFMailComposeViewController.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/UIActionSheet.h"
@@ -76,9 +75,9 @@ protected:
     {
         AlertPresenter::sharedPresenter()->reset();
         summary->presentActions();
-        ASSERT_EQ(AlertPresenter::sharedPresenter()->shownActionSheets().size(), 1u);
-        UIDriver::answerAlert(button);
-        NSRunLoop::mainRunLoop()->runOnce();
+        std::vector<Ref<UIActionSheet>> sheets = AlertPresenter::sharedPresenter()->shownActionSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        sheets[0]->tapButtonAtIndex(button);
     }
     static Ref<NSMutableDictionary> savedPlan(const NSString* saveName)
     {
@@ -258,9 +257,7 @@ TEST_F(NavigationPlanSummaryTest, WithoutMailTheAlertSaysSo)
     std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->message()->text(), localized("email_not_configured"));
-    // Answered, so that no later question takes this one's answer.
-    UIDriver::answerAlert(0);
-    NSRunLoop::mainRunLoop()->runOnce();
+    alerts[0]->tapButtonAtIndex(0);
 }
 
 // The plan editor's two tabs over one plan: once the summary has been left,
