@@ -241,7 +241,15 @@ LogsController::LogsController() : UITableViewController(UITableViewStylePlain)
     setContentSizeForViewInPopover({320, 480});
 }
 
-LogsController::~LogsController() = default;
+LogsController::~LogsController()
+{
+    // A reload still due after a deletion may outlive the screen: the table
+    // then asks no one.
+    if (isViewLoaded()) {
+        tableView()->setDataSource(nullptr);
+        tableView()->setDelegate(nullptr);
+    }
+}
 
 Ref<LogsController> LogsController::createController()
 {
