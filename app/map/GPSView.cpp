@@ -17,6 +17,7 @@
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/TopoRasterFactory.h"
+#include "app/navplan/ActiveRoute.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/services/WeatherSourceObjc.h"
@@ -93,7 +94,7 @@ GPSView* GPSView::sharedView()
     // One view for the life of the application.
     static GPSView* const shared = [] {
         auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager(), nullptr,
-                                 MapState::sharedState());
+                                 MapState::sharedState(), ActiveRoute::sharedRoute());
         view->usesSharedMapManager_ = true;
         view->retain();
         madeSharedView = view;
@@ -111,11 +112,12 @@ GPSView* GPSView::sharedViewIfMade()
     return madeSharedView.load();
 }
 
-GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state)
+GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state, ActiveRoute* route)
     : AbstractInstrumentView(frame, sensors), state_(state ? Ref<MapState>(state) : makeRef<MapState>()),
-      mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
+      route_(route ? Ref<ActiveRoute>(route) : makeRef<ActiveRoute>()), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
       labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this)),
-      commands_(std::make_unique<MapCommands>(*this)), touch_(std::make_unique<MapTouchController>(*this))
+      commands_(std::make_unique<MapCommands>(*this)), touch_(std::make_unique<MapTouchController>(*this)),
+      routeEditor_(std::make_unique<MapRouteEditor>(*this, *route_))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);
@@ -133,6 +135,11 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
         }
     };
     touchActions.tap = [this](CGPoint point) { tapHitTest(point, touch_->originalTouchPoint()); };
+    touchActions.longTouch = [this](CGPoint point) { routeEditor_->createWaypointLongTouch(point); };
+    touchActions.routePointAt = [this](CGPoint point) { return routeEditor_->navplanPointForTouch(point); };
+    touchActions.dragRoutePoint = [this](CGPoint point) {
+        routeEditor_->dragEditingWaypoint(touch_->editingWaypoint(), point);
+    };
     touch_->setActions(std::move(touchActions));
     // Over the map's layers.
     playerButton_->setHidden(true);
@@ -150,6 +157,10 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { displayOptionsChanged(); },
         nsString(MapState::kDisplayDidChangeNotification).get(), state_.get());
+    // Another plan's points are drawn.
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { mySetNeedsDisplay(); },
+        nsString(ActiveRoute::kActiveRouteDidChangeNotification).get(), route_.get());
     showNightLook();
     // The shared symbol set has dropped itself by then (it observes first).
     NSNotificationCenter::defaultCenter()->addObserver(
