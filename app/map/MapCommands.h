@@ -36,14 +36,16 @@ public:
     // navigation instrument that follows the map's target, the replay
     // bar's view (refreshed as it is asked for), the hosting screen's view
     // under the map, the user-waypoint editor made over a waypoint (the
-    // waypoint screens' own), and the flight information screen that takes
-    // the target (nil: none) as its next waypoint.
+    // waypoint screens' own), the flight information screen that takes
+    // the target (nil: none) as its next waypoint, and the plan list.
     struct Outside {
         std::function<AbstractInstrumentView*()> hsi, vor, adf, navigation;
         std::function<void(NSDictionary* waypoint)> nextWaypoint;
         std::function<UIView*()> replayToolbar;
         std::function<void(UIView*)> displayViewBelow;
         std::function<Ref<UIViewController>(NSDictionary* waypoint)> waypointEditor;
+        // The plan list in selection mode, which the edit toolbar opens.
+        std::function<Ref<UIViewController>()> planSelection;
     };
     static void install(Outside outside);
     static const Outside& outside();

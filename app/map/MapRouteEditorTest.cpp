@@ -1,5 +1,7 @@
 #include "app/map/MapRouteEditor.h"
 
+#include "app/map/EditActionsToolbarController.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "platform/foundation/NSMutableArray.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/AlertPresenter.h"
+#include "platform/ui/UIButton.h"
 
 namespace {
 
@@ -281,6 +284,33 @@ TEST_F(MapRouteEditorTest, EditModeShowsTheBannerAndTheRouteIsDrawnInMagenta)
     EXPECT_EQ(banner->superview(), nullptr);
     EXPECT_FALSE(map->routeEditor().topEditView());
     EXPECT_FALSE(dataBar->eetView()->isHidden());
+}
+
+TEST_F(MapRouteEditorTest, TheToolbarsEditButtonSwitchesEditModeAndItsPlanButtonOpensThePlanList)
+{
+    auto toolbar = makeRef<EditActionsToolbarController>(*map);
+    ASSERT_TRUE(dynamic_cast<VectorStripedView*>(toolbar->getEditView()));
+    // The edit button lies on the striped ground.
+    UIButton* edit = nullptr;
+    for (const Ref<UIView>& child : toolbar->view()->subviews())
+        if (auto* button = dynamic_cast<UIButton*>(child.get()); button && button->frame() == toolbar->getEditView()->frame())
+            edit = button;
+    ASSERT_TRUE(edit);
+    edit->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(map->editMode());
+    EXPECT_TRUE(map->routeEditor().topEditView());
+    edit->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(map->editMode());
+    EXPECT_FALSE(map->routeEditor().topEditView());
+
+    harness.show(makeRef<UIViewController>());
+    Ref<UIViewController> plans = makeRef<UIViewController>();
+    MapCommands::Outside outside;
+    outside.planSelection = [&] { return plans; };
+    MapCommands::install(outside);
+    toolbar->route(nullptr);
+    EXPECT_EQ(harness.window()->rootViewController()->presentedViewController(), plans.get());
+    MapCommands::install({});
 }
 
 }  // namespace
