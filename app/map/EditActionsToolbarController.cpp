@@ -14,8 +14,7 @@
 
 EditActionsToolbarController* EditActionsToolbarController::sharedController()
 {
-    static EditActionsToolbarController* const shared = keptForever(new EditActionsToolbarController(*GPSView::sharedView()));
-    return shared;
+    return GPSView::sharedView()->editToolbar();
 }
 
 EditActionsToolbarController::EditActionsToolbarController(GPSView& map) : map_(map) {}

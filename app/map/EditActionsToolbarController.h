@@ -16,7 +16,7 @@ class EditActionsToolbarController : public UIViewController {
 public:
     static constexpr double kButtonSize = 44;
 
-    // Made on first use over the shared map.
+    // The shared map's.
     static EditActionsToolbarController* sharedController();
     explicit EditActionsToolbarController(GPSView& map);
 

@@ -10,6 +10,7 @@
 #include "app/aerodata/WaypointVocabulary.h"
 #include "kit/ui/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
+#include "app/map/EditActionsToolbarController.h"
 #include "app/map/ElevationCompositionView.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
@@ -133,6 +134,8 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
             card->removeFromSuperview();
             popups_->setOverlay(nullptr);
         }
+        if (editToolbar_ && editToolbar_->isViewLoaded())
+            editToolbar_->view()->removeFromSuperview();
     };
     touchActions.tap = [this](CGPoint point) { tapHitTest(point, touch_->originalTouchPoint()); };
     touchActions.longTouch = [this](CGPoint point) { routeEditor_->createWaypointLongTouch(point); };
@@ -307,6 +310,7 @@ void GPSView::toggle(NSObject*)
         dataBar_->removeFromSuperview();
         panel->removeFromSuperview();
         displayNavInfo_ = false;
+        keepEditToolbarOnTop();
         return;
     }
     const CGRect b = parent->bounds();
@@ -327,6 +331,31 @@ void GPSView::toggle(NSObject*)
         panel->removeFromSuperview();
     }
     displayNavInfo_ = true;
+    keepEditToolbarOnTop();
+}
+
+EditActionsToolbarController* GPSView::editToolbar()
+{
+    if (!editToolbar_)
+        editToolbar_ = makeRef<EditActionsToolbarController>(*this);
+    return editToolbar_.get();
+}
+
+void GPSView::placeEditToolbar()
+{
+    UIView* parent = superview();
+    if (!parent)
+        return;
+    UIView* bar = editToolbar()->view();
+    const CGRect frame = bar->frame();
+    bar->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    parent->addSubview(Ref<UIView>(bar));
+}
+
+void GPSView::keepEditToolbarOnTop()
+{
+    if (editToolbar_ && editToolbar_->isViewLoaded() && editToolbar_->view()->superview())
+        placeEditToolbar();
 }
 
 Ref<NSMutableDictionary> GPSView::settings() const

@@ -32,6 +32,7 @@
 #include "platform/ui/UIPopoverController.h"
 
 class ActiveRoute;
+class EditActionsToolbarController;
 class GPSView;
 class MapManager;
 class MapPanelsController;
@@ -210,6 +211,11 @@ public:
     // Shown: takes the bar down. Hidden: lays it along the bottom of its home
     // view and shows it there. Nothing while another view holds the bar.
     void toggle(NSObject* sender);
+    // The settings button's action: the edit toolbar (made on first use
+    // over this map) at the top-left corner of the map's parent, on top; the
+    // next touch on the map takes it away.
+    void placeEditToolbar();
+    EditActionsToolbarController* editToolbar();
     // The waypoint popover on a tablet, or null when none is up.
     UIPopoverController* waypointPopOver() const noexcept { return popups_->waypointPopOver(); }
     // The buttons over the map (mode, player, settings), the data bar shown.
@@ -423,6 +429,7 @@ private:
     // The layers that draw what the state chose are drawn again.
     void displayOptionsChanged();
     void showNightLook();
+    void keepEditToolbarOnTop();
 
     Ref<MapState> state_;
     Ref<ActiveRoute> route_;
@@ -461,6 +468,7 @@ private:
     std::unique_ptr<MapTouchController> touch_;
     std::unique_ptr<MapRouteEditor> routeEditor_;
     Ref<MapPanelsController> panels_;
+    Ref<EditActionsToolbarController> editToolbar_;
     MapCrosshair crosshair_ {*this};
     std::unique_ptr<MapPopups> popups_ {std::make_unique<MapPopups>(*this)};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};

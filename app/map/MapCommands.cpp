@@ -419,6 +419,8 @@ void MapCommands::buildControlButtons()
         button(settingsButton_, CGRectMake(5, 55, 40, 40), "Settings.png", [this] {
             if (settingsAction_)
                 settingsAction_();
+            else
+                view_.placeEditToolbar();
         });
     }
     // The bar shown again from hidden; a screen that makes the bar after

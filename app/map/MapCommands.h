@@ -128,7 +128,7 @@ public:
     void buildControlButtons();
     UIButton* mapModeButton() const noexcept { return mapModeButton_.get(); }
     UIButton* settingsButton() const noexcept { return settingsButton_.get(); }
-    // What the settings button does (the panels' toggle); none by default.
+    // What the settings button does instead of placing the edit toolbar.
     void setSettingsAction(std::function<void()> action) { settingsAction_ = std::move(action); }
     // Shows the shared replay bar in the view's parent unless it is up.
     void displayReplayToolbar();

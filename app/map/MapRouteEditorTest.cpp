@@ -18,6 +18,8 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/ui/AlertPresenter.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIDriver.h"
 
 namespace {
 
@@ -311,6 +313,46 @@ TEST_F(MapRouteEditorTest, TheToolbarsEditButtonSwitchesEditModeAndItsPlanButton
     toolbar->route(nullptr);
     EXPECT_EQ(harness.window()->rootViewController()->presentedViewController(), plans.get());
     MapCommands::install({});
+}
+
+TEST_F(MapRouteEditorTest, AFingerDragsTheRoutePointItCameDownOnInEditMode)
+{
+    const CGPoint down = CGPointMake(400, 600), up = CGPointMake(460, 540);
+    double lon = 0, lat = 0;
+    map->lonLatForPoint(lon, lat, map->pointForTouchInOverlayLayer(down));
+    route({waypoint("A", kLat, kLon), waypoint("B", lat, lon)});
+    map->enterEditMode(true);
+    UITouchSet finger = UIDriver::touchDown(map.get(), {down});
+    UIDriver::touchMove(finger, map.get(), {CGPointMake(430, 570)});
+    UIDriver::touchMove(finger, map.get(), {up});
+    UIDriver::touchUp(finger);
+    double movedLon = 0, movedLat = 0;
+    map->lonLatForPoint(movedLon, movedLat, map->pointForTouchInOverlayLayer(up));
+    auto* moved = static_cast<NSDictionary*>(map->flightPlan()->peekObjectAtIndex(1));
+    EXPECT_EQ(identifierOf(moved), localizedText("kUserWP"));
+    EXPECT_NEAR(numberOf(moved, "waypoint_latitude"), movedLat, 1e-5);
+    EXPECT_NEAR(numberOf(moved, "waypoint_longitude"), movedLon, 1e-5);
+    EXPECT_EQ(identifierOf(static_cast<NSDictionary*>(map->flightPlan()->peekObjectAtIndex(0))), "A");
+    EXPECT_FALSE(map->panned()) << "the map stays where it was";
+}
+
+TEST_F(MapRouteEditorTest, OnAPhoneTheSettingsButtonPlacesTheToolbarAndTheNextTouchTakesItAway)
+{
+    UIDevice::currentDevice()->setProfile(UIDeviceProfile::phone());
+    map->buildControlButtons();
+    ASSERT_TRUE(map->commands().settingsButton());
+    map->commands().settingsButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    UIView* bar = map->editToolbar()->view();
+    EXPECT_EQ(bar->superview(), parent.get());
+    EXPECT_EQ(bar->frame().origin.x, 0);
+    EXPECT_EQ(bar->frame().origin.y, 0);
+    // Showing the data bar again keeps the toolbar on top.
+    map->toggle(nullptr);
+    map->toggle(nullptr);
+    EXPECT_EQ(parent->subviews().back().get(), bar);
+    UIDriver::touchUp(UIDriver::touchDown(map.get(), {CGPointMake(400, 600)}));
+    EXPECT_EQ(bar->superview(), nullptr);
+    map->commands().settingsButton()->removeFromSuperview();
 }
 
 }  // namespace
