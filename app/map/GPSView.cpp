@@ -10,6 +10,7 @@
 #include "app/aerodata/WaypointVocabulary.h"
 #include "kit/ui/AbstractLayer.h"
 #include "app/map/ApproachChartsManager.h"
+#include "app/map/EditActionsToolbarController.h"
 #include "app/map/ElevationCompositionView.h"
 #include "app/map/GeoGridOverlay.h"
 #include "app/map/MapManager.h"
@@ -17,6 +18,7 @@
 #include "app/map/MapTile.h"
 #include "app/map/MapTileLoader.h"
 #include "app/map/TopoRasterFactory.h"
+#include "app/navplan/ActiveRoute.h"
 #include "app/sensors/InputAdapterFlightReplay.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/services/WeatherSourceObjc.h"
@@ -93,7 +95,7 @@ GPSView* GPSView::sharedView()
     // One view for the life of the application.
     static GPSView* const shared = [] {
         auto* view = new GPSView(CGRectMake(0, 0, 320, 411), SensorsManager::sharedManager(), nullptr,
-                                 MapState::sharedState());
+                                 MapState::sharedState(), ActiveRoute::sharedRoute());
         view->usesSharedMapManager_ = true;
         view->retain();
         madeSharedView = view;
@@ -111,11 +113,12 @@ GPSView* GPSView::sharedViewIfMade()
     return madeSharedView.load();
 }
 
-GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state)
+GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, MapState* state, ActiveRoute* route)
     : AbstractInstrumentView(frame, sensors), state_(state ? Ref<MapState>(state) : makeRef<MapState>()),
-      mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
+      route_(route ? Ref<ActiveRoute>(route) : makeRef<ActiveRoute>()), mapManager_(mapManager), playerButton_(UIButton::buttonWithType(UIButtonTypeCustom)),
       labelRasters_(makeRef<TopoRasterFactory>()), overlay_(std::make_unique<GPSViewOverlay>(*this)),
-      commands_(std::make_unique<MapCommands>(*this)), touch_(std::make_unique<MapTouchController>(*this))
+      commands_(std::make_unique<MapCommands>(*this)), touch_(std::make_unique<MapTouchController>(*this)),
+      routeEditor_(std::make_unique<MapRouteEditor>(*this, *route_))
 {
     planeSymbolSet_ = BitmapSet::sharedSet();
     flightPath_.reserve(100);
@@ -131,8 +134,15 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
             card->removeFromSuperview();
             popups_->setOverlay(nullptr);
         }
+        if (editToolbar_ && editToolbar_->isViewLoaded())
+            editToolbar_->view()->removeFromSuperview();
     };
     touchActions.tap = [this](CGPoint point) { tapHitTest(point, touch_->originalTouchPoint()); };
+    touchActions.longTouch = [this](CGPoint point) { routeEditor_->createWaypointLongTouch(point); };
+    touchActions.routePointAt = [this](CGPoint point) { return routeEditor_->navplanPointForTouch(point); };
+    touchActions.dragRoutePoint = [this](CGPoint point) {
+        routeEditor_->dragEditingWaypoint(touch_->editingWaypoint(), point);
+    };
     touch_->setActions(std::move(touchActions));
     // Over the map's layers.
     playerButton_->setHidden(true);
@@ -150,6 +160,10 @@ GPSView::GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager, 
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](NSNotification*) { displayOptionsChanged(); },
         nsString(MapState::kDisplayDidChangeNotification).get(), state_.get());
+    // Another plan's points are drawn.
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](NSNotification*) { mySetNeedsDisplay(); },
+        nsString(ActiveRoute::kActiveRouteDidChangeNotification).get(), route_.get());
     showNightLook();
     // The shared symbol set has dropped itself by then (it observes first).
     NSNotificationCenter::defaultCenter()->addObserver(
@@ -296,6 +310,7 @@ void GPSView::toggle(NSObject*)
         dataBar_->removeFromSuperview();
         panel->removeFromSuperview();
         displayNavInfo_ = false;
+        keepEditToolbarOnTop();
         return;
     }
     const CGRect b = parent->bounds();
@@ -316,6 +331,31 @@ void GPSView::toggle(NSObject*)
         panel->removeFromSuperview();
     }
     displayNavInfo_ = true;
+    keepEditToolbarOnTop();
+}
+
+EditActionsToolbarController* GPSView::editToolbar()
+{
+    if (!editToolbar_)
+        editToolbar_ = makeRef<EditActionsToolbarController>(*this);
+    return editToolbar_.get();
+}
+
+void GPSView::placeEditToolbar()
+{
+    UIView* parent = superview();
+    if (!parent)
+        return;
+    UIView* bar = editToolbar()->view();
+    const CGRect frame = bar->frame();
+    bar->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    parent->addSubview(Ref<UIView>(bar));
+}
+
+void GPSView::keepEditToolbarOnTop()
+{
+    if (editToolbar_ && editToolbar_->isViewLoaded() && editToolbar_->view()->superview())
+        placeEditToolbar();
 }
 
 Ref<NSMutableDictionary> GPSView::settings() const

@@ -18,6 +18,7 @@
 #include "app/map/MapHitTester.h"
 #include "app/map/MapManagerView.h"
 #include "app/map/MapPopups.h"
+#include "app/map/MapRouteEditor.h"
 #include "app/map/MapState.h"
 #include "app/map/MapTouchController.h"
 #include "app/map/NearbyZonesSearch.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPopoverController.h"
 
+class ActiveRoute;
+class EditActionsToolbarController;
 class GPSView;
 class MapManager;
 class MapPanelsController;
@@ -79,8 +82,9 @@ public:
     static GPSView* sharedViewIfMade();
     // A map of its own on the given sensors manager; its background comes
     // from the given map manager (none without one), what it shows is the
-    // given state (a new one without one).
-    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr, MapState* state = nullptr);
+    // given state and its route points the given route's (new ones without).
+    GPSView(CGRect frame, SensorsManager* sensors, MapManager* mapManager = nullptr, MapState* state = nullptr,
+            ActiveRoute* route = nullptr);
     ~GPSView() override;
 
     // The scale the settings keep: within kMinScale … kMaxScale.
@@ -207,6 +211,11 @@ public:
     // Shown: takes the bar down. Hidden: lays it along the bottom of its home
     // view and shows it there. Nothing while another view holds the bar.
     void toggle(NSObject* sender);
+    // The settings button's action: the edit toolbar (made on first use
+    // over this map) at the top-left corner of the map's parent, on top; the
+    // next touch on the map takes it away.
+    void placeEditToolbar();
+    EditActionsToolbarController* editToolbar();
     // The waypoint popover on a tablet, or null when none is up.
     UIPopoverController* waypointPopOver() const noexcept { return popups_->waypointPopOver(); }
     // The buttons over the map (mode, player, settings), the data bar shown.
@@ -235,19 +244,44 @@ public:
     // The waypoint card's action on the picked waypoint: the card leaves the
     // screen, then (outside edit mode) the sheet that gives it to the map or
     // an instrument.
-    void waypointAction(NSObject*) override { commands_->waypointAction(); }
-    // The selector's choice goes to the assign-to sheet, as a tapped waypoint does.
-    void takeSelectedWaypoint(Ref<NSMutableDictionary> waypoint, NSObject* sender) override
+    void waypointAction(NSObject*) override { commands_->waypointAction(false); }
+    // The selector's choice goes to the assign-to sheet, as a tapped waypoint
+    // does; in edit mode it joins the route.
+    void takeSelectedWaypoint(Ref<NSMutableDictionary> waypoint, NSObject*) override
     {
         setClosestWaypoint(std::move(waypoint));
-        waypointAction(sender);
+        commands_->waypointAction(true);
     }
     // A chart row of the card: that chart goes on the map, its middle at the
     // centre, and stays until it is hidden (no automatic choice meanwhile).
     void displaySpecificApproachChart(CalibratedChart* chart) override;
-    // The route points the map shows (none by default).
-    NSArray* flightPlan() const noexcept { return commands_->flightPlan(); }
+    // The route points the map shows: the active route's (none without an
+    // active plan).
+    NSArray* flightPlan() const { return commands_->flightPlan(); }
     void setFlightPlan(Ref<NSArray> route) { commands_->setFlightPlan(std::move(route)); }
+    void addWaypointToFlightPlan(Ref<NSDictionary> waypoint) { routeEditor_->addWaypointToFlightPlan(std::move(waypoint)); }
+
+    // Route editing (MapRouteEditor).
+    MapRouteEditor& routeEditor() noexcept { return *routeEditor_; }
+    void enterEditMode(bool edit) { routeEditor_->enterEditMode(edit); }
+    Ref<NSDictionary> navplanPointForTouch(CGPoint point) { return routeEditor_->navplanPointForTouch(point); }
+    Ref<NSDictionary> dbWaypointForTemporaryWaypoint(NSDictionary* waypoint) const
+    {
+        return routeEditor_->dbWaypointForTemporaryWaypoint(waypoint);
+    }
+    // The still finger's action, where the last finger came down.
+    void createWaypointLongTouch()
+    {
+        routeEditor_->createWaypointLongTouch(pointForTouchInOverlayLayer(touch_->originalTouchPoint()));
+    }
+    void affectLegToElevationView() { routeEditor_->affectLegToElevationView(); }
+    std::size_t indexInFlightPlanForWaypoint(NSDictionary* waypoint, std::size_t start) const
+    {
+        return routeEditor_->indexInFlightPlanForWaypoint(waypoint, start);
+    }
+    NSDictionary* editingWaypoint() const noexcept { return touch_->editingWaypoint(); }
+    NSDictionary* temporaryWaypoint() const noexcept { return commands_->temporaryWaypoint(); }
+    void setTemporaryWaypoint(Ref<NSDictionary> waypoint) { commands_->setTemporaryWaypoint(std::move(waypoint)); }
 
     double currentScale() const noexcept { return state_->scale(); }
     void setCurrentScale(double scale) noexcept { state_->setScale(scale); }
@@ -379,6 +413,7 @@ private:
     // the target and the buttons.
     friend class GPSViewOverlay;
     friend class MapCommands;
+    friend class MapRouteEditor;
 
     void makeLayers();
     void recomputeDisplayedArea();
@@ -394,8 +429,10 @@ private:
     // The layers that draw what the state chose are drawn again.
     void displayOptionsChanged();
     void showNightLook();
+    void keepEditToolbarOnTop();
 
     Ref<MapState> state_;
+    Ref<ActiveRoute> route_;
     MapManager* mapManager_;
     // The shared view takes the shared map manager when it first draws (it
     // is made with the view's first background, not with the view).
@@ -429,7 +466,9 @@ private:
     std::unique_ptr<GPSViewOverlay> overlay_;
     std::unique_ptr<MapCommands> commands_;
     std::unique_ptr<MapTouchController> touch_;
+    std::unique_ptr<MapRouteEditor> routeEditor_;
     Ref<MapPanelsController> panels_;
+    Ref<EditActionsToolbarController> editToolbar_;
     MapCrosshair crosshair_ {*this};
     std::unique_ptr<MapPopups> popups_ {std::make_unique<MapPopups>(*this)};
     ApproachChartToggle chartToggle_ {*this, [this] { mySetNeedsDisplay(); }, [this] { scheduleDisplayUpdate(); }};

@@ -1,9 +1,11 @@
 #include "app/map/GPSViewOverlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "app/aerodata/MagneticDeclination.h"
 #include "app/aerodata/WaypointVocabulary.h"
@@ -375,6 +377,10 @@ void GPSViewOverlay::drawTrackVector()
 void GPSViewOverlay::drawFlightPlan()
 {
     CGContextSaveGState(context_);
+    NSArray* route = view_.flightPlan();
+    const bool routed = route && route->count() > 0;
+    if (routed)
+        drawRoute(route);
     if (view_.directToString().empty()) {
         if (GPSDataBar* bar = view_.dataBar()) {
             for (UILabel* label : {bar->etaLabel(), bar->eetLabel(), bar->bearingLabel(), bar->distanceLabel(),
@@ -386,10 +392,13 @@ void GPSViewOverlay::drawFlightPlan()
         fillLegLabels();
         const double originLon = view_.originLon(), originLat = view_.originLat();
         const double targetLon = view_.referenceLon(), targetLat = view_.referenceLat();
-        setPaint(context_, 1, 1, 1, 1, 7);
-        drawGreatCircleFromLon(originLon, originLat, targetLon, targetLat);
-        setPaint(context_, 1, 0, 1, 1, 5);
-        drawGreatCircleFromLon(originLon, originLat, targetLon, targetLat);
+        // With a route its legs stand for the target's.
+        if (!routed) {
+            setPaint(context_, 1, 1, 1, 1, 7);
+            drawGreatCircleFromLon(originLon, originLat, targetLon, targetLat);
+            setPaint(context_, 1, 0, 1, 1, 5);
+            drawGreatCircleFromLon(originLon, originLat, targetLon, targetLat);
+        }
         if (view_.displayOptionsMask() & 4)
             drawLegLabel();
         if (!directToPoints_) {
@@ -418,7 +427,29 @@ void GPSViewOverlay::drawPlane()
                               view_.trueTrackAngle());
 }
 
-void GPSViewOverlay::drawWaypointsInArray(NSArray* waypoints)
+void GPSViewOverlay::drawRoute(NSArray* points)
+{
+    const auto position = [points](std::size_t i, double& longitude, double& latitude) {
+        auto* point = dynamic_cast<NSDictionary*>(points->peekObjectAtIndex(i));
+        longitude = numberFor(point, "waypoint_longitude", NAN);
+        latitude = numberFor(point, "waypoint_latitude", NAN);
+    };
+    for (const auto& [r, g, b, width] : {std::array<double, 4> {1, 1, 1, 7}, std::array<double, 4> {1, 0, 1, 5}}) {
+        setPaint(context_, r, g, b, 1, width);
+        for (std::size_t i = 1; i < points->count(); ++i) {
+            double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
+            position(i - 1, lon1, lat1);
+            position(i, lon2, lat2);
+            drawGreatCircleFromLon(lon1, lat1, lon2, lat2);
+        }
+    }
+    // Every route point shows, whatever its weight.
+    drawPointSymbols(points, std::numeric_limits<int>::min());
+}
+
+void GPSViewOverlay::drawWaypointsInArray(NSArray* waypoints) { drawPointSymbols(waypoints, minWeight_); }
+
+void GPSViewOverlay::drawPointSymbols(NSArray* waypoints, int minWeight)
 {
     if (!waypoints)
         return;
@@ -432,7 +463,7 @@ void GPSViewOverlay::drawWaypointsInArray(NSArray* waypoints)
     CGContextBeginPath(context_);
     for (std::size_t i = 0; i < waypoints->count(); ++i) {
         auto* waypoint = dynamic_cast<NSDictionary*>(waypoints->objectAtIndex(i).get());
-        if (numberFor(waypoint, "weight", 0) < minWeight_)
+        if (numberFor(waypoint, "weight", 0) < minWeight)
             break;
         CGPoint p;
         if (!areaPointForLon(numberFor(waypoint, "waypoint_longitude", NAN), numberFor(waypoint, "waypoint_latitude", NAN),

@@ -14,9 +14,9 @@
 class CALayer;
 class GPSView;
 
-// What the map view's drawn layers show: the route layer (target leg with
-// its labels and marks, course line, track vector, extended runway, the
-// aircraft), the overlay layer (terrain warning image, flown track, waypoint
+// What the map view's drawn layers show: the route layer (the route's legs
+// and points, the target leg with its labels and marks, course line, track
+// vector, extended runway, the aircraft), the overlay layer (terrain warning image, flown track, waypoint
 // identifiers, weather stations) and the scale layer (the scale bar). The
 // route and overlay layers are drawn north-up in their own points, y down,
 // the map centre at the middle; the view turns and stretches them. Main
@@ -84,6 +84,8 @@ public:
     NSArray* directToPoints() const noexcept { return directToPoints_.get(); }
     // The leg changed: its end points are made again when next drawn.
     void resetDirectToPoints() { directToPoints_ = nullptr; }
+    // An empty list keeps the route drawing from making the ends again.
+    void setDirectToPoints(Ref<NSArray> points) { directToPoints_ = std::move(points); }
 
     static constexpr double kScaleBarWidth = 230, kScaleBarHeight = 22;
 
@@ -92,6 +94,11 @@ private:
     void drawLegLabel();
     void drawCourseLine();
     void drawTrackVector();
+    // The route points joined by their legs, each point's symbol on top.
+    void drawRoute(NSArray* points);
+    // The user-waypoint symbol at each point down to the first lighter than
+    // `minWeight`.
+    void drawPointSymbols(NSArray* waypoints, int minWeight);
     void makeScaleImage();
     bool aircraftPosition(double& longitude, double& latitude) const;
 

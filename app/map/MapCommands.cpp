@@ -51,7 +51,7 @@ void MapCommands::install(Outside outside) { installed() = std::move(outside); }
 
 const MapCommands::Outside& MapCommands::outside() { return installed(); }
 
-MapCommands::MapCommands(GPSView& view) : view_(view), flightPlan_(NSMutableArray::arrayWithCapacity(4)) {}
+MapCommands::MapCommands(GPSView& view) : view_(view) {}
 
 MapState& MapCommands::state() const { return *view_.state(); }
 
@@ -94,7 +94,8 @@ void MapCommands::setWaypoint(Ref<NSDictionary> waypoint)
     if (const auto& next = outside().nextWaypoint)
         next(waypoint.get());
     if (GPSDataBar* bar = view_.dataBar_) {
-        const bool direct = waypoint && flightPlan_->count() == 0;
+        NSMutableArray* route = flightPlan();
+        const bool direct = waypoint && (!route || route->count() == 0);
         bar->legTypeImage()->setImage(direct ? UIImage::imageNamed("directLeg.png") : nullptr);
         if (direct)
             bar->toWpField()->setText(nsString(view_.directToString_));
@@ -134,7 +135,7 @@ void MapCommands::clearAll()
 void MapCommands::_clearAll()
 {
     setWaypoint(nullptr);
-    flightPlan_->removeAllObjects();
+    view_.routeEditor().clearFlightPlan();
     view_.flightPlanPath_.clear();
     view_.mySetNeedsDisplay();
 }
@@ -193,23 +194,24 @@ void MapCommands::selectPOI()
     presentSheet(selectActionSheet_.get());
 }
 
-void MapCommands::waypointAction()
+void MapCommands::waypointAction(bool fromSearchPane)
 {
     view_.popups().dismissOverlays();
     if (!view_.closestWaypoint())
         return;
+    if (view_.editMode_) {
+        view_.routeEditor().editWaypointAction(fromSearchPane);
+        return;
+    }
     affectPointActionSheet_ =
         makeRef<UIActionSheet>(text("kAffectWaypointTo"), &view_, text("cancel"), text("kMapDirectTo"),
                                std::vector<Ref<NSString>> {nsString("HSI"), nsString("VOR"), nsString("ADF")});
     presentSheet(affectPointActionSheet_.get());
 }
 
-void MapCommands::setFlightPlan(Ref<NSArray> route)
-{
-    flightPlan_ = NSMutableArray::arrayWithCapacity(route ? route->count() : 4);
-    for (std::size_t i = 0; route && i < route->count(); ++i)
-        flightPlan_->addObject(route->objectAtIndex(i));
-}
+NSMutableArray* MapCommands::flightPlan() const { return view_.routeEditor().flightPlan(); }
+
+void MapCommands::setFlightPlan(Ref<NSArray> route) { view_.routeEditor().setFlightPlan(std::move(route)); }
 
 void MapCommands::presentNewWaypointSheet(Ref<NSString> title)
 {
@@ -244,18 +246,16 @@ void MapCommands::addWaypointToDB()
 
 void MapCommands::didAddWaypointToDB(const std::string* rowId)
 {
-    if (!rowId || !temporaryWaypoint_)
+    NSMutableArray* route = flightPlan();
+    if (!rowId || !temporaryWaypoint_ || !route)
         return;
-    for (std::size_t i = 0; i < flightPlan_->count(); ++i) {
-        if (flightPlan_->objectAtIndex(i).get() != temporaryWaypoint_.get())
+    for (std::size_t i = 0; i < route->count(); ++i) {
+        if (route->objectAtIndex(i).get() != temporaryWaypoint_.get())
             continue;
         Ref<NSMutableDictionary> stored = WaypointDatabases::sharedDatabases()->findWaypointWithDBID(*rowId);
         if (!stored)
             return;
-        Ref<NSMutableArray> replaced = NSMutableArray::arrayWithCapacity(flightPlan_->count());
-        for (std::size_t j = 0; j < flightPlan_->count(); ++j)
-            replaced->addObject(j == i ? Ref<NSObject>(stored) : flightPlan_->objectAtIndex(j));
-        flightPlan_ = replaced;
+        view_.routeEditor().replaceRoutePoint(i, stored);
         view_.navplanLayer()->setNeedsDisplay();
         return;
     }
@@ -296,7 +296,9 @@ void MapCommands::actionSheetAnswered(UIActionSheet* sheet, long buttonIndex)
             temporaryWaypoint_ = offered;
             addWaypointToDB();
             temporaryWaypoint_ = nullptr;
-        } else if (buttonIndex == 0 && !view_.editMode_) {
+        } else if (buttonIndex == 0 && view_.editMode_) {
+            view_.routeEditor().addOfferedWaypoint(offered);
+        } else if (buttonIndex == 0) {
             _clearAll();
             setWaypoint(offered);
         }
@@ -417,6 +419,8 @@ void MapCommands::buildControlButtons()
         button(settingsButton_, CGRectMake(5, 55, 40, 40), "Settings.png", [this] {
             if (settingsAction_)
                 settingsAction_();
+            else
+                view_.placeEditToolbar();
         });
     }
     // The bar shown again from hidden; a screen that makes the bar after
@@ -446,12 +450,7 @@ void MapCommands::showElevationWindow()
     if (settingOn("elevationGraph") && !settingOn("3DActive")) {
         if (below)
             below(profile);
-        // The leg shown: none while there is no route to edit.
-        profile->setWp1(nullptr);
-        profile->setWp2(nullptr);
-        profile->setTitle(nullptr);
-        profile->setEditMode(view_.editMode_);
-        profile->refreshView(nullptr);
+        view_.affectLegToElevationView();
         return;
     }
     profile->removeFromSuperview();

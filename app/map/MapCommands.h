@@ -36,14 +36,16 @@ public:
     // navigation instrument that follows the map's target, the replay
     // bar's view (refreshed as it is asked for), the hosting screen's view
     // under the map, the user-waypoint editor made over a waypoint (the
-    // waypoint screens' own), and the flight information screen that takes
-    // the target (nil: none) as its next waypoint.
+    // waypoint screens' own), the flight information screen that takes
+    // the target (nil: none) as its next waypoint, and the plan list.
     struct Outside {
         std::function<AbstractInstrumentView*()> hsi, vor, adf, navigation;
         std::function<void(NSDictionary* waypoint)> nextWaypoint;
         std::function<UIView*()> replayToolbar;
         std::function<void(UIView*)> displayViewBelow;
         std::function<Ref<UIViewController>(NSDictionary* waypoint)> waypointEditor;
+        // The plan list in selection mode, which the edit toolbar opens.
+        std::function<Ref<UIViewController>()> planSelection;
     };
     static void install(Outside outside);
     static const Outside& outside();
@@ -62,7 +64,8 @@ public:
     void setWaypoint(Ref<NSDictionary> waypoint);
     // Asks before clearing when there is a target or an approach chart shown.
     void clearAll();
-    // Clears the target, the route points and the direct-to ends without asking.
+    // Clears the target, the direct-to ends and the route points (no plan is
+    // active then; its file stays) without asking.
     void _clearAll();
     // With a target, asks first; without one goes straight to the nearest airport.
     void selectNearestAirfield();
@@ -76,13 +79,16 @@ public:
     // database editor); the one last picked is the popups'.
     NSDictionary* temporaryWaypoint() const noexcept { return temporaryWaypoint_.get(); }
     void setTemporaryWaypoint(Ref<NSDictionary> waypoint) { temporaryWaypoint_ = std::move(waypoint); }
-    // The route points the map shows for editing.
-    NSMutableArray* flightPlan() const noexcept { return flightPlan_.get(); }
+    // The route points the map shows for editing: the active plan's "Legs",
+    // nil without an active plan.
+    NSMutableArray* flightPlan() const;
+    // A new untitled plan of these points becomes the active one (nil: none).
     void setFlightPlan(Ref<NSArray> route);
-    // The waypoint popover goes; then, outside edit mode, the sheet that
-    // gives the picked waypoint to the map or to the HSI, VOR or ADF
-    // (nothing without a picked waypoint).
-    void waypointAction();
+    // The waypoint popover goes; then (nothing without a picked waypoint)
+    // in edit mode the route editing acts on it, otherwise the sheet that
+    // gives it to the map or to the HSI, VOR or ADF. `fromSearchPane`: the
+    // waypoint search chose it, which in edit mode adds it to the route.
+    void waypointAction(bool fromSearchPane);
     // The sheet of a long touch on an empty place (the temporary waypoint
     // is set first): direct to it (or add it to the route in edit mode), or
     // store it in the database.
@@ -122,7 +128,7 @@ public:
     void buildControlButtons();
     UIButton* mapModeButton() const noexcept { return mapModeButton_.get(); }
     UIButton* settingsButton() const noexcept { return settingsButton_.get(); }
-    // What the settings button does (the panels' toggle); none by default.
+    // What the settings button does instead of placing the edit toolbar.
     void setSettingsAction(std::function<void()> action) { settingsAction_ = std::move(action); }
     // Shows the shared replay bar in the view's parent unless it is up.
     void displayReplayToolbar();
@@ -148,7 +154,6 @@ private:
 
     GPSView& view_;
     Ref<NSDictionary> temporaryWaypoint_;
-    Ref<NSMutableArray> flightPlan_;
     Ref<UIActionSheet> clearActionSheet_, selectActionSheet_, affectPointActionSheet_, newWaypointActionSheet_;
     Ref<UIAlertView> replaceAlert_;
     Ref<UIButton> mapModeButton_, settingsButton_;

@@ -343,7 +343,9 @@ TEST_F(MapCommandsTest, WithoutAnInstalledEditorStoringAWaypointOpensNothingAndS
 TEST_F(MapCommandsTest, AStoredWaypointReplacesOnlyARoutePointThatIsTheTemporaryOne)
 {
     Ref<NSDictionary> temporary = waypoint("TEMP", 43.5, 7.1), other = waypoint("RTE", 43.6, 7.2);
-    commands().flightPlan()->addObject(other);
+    Ref<NSMutableArray> route = NSMutableArray::arrayWithCapacity(1);
+    route->addObject(other);
+    map->setFlightPlan(route);
     const std::string id = "42";
     for (NSDictionary* offered : {static_cast<NSDictionary*>(nullptr), temporary.get()}) {
         commands().setTemporaryWaypoint(Ref<NSDictionary>(offered));

@@ -75,9 +75,15 @@ void MapPopups::tapHitTest(const MapHitTester::Scene& scene, CGPoint point, CGPo
         presentOverlayForWaypoint(closestWaypoint_);
         return;
     }
+    presentResults(tap.results, touchPoint);
+}
+
+void MapPopups::presentResults(Ref<NSArray> results, CGPoint touchPoint)
+{
+    touchPoint_ = touchPoint;
     if (waypointsPopOver_)
         waypointsPopOver_->hide(false);
-    waypointsPopOver_ = makeRef<MapPopupBubble>(touchPoint, map_.bounds(), tap.results);
+    waypointsPopOver_ = makeRef<MapPopupBubble>(touchPoint, map_.bounds(), std::move(results));
     waypointsPopOver_->setFillColor(UIColor::colorWithRed(0, 0, 0, 0.6));
     waypointsPopOver_->setDelegate(this);
     waypointsPopOver_->showInView(&map_, true);

@@ -36,6 +36,9 @@ public:
     // A tap at `point` (overlay-layer points) whose finger came down at
     // `touchPoint` (the map view's points): the results open.
     void tapHitTest(const MapHitTester::Scene& scene, CGPoint point, CGPoint touchPoint);
+    // Several results listed in the bubble beside the finger that came down
+    // at `touchPoint` (the map view's points).
+    void presentResults(Ref<NSArray> results, CGPoint touchPoint);
     // Opens the weather screen or the waypoint card for a result.
     void presentOverlayForWaypoint(Ref<NSDictionary> waypoint);
     // The shared card's view, the map its owner; null without a card.

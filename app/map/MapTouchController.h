@@ -83,6 +83,7 @@ public:
 
     // The route point being dragged in edit mode (none outside a drag).
     NSDictionary* editingWaypoint() const noexcept { return editingWaypoint_.get(); }
+    void dropEditingWaypoint() { editingWaypoint_ = nullptr; }
     bool longTouchArmed() const { return longTouch_ && longTouch_->isValid(); }
     double xDisplayOffset() const noexcept { return xDisplayOffset_; }
     double yDisplayOffset() const noexcept { return yDisplayOffset_; }
