@@ -25,30 +25,43 @@ double number(const BaseObject* object)
     return value ? value->doubleValue() : 0;
 }
 
+// The samples' corners from first to last (reversed: last to first), one a
+// pixel column at most, as the terrain under them is drawn: a leg a few
+// pixels wide keeps a few of its thousand corners, and the wide strokes of
+// the band styles cost by the corner.
+void addSampledEdge(BaseDrawPath* path, BaseArray* samples, double start, double end, double width,
+                    double verticalScale, bool reversed)
+{
+    const uint32_t n = samples->count();
+    double last = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = reversed ? n - 1 - i : i;
+        const double x = (start + k * (end - start) / n) * width;
+        if (i > 0 && i + 1 < n && std::fabs(x - last) < 1)
+            continue;
+        const double y = number(samples->objectAtIndex(k)) * verticalScale;
+        if (i == 0 && !reversed)
+            path->moveTo(x, y);
+        else
+            path->lineTo(x, y);
+        last = x;
+    }
+}
+
 // The band's upper edge left to right, then its lower edge back, closed.
 void addBandOutline(BaseDrawPath* path, BaseDictionary* band, double width, double verticalScale)
 {
     const double s = band->doubleForCStringKey("startFactor", 0);
     const double e = band->doubleForCStringKey("endFactor", 0);
-    auto x = [&](uint32_t k, uint32_t n) { return (s + k * (e - s) / n) * width; };
     if (auto* top = dynamic_cast<BaseArray*>(band->objectForCStringKey("topSamples"))) {
-        const uint32_t n = top->count();
-        for (uint32_t k = 0; k < n; ++k) {
-            const double y = number(top->objectAtIndex(k)) * verticalScale;
-            if (k == 0)
-                path->moveTo(x(k, n), y);
-            else
-                path->lineTo(x(k, n), y);
-        }
+        addSampledEdge(path, top, s, e, width, verticalScale, false);
     } else {
         const double y = band->doubleForCStringKey("topAlt", 0) * verticalScale;
         path->moveTo(s * width, y);
         path->lineTo(e * width, y);
     }
     if (auto* bottom = dynamic_cast<BaseArray*>(band->objectForCStringKey("bottomSamples"))) {
-        const uint32_t n = bottom->count();
-        for (uint32_t k = n; k-- > 0;)
-            path->lineTo(x(k, n), number(bottom->objectAtIndex(k)) * verticalScale);
+        addSampledEdge(path, bottom, s, e, width, verticalScale, true);
     } else {
         const double y = band->doubleForCStringKey("bottomAlt", 0) * verticalScale;
         path->lineTo(e * width, y);
