@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "pelindor/profile/ElevationComposer.h"
 #include "pelindor/terrain/ElevationSampler.h"
 #include "pelindor/terrain/ElevationVector.h"
+#include "pelindor/terrain/EsriGridTestSupport.h"
 #include "pelindor/terrain/TerrainFoldersTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseArray.h"
@@ -33,7 +33,6 @@
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/draw/BaseImage.h"
-#include "terrain_engine/space/TileGrid.h"
 
 namespace {
 
@@ -151,27 +150,17 @@ public:
     double endLongitude = 0, endLatitude = 0;
 
 private:
-    // The package's level 8 grid nodes (17 a tile side, shared edges) over
-    // whole tiles, north row first, node-centred.
     void writeGrid(const double area[4])
     {
-        const double e = TileEdge(8);
-        west = std::floor((area[0] + 180.0) / e) * e - 180.0;
-        const double south = std::floor((area[1] + 90.0) / e) * e - 90.0;
-        columns = static_cast<int>(std::ceil((area[2] + 180.0) / e) - std::floor((area[0] + 180.0) / e)) * 16 + 1;
-        rows = static_cast<int>(std::ceil((area[3] + 90.0) / e) - std::floor((area[1] + 90.0) / e)) * 16 + 1;
-        step = e / 16;
-        north = south + (rows - 1) * step;
         gridPath = folders.privateFolder() + "/profile.asc";
-        std::ofstream grid(gridPath);
-        grid.precision(17);
-        grid << "ncols " << columns << "\nnrows " << rows << "\nxllcenter " << west << "\nyllcenter " << south
-             << "\ncellsize " << step << "\n";
-        grid.precision(9);
-        for (int j = rows - 1; j >= 0; --j) {
-            for (int i = 0; i < columns; ++i)
-                grid << static_cast<float>(layout.surface(west + i * step, south + j * step)) << (i + 1 < columns ? " " : "\n");
-        }
+        EsriGrid grid;
+        if (!EsriGrid::write(layout, area, gridPath, &grid))
+            return;
+        west = grid.west;
+        north = grid.north();
+        step = grid.step;
+        columns = grid.columns;
+        rows = grid.rows;
     }
     // The sub-sample points of a profile vector over the segment.
     void addPoints(const std::array<double, 4>& s)
