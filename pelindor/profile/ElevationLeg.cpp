@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/maprender/AirspacesManager.h"
@@ -25,26 +27,63 @@ double number(const BaseObject* object)
     return value ? value->doubleValue() : 0;
 }
 
-// The samples' corners from first to last (reversed: last to first), one a
-// pixel column at most, as the terrain under them is drawn: a leg a few
-// pixels wide keeps a few of its thousand corners, and the wide strokes of
-// the band styles cost by the corner.
+// Which corners of the polyline to keep so that the line moves by less than
+// half a pixel where the others are left out (Douglas and Peucker's
+// simplification): terrain-following edges have a thousand samples, and the
+// wide strokes of the band styles cost by the corner.
+std::vector<bool> cornersToKeep(const std::vector<BasePoint>& corners)
+{
+    constexpr double kTolerance = 0.5;
+    std::vector<bool> keep(corners.size(), false);
+    if (corners.empty())
+        return keep;
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans {{0, corners.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const BasePoint a = corners[first], b = corners[last];
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        double farthest = kTolerance;
+        size_t index = 0;
+        for (size_t i = first + 1; i < last; ++i) {
+            const BasePoint p = corners[i];
+            const double distance = length > 0 ? std::fabs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length
+                                               : std::hypot(p.x - a.x, p.y - a.y);
+            if (distance > farthest) {
+                farthest = distance;
+                index = i;
+            }
+        }
+        if (index) {
+            keep[index] = true;
+            spans.push_back({first, index});
+            spans.push_back({index, last});
+        }
+    }
+    return keep;
+}
+
+// The samples' edge from first to last (reversed: last to first, continuing
+// the path), in pixels.
 void addSampledEdge(BaseDrawPath* path, BaseArray* samples, double start, double end, double width,
                     double verticalScale, bool reversed)
 {
     const uint32_t n = samples->count();
-    double last = 0;
+    std::vector<BasePoint> corners;
+    corners.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t k = reversed ? n - 1 - i : i;
-        const double x = (start + k * (end - start) / n) * width;
-        if (i > 0 && i + 1 < n && std::fabs(x - last) < 1)
+        corners.push_back({(start + k * (end - start) / n) * width, number(samples->objectAtIndex(k)) * verticalScale});
+    }
+    const std::vector<bool> keep = cornersToKeep(corners);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (!keep[i])
             continue;
-        const double y = number(samples->objectAtIndex(k)) * verticalScale;
         if (i == 0 && !reversed)
-            path->moveTo(x, y);
+            path->moveTo(corners[i].x, corners[i].y);
         else
-            path->lineTo(x, y);
-        last = x;
+            path->lineTo(corners[i].x, corners[i].y);
     }
 }
 
