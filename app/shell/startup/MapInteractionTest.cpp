@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/aircraft/Aircraft.h"
 #include "app/map/ElevationCompositionView.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapCommands.h"
@@ -66,6 +67,7 @@
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/sql/SQLWrapper.h"
 #include "qlx/testing/BaseStringText.h"
+#include "tools/aircraft_demo/DemoAircraftWriter.h"
 #include "tools/airspaces/SyntheticAirspaces.h"
 #include "tools/terrain_package/PackageWriter.h"
 #include "tools/terrain_package/Surfaces.h"
@@ -632,6 +634,10 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
             std::fprintf(stderr, "the terrain package was not written\n");
             return false;
         }
+        if (DemoAircraftWriter::write(device.home() + "/Documents/Aircraft").empty()) {
+            std::fprintf(stderr, "the demo aircraft was not written\n");
+            return false;
+        }
         Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
         defaults->setObject(NSNumber::numberWithBool(true), nsString("airspacesOnElevation"));
         defaults->setObject(NSNumber::numberWithLongLong(0xffffffff), nsString("zonesFilteredMask"));
@@ -648,6 +654,15 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
             return std::make_pair(std::move(picture), r);
         };
         double range = 0;
+        std::unique_ptr<TestBitmap> withAeroplane;
+        // Where the profile draws the aircraft, in the window.
+        const auto aircraftInWindow = [&] {
+            const CGRect r = frameInWindow(profile);
+            ElevationComposer* composer = profile->composer();
+            const double scale = composer->width() / r.size.width;
+            return CGPointMake(r.origin.x + composer->aircraftX() / scale,
+                               CGRectGetMaxY(r) - composer->altitude() * composer->verticalScale() / scale);
+        };
         return app.run({
             {"switch the profile on in the map options",
              [&] {
@@ -743,7 +758,28 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
                  if (GeoUtilities::sharedInstance()->heightFactor() < 3)
                      app.failures.push_back("the units did not follow the setting");
                  profile->loadPlaneImage();
-                 strip("profile-3-in-flight-feet");
+                 withAeroplane = strip("profile-3-in-flight-feet").first;
+                 return true;
+             }},
+            {"a glider made the default aircraft shows its side view",
+             [&] {
+                 Ref<NSObject> name = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(Aircraft::kDefaultAircraftKey).get());
+                 Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
+                 auto* text = dynamic_cast<NSString*>(name.get());
+                 if (!aircraft || !text) {
+                     app.failures.push_back(std::string("the demo aircraft is not the default one: ") +
+                                            (text ? "no aircraft named " + text->text() : "no default named"));
+                     return true;
+                 }
+                 aircraft->setWidgetSymbol(nsString("GLD").get());
+                 if (!aircraft->commitChangesToStorage())
+                     app.failures.push_back("the aircraft's symbol was not saved");
+                 Aircraft::setDefaultAircraft(nullptr);
+                 Aircraft::setDefaultAircraft(text);
+                 const CGPoint at = aircraftInWindow();
+                 std::unique_ptr<TestBitmap> withGlider = strip("profile-4-glider").first;
+                 if (difference(*withAeroplane, at, *withGlider, at, 10) < 8)
+                     app.failures.push_back("the profile still shows the aeroplane's side view");
                  return true;
              }},
         });

@@ -46,8 +46,10 @@
 #include "pelindor/services/OnlineServicesDiscovery.h"
 #include "pelindor/weather/WeatherSource.h"
 #include "platform/ui/UIApplication.h"
+#include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseStringFromText.h"
+#include "qlx/storage/StoragePaths.h"
 
 namespace {
 
@@ -102,6 +104,10 @@ void installApproachCharts()
 // own fallback.
 void installAircraftSymbol()
 {
+    // The aircraft folders are those of the storage layout's profiles folder;
+    // without it no default aircraft is ever found.
+    if (BaseString* profiles = StoragePaths::profilesPath())
+        Aircraft::setAircraftListPath(nsStringFromBaseString(profiles, true));
     BitmapSet::setDefaultSymbolSource([]() -> BitmapSet::Symbol {
         Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
         if (!aircraft)
