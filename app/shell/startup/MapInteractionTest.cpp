@@ -617,7 +617,7 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
             if (!openAir || std::fputs(files.openAir.c_str(), openAir) < 0 || std::fclose(openAir) != 0 ||
                 !SyntheticAirspaces::writeDatabase(airspaces + "/airspaces.txt", airspaces + "/airspaces.db",
                                                    static_cast<double>(std::time(nullptr)), error)) {
-                std::fprintf(stderr, "the demo airspaces were not written: %s\n", error.c_str());
+                Diagnostics::report(Diagnostics::Level::error, kArea, "the demo airspaces were not written: " + error);
                 return false;
             }
         }
@@ -631,11 +631,11 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
         hills.surface = GaussianSurface(150, {{7.2, 43.75, 1400, 0.08}, {7.35, 43.9, 1800, 0.1}});
         std::filesystem::create_directories(privateFolder + "/Elevation");
         if (WritePackage(privateFolder + "/Elevation", hills).empty()) {
-            std::fprintf(stderr, "the terrain package was not written\n");
+            Diagnostics::report(Diagnostics::Level::error, kArea, "the terrain package was not written");
             return false;
         }
         if (DemoAircraftWriter::write(device.home() + "/Documents/Aircraft").empty()) {
-            std::fprintf(stderr, "the demo aircraft was not written\n");
+            Diagnostics::report(Diagnostics::Level::error, kArea, "the demo aircraft was not written");
             return false;
         }
         Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
