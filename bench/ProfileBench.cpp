@@ -3,9 +3,11 @@
 // 3 x 1024 values sampled at 21 points a nautical mile) through the elevation
 // profile vectors, against the same points read with GDAL from the same
 // level 8 grid written as an ESRI ASCII grid, bilinear over a 2 x 2
-// GDALRasterIO window per point, in this process. Row "refresh": the whole
-// refresh as the strip runs it, new legs with their heights and airspace
-// bands and the 640 x 128 picture drawn.
+// GDALRasterIO window per point, in this process, in interleaved rounds; a
+// pass of either side follows one of its own, as refreshes follow each other.
+// Row "refresh": the whole refresh as the strip runs it, new legs with their
+// heights and airspace bands and the 640 x 128 picture drawn, its CPU time
+// against 10 ms of one core. Both rows state the machine's load average.
 #include <benchmark/benchmark.h>
 
 #include <gdal/gdal.h>
@@ -14,10 +16,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "InterleavedRounds.h"
 #include "pelindor/aerodata/AirspaceOutline.h"
 #include "pelindor/aerodata/AirspacesCache.h"
 #include "pelindor/aerodata/GeoUtilities.h"
@@ -25,6 +27,7 @@
 #include "pelindor/profile/ElevationComposer.h"
 #include "pelindor/terrain/ElevationSampler.h"
 #include "pelindor/terrain/ElevationVector.h"
+#include "pelindor/terrain/EsriGridTestSupport.h"
 #include "pelindor/terrain/TerrainFoldersTestSupport.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "qlx/core/BaseArray.h"
@@ -33,7 +36,6 @@
 #include "qlx/document/BaseUserDefaults.h"
 #include "qlx/eventloop/BaseEventLoop.h"
 #include "qlx/draw/BaseImage.h"
-#include "terrain_engine/space/TileGrid.h"
 
 namespace {
 
@@ -151,27 +153,17 @@ public:
     double endLongitude = 0, endLatitude = 0;
 
 private:
-    // The package's level 8 grid nodes (17 a tile side, shared edges) over
-    // whole tiles, north row first, node-centred.
     void writeGrid(const double area[4])
     {
-        const double e = TileEdge(8);
-        west = std::floor((area[0] + 180.0) / e) * e - 180.0;
-        const double south = std::floor((area[1] + 90.0) / e) * e - 90.0;
-        columns = static_cast<int>(std::ceil((area[2] + 180.0) / e) - std::floor((area[0] + 180.0) / e)) * 16 + 1;
-        rows = static_cast<int>(std::ceil((area[3] + 90.0) / e) - std::floor((area[1] + 90.0) / e)) * 16 + 1;
-        step = e / 16;
-        north = south + (rows - 1) * step;
         gridPath = folders.privateFolder() + "/profile.asc";
-        std::ofstream grid(gridPath);
-        grid.precision(17);
-        grid << "ncols " << columns << "\nnrows " << rows << "\nxllcenter " << west << "\nyllcenter " << south
-             << "\ncellsize " << step << "\n";
-        grid.precision(9);
-        for (int j = rows - 1; j >= 0; --j) {
-            for (int i = 0; i < columns; ++i)
-                grid << static_cast<float>(layout.surface(west + i * step, south + j * step)) << (i + 1 < columns ? " " : "\n");
-        }
+        EsriGrid grid;
+        if (!EsriGrid::write(layout, area, gridPath, &grid))
+            return;
+        west = grid.west;
+        north = grid.north();
+        step = grid.step;
+        columns = grid.columns;
+        rows = grid.rows;
     }
     // The sub-sample points of a profile vector over the segment.
     void addPoints(const std::array<double, 4>& s)
@@ -186,28 +178,55 @@ private:
     }
 };
 
+// The machine's one-minute load average, stated with the times.
+double loadAverage()
+{
+    double load = -1;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 World& world()
 {
     static World* shared = new World();
     return *shared;
 }
 
-void Profile_TerrainProject(benchmark::State& state)
+// The project's heights of one refresh: the three profile vectors.
+bool projectPass(World& w)
 {
-    World& w = world();
-    for (auto _ : state) {
-        BaseAutoreleasePool pool;
-        for (const auto& s : w.segments) {
-            auto* vector = new ElevationVector(w.sampler.get());
-            vector->loadValues(s[0], s[1], s[2], s[3]);
-            benchmark::DoNotOptimize(vector->maxElevation());
-            BaseObject::release(vector);
-        }
+    BaseAutoreleasePool pool;
+    float highest = 0;
+    for (const auto& s : w.segments) {
+        auto* vector = new ElevationVector(w.sampler.get());
+        vector->loadValues(s[0], s[1], s[2], s[3]);
+        highest = std::max(highest, vector->maxElevation());
+        BaseObject::release(vector);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.points.size()));
+    benchmark::DoNotOptimize(highest);
+    return highest > 0;
 }
 
-void Profile_TerrainGDAL(benchmark::State& state)
+// GDAL's heights at the same points, given to it ready (the project's side
+// finds them along the great circles itself).
+bool referencePass(World& w)
+{
+    float highest = 0;
+    for (const auto& [longitude, latitude] : w.points)
+        highest = std::max(highest, w.gdalHeight(longitude, latitude));
+    benchmark::DoNotOptimize(highest);
+    return highest > 0;
+}
+
+constexpr int kPasses = 15;
+
+// Both sides in interleaved rounds: at most the reference's time. The load
+// average of the machine when the row ran is printed beside it.
+void Profile_Terrain(benchmark::State& state)
 {
     World& w = world();
     if (!w.band) {
@@ -221,13 +240,11 @@ void Profile_TerrainGDAL(benchmark::State& state)
             return;
         }
     }
-    for (auto _ : state) {
-        float highest = 0;
-        for (const auto& [longitude, latitude] : w.points)
-            highest = std::max(highest, w.gdalHeight(longitude, latitude));
-        benchmark::DoNotOptimize(highest);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.points.size()));
+    const auto project = [&] { return rounds::timePasses([&] { return projectPass(w); }, kPasses); };
+    const auto reference = [&] { return rounds::timePasses([&] { return referencePass(w); }, kPasses); };
+    rounds::run(state, project, reference, "a side found no terrain", {1.0});
+    state.counters["points"] = static_cast<double>(w.points.size());
+    state.counters["load_1min"] = loadAverage();
 }
 
 // The strip's 10 s refresh: a new two-waypoint route (three legs sampled,
@@ -263,6 +280,9 @@ void Profile_Refresh(benchmark::State& state)
         drawn += picture->width();
     }
     benchmark::DoNotOptimize(drawn);
+    // One refresh's CPU time as a share of 10 ms on one core.
+    state.counters["period_s"] = 0.010;
+    state.counters["load_1min"] = loadAverage();
     composer->stopObservingSettings();
     BaseObject::release(composer);
     BaseObject::release(source);
@@ -270,8 +290,7 @@ void Profile_Refresh(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Profile_TerrainProject)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Profile_TerrainGDAL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Profile_Terrain)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Profile_Refresh)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

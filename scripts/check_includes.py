@@ -141,6 +141,9 @@ TEST_ARROWS = [
     ("app/map/*", "tools/charts/*", "the chart tests place and import the demo charts the chart writer draws"),
     ("app/map/*", "tools/flight/*", "the map view tests fly the scripted loop flight"),
     ("pelindor/audio/*", "tools/sounds/*", "audio tests write their samples, and measure what they hear, with the samples' writer"),
+    ("app/shell/startup/*", "tools/terrain_package/*", "the profile's walk flies over terrain the package writer wrote"),
+    ("app/shell/startup/*", "tools/airspaces/*", "the profile's walk flies through the demo region's invented airspaces"),
+    ("app/shell/startup/*", "tools/aircraft_demo/*", "the profile's walk flies the demo aircraft"),
 ]
 
 # Tools that write what the application itself writes, through its own code:

@@ -72,6 +72,8 @@ public:
     ElevationComposer* composer() const noexcept { return composer_; }
     float scaleValue() const noexcept { return scaleValue_; }
     double distanceInNM() const noexcept { return distanceInNM_; }
+    // The timer of the live refreshes; null for a profile that does not draw.
+    NSTimer* refreshTimer() const noexcept { return refreshTimer_.get(); }
 
 private:
     static double fingerDistance(const UITouchSet& touches, const UIView* view);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/instruments/InstrumentTestSupport.h"
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/testing/OwnServicesContext.h"
+#include "app/terrain/ElevationManager.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/profile/ElevationComposer.h"
@@ -244,6 +249,81 @@ TEST_F(DrawingProfileTest, EditModeComputesTheLegOnceAndLeavingItEmptiesTheProfi
     fly(fix);
     profile->refreshView(nullptr);
     EXPECT_FLOAT_EQ(profile->composer()->altitude(), 900);
+}
+
+// The store unloads the packages while a batch of queries holds the
+// elevation lock, and the strip's timer fires on the main thread meanwhile:
+// the unload waits for the batch, and every refresh draws either the whole
+// terrain or the missing-data warning.
+TEST_F(DrawingProfileTest, TheTimerRefreshesWhileABatchHoldsTheLockAndThePackagesAreUnloaded)
+{
+    Ref<ElevationManager> manager = makeRef<ElevationManager>(sampler.get());
+    ScriptedFix fix;
+    fix.latitude = 46.5;
+    fix.longitude = 6.6;
+    fix.course = 60;
+    fix.altitude = 1800;
+    fly(fix);
+    NSTimer* timer = profile->refreshTimer();
+    ASSERT_NE(timer, nullptr);
+    ElevationComposer* composer = profile->composer();
+    auto refresh = [&] {
+        ASSERT_TRUE(timer->fireIfDue(timer->fireDate()));
+        ASSERT_NE(composer->image(), nullptr);
+    };
+    auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!flag && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return flag.load();
+    };
+    refresh();
+    ASSERT_FALSE(composer->missingData());
+    const double highest = composer->maximumTerrain();
+    ASSERT_GT(highest, 200);
+
+    std::atomic<bool> holding {false}, finish {false}, unloadStarted {false}, unloaded {false};
+    std::atomic<int> unanswered {0};
+    std::thread batch([&] {
+        Ref<NSLock> lock = manager->elevationLock();
+        lock->lock();
+        holding = true;
+        for (int i = 0; !finish || i < 100; ++i)
+            if (manager->getElevationAtLon(6.6 + 0.001 * (i % 100), 46.5) == ElevationSampler::kNoElevation)
+                ++unanswered;
+        lock->unlock();
+    });
+    ASSERT_TRUE(waitFor(holding));
+    refresh();
+    EXPECT_FALSE(composer->missingData());
+    EXPECT_EQ(composer->maximumTerrain(), highest);
+
+    std::thread unloader([&] {
+        unloadStarted = true;
+        manager->unloadPackages();
+        unloaded = true;
+    });
+    ASSERT_TRUE(waitFor(unloadStarted));
+    refresh();
+    EXPECT_FALSE(unloaded) << "the unload waits for the batch";
+    EXPECT_FALSE(composer->missingData());
+    EXPECT_EQ(composer->maximumTerrain(), highest);
+
+    // The batch lets go: the unload and a refresh run side by side.
+    finish = true;
+    refresh();
+    if (!composer->missingData())
+        EXPECT_EQ(composer->maximumTerrain(), highest);
+    batch.join();
+    unloader.join();
+    EXPECT_EQ(unanswered, 0) << "the batch saw the packages to its end";
+
+    refresh();
+    EXPECT_TRUE(composer->missingData());
+    manager->reload();
+    refresh();
+    EXPECT_FALSE(composer->missingData());
+    EXPECT_EQ(composer->maximumTerrain(), highest);
 }
 
 // The strip as a person sees it, in metres and in feet, flying towards the

@@ -35,10 +35,13 @@ Ref<NSString> ElevationManager::elevationDirectory()
     return resolved;
 }
 
-ElevationManager::ElevationManager()
-    : elevationLock_(new NSLock()), elevationSampler_(ElevationSampler::sharedSampler())
+ElevationManager::ElevationManager() : ElevationManager(ElevationSampler::sharedSampler()) {}
+
+ElevationManager::ElevationManager(ElevationSampler* sampler) : elevationLock_(new NSLock()), elevationSampler_(BaseObject::retain(sampler))
 {
 }
+
+ElevationManager::~ElevationManager() { BaseObject::release(elevationSampler_); }
 
 float ElevationManager::getElevationAtLon(double longitude, double lat)
 {

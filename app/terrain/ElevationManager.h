@@ -22,6 +22,11 @@ public:
     static Ref<NSString> elevationDirectory();
 
     ElevationManager();
+    // A manager over a sampler of the caller's (a test's own packages); retains it.
+    explicit ElevationManager(ElevationSampler* sampler);
+    ~ElevationManager() override;
+    ElevationManager(const ElevationManager&) = delete;
+    ElevationManager& operator=(const ElevationManager&) = delete;
 
     // Metres above mean sea level, or -999999.0 where no package has data.
     float getElevationAtLon(double longitude, double lat);

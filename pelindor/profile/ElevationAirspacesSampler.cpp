@@ -10,6 +10,7 @@
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/maprender/AirspacesManager.h"
 #include "pelindor/terrain/ElevationVector.h"
+#include "pelindor/terrain/GreatCircleWalk.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "qlx/core/BaseArray.h"
 #include "qlx/io/BaseBuffer.h"
@@ -179,10 +180,11 @@ BaseArray* ElevationAirspacesSampler::bandsForAirspace(BaseDictionary* item)
         topSamples = bottomSamples = nullptr;
     };
 
+    GreatCircleWalk walk(startLongitude_, startLatitude_, endLongitude_, endLatitude_);
+    walk.start(kWalkStart, kWalkStep);
     double f = kWalkStart;
     for (; f < kWalkEnd; f += kWalkStep) {
-        const BasePoint p =
-            GeoUtilities::intermediatePoint(startLongitude_, startLatitude_, endLongitude_, endLatitude_, f);
+        const BasePoint p = walk.next();
         if (polygon->containsPoint(p.x, p.y)) {
             const double terrain = vector_->valueAt(static_cast<float>(f));
             if (!band) {

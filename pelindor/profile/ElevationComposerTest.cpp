@@ -326,6 +326,44 @@ TEST_F(ElevationComposerTest, WithoutARouteTheScaleAndNoMaximumShow)
     EXPECT_GT(topRight, 20);
 }
 
+// A band over the ground: its lower edge, a thousand samples drawn with the
+// few corners that keep it within half a pixel, follows the terrain across
+// the band, and the ground under it shows as without bands.
+TEST_F(ElevationComposerTest, ABandsGroundLimitFollowsTheTerrainInThePicture)
+{
+    setSetting("airspacesOnElevation", 1);
+    {
+        auto* zones = BaseObject::autorelease(new BaseArray());
+        zones->addObject(profileAirspace("low", boxOutline(7.05, 46.05, 7.25, 46.25), "1000 AGL", "FL 65"));
+        composer->setAirspacesSource(sourceWith(zones).get());
+    }
+    composer->setSize(640, 128);
+    const Corner from {7.0, 46.0}, to {7.3, 46.3};
+    composer->setRoute(route({from, to}));
+    std::unique_ptr<TestBitmap> banded = picture("profile-composer-ground-band");
+    setSetting("airspacesOnElevation", 0);
+    std::unique_ptr<TestBitmap> without = picture("profile-composer-ground-band-off");
+    ASSERT_TRUE(banded && without);
+
+    const double v = composer->verticalScale(), h = composer->horizontalScale();
+    auto* leg = static_cast<ElevationLeg*>(composer->legs()->objectAtIndex(0));
+    auto* band = static_cast<BaseDictionary*>(leg->airspaces()->bands()->objectAtIndex(0));
+    const double start = band->doubleForCStringKey("startFactor", 0), end = band->doubleForCStringKey("endFactor", 0);
+    int columns = 0;
+    for (double f = start + 0.05; f < end - 0.05; f += 0.05, ++columns) {
+        const int x = static_cast<int>(composer->aircraftX() + h * leg->length() * f);
+        const BasePoint at = GeoUtilities::intermediatePoint(from.longitude, from.latitude, to.longitude, to.latitude, f);
+        const double edge = (terrain(at.x, at.y) + 304.8) * v;
+        // Just over the edge, where no scale line is drawn over the band.
+        bool shown = false;
+        for (int above = 1; above <= 4; ++above)
+            shown = shown || banded->at(x, row(edge + above)) != without->at(x, row(edge + above));
+        EXPECT_TRUE(shown) << "the edge at " << f;
+        EXPECT_EQ(banded->at(x, row(edge - 4)), without->at(x, row(edge - 4))) << "under the edge at " << f;
+    }
+    EXPECT_GT(columns, 5);
+}
+
 TEST(MakeElevationWaypointTest, WritesTheNumbersAsTexts)
 {
     BaseAutoreleasePool pool;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/maprender/AirspacesManager.h"
@@ -25,30 +27,80 @@ double number(const BaseObject* object)
     return value ? value->doubleValue() : 0;
 }
 
+// Which corners of the polyline to keep so that the line moves by less than
+// half a pixel where the others are left out (Douglas and Peucker's
+// simplification): terrain-following edges have a thousand samples, and the
+// wide strokes of the band styles cost by the corner.
+std::vector<bool> cornersToKeep(const std::vector<BasePoint>& corners)
+{
+    constexpr double kTolerance = 0.5;
+    std::vector<bool> keep(corners.size(), false);
+    if (corners.empty())
+        return keep;
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<size_t, size_t>> spans {{0, corners.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const BasePoint a = corners[first], b = corners[last];
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        double farthest = kTolerance;
+        size_t index = 0;
+        for (size_t i = first + 1; i < last; ++i) {
+            const BasePoint p = corners[i];
+            const double distance = length > 0 ? std::fabs(dy * (p.x - a.x) - dx * (p.y - a.y)) / length
+                                               : std::hypot(p.x - a.x, p.y - a.y);
+            if (distance > farthest) {
+                farthest = distance;
+                index = i;
+            }
+        }
+        if (index) {
+            keep[index] = true;
+            spans.push_back({first, index});
+            spans.push_back({index, last});
+        }
+    }
+    return keep;
+}
+
+// The samples' edge from first to last (reversed: last to first, continuing
+// the path), in pixels.
+void addSampledEdge(BaseDrawPath* path, BaseArray* samples, double start, double end, double width,
+                    double verticalScale, bool reversed)
+{
+    const uint32_t n = samples->count();
+    std::vector<BasePoint> corners;
+    corners.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = reversed ? n - 1 - i : i;
+        corners.push_back({(start + k * (end - start) / n) * width, number(samples->objectAtIndex(k)) * verticalScale});
+    }
+    const std::vector<bool> keep = cornersToKeep(corners);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (!keep[i])
+            continue;
+        if (i == 0 && !reversed)
+            path->moveTo(corners[i].x, corners[i].y);
+        else
+            path->lineTo(corners[i].x, corners[i].y);
+    }
+}
+
 // The band's upper edge left to right, then its lower edge back, closed.
 void addBandOutline(BaseDrawPath* path, BaseDictionary* band, double width, double verticalScale)
 {
     const double s = band->doubleForCStringKey("startFactor", 0);
     const double e = band->doubleForCStringKey("endFactor", 0);
-    auto x = [&](uint32_t k, uint32_t n) { return (s + k * (e - s) / n) * width; };
     if (auto* top = dynamic_cast<BaseArray*>(band->objectForCStringKey("topSamples"))) {
-        const uint32_t n = top->count();
-        for (uint32_t k = 0; k < n; ++k) {
-            const double y = number(top->objectAtIndex(k)) * verticalScale;
-            if (k == 0)
-                path->moveTo(x(k, n), y);
-            else
-                path->lineTo(x(k, n), y);
-        }
+        addSampledEdge(path, top, s, e, width, verticalScale, false);
     } else {
         const double y = band->doubleForCStringKey("topAlt", 0) * verticalScale;
         path->moveTo(s * width, y);
         path->lineTo(e * width, y);
     }
     if (auto* bottom = dynamic_cast<BaseArray*>(band->objectForCStringKey("bottomSamples"))) {
-        const uint32_t n = bottom->count();
-        for (uint32_t k = n; k-- > 0;)
-            path->lineTo(x(k, n), number(bottom->objectAtIndex(k)) * verticalScale);
+        addSampledEdge(path, bottom, s, e, width, verticalScale, true);
     } else {
         const double y = band->doubleForCStringKey("bottomAlt", 0) * verticalScale;
         path->lineTo(e * width, y);

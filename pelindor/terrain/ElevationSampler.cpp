@@ -7,6 +7,7 @@
 #include "qlx/core/BaseNumber.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/storage/StoragePaths.h"
+#include "terrain_engine/space/TileGrid.h"
 
 namespace {
 
@@ -14,8 +15,20 @@ std::atomic<ElevationSampler*> sharedInstance {nullptr};
 
 // Heights come from this level of the tile grid.
 constexpr int kSamplerLevel = 8;
-// Sampler slots of the engine: one is used, the rest is headroom.
-constexpr int kSamplerCapacity = 6;
+// Engine samplers, each keeping the last four tiles it read. A profile pass
+// walks some thirty tiles in a row; spread over the samplers by tile, a
+// pass finds the tiles of the pass before still decoded instead of reading
+// every one from its file again.
+constexpr int kSamplerBanks = 16;
+
+int bankOf(double longitude, double latitude)
+{
+    int x = 0, y = 0;
+    if (!TileFromLonLat(longitude, latitude, kSamplerLevel, &x, &y))
+        return 0;
+    // Neighbours along a row and along a column fall in different banks.
+    return (x + 5 * y) % kSamplerBanks;
+}
 
 }  // namespace
 
@@ -46,9 +59,11 @@ void ElevationSampler::reload()
     unload();
     // One space slot per file, no view, no marker set.
     const int slotCount = static_cast<int>(packages3D->count() + elevation->count());
-    engine_ = ZR3NewEngine(slotCount, 0, kSamplerCapacity, 0);
-    samplerId_ = ZR3NewSampler(engine_, 2);
-    ZR3SetSamplerLevel(engine_, samplerId_, kSamplerLevel);
+    engine_ = ZR3NewEngine(slotCount, 0, kSamplerBanks, 0);
+    for (int bank = 0; bank < kSamplerBanks; ++bank) {
+        samplerIds_.push_back(ZR3NewSampler(engine_, 2));
+        ZR3SetSamplerLevel(engine_, samplerIds_.back(), kSamplerLevel);
+    }
     addSpaces(packages3D);
     addSpaces(elevation);
 }
@@ -58,7 +73,8 @@ void ElevationSampler::addSpaces(const BaseArray* files)
     for (BaseObject* id : BaseArray::ConstIterator(openSpaces(files, engine_))) {
         int space = static_cast<BaseNumber*>(id)->intValue();
         spaceIds_.push_back(space);
-        ZR3AddSamplerSpace(engine_, samplerId_, space);
+        for (int sampler : samplerIds_)
+            ZR3AddSamplerSpace(engine_, sampler, space);
     }
 }
 
@@ -67,13 +83,14 @@ void ElevationSampler::unload()
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!engine_)
         return;
-    ZR3DelSampler(engine_, samplerId_);
+    for (int sampler : samplerIds_)
+        ZR3DelSampler(engine_, sampler);
     for (int space : spaceIds_)
         ZR3DelSpace(engine_, space);
     ZR3DelEngine(engine_);
     engine_ = nullptr;
     spaceIds_.clear();
-    samplerId_ = 0;
+    samplerIds_.clear();
 }
 
 BaseArray* ElevationSampler::openSpaces(const BaseArray* paths, ZR3Handle engine)
@@ -123,7 +140,9 @@ float ElevationSampler::elevationAt(double latitude, double longitude)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     float height = 0;
-    if (!engine_ || !ZR3SampleHeight(engine_, samplerId_, longitude, latitude, 1, &height))
+    if (!engine_ ||
+        !ZR3SampleHeight(engine_, samplerIds_[static_cast<size_t>(bankOf(longitude, latitude))], longitude, latitude, 1,
+                         &height))
         return kNoElevation;
     return height;
 }

@@ -12,7 +12,7 @@ class BaseString;
 
 // Terrain heights for the whole application: a terrain engine of its own in
 // which every installed package with elevation data is open (the 3D packages
-// first, then the elevation packages), and one engine sampler reading level 8
+// first, then the elevation packages), and engine samplers reading level 8
 // of the tile grid over them.
 class ElevationSampler : public BaseObject {
 public:
@@ -57,5 +57,6 @@ private:
     std::recursive_mutex lock_;
     ZR3Handle engine_ = nullptr;
     std::vector<int> spaceIds_;
-    int samplerId_ = 0;
+    // The engine samplers, queries shared out among them by tile.
+    std::vector<int> samplerIds_;
 };

@@ -4,6 +4,7 @@
 
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/terrain/ElevationSampler.h"
+#include "pelindor/terrain/GreatCircleWalk.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ void ElevationVector::loadValues(double startLongitude, double startLatitude, do
     const double step = 1.0 / count;
     // The fraction runs on from one value to the next, so the values cover
     // the segment up to (1024 perValue - 1) / count.
-    double fraction = 0;
+    GreatCircleWalk walk(startLongitude, startLatitude, endLongitude, endLatitude);
+    walk.start(0, step);
     for (float& value : values_) {
         float highest = 0;
-        for (unsigned i = 0; i < perValue; ++i, fraction += step) {
-            BasePoint point =
-                GeoUtilities::intermediatePoint(startLongitude, startLatitude, endLongitude, endLatitude, fraction);
+        for (unsigned i = 0; i < perValue; ++i) {
+            const BasePoint point = walk.next();
             float height = sampler_->elevationAt(point.y, point.x);
             if (height > highest)
                 highest = height;

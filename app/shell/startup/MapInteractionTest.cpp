@@ -17,14 +17,22 @@
 #include <string_view>
 #include <vector>
 
+#include "app/aircraft/Aircraft.h"
+#include "app/map/ElevationCompositionView.h"
 #include "app/map/GPSView.h"
 #include "app/map/MapCommands.h"
 #include "app/map/MapPopupBubble.h"
+#include "app/map/MapOptionsController.h"
 #include "app/map/MapState.h"
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/VarnelAppDelegate.h"
+#include "pelindor/aerodata/GeoUtilities.h"
 #include "pelindor/briefing/NotamsDatabase.h"
+#include "pelindor/profile/ElevationAirspacesSampler.h"
+#include "pelindor/profile/ElevationComposer.h"
+#include "pelindor/profile/ElevationLeg.h"
+#include "pelindor/terrain/ElevationSampler.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/DeviceHomeTestSupport.h"
 #include "platform/foundation/NSNumber.h"
@@ -44,6 +52,7 @@
 #include "platform/ui/UIDriver.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
+#include "platform/ui/UISwitch.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewController.h"
 #include "platform/ui/UIViewSnapshot.h"
@@ -53,10 +62,15 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseStringFromText.h"
+#include "qlx/document/BaseUserDefaults.h"
 #include "qlx/formats/JSONParser.h"
 #include "qlx/notification/NotificationCenter.h"
 #include "qlx/sql/SQLWrapper.h"
 #include "qlx/testing/BaseStringText.h"
+#include "tools/aircraft_demo/DemoAircraftWriter.h"
+#include "tools/airspaces/SyntheticAirspaces.h"
+#include "tools/terrain_package/PackageWriter.h"
+#include "tools/terrain_package/Surfaces.h"
 
 namespace {
 
@@ -151,6 +165,14 @@ void layOutScreen()
         window->layoutIfNeeded();
 }
 
+// A frame as "x y width height" for the failure messages.
+std::string frameText(CGRect r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return text;
+}
+
 // How far two squares of pictures differ: the mean of the channels' differences (0 to 255).
 double difference(const TestBitmap& a, CGPoint atA, const TestBitmap& b, CGPoint atB, int half)
 {
@@ -210,7 +232,8 @@ public:
     // A step is done when it returns true; it notes what went wrong in `failures`.
     using Step = std::function<bool()>;
 
-    ApplicationRun()
+    // At rest, or flying north at `speed` (m/s) and `altitude` (m).
+    explicit ApplicationRun(double speed = 0, double altitude = 400)
     {
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
         aerodrome = nearestAerodrome(kRegionLatitude, kRegionLongitude);
@@ -222,13 +245,14 @@ public:
             defaults->setObject(NSNumber::numberWithBool(false), nsString(key));
         defaults->setObject(NSNumber::numberWithLongLong(0), nsString("IPAD_DISPLAY_MODE"));
         defaults->synchronize();
-        // At rest 8 km south of the aerodrome for ten minutes from now, its
+        // From 8 km south of the aerodrome for ten minutes from now, its
         // symbol clear of the aircraft's.
         LocationTrack track;
         const double now = std::time(nullptr);
         for (int second = 0; second <= 600; ++second)
             track.fixes.push_back(CLLocation::locationWithCoordinate(
-                {aerodrome.latitude - 8000 / kMetresPerDegree, aerodrome.longitude}, 400, 5, 5, 0, 0, now + second));
+                {aerodrome.latitude + (speed * second - 8000) / kMetresPerDegree, aerodrome.longitude}, altitude, 5,
+                5, 0, speed, now + second));
         LocationSource::setCurrent(LocationSource::track(std::move(track)));
     }
 
@@ -566,6 +590,196 @@ TEST_F(MapInteractionTest, HidingAirportsOnTheMapButtonsOptionScreensTakesTheAer
                  UIDriver::tapAt(symbol);
                  if (UIPopoverController* card = app.map()->waypointPopOver(); card && card->isPopoverVisible())
                      app.failures.push_back("the hidden aerodrome still opens its card");
+                 return true;
+             }},
+        });
+    };
+    EXPECT_EXIT(std::_Exit(scenario() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// The terrain profile of the running application: switched on in the map
+// options it stands under the map with the data bar on it; in flight over
+// the demo region's terrain and airspaces it shows both and the aircraft at
+// its altitude; a pinch on it takes in more of the way ahead.
+TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAhead)
+{
+    const auto scenario = [] {
+        TemporaryDevice device;
+        const std::string privateFolder = device.home() + "/Library/Private Documents";
+        // The demo airspaces, and hills of known heights over the demo region.
+        const SyntheticAirspaces::Region& region = SyntheticAirspaces::kRegion;
+        const std::string airspaces = privateFolder + "/Databases/Airspaces";
+        std::filesystem::create_directories(airspaces);
+        const SyntheticAirspaces::Files files = SyntheticAirspaces::make(0);
+        std::string error;
+        {
+            std::FILE* openAir = std::fopen((airspaces + "/airspaces.txt").c_str(), "w");
+            if (!openAir || std::fputs(files.openAir.c_str(), openAir) < 0 || std::fclose(openAir) != 0 ||
+                !SyntheticAirspaces::writeDatabase(airspaces + "/airspaces.txt", airspaces + "/airspaces.db",
+                                                   static_cast<double>(std::time(nullptr)), error)) {
+                Diagnostics::report(Diagnostics::Level::error, kArea, "the demo airspaces were not written: " + error);
+                return false;
+            }
+        }
+        PackageSpec hills;
+        hills.shortName = "HILLS";
+        hills.west = region.west;
+        hills.south = region.south;
+        hills.east = region.east;
+        hills.north = region.north;
+        hills.levels = {{8, TileStorage::Loose, 5}};
+        hills.surface = GaussianSurface(150, {{7.2, 43.75, 1400, 0.08}, {7.35, 43.9, 1800, 0.1}});
+        std::filesystem::create_directories(privateFolder + "/Elevation");
+        if (WritePackage(privateFolder + "/Elevation", hills).empty()) {
+            Diagnostics::report(Diagnostics::Level::error, kArea, "the terrain package was not written");
+            return false;
+        }
+        if (DemoAircraftWriter::write(device.home() + "/Documents/Aircraft").empty()) {
+            Diagnostics::report(Diagnostics::Level::error, kArea, "the demo aircraft was not written");
+            return false;
+        }
+        Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setObject(NSNumber::numberWithBool(true), nsString("airspacesOnElevation"));
+        defaults->setObject(NSNumber::numberWithLongLong(0xffffffff), nsString("zonesFilteredMask"));
+        defaults->setObject(NSNumber::numberWithLongLong(-1), nsString("zonesAlt"));
+        defaults->setObject(NSNumber::numberWithLongLong(1), nsString("heightUnit"));
+        defaults->synchronize();
+
+        ApplicationRun app(60, 1500);
+        ElevationCompositionView* profile = nullptr;
+        const auto frameInWindow = [&](UIView* view) { return view->convertRectToView(view->bounds(), app.window()); };
+        const auto strip = [&](const std::string& name) {
+            std::unique_ptr<TestBitmap> picture = app.picture(name);
+            const CGRect r = frameInWindow(profile);
+            return std::make_pair(std::move(picture), r);
+        };
+        double range = 0;
+        std::unique_ptr<TestBitmap> withAeroplane;
+        // Where the profile draws the aircraft, in the window.
+        const auto aircraftInWindow = [&] {
+            const CGRect r = frameInWindow(profile);
+            ElevationComposer* composer = profile->composer();
+            const double scale = composer->width() / r.size.width;
+            return CGPointMake(r.origin.x + composer->aircraftX() / scale,
+                               CGRectGetMaxY(r) - composer->altitude() * composer->verticalScale() / scale);
+        };
+        return app.run({
+            {"switch the profile on in the map options",
+             [&] {
+                 ElevationSampler::sharedSampler()->reload();
+                 if (ElevationSampler::sharedSampler()->elevationAt(43.75, 7.2) < 1000)
+                     app.failures.push_back("the application reads no heights from the terrain package");
+                 UIBarButtonItem* button = app.screen()->mapButton();
+                 if (!button || !UIDriver::tap(button->customView())) {
+                     app.failures.push_back("the map button is not on screen or is covered");
+                     return true;
+                 }
+                 UIPopoverController* popover = app.screen()->mapOptionsPopOver();
+                 auto* options = popover ? dynamic_cast<UINavigationController*>(popover->contentViewController()) : nullptr;
+                 auto* root = options ? dynamic_cast<MapOptionsController*>(options->topViewController()) : nullptr;
+                 auto* control = root ? dynamic_cast<UISwitch*>(root->cell(MapOptionsController::kElevationGraphKey)->accessoryView())
+                                      : nullptr;
+                 if (!control || control->isOn() || !UIDriver::tap(control)) {
+                     app.failures.push_back("the map options have no elevation switch that is off");
+                     return true;
+                 }
+                 app.picture("profile-0-switched-on");
+                 app.screen()->dismissAllPopovers();
+                 if (!ElevationCompositionView::isDisplayed())
+                     app.failures.push_back("the switch did not put the profile on screen");
+                 profile = ElevationCompositionView::sharedView();
+                 return true;
+             }},
+            {"the profile under the map, the data bar on it",
+             [&] {
+                 GPSView* map = app.map();
+                 map->setDisplayNavInfo(false);
+                 map->toggle(nullptr);
+                 layOutScreen();
+                 const CGRect below = frameInWindow(profile), mapFrame = frameInWindow(map);
+                 // A point's line between the map and the profile.
+                 const double gap = CGRectGetMinY(below) - CGRectGetMaxY(mapFrame);
+                 if (gap < 0 || gap > 1.5 ||
+                     std::fabs(CGRectGetMaxY(below) - CGRectGetMaxY(app.window()->bounds())) > 0.5 ||
+                     std::fabs(below.size.width - app.window()->bounds().size.width) > 0.5)
+                     app.failures.push_back("the profile (" + frameText(below) + ") does not fill the width under the map (" +
+                                            frameText(mapFrame) + ")");
+                 GPSDataBar* bar = map->dataBar();
+                 if (!bar || !bar->superview() ||
+                     std::fabs(CGRectGetMaxY(frameInWindow(bar)) - CGRectGetMinY(below)) > 0.5)
+                     app.failures.push_back("the data bar (" + (bar ? frameText(frameInWindow(bar)) : std::string("none")) +
+                                            ") does not stand on the profile");
+                 return true;
+             }},
+            {"in flight: the terrain ahead, the airspaces as bands, the aircraft at its altitude",
+             [&] {
+                 // As the strip's timer does, until the flight and the airspaces are in.
+                 profile->refreshView(nullptr);
+                 ElevationComposer* composer = profile->composer();
+                 BaseArray* legs = composer->legs();
+                 auto* leg = legs->count() ? static_cast<ElevationLeg*>(legs->objectAtIndex(0)) : nullptr;
+                 BaseArray* bands = leg ? leg->airspaces()->bands() : nullptr;
+                 if (!leg || std::fabs(composer->altitude() - 1500) > ElevationComposer::kAltitudeDeadBand ||
+                     !bands || bands->count() == 0)
+                     return false;
+                 if (std::fabs(leg->bearing(0)) > 1 && std::fabs(leg->bearing(0) - 360) > 1)
+                     app.failures.push_back("the profile does not look ahead on the course");
+                 composer->image();
+                 if (composer->missingData() || composer->maximumTerrain() < 1000)
+                     app.failures.push_back("the profile does not show the hills ahead");
+                 range = composer->totalLength();
+                 auto [picture, r] = strip("profile-1-in-flight-metres");
+                 const PixelProbe p = picture->pixels();
+                 const int x0 = static_cast<int>(r.origin.x), y0 = static_cast<int>(r.origin.y);
+                 const int w = static_cast<int>(r.size.width), h = static_cast<int>(r.size.height);
+                 if (p.count(x0, y0, x0 + w, y0 + h, [](Rgba q) { return q.g > q.r + 30 && q.g > q.b + 30; }) < w * h / 20)
+                     app.failures.push_back("no terrain drawn in the profile");
+                 if (p.count(x0, y0, x0 + w, y0 + h, [](Rgba q) { return q.r > 150 && q.r > q.g + 60 && q.r > q.b + 40; }) < w / 4)
+                     app.failures.push_back("no altitude line drawn in the profile");
+                 return true;
+             }},
+            {"a pinch on the profile looks further ahead",
+             [&] {
+                 UITouchSet touches = UIDriver::touchDown(profile, {{200, 40}, {300, 40}});
+                 UIDriver::touchMove(touches, profile, {{200, 40}, {250, 40}});
+                 UIDriver::touchUp(touches);
+                 ElevationComposer* composer = profile->composer();
+                 composer->image();
+                 if (std::fabs(profile->scaleValue() - 18) > 0.01 ||
+                     std::fabs(composer->totalLength() / range - 2) > 0.05)
+                     app.failures.push_back("the pinch did not double the range");
+                 app.picture("profile-2-pinched");
+                 return true;
+             }},
+            {"the profile in feet",
+             [&] {
+                 // As the settings screen's unit switch writes it.
+                 BaseUserDefaults::standardUserDefaults(1)->setIntegerForKey(0, BaseString::fromLiteral("heightUnit"));
+                 if (GeoUtilities::sharedInstance()->heightFactor() < 3)
+                     app.failures.push_back("the units did not follow the setting");
+                 profile->loadPlaneImage();
+                 withAeroplane = strip("profile-3-in-flight-feet").first;
+                 return true;
+             }},
+            {"a glider made the default aircraft shows its side view",
+             [&] {
+                 Ref<NSObject> name = NSUserDefaults::standardUserDefaults()->objectForKey(nsString(Aircraft::kDefaultAircraftKey).get());
+                 Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
+                 auto* text = dynamic_cast<NSString*>(name.get());
+                 if (!aircraft || !text) {
+                     app.failures.push_back(std::string("the demo aircraft is not the default one: ") +
+                                            (text ? "no aircraft named " + text->text() : "no default named"));
+                     return true;
+                 }
+                 aircraft->setWidgetSymbol(nsString("GLD").get());
+                 if (!aircraft->commitChangesToStorage())
+                     app.failures.push_back("the aircraft's symbol was not saved");
+                 Aircraft::setDefaultAircraft(nullptr);
+                 Aircraft::setDefaultAircraft(text);
+                 const CGPoint at = aircraftInWindow();
+                 std::unique_ptr<TestBitmap> withGlider = strip("profile-4-glider").first;
+                 if (difference(*withAeroplane, at, *withGlider, at, 10) < 8)
+                     app.failures.push_back("the profile still shows the aeroplane's side view");
                  return true;
              }},
         });

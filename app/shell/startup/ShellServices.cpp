@@ -50,8 +50,10 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UITabBarController.h"
+#include "qlx/bridge/FoundationBridge.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseStringFromText.h"
+#include "qlx/storage/StoragePaths.h"
 
 namespace {
 
@@ -115,6 +117,10 @@ void installApproachCharts()
 // own fallback.
 void installAircraftSymbol()
 {
+    // The aircraft folders are those of the storage layout's profiles folder;
+    // without it no default aircraft is ever found.
+    if (BaseString* profiles = StoragePaths::profilesPath())
+        Aircraft::setAircraftListPath(nsStringFromBaseString(profiles, true));
     BitmapSet::setDefaultSymbolSource([]() -> BitmapSet::Symbol {
         Ref<Aircraft> aircraft = Aircraft::getDefaultAircraft();
         if (!aircraft)
