@@ -241,15 +241,7 @@ LogsController::LogsController() : UITableViewController(UITableViewStylePlain)
     setContentSizeForViewInPopover({320, 480});
 }
 
-LogsController::~LogsController()
-{
-    // A reload still due after a deletion may outlive the screen: the table
-    // then asks no one.
-    if (isViewLoaded()) {
-        tableView()->setDataSource(nullptr);
-        tableView()->setDelegate(nullptr);
-    }
-}
+LogsController::~LogsController() = default;
 
 Ref<LogsController> LogsController::createController()
 {
