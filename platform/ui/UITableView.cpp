@@ -131,6 +131,23 @@ double UITableView::rowWidth() const
     return bounds().size.width - 2 * inset - (index_ ? UITableViewIndex::stripWidth : 0);
 }
 
+void UITableView::forEachRowFrame(const std::function<bool(long, long, const CGRect&)>& visit) const
+{
+    const double inset = style_ == UITableViewStyleGrouped ? groupedInset : 0;
+    const double width = rowWidth();
+    double y = 0;
+    for (long s = 0; s < numberOfSections(); ++s) {
+        y += headerHeight(s);
+        for (long r = 0; r < numberOfRowsInSection(s); ++r) {
+            const double height = heightOfRow(s, r);
+            if (!visit(s, r, {{inset, y}, {width, height}}))
+                return;
+            y += height;
+        }
+        y += footerHeight(s);
+    }
+}
+
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath* indexPath) const
 {
     if (!validIndexPath(indexPath))
@@ -175,13 +192,13 @@ void UITableView::drawRect(CGRect)
 
 Ref<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) const
 {
-    for (long s = 0; s < numberOfSections(); ++s)
-        for (long r = 0; r < numberOfRowsInSection(s); ++r) {
-            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(r, s);
-            if (CGRectContainsPoint(rectForRowAtIndexPath(path.get()), point))
-                return path;
-        }
-    return nullptr;
+    Ref<NSIndexPath> found;
+    forEachRowFrame([&](long section, long row, const CGRect& frame) {
+        if (CGRectContainsPoint(frame, point))
+            found = NSIndexPath::indexPathForRow(row, section);
+        return !found;
+    });
+    return found;
 }
 
 CGSize UITableView::contentSize() const
@@ -275,16 +292,17 @@ void UITableView::layoutSubviews()
         return;
     CGRect visibleArea = bounds();
     std::map<std::pair<long, long>, Ref<UITableViewCell>> kept;
-    std::vector<std::pair<long, long>> wanted;
-    for (long s = 0; s < numberOfSections(); ++s)
-        for (long r = 0; r < numberOfRowsInSection(s); ++r) {
-            Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(r, s);
-            CGRect row = rectForRowAtIndexPath(path.get());
-            if (CGRectGetMaxY(row) > CGRectGetMinY(visibleArea) && row.origin.y < CGRectGetMaxY(visibleArea))
-                wanted.emplace_back(s, r);
-        }
+    // The rows on screen with their frames; the walk ends below the visible area.
+    std::map<std::pair<long, long>, CGRect> wanted;
+    forEachRowFrame([&](long section, long row, const CGRect& frame) {
+        if (frame.origin.y >= CGRectGetMaxY(visibleArea))
+            return false;
+        if (CGRectGetMaxY(frame) > CGRectGetMinY(visibleArea))
+            wanted.emplace(std::make_pair(section, row), frame);
+        return true;
+    });
     for (auto& [key, cell] : visible_) {
-        if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) {
+        if (wanted.count(key)) {
             kept[key] = std::move(cell);
         } else {
             cell->removeFromSuperview();
@@ -292,7 +310,7 @@ void UITableView::layoutSubviews()
         }
     }
     visible_ = std::move(kept);
-    for (const auto& key : wanted) {
+    for (const auto& [key, frame] : wanted) {
         Ref<NSIndexPath> path = NSIndexPath::indexPathForRow(key.second, key.first);
         Ref<UITableViewCell> cell = visible_[key];
         if (!cell) {
@@ -307,7 +325,7 @@ void UITableView::layoutSubviews()
                 delegate_->tableView_willDisplayCell(this, cell.get(), path.get());
             addSubview(cell);
         }
-        cell->setFrame(rectForRowAtIndexPath(path.get()));
+        cell->setFrame(frame);
         cell->layoutIfNeeded();
     }
     if (index_) {

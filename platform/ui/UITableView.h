@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ private:
     double headerHeight(long section) const;
     double footerHeight(long section) const;
     double sectionTop(long section) const;
+    // Every row's frame in order, in one walk, until `visit` answers false: a
+    // long list is laid out in time linear in its rows.
+    void forEachRowFrame(const std::function<bool(long section, long row, const CGRect& frame)>& visit) const;
     double rowWidth() const;
     bool validIndexPath(const NSIndexPath* indexPath) const;
     void enqueue(Ref<UITableViewCell> cell);
