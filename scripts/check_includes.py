@@ -204,6 +204,8 @@ LIBRARY_EDGES = [
         ("bench/AirspaceCacheReloadBench.cpp", "the floor under one reload is the same query through SQLite itself"),
         ("bench/LogbookBench.cpp", "the logbook is measured against the same statements through SQLite itself"),
         ("bench/WaypointRadiusBench.cpp", "the cell index is measured against an R*Tree built with SQLite itself"),
+        ("bench/WaypointSearchBench.cpp", "the search is measured against the same statement through SQLite itself"),
+        ("bench/WaypointSearchFts5.cpp", "a trigram index needs the system's SQLite, which has FTS5"),
     ]),
     ("libcurl", "the curl edge (platform/foundation's Curl* and NSURLConnection, qlx/client's BaseCurlHttpRequest)",
      r"curl/curl\.h", r"\bcurl_\w+\s*\(", [

@@ -487,6 +487,13 @@ void CustomWaypointsController::deleteFrequency(const std::string& rowId)
     pendingFrequencyDeletions_.push_back(rowId);
 }
 
+void CustomWaypointsController::discardPendingDeletions()
+{
+    std::lock_guard<std::mutex> guard(saveLock_);
+    pendingRunwayDeletions_.clear();
+    pendingFrequencyDeletions_.clear();
+}
+
 bool CustomWaypointsController::validateWaypoint(const NSDictionary* record, const std::string& identifier)
 {
     Ref<SQLWrapperObjC> database = userDB();

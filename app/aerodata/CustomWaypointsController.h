@@ -66,6 +66,9 @@ public:
     // Remembered, and carried out by the next save.
     void deleteRunway(const std::string& rowId);
     void deleteFrequency(const std::string& rowId);
+    // Forgets the deletions asked for since the last save: the editor that
+    // asked for them was cancelled or its save refused.
+    void discardPendingDeletions();
     bool validateWaypoint(const NSDictionary* record, const std::string& identifier);
     void searchWaypoint(const std::string& prefix, NSMutableArray* result);
     // Records closer than the radius, in the user's distance unit.

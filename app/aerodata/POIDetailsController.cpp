@@ -76,6 +76,15 @@ Ref<POIDetailsController> POIDetailsController::tempController(POISelectorPaneCo
     return makeRef<POIDetailsController>(owner);
 }
 
+Ref<POIDetailsController> POIDetailsController::detailsOf(POISelectorPaneController& owner, NSMutableDictionary* record)
+{
+    Ref<POIDetailsController> details = tempController(owner);
+    details->setTitle(nsText(WaypointRecord::text(record, "waypoint_id")));
+    owner.loadWaypointDetails(record);
+    details->setWaypoint(Ref<NSMutableDictionary>(record));
+    return details;
+}
+
 std::string POIDetailsController::formattedFrequency(const NSObject* value)
 {
     const float megahertz = value ? static_cast<float>(std::strtod(value->description().c_str(), nullptr)) : 0.0f;

@@ -26,6 +26,8 @@ public:
     // which completes the record and takes the selection.
     explicit POIDetailsController(POISelectorPaneController& owner);
     static Ref<POIDetailsController> tempController(POISelectorPaneController& owner);
+    // The details of a list's record, completed and titled with its identifier.
+    static Ref<POIDetailsController> detailsOf(POISelectorPaneController& owner, NSMutableDictionary* record);
 
     NSMutableDictionary* waypoint() const noexcept { return waypoint_.get(); }
     void setWaypoint(Ref<NSMutableDictionary> waypoint) { waypoint_ = std::move(waypoint); }

@@ -148,8 +148,7 @@ void POIListController::tableView_didSelectRowAtIndexPath(UITableView*, NSIndexP
     NSMutableDictionary* record = recordAt(indexPath);
     if (!record)
         return;
-    owner_.setSelectedWaypoint(Ref<NSMutableDictionary>(record));
-    owner_.select(this);
+    owner_.chooseWaypoint(record, this);
 }
 
 void POIListController::showDetails(const NSIndexPath* indexPath)
@@ -157,10 +156,6 @@ void POIListController::showDetails(const NSIndexPath* indexPath)
     NSMutableDictionary* record = recordAt(indexPath);
     if (!record)
         return;
-    Ref<POIDetailsController> details = POIDetailsController::tempController(owner_);
-    details->setTitle(nsText(WaypointRecord::text(record, "waypoint_id")));
-    owner_.loadWaypointDetails(record);
-    details->setWaypoint(Ref<NSMutableDictionary>(record));
-    push(details);
+    push(POIDetailsController::detailsOf(owner_, record));
     listTableView()->deselectRowAtIndexPath(indexPath, true);
 }

@@ -311,8 +311,7 @@ void POINearbyController::tableView_didSelectRowAtIndexPath(UITableView*, NSInde
     NSMutableDictionary* record = recordAt(indexPath);
     if (!record)
         return;
-    owner_.setSelectedWaypoint(Ref<NSMutableDictionary>(record));
-    owner_.select(this);
+    owner_.chooseWaypoint(record, this);
 }
 
 void POINearbyController::showDetails(const NSIndexPath* indexPath)
@@ -321,10 +320,6 @@ void POINearbyController::showDetails(const NSIndexPath* indexPath)
     UINavigationController* navigation = navigationController();
     if (!record || !navigation || navigation->topViewController() != this)
         return;
-    Ref<POIDetailsController> details = POIDetailsController::tempController(owner_);
-    details->setTitle(nsText(WaypointRecord::text(record, "waypoint_id")));
-    owner_.loadWaypointDetails(record);
-    details->setWaypoint(Ref<NSMutableDictionary>(record));
-    navigation->pushViewController(details, true);
+    navigation->pushViewController(POIDetailsController::detailsOf(owner_, record), true);
     listTableView_->deselectRowAtIndexPath(indexPath, true);
 }

@@ -65,6 +65,12 @@ UITabBarController* POISelectorPaneController::POISelector()
     return selector;
 }
 
+void POISelectorPaneController::chooseWaypoint(NSMutableDictionary* record, NSObject* sender)
+{
+    setSelectedWaypoint(Ref<NSMutableDictionary>(record));
+    select(sender);
+}
+
 void POISelectorPaneController::select(NSObject*)
 {
     if (Ref<NSMutableDictionary> chosen = selectedWaypoint_) {

@@ -73,6 +73,8 @@ public:
     // The selected record, completed, goes to the owner as a copy without
     // its symbol; then the selector closes. Without a selection it only closes.
     void select(NSObject* sender);
+    // A list's record chosen: it becomes the selection, which is selected.
+    void chooseWaypoint(NSMutableDictionary* record, NSObject* sender);
     // Closes the selector without a choice.
     void cancel(NSObject* sender);
 

@@ -1,8 +1,6 @@
 #include "app/aerodata/WaypointExchange.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -61,26 +59,7 @@ std::pair<std::string, std::string> tableAndTag(const NSString* fileID)
     return {id.substr(dot + 1), VirtualFileName::unescaped(id.substr(0, dot))};
 }
 
-std::optional<double> finiteNumber(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
-bool run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& values,
-         NSMutableArray* rows = nullptr)
-{
-    Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(values.size());
-    for (const std::string& value : values)
-        parameters->addObject(nsString(value));
-    return database->executeQuery(nsString(sql).get(), rows, parameters.get());
-}
 
 } // namespace
 
@@ -99,7 +78,7 @@ Ref<NSArray> WaypointExchange::availableVirtualFiles()
         Ref<NSMutableArray> rows = NSMutableArray::arrayWithCapacity(8);
         // The counts take every row of a tag that has at least one user row.
         const std::string table = kind.table;
-        if (!run(user.get(),
+        if (!WaypointTableFile::run(user.get(),
                  "SELECT user_tag, count(*) AS tag_rows FROM " + table + " WHERE user_tag IN (SELECT user_tag FROM " +
                      table + " WHERE custom=1 AND user_tag IS NOT NULL) GROUP BY user_tag ORDER BY user_tag;",
                  {}, rows.get()))
@@ -138,7 +117,7 @@ bool WaypointExchange::deleteVirtualItemWithID(const NSString* fileID)
     if (table.empty() || !user)
         return false;
     // The table is one of the three known names, never outside text.
-    if (!run(user.get(), "DELETE FROM " + table + " WHERE user_tag=?;", {tag}))
+    if (!WaypointTableFile::run(user.get(), "DELETE FROM " + table + " WHERE user_tag=?;", {tag}))
         return false;
     userDataDidChange();
     return true;
@@ -206,8 +185,8 @@ bool WaypointExchange::importGPX(const NSData* item, Ref<NSString>* resultLog)
     }
     for (const GPXWaypointReader::Point& point : *points) {
         const std::string label = point.name.value_or("");
-        const std::optional<double> longitude = finiteNumber(point.longitude);
-        const std::optional<double> latitude = finiteNumber(point.latitude);
+        const std::optional<double> longitude = WaypointTableFile::finiteNumber(point.longitude);
+        const std::optional<double> latitude = WaypointTableFile::finiteNumber(point.latitude);
         if (!longitude || !latitude || std::fabs(*longitude) > 180 || std::fabs(*latitude) > 90) {
             Diagnostics::report(Diagnostics::Level::warning, kLogArea, "Invalid coordinates, ignored waypoint " + label);
             continue;
@@ -227,7 +206,7 @@ bool WaypointExchange::importGPX(const NSData* item, Ref<NSString>* resultLog)
         WaypointRecord::setText(record.get(), "waypoint_name", airport ? desc : desc + " " + sym);
         WaypointRecord::setDouble(record.get(), "waypoint_longitude", *longitude);
         WaypointRecord::setDouble(record.get(), "waypoint_latitude", *latitude);
-        const std::optional<double> metres = finiteNumber(point.ele.value_or(""));
+        const std::optional<double> metres = WaypointTableFile::finiteNumber(point.ele.value_or(""));
         WaypointRecord::setDouble(record.get(), "waypoint_elevation", metres ? *metres * kFeetPerMetre : 0);
         WaypointRecord::setText(record.get(), "waypoint_id", label);
         static_cast<void>(store_->addWaypoint(record.get()));

@@ -72,8 +72,18 @@ bool contains(const std::vector<std::string>& list, const std::string& name)
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// The whole field as a finite number, or none.
-std::optional<double> finiteNumber(const std::string& field)
+
+std::string sixDecimals(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+
+} // namespace
+
+std::optional<double> WaypointTableFile::finiteNumber(const std::string& field)
 {
     if (field.empty())
         return std::nullopt;
@@ -85,23 +95,14 @@ std::optional<double> finiteNumber(const std::string& field)
     return value;
 }
 
-std::string sixDecimals(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
-bool run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& values,
-         NSMutableArray* rows = nullptr)
+bool WaypointTableFile::run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& values,
+                            NSMutableArray* rows)
 {
     Ref<NSMutableArray> parameters = NSMutableArray::arrayWithCapacity(values.size());
     for (const std::string& value : values)
         parameters->addObject(nsString(value));
     return database->executeQuery(nsString(sql).get(), rows, parameters.get());
 }
-
-} // namespace
 
 bool WaypointTableFile::isExchangeTable(const std::string& table)
 {

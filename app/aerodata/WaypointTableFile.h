@@ -11,10 +11,12 @@
 // than put at 0°, 0°.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/sql/SQLWrapperObjC.h"
+#include "platform/foundation/NSMutableArray.h"
 
 class WaypointTableFile {
 public:
@@ -35,6 +37,11 @@ public:
 
     // Whether the name is one of the three tables a file may hold.
     static bool isExchangeTable(const std::string& table);
+    // The whole field as a finite number, or none.
+    static std::optional<double> finiteNumber(const std::string& field);
+    // The statement with every value bound; the rows go to `rows` when given.
+    static bool run(SQLWrapperObjC* database, const std::string& sql, const std::vector<std::string>& values,
+                    NSMutableArray* rows = nullptr);
     // The text of the rows of the table carrying the tag; empty when the
     // table is not one of the three or cannot be read.
     static std::string exportText(SQLWrapperObjC* database, const std::string& table, const std::string& tag);

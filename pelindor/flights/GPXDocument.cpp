@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "pelindor/flights/XmlText.h"
@@ -91,6 +92,13 @@ std::string dateText(const char* text)
     std::snprintf(iso, sizeof iso, "%4u-%02d-%02dT%02d:%02d:%02dZ", static_cast<unsigned>(year), month, day, hour,
                   minute, second);
     return iso;
+}
+
+// The schema's xs:dateTime: date, time, optional fraction and zone.
+bool isSchemaDateTime(const std::string& text)
+{
+    static const std::regex form(R"(-?\d{4,}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})?)");
+    return std::regex_match(text, form);
 }
 
 void readChildText(const XMLElement* parent, const char* name, BaseDictionary* into)
@@ -290,6 +298,18 @@ public:
         textElement(parent, key, stringEntry(dictionary, key));
     }
 
+    // A time in the ISO form the schema takes (the other tools' form turned
+    // into it); one in neither form is left out, so the file stays valid.
+    void timeField(XMLElement* parent, const BaseDictionary* dictionary)
+    {
+        const BaseString* value = stringEntry(dictionary, "time");
+        if (!value)
+            return;
+        const std::string iso = dateText(value->cString());
+        if (isSchemaDateTime(iso))
+            textElement(parent, "time", BaseString::stringWithCString(iso.c_str()));
+    }
+
     void link(XMLElement* parent, const BaseDictionary* link)
     {
         if (!link)
@@ -346,6 +366,8 @@ public:
         for (const char* field : kPointFields) {
             if (std::strcmp(field, "link") == 0)
                 link(element, dictionaryEntry(point, "link"));
+            else if (std::strcmp(field, "time") == 0)
+                timeField(element, point);
             else
                 textField(element, point, field);
         }
@@ -401,7 +423,7 @@ public:
         const BaseDictionary* link = dictionaryEntry(metadata, "link");
         if (stringEntry(link, "url"))
             this->link(element, link);
-        textField(element, metadata, "time");
+        timeField(element, metadata);
         textField(element, metadata, "keywords");
         const BaseDictionary* box = dictionaryEntry(metadata, "bounds");
         bool complete = box != nullptr;

@@ -57,9 +57,8 @@ protected:
     }
 
     // The written file's text for a content holding one waypoint with the
-    // fields given; checked against the schema unless the fields are
-    // themselves outside it.
-    std::string writtenPoint(std::initializer_list<std::pair<const char*, const char*>> fields, bool valid = true)
+    // fields given, checked against the schema.
+    std::string writtenPoint(std::initializer_list<std::pair<const char*, const char*>> fields)
     {
         BaseDictionary* point = new (0) BaseDictionary;
         point->setCStringForCStringKey("1", "lat");
@@ -71,8 +70,7 @@ protected:
         BaseDictionary* content = new (0) BaseDictionary;
         content->setObjectForCStringKey(points, "waypoints");
         EXPECT_TRUE(GPXDocument::save(content, written("point.gpx")));
-        if (valid)
-            expectValid("point.gpx");
+        expectValid("point.gpx");
         return readText(folder.path() + "/point.gpx");
     }
 
@@ -182,27 +180,37 @@ TEST_F(GPXDocumentTest, APointWithoutLongitudeIsReadButNotWritten)
     EXPECT_EQ(dynamic_cast<BaseArray*>(at(again, "waypoints"))->count(), 1u);
 }
 
-TEST_F(GPXDocumentTest, TimesInEitherFormReadAsIso)
+TEST_F(GPXDocumentTest, TimesAreWrittenInTheSchemaFormOrLeftOut)
 {
     struct Case {
-        const char* written;
-        const char* read;
+        const char* given;
+        const char* read;  // "<null>": no time written
     } cases[] = {
         {"2026-01-31T09:05:07Z", "2026-01-31T09:05:07Z"},
         {"Sat, 31 Jan 2026 09:05:07 GMT", "2026-01-31T09:05:07Z"},
         {"Tue, 01 Dec 2026 23:59:59 GMT", "2026-12-01T23:59:59Z"},
-        {"2026-01-31T09:05:07.250Z", "2026-01-31T09:05:07.250Z"},  // neither form: kept as it is
-        {"Sat, 31 Foo 2026 09:05:07 GMT", "Sat, 31 Foo 2026 09:05:07 GMT"},
-        {"yesterday", "yesterday"},
+        {"2026-01-31T09:05:07.250Z", "2026-01-31T09:05:07.250Z"},
+        {"2026-01-31T09:05:07+02:00", "2026-01-31T09:05:07+02:00"},
+        {"Sat, 31 Foo 2026 09:05:07 GMT", "<null>"},
+        {"2026-01-31 09:05:07", "<null>"},
+        {"yesterday", "<null>"},
     };
-    // Times in the forms other tools write are kept as they are, so these
-    // files are not schema-valid (xs:dateTime takes the ISO form only).
     for (const Case& c : cases) {
-        writtenPoint({{"time", c.written}}, false);
+        // Every file written validates, whatever time it was given.
+        std::string text = writtenPoint({{"time", c.given}});
+        EXPECT_EQ(text.find("<time>") != std::string::npos, std::string(c.read) != "<null>") << c.given << "\n" << text;
         BaseDictionary* content = GPXDocument::load(written("point.gpx"));
-        ASSERT_TRUE(content) << c.written;
-        EXPECT_EQ(textAt(content, "waypoints.0.time"), c.read) << c.written;
+        ASSERT_TRUE(content) << c.given;
+        EXPECT_EQ(textAt(content, "waypoints.0.time"), c.read) << c.given;
     }
+    // The metadata's time follows the same rule.
+    BaseDictionary* metadata = new (0) BaseDictionary;
+    metadata->setCStringForCStringKey("Sat, 31 Jan 2026 09:05:07 GMT", "time");
+    BaseDictionary* content = new (0) BaseDictionary;
+    content->setObjectForCStringKey(metadata, "metadata");
+    BaseDictionary* again = roundTrip(content);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(textAt(again, "metadata.time"), "2026-01-31T09:05:07Z");
 }
 
 TEST_F(GPXDocumentTest, TextsAreWrittenSoTheyReadBackWhole)

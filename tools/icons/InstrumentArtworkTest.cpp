@@ -68,7 +68,7 @@ TEST(InstrumentArtworkTest, DialTicksStandWhereTheNeedlesPointForTheirValues)
 // ground at the corners (the tab bar draws a picture as it is).
 TEST(InstrumentArtworkTest, TheTabItemsNamedByTheScreensAreGlyphsOnAClearGround)
 {
-    for (const char* name : {"weather", "inputs", "waypoint_r", "time", "calculator"}) {
+    for (const char* name : {"weather", "inputs", "waypoint_r", "time", "calculator", "radar", "Search"}) {
         SCOPED_TRACE(name);
         CGImageRef image = InstrumentArtwork::render(name, 2);
         ASSERT_TRUE(image);

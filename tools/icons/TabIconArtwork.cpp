@@ -102,6 +102,31 @@ void calculator(CGContextRef c)
             CGContextFillRect(c, CGRectMake(9 + column * 4.5, 13.5 + row * 4.5, 3, 3));
 }
 
+// A radar scope: two range rings, the sweep from the centre and two echoes.
+void radar(CGContextRef c)
+{
+    ink(c);
+    CGContextSetLineWidth(c, 2);
+    CGContextStrokeEllipseInRect(c, CGRectMake(3, 3, 24, 24));
+    CGContextSetLineWidth(c, 1.2);
+    CGContextStrokeEllipseInRect(c, CGRectMake(9, 9, 12, 12));
+    CGContextMoveToPoint(c, kCentre, kCentre);
+    CGContextAddArc(c, kCentre, kCentre, 11, -M_PI * 0.5, -M_PI * 0.2, 0);
+    CGContextClosePath(c);
+    CGContextFillPath(c);
+    CGContextFillEllipseInRect(c, CGRectMake(7, 17, 3.5, 3.5));
+    CGContextFillEllipseInRect(c, CGRectMake(17.5, 20, 3, 3));
+}
+
+// A magnifying glass.
+void search(CGContextRef c)
+{
+    ink(c);
+    CGContextSetLineWidth(c, 2.5);
+    CGContextStrokeEllipseInRect(c, CGRectMake(4, 4, 15, 15));
+    segment(c, 17, 17, 26, 26, 4);
+}
+
 }  // namespace
 
 const std::vector<GaugeArtwork::Picture>& TabIconArtwork::pictures()
@@ -109,7 +134,8 @@ const std::vector<GaugeArtwork::Picture>& TabIconArtwork::pictures()
     static const std::vector<GaugeArtwork::Picture> all = {
         {"weather", {kSize, kSize}, weather},      {"inputs", {kSize, kSize}, inputs},
         {"waypoint_r", {kSize, kSize}, waypoint},  {"time", {kSize, kSize}, time},
-        {"calculator", {kSize, kSize}, calculator},
+        {"calculator", {kSize, kSize}, calculator}, {"radar", {kSize, kSize}, radar},
+        {"Search", {kSize, kSize}, search},
     };
     return all;
 }

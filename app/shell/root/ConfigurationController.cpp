@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/aerodata/ActiveCountriesController.h"
+#include "app/aerodata/CustomWaypointsController.h"
 #include "app/aerodata/POISelectorPaneController.h"
 #include "app/aircraft/WBCalcViewController.h"
 #include "app/documents/DataSharingController.h"
@@ -413,9 +414,11 @@ const std::vector<std::string>& ConfigurationController::configuration()
     if (configuration_.empty()) {
         registerModule(kInstrumentLayoutKey, InstrumentsLayoutController::sharedController());
         registerModule(kActiveCountriesKey, ActiveCountriesController::sharedController());
+        // The user waypoints have no other way in.
+        registerModule(kUserWaypointsKey, CustomWaypointsController::sharedController());
         registerModule(kSettingsKey, SettingsController::sharedController());
         // The calculator has no screen of its own here: its row opens it for the default aircraft.
-        configuration_ = {kInstrumentLayoutKey, kActiveCountriesKey, kSettingsKey, kWBCalculatorKey};
+        configuration_ = {kInstrumentLayoutKey, kActiveCountriesKey, kUserWaypointsKey, kSettingsKey, kWBCalculatorKey};
     }
     return configuration_;
 }

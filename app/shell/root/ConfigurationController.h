@@ -35,6 +35,7 @@ public:
     static constexpr char kToolsSection[] = "kToolsTitle";
     static constexpr char kInstrumentLayoutKey[] = "InstrumentLayoutKey";
     static constexpr char kActiveCountriesKey[] = "ActiveCountriesKey";
+    static constexpr char kUserWaypointsKey[] = "UserWaypointsKey";
     static constexpr char kSettingsKey[] = "SettingsKey";
     static constexpr char kWBCalculatorKey[] = "WBCalculatorKey";
     static constexpr char kDisclaimerKey[] = "DisclaimerKey";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/aerodata/CustomWaypointsController.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
 #include "app/instruments/InstrumentViewController.h"
@@ -301,9 +302,10 @@ TEST_F(ConfigurationMenuTest, APhoneListsTheScreensUnderSectionHeaders)
     ASSERT_EQ(table->numberOfSections(), 2);
     EXPECT_EQ(table->headerTitleForSection(0), "Configuration");
     EXPECT_EQ(table->headerTitleForSection(1), "Information");
-    EXPECT_EQ(rowTexts(0), (Identifiers{"Instruments layout", "Active countries", "Settings", "Weight & balance"}));
+    EXPECT_EQ(rowTexts(0),
+              (Identifiers{"Instruments layout", "Active countries", "User waypoints", "Settings", "Weight & balance"}));
     EXPECT_EQ(rowTexts(1), (Identifiers{"Disclaimer", "Other products"}));
-    for (long row = 0; row < 3; ++row)
+    for (long row = 0; row < 4; ++row)
         EXPECT_NE(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0).get())->imageView()->image(), nullptr)
             << "every screen's row shows its picture: " << rowTexts(0)[static_cast<std::size_t>(row)];
     UITableViewCell* cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1).get());
@@ -333,6 +335,11 @@ TEST_F(ConfigurationMenuTest, ARowOpensItsScreenOnlyFromTheTopOfTheStack)
     EXPECT_EQ(menu->presentedViewController(), GraphicalAdvertController::sharedController());
     GraphicalAdvertController::sharedController()->close();
     EXPECT_EQ(menu->presentedViewController(), nullptr);
+
+    // The user waypoints screen is pushed from its row.
+    table->userSelectRow(NSIndexPath::indexPathForRow(2, 0).get());
+    EXPECT_EQ(navigation->topViewController(), CustomWaypointsController::sharedController());
+    navigation->popViewControllerAnimated(false);
 }
 
 TEST_F(ConfigurationMenuTest, TheWeightAndBalanceRowSaysWhyWithoutADefaultAircraft)
@@ -340,7 +347,7 @@ TEST_F(ConfigurationMenuTest, TheWeightAndBalanceRowSaysWhyWithoutADefaultAircra
     show(UIDeviceProfile::phone());
     AlertPresenter::sharedPresenter()->reset();
     UITableView* table = menu->tableView();
-    table->userSelectRow(NSIndexPath::indexPathForRow(3, 0).get());
+    table->userSelectRow(NSIndexPath::indexPathForRow(4, 0).get());
     EXPECT_EQ(navigation->topViewController(), menu.get()) << "no calculator without an aircraft";
     std::vector<Ref<UIAlertView>> alerts = AlertPresenter::sharedPresenter()->shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);
@@ -356,16 +363,16 @@ TEST_F(ConfigurationMenuTest, OnceTheStoreHasAScreenItsRowEndsTheConfigurationAn
         const bool tablet = profile.idiom == UIUserInterfaceIdiomPad;
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         UITableView* table = menu->tableView();
-        ASSERT_EQ(table->numberOfRowsInSection(0), 4) << "no row without a store screen";
+        ASSERT_EQ(table->numberOfRowsInSection(0), 5) << "no row without a store screen";
         auto store = makeRef<UIViewController>();
         store->setTitle(NSString::stringWithUTF8String("Store"));
         menu->registerStoreScreen(store.get());
         menu->registerStoreScreen(store.get());
         table->reloadData();
-        ASSERT_EQ(table->numberOfRowsInSection(0), 5) << "one row, however often registered";
+        ASSERT_EQ(table->numberOfRowsInSection(0), 6) << "one row, however often registered";
         EXPECT_EQ(rowTexts(0).back(), "Store");
 
-        table->userSelectRow(NSIndexPath::indexPathForRow(4, 0).get());
+        table->userSelectRow(NSIndexPath::indexPathForRow(5, 0).get());
         EXPECT_EQ(navigation->viewControllers().size(), 1u) << "presented, not pushed";
         UIViewController* presenter =
             tablet ? static_cast<UIViewController*>(MainViewController::sharedMainViewController()) : menu.get();

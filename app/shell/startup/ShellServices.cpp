@@ -41,6 +41,7 @@
 #include "app/shell/root/ConfigurationController.h"
 #include "app/shell/root/DisclaimerView.h"
 #include "app/shell/startup/PelindorEnvironment.h"
+#include "app/shell/startup/UserWaypointEditors.h"
 #include "app/shell/startup/WaypointSelectorHook.h"
 #include "app/store/DeviceDiagnostic.h"
 #include "kit/communication/QueuedRequestsManager.h"
@@ -133,8 +134,9 @@ void installAircraftSymbol()
 
 // What the map's commands hand to the other areas' screens: a picked
 // waypoint to the shared instruments, the replay bar over the map, the
-// terrain profile under it in the map's screen.
-void installMapCommands()
+// terrain profile under it in the map's screen, a point to store to the
+// user waypoint editor.
+void installMapCommands(const AppContext& context)
 {
     MapCommands::Outside outside;
     outside.hsi = [] { return static_cast<AbstractInstrumentView*>(HSIView::sharedHSIView()); };
@@ -155,6 +157,7 @@ void installMapCommands()
         if (auto* screen = dynamic_cast<BigInstrumentViewController*>(ConfigurationController::map()))
             screen->displayViewBelow(below);
     };
+    outside.waypointEditor = [&context](NSDictionary* waypoint) { return UserWaypointEditors::mapEditor(context, waypoint); };
     MapCommands::install(std::move(outside));
 }
 
@@ -169,7 +172,8 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
                                commands(std::move(desktopSync))});
     const AppCommands& wired = context->commands;
     installAircraftSymbol();
-    installMapCommands();
+    installMapCommands(*context);
+    UserWaypointEditors::install(*context);
     // An instrument's (and the map's) waypoint button opens the shared selector.
     WaypointSelectorHook::install();
 

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/aerodata/CustomWaypoint.h"
+#include "app/aerodata/CustomWaypointsController.h"
+#include "app/aerodata/WaypointRecord.h"
 #include "app/aircraft/AircraftInterfaceFiles.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/map/GPSView.h"
@@ -47,6 +50,7 @@ protected:
         QueuedRequestsManager::setKeepAwake({});
         IdleTimerRefCount::reset();
         MapCommands::install({});
+        CustomWaypointsController::setEditorMaker(nullptr);
         UIApplication::sharedApplication()->reset();
     }
     TemporaryDevice device_;
@@ -138,6 +142,38 @@ TEST_F(ShellServicesTest, TheMapsTargetReachesTheFlightInformationAndTheNavigati
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(GPSView::sharedViewIfMade(), nullptr);
+}
+
+TEST_F(ShellServicesTest, TheMapAndTheUserWaypointsScreenOpenTheWaypointEditor)
+{
+    ShellServices::install(nullptr);
+    Ref<NSMutableDictionary> offered = NSMutableDictionary::dictionaryWithCapacity(2);
+    WaypointRecord::setDouble(offered.get(), "waypoint_latitude", 46.5);
+    WaypointRecord::setDouble(offered.get(), "waypoint_longitude", 7.25);
+
+    // The map's: a stack rooted in a modal editor over a copy of its point.
+    ASSERT_TRUE(MapCommands::outside().waypointEditor);
+    Ref<UIViewController> made = MapCommands::outside().waypointEditor(offered.get());
+    auto* stack = dynamic_cast<UINavigationController*>(made.get());
+    ASSERT_NE(stack, nullptr);
+    auto* editor = dynamic_cast<CustomWaypoint*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->modal());
+    EXPECT_NE(editor->waypoint(), offered.get()) << "Cancel leaves the map's point as it was";
+    EXPECT_EQ(WaypointRecord::number(editor->waypoint(), "waypoint_longitude"), 7.25);
+    EXPECT_EQ(MapCommands::outside().waypointEditor(nullptr), nullptr);
+
+    // The list's: a pushed editor on the row's own record.
+    Ref<UINavigationController> holder =
+        makeRef<UINavigationController>(Ref<UIViewController>(CustomWaypointsController::sharedController()));
+    CustomWaypointsController::sharedController()->view();
+    CustomWaypointsController::sharedController()->tableView_didSelectRowAtIndexPath(
+        CustomWaypointsController::sharedController()->customWaypointsTable(), NSIndexPath::indexPathForRow(0, 0).get());
+    auto* pushed = dynamic_cast<CustomWaypoint*>(holder->topViewController());
+    ASSERT_NE(pushed, nullptr);
+    EXPECT_FALSE(pushed->modal());
+    EXPECT_EQ(WaypointRecord::text(pushed->waypoint(), "waypoint_id"), "");
+    holder->setViewControllers({});
 }
 
 TEST_F(ShellServicesTest, QueuedDownloadsKeepTheScreenAwake)
