@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/terrain/RGBAContext.h"
+#include "app/terrain/TerrainRamps.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNumber.h"
@@ -397,6 +399,363 @@ void ZR3Renderer::CleanTex()
             glDeleteTextures(1, &texture);
             *name = 0;
         }
+}
+
+// Frame drawing
+
+template <typename Draw>
+void ZR3Renderer::forEachTile(Draw draw)
+{
+    const bool mapMode = m_Cfg.m_iVMode == 2 || m_Cfg.m_iVMode == 3;
+    const int flag2D = mapMode && (m_ExtPrm.m_bImgTex || m_ExtPrm.m_bNoTex) ? 1 : 0;
+    auto tile = std::make_unique<szrViewTile>();
+    int cursor = -1;
+    while (ZR3GetDrawList(m_hZR3, m_iIDV, tile.get(), &cursor, m_fMatProj, flag2D, 0)) {
+        // A tile whose mesh is still loading carries its bounding geometry: skipped.
+        if (tile->draw && tile->inView && (tile->flags & kDataMesh) && tile->mesh.positions)
+            draw(tile.get());
+    }
+}
+
+void ZR3Renderer::SetPreTex(int side, int opaqueCount, int alphaCount)
+{
+    m_iPreTexSide = side;
+    m_iPreTexNbRGB = opaqueCount;
+    m_iPreTexNbRGBA = alphaCount;
+    m_bPreTexRefresh = true;
+}
+
+void ZR3Renderer::preallocateTextures()
+{
+    CleanTiles(0, 0, 0, 0);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(m_iPreTexSide) * m_iPreTexSide * 4, 0);
+    // Pooled under the layout each really holds, so that uploads find them.
+    const int opaque = m_Cfg.m_iTexRGBMode == 1 || m_Cfg.m_iTexRGBMode == 2 ? m_Cfg.m_iTexRGBMode : 5;
+    const int alpha = m_Cfg.m_iTexRGBAMode == 3 || m_Cfg.m_iTexRGBAMode == 5 ? m_Cfg.m_iTexRGBAMode : 4;
+    for (int i = 0; i < m_iPreTexNbRGB + m_iPreTexNbRGBA; ++i) {
+        const int code = i < m_iPreTexNbRGB ? opaque : alpha;
+        const unsigned name = tiles_.NewTexture(m_iPreTexSide, m_iPreTexSide, code, zeros.data());
+        if (name != 0)
+            ZR3AddPoolTex(m_hZR3, static_cast<int>(name), m_iPreTexSide, m_iPreTexSide, code);
+    }
+    m_bPreTexRefresh = false;
+}
+
+void ZR3Renderer::PreLoadTile()
+{
+    if (!m_ExtPrm.m_bImgTex && !m_ExtPrm.m_bBO)
+        return;
+    if (m_bPreTexRefresh)
+        preallocateTextures();
+    forEachTile([this](szrViewTile* tile) { tiles_.UploadTile(tile); });
+}
+
+void ZR3Renderer::Render()
+{
+    PreRender();
+    PostRender();
+}
+
+void ZR3Renderer::PostRender()
+{
+    // The pool keeps textures of the layouts this renderer uploads.
+    const int opaque = tiles_.opaqueLayout() != 0 ? tiles_.opaqueLayout() : m_Cfg.m_iTexRGBMode;
+    const int alpha = tiles_.alphaLayout() != 0 ? tiles_.alphaLayout() : m_Cfg.m_iTexRGBAMode;
+    CleanTiles(200, 128, opaque, alpha);
+    ConfigGL();
+    SetCamera();
+    DrawBackGnd();
+    ComputeLight();
+    DrawTiles();
+    DrawTopo();
+}
+
+void ZR3Renderer::BuildTexZ() { TerrainRamps::BuildTexZ(&m_uiTexZ); }
+
+void ZR3Renderer::BuildTexElv() { TerrainRamps::BuildTexElv(&m_uiTexElv); }
+
+void ZR3Renderer::ConfigGL()
+{
+    const bool mapMode = m_Cfg.m_iVMode == 2 || m_Cfg.m_iVMode == 3;
+    glViewport(0, 0, backingWidth_, backingHeight_);
+    // An awareness-only map image stays transparent where there is no terrain.
+    if (mapMode && m_ExtPrm.m_bElvTex && !m_ExtPrm.m_bImgTex && !m_ExtPrm.m_bNoTex)
+        glClearColor(0, 0, 0, 0);
+    else
+        glClearColor(0.2f, 0.2f, 0.28f, 0);
+    glAlphaFunc(GL_ALWAYS, 0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glClearDepthf(1.0f);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    if (mapMode)
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_LIGHTING);
+    glHint(GL_GENERATE_MIPMAP_HINT, GL_FASTEST);
+}
+
+void ZR3Renderer::SetCamera()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(m_fMatProj);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void ZR3Renderer::DrawBackGnd()
+{
+    if (m_Cfg.m_iVMode == 2 || m_Cfg.m_iVMode == 3 || !m_ExtPrm.m_bSky) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawglSky();
+}
+
+void ZR3Renderer::DrawglSky()
+{
+    const auto vertices = static_cast<size_t>(m_PrmOut.m_iNbSkyV);
+    if (!m_bPrmOut || vertices == 0 || !m_PrmOut.mp_fSkyVtx3fCol3f || !m_PrmOut.mp_wSkyT || m_PrmOut.m_iNbSkyT <= 0)
+        return;
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m_PrmOut.m_fSkyMat);
+    // The unit dome between the clipping planes.
+    const float scale = m_fCamNear + (m_fCamNear + m_fCamFar) / 2;
+    glScalef(scale, scale, scale);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei indexCount = 3 * m_PrmOut.m_iNbSkyT;
+    const float* sky = m_PrmOut.mp_fSkyVtx3fCol3f;
+    if (m_ExtPrm.m_bBO && m_uiVboSkyV == 0) {
+        // Colours are read as four floats: the last vertex's fourth lies in 4 bytes past the vertices.
+        std::vector<float> data(sky, sky + 6 * vertices);
+        data.push_back(1.0f);
+        GLuint names[2] = {0, 0};
+        glGenBuffers(2, names);
+        if (names[0] != 0 && names[1] != 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, names[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                         GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, names[1]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, m_PrmOut.mp_wSkyT,
+                         GL_STATIC_DRAW);
+            m_uiVboSkyV = names[0];
+            m_uiVboSkyI = names[1];
+        } else {
+            glDeleteBuffers(2, names);
+        }
+    }
+    if (m_ExtPrm.m_bBO && m_uiVboSkyV != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_uiVboSkyV);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiVboSkyI);
+        glVertexPointer(3, GL_FLOAT, 24, nullptr);
+        glColorPointer(4, GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        // The engine's array holds three colour floats a vertex: draw from a copy with alpha 1.
+        std::vector<float> padded;
+        padded.reserve(7 * vertices);
+        for (size_t i = 0; i < vertices; ++i) {
+            padded.insert(padded.end(), sky + 6 * i, sky + 6 * i + 6);
+            padded.push_back(1.0f);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexPointer(3, GL_FLOAT, 28, padded.data());
+        glColorPointer(4, GL_FLOAT, 28, padded.data() + 3);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, m_PrmOut.mp_wSkyT);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+}
+
+void ZR3Renderer::ComputeLight()
+{
+    if (m_ExtPrm.m_bLigHdg)
+        m_Prm.m_dSunHeading = m_Prm.m_dH;
+    static const GLfloat dayAmbient[4] = {0.75f, 0.75f, 0.9f, 1.0f}, nightAmbient[4] = {0.1f, 0.1f, 0.25f, 1.0f};
+    static const GLfloat dayDiffuse[4] = {0.25f, 0.25f, 0.1f, 1.0f}, nightDiffuse[4] = {1.0f, 0.8f, 0.5f, 1.0f};
+    static const GLfloat none[4] = {0, 0, 0, 0};
+    const bool night = m_Prm.m_bDawn != 0;
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, night ? nightAmbient : dayAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, night ? nightDiffuse : dayDiffuse);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    if (m_ExtPrm.m_bLigFrom || m_ExtPrm.m_bLigHdg) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(m_PrmOut.m_fSunMat);
+        static const GLfloat direction[4] = {1, 0, 0, 0};
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        // Leaves the material white.
+        glEnable(GL_COLOR_MATERIAL);
+        glColor4f(1, 1, 1, 1);
+        glDisable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_LIGHT0);
+    }
+    glColor4f(1, 1, 1, 1);
+}
+
+void ZR3Renderer::DrawTiles()
+{
+    BuildTexZ();
+    BuildTexElv();
+    tiles_.SetRamps(m_uiTexZ, m_uiTexElv);
+    forEachTile([this](szrViewTile* tile) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(tile->localMV);
+        if (m_ExtPrm.m_bBO)
+            tiles_.BuildTileBO(tile);
+        if (m_ExtPrm.m_bImgTex) {
+            tiles_.AssignTileArrays(tile, 0);
+            tiles_.DrawTileImg(tile);
+            if (m_ExtPrm.m_bElvTex) {
+                tiles_.AssignTileArrays(tile, 1);
+                tiles_.DrawTileElv(tile);
+            }
+        } else {
+            tiles_.AssignTileArrays(tile, 1);
+            if (m_ExtPrm.m_bZTex)
+                tiles_.DrawTileZ(tile);
+            else if (m_ExtPrm.m_bNoTex)
+                tiles_.DrawTileMesh(tile);
+            if (m_ExtPrm.m_bElvTex)
+                tiles_.DrawTileElv(tile);
+        }
+        tiles_.ReleaseTileArrays();
+    });
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+}
+
+void ZR3Renderer::DrawTopo()
+{
+    if (m_Cfg.m_iVMode == 2 || m_Cfg.m_iVMode == 3 || !m_bPrmOut)
+        return;
+    static const int margins[4] = {64, 64, 64, 64};
+    ZR3ComputeTopo(m_hZR3, m_iIDO, m_PrmOut.m_dG, m_PrmOut.m_dL, m_PrmOut.m_dA, m_PrmOut.m_dH, m_PrmOut.m_dP,
+                   m_PrmOut.m_dR, backingWidth_, backingHeight_, m_fMatProj, margins);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrthof(0, static_cast<float>(backingWidth_), 0, static_cast<float>(backingHeight_), 0, 1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glScalef(1, 1, -1);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    szrTopo marker{};
+    int cursor = -1;
+    while (ZR3GetTopoList(m_hZR3, m_iIDO, &marker, &cursor)) {
+        GLenum format = 0, type = 0;
+        if (!marker.visible || !marker.glName || !TileDrawer::UploadFormat(marker.format, &format, &type))
+            continue;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (*marker.glName == 0) {
+            if (!marker.pixels)
+                continue;
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            if (name == 0)
+                continue;
+            *marker.glName = name;
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), marker.texW, marker.texH, 0, format, type,
+                         marker.pixels);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, *marker.glName);
+            if (marker.pixelsChanged && marker.pixels)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, marker.texW, marker.texH, format, type, marker.pixels);
+        }
+        glColor4f(1, 1, 1, marker.alpha);
+        glVertexPointer(3, GL_FLOAT, 24, &marker.quad[0][0]);
+        glTexCoordPointer(2, GL_FLOAT, 24, &marker.quad[0][3]);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, marker.indices);
+    }
+    glDisable(GL_BLEND);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    // Poles, each about five pixels wide at its marker's distance.
+    cursor = -1;
+    while (ZR3GetTopoList(m_hZR3, m_iIDO, &marker, &cursor)) {
+        if (!marker.visible)
+            continue;
+        const float colour[4] = {1, 1, 1, marker.alpha / 2};
+        DrawTube(marker.poleMatrix, colour, marker.distance * 5 * m_fTanAng2 / static_cast<float>(backingWidth_),
+                 marker.poleHeight);
+    }
+    glColor4f(1, 1, 1, 1);
+}
+
+void ZR3Renderer::DrawTube(const float* matrix, const float* colour, float width, float length)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(matrix);
+    const float w = width / 2, a = colour[3];
+    const float r2 = 2 * colour[0], g2 = 2 * colour[1], b2 = 2 * colour[2];
+    const float r3 = 0.3f * colour[0], g3 = 0.3f * colour[1], b3 = 0.3f * colour[2];
+    const GLfloat vertices[4][7] = {
+        {-w, 0, 0, r2, g2, b2, a},
+        {-w, width, length, r2, g2, b2, a},
+        {w, 0, 0, r3, g3, b3, a},
+        {w, width, length, r3, g3, b3, a},
+    };
+    static const GLubyte triangles[6] = {0, 1, 2, 0, 2, 3};
+    glDisable(GL_CULL_FACE);
+    const bool blend = a != 1.0f;
+    if (blend)
+        glEnable(GL_BLEND);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 7 * sizeof(GLfloat), &vertices[0][0]);
+    glColorPointer(4, GL_FLOAT, 7 * sizeof(GLfloat), &vertices[0][3]);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, triangles);
+    if (blend)
+        glDisable(GL_BLEND);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_CULL_FACE);
+    glPopMatrix();
 }
 
 // Camera

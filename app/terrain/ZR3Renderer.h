@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/terrain/HeadingsRenderer.h"
+#include "app/terrain/TileDrawer.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/foundation/NSObject.h"
@@ -84,6 +85,37 @@ public:
     // Frame preparation: the engine's view takes the options and the camera,
     // its state is read back and the camera's projection computed.
     void PreRender();
+    // Drawing a frame, the GL context current: PreRender, PreLoadTile (uploads
+    // for the coming frame), then, with the framebuffer bound, PostRender.
+    void PreLoadTile();
+    void PostRender();
+    void Render();
+    // Requests side x side pooled textures made empty at the next PreLoadTile.
+    void SetPreTex(int side, int opaqueCount, int alphaCount);
+    void PutTexGL(szrViewTile* tile, szrTileTex* slot) { tiles_.PutTexGL(tile, slot); }
+    void BuildTexZ();
+    void BuildTexElv();
+    void BuildTileBO(szrViewTile* tile) { tiles_.BuildTileBO(tile); }
+    void AssignTileArrays(szrViewTile* tile, int which) { tiles_.AssignTileArrays(tile, which); }
+    void ReleaseTileArrays() { tiles_.ReleaseTileArrays(); }
+    void DrawTileImg(szrViewTile* tile) { tiles_.DrawTileImg(tile); }
+    void DrawTileTexLod(szrViewTile* tile, int level, bool* drawn) { tiles_.DrawTileTexLod(tile, level, drawn); }
+    void DrawTileZ(szrViewTile* tile) { tiles_.DrawTileZ(tile); }
+    void DrawTileElv(szrViewTile* tile) { tiles_.DrawTileElv(tile); }
+    void DrawTileMesh(szrViewTile* tile) { tiles_.DrawTileMesh(tile); }
+    void DrawTileMeshNoBorder(szrViewTile* tile) { tiles_.DrawTileMeshNoBorder(tile); }
+    void ConfigGL();
+    void SetCamera();
+    void DrawBackGnd();
+    void DrawglSky();
+    void ComputeLight();
+    void DrawTiles();
+    void DrawTopo();
+    // A pole of width w and length L along z of `matrix`, bright on its left edge.
+    void DrawTube(const float* matrix, const float* colour, float width, float length);
+    // Tile textures defined or replaced so far.
+    long textureUploads() const noexcept { return tiles_.textureUploads(); }
+
     // GL objects: pooled textures and released buffers, the sky's buffers,
     // the ramp textures.
     void CleanTiles(int keep, int minimumSize, int formatA, int formatB);
@@ -127,6 +159,10 @@ private:
     // opening fails; `flags` gets the space's data flags.
     int openChecked(const std::string& path, int* flags);
     double heightAboveGround() const;
+    // Calls draw with every tile of the draw list that is visible and has its mesh.
+    template <typename Draw>
+    void forEachTile(Draw draw);
+    void preallocateTextures();
     void moveTo(double lon, double lat, double bearing, double distance);
 
     int backingWidth_ = 0;
@@ -149,4 +185,5 @@ private:
            m_dMouseOrgH = 0;
     bool m_bPreTexRefresh = false;
     int m_iPreTexSide = 128, m_iPreTexNbRGB = 0, m_iPreTexNbRGBA = 0;
+    TileDrawer tiles_{m_hZR3, m_ExtPrm, m_Cfg.m_iVMode};
 };
