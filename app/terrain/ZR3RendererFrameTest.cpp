@@ -6,9 +6,11 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@
 #include "platform/gl/OESFramebuffer.h"
 #include "platform/testing/BuildFolders.h"
 #include "platform/testing/TemporaryFolder.h"
+#include "platform/testing/TestBitmap.h"
 #include "platform/ui/UIImage.h"
 #include "tools/terrain_package/PackageWriter.h"
+#include "tools/terrain_package/TextureEncoder.h"
 
 namespace {
 
@@ -97,6 +101,7 @@ protected:
     }
 
     struct Camera {
+        double lon = kLon;
         int mode = 3;
         double altitude = 15000;
         double pitch = -90;
@@ -120,7 +125,7 @@ protected:
         config.m_bUsrLodMin = config.m_bUsrLodMax = 1;
         config.m_iUsrIDLMin = config.m_iUsrIDLMax = 6;
         szrViewPrmIn p = r.Prm();
-        p.m_dG = kLon;
+        p.m_dG = camera.lon;
         p.m_dL = kLat;
         p.m_dInA = camera.altitude;
         p.m_dH = 0;
@@ -207,20 +212,14 @@ TEST_F(ZR3RendererFrame, HeightColouringFollowsTheRamp)
     struct Case {
         const char* name;
         double metres;
-        Camera camera;
     };
-    const Case cases[] = {
-        {"LOW", -500, Camera{}},
-        {"MID", 1500, Camera{}},
-        {"HIGH", 9500, Camera{}},
-    };
-    for (const Case& c : cases) {
+    for (Case c : {Case{"LOW", -500}, Case{"MID", 1500}, Case{"HIGH", 9500}}) {
         SCOPED_TRACE(c.name);
         ZR3Renderer& r = renderer();
         plateau(r, c.name, c.metres);
         sInExt options = flat(r.ExtPrm());
         options.m_bZTex = true;
-        frame(r, c.camera, options);
+        frame(r, Camera{}, options);
         // Every pixel of terrain takes the ramp's colour of the plateau's height.
         const auto ramp = TerrainRamps::heightColour(c.metres);
         const std::vector<uint8_t> rgba = picture();
@@ -243,25 +242,189 @@ TEST_F(ZR3RendererFrame, HeightColouringFollowsTheRamp)
     EXPECT_EQ(TerrainRamps::heightColour(9500), (std::array<uint8_t, 3>{255, 255, 255}));
 }
 
-TEST_F(ZR3RendererFrame, Debug)
+// The colour of the sky vertex nearest the direction through a pixel: the
+// dome is drawn with the vertices' own colours, smoothly shaded.
+Rgb skyColourThrough(const ZR3Renderer& r, double x, double yUp, int side)
+{
+    double model[16], projection[16];
+    for (int i = 0; i < 16; ++i) {
+        model[i] = r.PrmOut().m_fSkyMat[i];
+        projection[i] = r.fMatProj()[i];
+    }
+    const GLint viewport[4] = {0, 0, side, side};
+    double nearPoint[3], farPoint[3];
+    gluUnProject(x, yUp, 0, model, projection, viewport, &nearPoint[0], &nearPoint[1], &nearPoint[2]);
+    gluUnProject(x, yUp, 1, model, projection, viewport, &farPoint[0], &farPoint[1], &farPoint[2]);
+    double direction[3], length = 0;
+    for (int k = 0; k < 3; ++k) {
+        direction[k] = farPoint[k] - nearPoint[k];
+        length += direction[k] * direction[k];
+    }
+    const float* sky = r.PrmOut().mp_fSkyVtx3fCol3f;
+    double best = -2;
+    Rgb colour{};
+    for (uint32_t v = 0; v < r.PrmOut().m_iNbSkyV; ++v) {
+        const float* vertex = sky + 6 * v;
+        const double dot = (vertex[0] * direction[0] + vertex[1] * direction[1] + vertex[2] * direction[2])
+                           / std::sqrt(length);
+        if (dot > best) {
+            best = dot;
+            for (int k = 0; k < 3; ++k)
+                colour[k] = static_cast<int>(std::lround(vertex[3 + k] * 255));
+        }
+    }
+    return colour;
+}
+
+TEST_F(ZR3RendererFrame, TheSkyTakesItsVerticesColoursByDayAndAtNight)
+{
+    struct Case {
+        bool night, buffers;
+        std::array<float, 4> ambient;
+    };
+    const Case cases[] = {
+        {false, true, {0.75f, 0.75f, 0.9f, 1}},
+        {false, false, {0.75f, 0.75f, 0.9f, 1}},
+        {true, true, {0.1f, 0.1f, 0.25f, 1}},
+        {true, false, {0.1f, 0.1f, 0.25f, 1}},
+    };
+    ZR3Renderer& r = renderer();
+    plateau(r, "SKY", 500);
+    const float* daySky = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "night " << c.night << " buffers " << c.buffers);
+        sInExt options = flat(r.ExtPrm());
+        options.m_bNoTex = options.m_bSky = options.m_bLigFrom = true;
+        options.m_bBO = c.buffers;
+        frame(r, Camera{.mode = 0, .altitude = 1500, .pitch = 5, .night = c.night}, options);
+        if (!c.night)
+            daySky = r.PrmOut().mp_fSkyVtx3fCol3f;
+        else
+            EXPECT_NE(r.PrmOut().mp_fSkyVtx3fCol3f, daySky) << "the night palette";
+        for (int x : {4, kSide / 2, kSide - 5})
+            expectNear(pixel(x, 0), skyColourThrough(r, x + 0.5, kSide - 0.5, kSide), 12);
+        GLfloat ambient[4] = {};
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(ambient[k], c.ambient[k]);
+    }
+}
+
+TEST_F(ZR3RendererFrame, BufferObjectsOffDrawTheSameImage)
 {
     ZR3Renderer& r = renderer();
-    plateau(r, "DBG", std::atof(getenv("DBGM")));
-    sInExt options = flat(r.ExtPrm());
-    options.m_bZTex = true;
-    frame(r, Camera{.mode = 0, .altitude = std::atof(getenv("DBGA"))}, options);
-    auto tile = std::make_unique<szrViewTile>();
-    int cursor = -1, n = 0;
-    while (ZR3GetDrawList(r.hZR3(), r.iIDV(), tile.get(), &cursor, r.fMatProj(), 0, 0)) {
-        ++n;
-        printf("tile L%d draw %d inView %d verts %d tris %d pos %p i8 %p i16 %p i32 %p\n", tile->level, tile->draw, tile->inView, tile->mesh.vertexCount, tile->mesh.triangleCount, (void*)tile->mesh.positions, (void*)tile->mesh.indices8, (void*)tile->mesh.indices16,(void*)tile->mesh.indices32);
+    plateau(r, "BUF", 500);
+    sInExt options = r.ExtPrm();
+    options.m_bBO = true;
+    frame(r, Camera{.mode = 0, .altitude = 2500, .pitch = -30}, options);
+    const std::vector<uint8_t> withBuffers = picture();
+    options.m_bBO = false;
+    frame(r, Camera{.mode = 0, .altitude = 2500, .pitch = -30}, options);
+    const std::vector<uint8_t> withoutBuffers = picture();
+    int differing = 0, terrain = 0;
+    for (size_t i = 0; i < withBuffers.size(); i += 4) {
+        for (int k = 0; k < 3; ++k)
+            differing += std::abs(withBuffers[i + k] - withoutBuffers[i + k]) > 1 ? 1 : 0;
+        terrain += i / 4 >= withBuffers.size() / 8 ? 1 : 0;
     }
-    printf("err %x px %d %d %d\n", glGetError(), pixel(48,48)[0], pixel(48,48)[1], pixel(48,48)[2]);
-    r.ConfigGL(); r.SetCamera(); glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); glDisable(GL_CULL_FACE); r.ComputeLight(); r.DrawTiles(); glFinish();
-    printf("nocull err %x px %d %d %d\n", glGetError(), pixel(48,48)[0], pixel(48,48)[1], pixel(48,48)[2]);
-    r.ConfigGL(); r.SetCamera(); glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); glDisable(GL_CULL_FACE); glDisable(GL_DEPTH_TEST); glDepthFunc(GL_ALWAYS); r.ComputeLight(); r.DrawTiles(); glFinish();
-    printf("nodepth err %x px %d %d %d\n", glGetError(), pixel(48,48)[0], pixel(48,48)[1], pixel(48,48)[2]);
-    printf("tiles %d prmout %d A %f\n", n, r.bPrmOut(), r.PrmOut().m_dA);
-    for (int i=0;i<16;++i) printf("%f ", r.fMatProj()[i]); printf("\n");
+    EXPECT_EQ(differing, 0);
+    // The lower half shows lit, textured ground, not the clear colour.
+    const Rgb below = pixel(kSide / 2, kSide - 4);
+    EXPECT_FALSE(below[0] == kClear[0] && below[1] == kClear[1] && below[2] == kClear[2]);
+    EXPECT_GT(terrain, 0);
 }
+
+TEST_F(ZR3RendererFrame, ASecondIdenticalFrameUploadsNoTexture)
+{
+    ZR3Renderer& r = renderer();
+    plateau(r, "TWICE", 500);
+    frame(r, Camera{}, flat(r.ExtPrm()));
+    EXPECT_EQ(r.textureUploads(), 0) << "nothing to upload without image textures";
+    sInExt options = flat(r.ExtPrm());
+    options.m_bImgTex = true;
+    frame(r, Camera{}, options);
+    const long first = r.textureUploads();
+    EXPECT_GT(first, 0);
+    draw(r);
+    EXPECT_EQ(r.textureUploads(), first);
+}
+
+// North up in the map image: the tile's texel nearest the north-west corner
+// of the picture shows the checkerboard's colour of that texel, in GL's
+// read-back and in the PNG a person opens (top row first).
+TEST_F(ZR3RendererFrame, TheCheckerboardsNorthWestTexelLiesWhereTheMapPutsIt)
+{
+    ZR3Renderer& r = renderer();
+    const double metres = 500;
+    plateau(r, "NORTH", metres);
+    sInExt options = flat(r.ExtPrm());
+    options.m_bImgTex = true;
+    // West of the package's centre, so that a tile's north-west corner shows.
+    frame(r, Camera{.lon = kLon - 0.04, .res = 300}, options);
+
+    auto tile = std::make_unique<szrViewTile>();
+    int cursor = -1;
+    const szrTileTex* slot = nullptr;
+    while (!slot && ZR3GetDrawList(r.hZR3(), r.iIDV(), tile.get(), &cursor, r.fMatProj(), 1, 0)) {
+        if (!tile->draw || !tile->inView || !tile->texFound[tile->level])
+            continue;
+        for (int k = 3; k >= 0 && !slot; --k) {
+            const szrTileTex& candidate = tile->tex[4 * tile->level + k];
+            if (candidate.glName && *candidate.glName != 0)
+                slot = &candidate;
+        }
+    }
+    ASSERT_NE(slot, nullptr);
+    const int level = tile->level;
+    ASSERT_EQ(slot->width, 16);
+    const float* m = slot->matrix;
+    double model[16], projection[16];
+    for (int i = 0; i < 16; ++i) {
+        model[i] = tile->localMV[i];
+        projection[i] = r.fMatProj()[i];
+    }
+    const GLint viewport[4] = {0, 0, kSide, kSide};
+    struct Corner {
+        int i, j;
+        double x, y;  // window, y up
+    };
+    std::vector<Corner> corners;
+    for (int i : {0, slot->width - 1})
+        for (int j : {0, slot->height - 1}) {
+            // The map point whose texture coordinates are the texel's centre.
+            const double s = (i + 0.5) / slot->width - m[12] - m[8] * metres;
+            const double t = (j + 0.5) / slot->height - m[13] - m[9] * metres;
+            const double det = m[0] * m[5] - m[4] * m[1];
+            const double x = (s * m[5] - t * m[4]) / det, y = (m[0] * t - m[1] * s) / det;
+            double wx = 0, wy = 0, wz = 0;
+            ASSERT_TRUE(gluProject(x, y, metres, model, projection, viewport, &wx, &wy, &wz));
+            corners.push_back({i, j, wx, wy});
+        }
+    const Corner nw = *std::min_element(corners.begin(), corners.end(),
+                                        [](const Corner& a, const Corner& b) { return a.x - a.y < b.x - b.y; });
+    for (const Corner& c : corners) {
+        EXPECT_LE(nw.x, c.x + 0.5) << "the north-west texel lies furthest left";
+        EXPECT_GE(nw.y, c.y - 0.5) << "and furthest up";
+    }
+    ASSERT_TRUE(nw.x >= 0 && nw.x < kSide && nw.y >= 0 && nw.y < kSide) << nw.x << ", " << nw.y;
+    // The package's checks alternate two colour samples (Y, Cb, Cr) of the level.
+    const bool first = (nw.i / 4 + nw.j / 4) % 2 == 0;
+    const uint8_t sample[3] = {static_cast<uint8_t>(first ? 150 + 5 * level : 60), first ? uint8_t{110} : uint8_t{140},
+                               static_cast<uint8_t>(first ? 140 : 100 + 5 * level)};
+    uint8_t rgb[3];
+    SampleToRgb(sample, rgb);
+    const Rgb expected{rgb[0], rgb[1], rgb[2]};
+    const int px = static_cast<int>(nw.x), pyTop = kSide - 1 - static_cast<int>(nw.y);
+    expectNear(pixel(px, pyTop), expected, 8);
+
+    ASSERT_TRUE(context_->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    ASSERT_TRUE(layer_->contents());
+    const std::string file = BuildFolders::snapshots() + "/terrain-3d-north-up-checkerboard.png";
+    ASSERT_TRUE(layer_->contents()->writePNG(file));
+    const std::unique_ptr<TestBitmap> png = TestBitmap::readPNG(file);
+    ASSERT_TRUE(png);
+    const Rgba seen = png->at(px, pyTop);
+    expectNear({seen.r, seen.g, seen.b}, expected, 8);
+}
+
 }  // namespace
