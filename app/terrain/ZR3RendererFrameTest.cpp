@@ -316,22 +316,25 @@ TEST_F(ZR3RendererFrame, BufferObjectsOffDrawTheSameImage)
     plateau(r, "BUF", 500);
     sInExt options = r.ExtPrm();
     options.m_bBO = true;
-    frame(r, Camera{.mode = 0, .altitude = 2500, .pitch = -30}, options);
+    frame(r, Camera{.mode = 0, .altitude = 1500, .pitch = -15}, options);
     const std::vector<uint8_t> withBuffers = picture();
     options.m_bBO = false;
-    frame(r, Camera{.mode = 0, .altitude = 2500, .pitch = -30}, options);
+    frame(r, Camera{.mode = 0, .altitude = 1500, .pitch = -15}, options);
     const std::vector<uint8_t> withoutBuffers = picture();
-    int differing = 0, terrain = 0;
-    for (size_t i = 0; i < withBuffers.size(); i += 4) {
+    int differing = 0;
+    for (size_t i = 0; i < withBuffers.size(); i += 4)
         for (int k = 0; k < 3; ++k)
             differing += std::abs(withBuffers[i + k] - withoutBuffers[i + k]) > 1 ? 1 : 0;
-        terrain += i / 4 >= withBuffers.size() / 8 ? 1 : 0;
-    }
     EXPECT_EQ(differing, 0);
-    // The lower half shows lit, textured ground, not the clear colour.
-    const Rgb below = pixel(kSide / 2, kSide - 4);
-    EXPECT_FALSE(below[0] == kClear[0] && below[1] == kClear[1] && below[2] == kClear[2]);
-    EXPECT_GT(terrain, 0);
+    // Sky at the top, ground at the bottom: neither is the clear colour.
+    for (int y : {0, kSide - 1}) {
+        const Rgb seen = pixel(kSide / 2, y);
+        EXPECT_FALSE(seen[0] == kClear[0] && seen[1] == kClear[1] && seen[2] == kClear[2]) << "row " << y;
+    }
+    // The frame as a person sees it: sky above, lit checkerboard below.
+    ASSERT_TRUE(context_->presentRenderbuffer(GL_RENDERBUFFER_OES));
+    ASSERT_TRUE(layer_->contents());
+    EXPECT_TRUE(layer_->contents()->writePNG(BuildFolders::snapshots() + "/terrain-3d-perspective.png"));
 }
 
 TEST_F(ZR3RendererFrame, ASecondIdenticalFrameUploadsNoTexture)
@@ -425,6 +428,76 @@ TEST_F(ZR3RendererFrame, TheCheckerboardsNorthWestTexelLiesWhereTheMapPutsIt)
     ASSERT_TRUE(png);
     const Rgba seen = png->at(px, pyTop);
     expectNear({seen.r, seen.g, seen.b}, expected, 8);
+}
+
+// A square tile over the whole viewport, in 32-bit indices, textured with
+// an RGB image one texel wide whose second row starts 3 bytes in.
+TEST_F(ZR3RendererFrame, ThirtyTwoBitIndicesAndNarrowRGBTexturesDraw)
+{
+    for (bool buffers : {false, true}) {
+        SCOPED_TRACE(buffers ? "buffer objects" : "client memory");
+        ZR3Renderer& r = renderer();
+        sInExt options = flat(r.ExtPrm());
+        options.m_bImgTex = true;
+        options.m_bBO = buffers;
+        options.m_bMipmapping = false;
+        r.SetZR3Param(r.Cfg(), r.Prm(), options);
+        // Interleaved: position, normal, texture triple.
+        float vertices[4][9] = {
+            {-1, -1, 0, 0, 0, 1, 0, 0, 0},
+            {1, -1, 0, 0, 0, 1, 1, 0, 0},
+            {1, 1, 0, 0, 0, 1, 1, 1, 0},
+            {-1, 1, 0, 0, 0, 1, 0, 1, 0},
+        };
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        const uint8_t texels[8] = {255, 0, 0, 0, 0, 255, 0, 255};  // red row, then blue
+        uint32_t vertexBuffer = 0, indexBuffer = 0, texture = 0;
+        auto tile = std::make_unique<szrViewTile>();
+        tile->level = 0;
+        tile->mesh.interleaved = 1;
+        tile->mesh.vertexCount = 4;
+        tile->mesh.positions = &vertices[0][0];
+        tile->mesh.normals = &vertices[0][3];
+        tile->mesh.geographic = &vertices[0][6];
+        tile->mesh.indices32 = indices;
+        tile->mesh.triangleCount = 2;
+        tile->mesh.vertexBufferId = &vertexBuffer;
+        tile->mesh.indexBufferId = &indexBuffer;
+        tile->texFound[0] = 1;
+        szrTileTex& slot = tile->tex[0];
+        for (int i = 0; i < 16; ++i)
+            slot.matrix[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        slot.glFormat = GL_RGB;
+        slot.layout = 1;
+        slot.glName = &texture;
+        slot.pixels = texels;
+        slot.width = 1;
+        slot.height = 2;
+
+        OESFramebuffer::functions().glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
+        glViewport(0, 0, kSide, kSide);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (buffers)
+            r.BuildTileBO(tile.get());
+        r.AssignTileArrays(tile.get(), 0);
+        r.DrawTileImg(tile.get());
+        r.ReleaseTileArrays();
+        glFinish();
+        EXPECT_EQ(buffers, vertexBuffer != 0 && indexBuffer != 0);
+        EXPECT_NE(texture, 0u);
+        EXPECT_EQ(r.textureUploads(), 1);
+        expectNear(pixel(kSide / 2, kSide - 3), {255, 0, 0}, 2);  // row 0 at the bottom
+        expectNear(pixel(kSide / 2, 2), {0, 0, 255}, 2);
+        GLuint names[3] = {texture, vertexBuffer, indexBuffer};
+        glDeleteTextures(1, names);
+        glDeleteBuffers(2, names + 1);
+    }
 }
 
 }  // namespace
