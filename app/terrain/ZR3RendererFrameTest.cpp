@@ -500,4 +500,35 @@ TEST_F(ZR3RendererFrame, ThirtyTwoBitIndicesAndNarrowRGBTexturesDraw)
     }
 }
 
+// Pooled textures are kept by the layouts really uploaded: the package's
+// opaque tiles come as 8-bit RGB (1) whatever the view asks for, so textures
+// made ahead in 5-6-5 (2) are pruned, while the translucent ones, of which
+// none was uploaded, follow the view's layout.
+TEST_F(ZR3RendererFrame, PruningKeepsTheLayoutsReallyUploaded)
+{
+    struct Case {
+        int opaqueMode, alphaMode;
+        bool opaqueKept;
+    };
+    for (Case c : {Case{1, 3, true}, Case{2, 4, false}}) {
+        SCOPED_TRACE(testing::Message() << c.opaqueMode << ", " << c.alphaMode);
+        ZR3Renderer& r = renderer();
+        plateau(r, "AHEAD", 500);
+        szrViewCfg config = r.Cfg();
+        config.m_iTexRGBMode = c.opaqueMode;
+        config.m_iTexRGBAMode = c.alphaMode;
+        r.SetZR3Param(config, r.Prm(), r.ExtPrm());
+        r.SetPreTex(128, 2, 1);
+        sInExt options = flat(r.ExtPrm());
+        options.m_bImgTex = true;
+        frame(r, Camera{}, options);
+        ASSERT_GT(r.textureUploads(), 0);
+        draw(r);  // pruned with the uploads' layouts known
+        int texture = 0;
+        EXPECT_EQ(ZR3FindPoolTex(r.hZR3(), 128, 128, c.opaqueMode, &texture, 0) != 0, c.opaqueKept);
+        EXPECT_EQ(ZR3FindPoolTex(r.hZR3(), 128, 128, c.alphaMode, &texture, 0), 1);
+        EXPECT_TRUE(glIsTexture(static_cast<GLuint>(texture)));
+    }
+}
+
 }  // namespace
