@@ -393,6 +393,11 @@ void TileDrawer::drawShortBatches(const szrViewTile* tile, int triangles)
                 break;
             low = lo, high = hi;
         }
+        if (last == first) {
+            // One triangle spanning more than 16 bits of vertices cannot be drawn this way.
+            ++first;
+            continue;
+        }
         batch.clear();
         for (int i = 3 * first; i < 3 * last; ++i)
             batch.push_back(static_cast<GLushort>(all[i] - low));
