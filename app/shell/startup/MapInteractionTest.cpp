@@ -22,6 +22,7 @@
 #include "app/map/MapPopupBubble.h"
 #include "app/map/MapState.h"
 #include "app/shell/root/MainViewController.h"
+#include "app/shell/startup/ApplicationRunTestSupport.h"
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/VarnelAppDelegate.h"
 #include "pelindor/briefing/NotamsDatabase.h"
@@ -60,52 +61,7 @@
 
 namespace {
 
-// The middle of the demo region; the fix goes beside the aerodrome nearest it.
-constexpr double kRegionLatitude = 43.65, kRegionLongitude = 7.2;
-constexpr double kMetresPerDegree = 1852 * 60;
-constexpr std::string_view kArea = "app.shell.startup";
-
-struct Place {
-    std::string identifier;
-    double latitude = NAN, longitude = NAN;
-};
-
-double metresBetween(double latitudeA, double longitudeA, double latitudeB, double longitudeB)
-{
-    const double dx = (longitudeB - longitudeA) * std::cos((latitudeA + latitudeB) / 2 * M_PI / 180);
-    return std::hypot(dx, latitudeB - latitudeA) * kMetresPerDegree;
-}
-
-// The aerodrome of the built-in waypoints nearest the point, read straight
-// from the database file.
-Place nearestAerodrome(double latitude, double longitude)
-{
-    BaseAutoreleasePool pool;
-    const std::string file = BuildFolders::resources() + "/waypoints.db";
-    BaseRef<SQLWrapper> database =
-        adoptRef(new SQLWrapper(baseString(file), 0x1 | SQLWrapper::kOpenAtConstruction, nullptr));
-    BaseArray* rows = new (0) BaseArray();
-    Place nearest;
-    if (!database->exec("SELECT waypoint_id, waypoint_latitude, waypoint_longitude FROM waypoints "
-                        "WHERE waypoint_type = 1",
-                        &rows))
-        return nearest;
-    double best = INFINITY;
-    for (uint32_t i = 0; i < rows->count(); ++i) {
-        const auto* row = dynamic_cast<const BaseDictionary*>(rows->objectAtIndex(i));
-        const auto text = [row](const char* key) {
-            return textOf(BaseDictionary::stringForCStringKey(row, key, nullptr));
-        };
-        const Place place {text("waypoint_id"), std::strtod(text("waypoint_latitude").c_str(), nullptr),
-                           std::strtod(text("waypoint_longitude").c_str(), nullptr)};
-        const double distance = metresBetween(latitude, longitude, place.latitude, place.longitude);
-        if (distance < best) {
-            best = distance;
-            nearest = place;
-        }
-    }
-    return nearest;
-}
+using namespace application_run;
 
 // Degrees and decimal minutes as a briefing writes them ("43:39.19N").
 std::string briefingAngle(double degrees, bool longitude)
@@ -115,6 +71,19 @@ std::string briefingAngle(double degrees, bool longitude)
     std::snprintf(text, sizeof text, longitude ? "%03d:%05.2f%c" : "%02d:%05.2f%c", static_cast<int>(whole),
                   (std::fabs(degrees) - whole) * 60, degrees < 0 ? (longitude ? 'W' : 'S') : (longitude ? 'E' : 'N'));
     return text;
+}
+
+// A NOTAM of a saved briefing at the place, valid from long ago on, on the aerodrome's list.
+bool storeNotamAt(const Place& aerodrome, double latitude, double longitude)
+{
+    BaseAutoreleasePool pool;
+    const std::string answer =
+        "{\"aerodromes\":[{\"ICAOCode\":\"" + aerodrome.identifier +
+        "\",\"messages\":[{\"type\":\"NOTAM\",\"longID\":\"A0059/26\",\"latitude\":\"" +
+        briefingAngle(latitude, false) + "\",\"longitude\":\"" + briefingAngle(longitude, true) +
+        "\",\"itemD\":[\"01-Jan-2020 00:00 UTC to PERM\"],\"itemE\":\"CRANE ERECTED\",\"radius\":1}]}]}";
+    auto* parsed = dynamic_cast<BaseDictionary*>(parseJson(baseString(answer)));
+    return parsed && NotamsDatabase::sharedInstance()->storeBriefing(baseString("map-interaction.plbr"), parsed);
 }
 
 // "TARGET_WAYPOINT_SET" as the audio cues hear it, in the base library's centre.
@@ -143,13 +112,6 @@ public:
 private:
     BaseString* name_;
 };
-
-// The screen as a person sees it: laid out, as drawing it would.
-void layOutScreen()
-{
-    for (UIWindow* window : UIApplication::sharedApplication()->windows())
-        window->layoutIfNeeded();
-}
 
 // How far two squares of pictures differ: the mean of the channels' differences (0 to 255).
 double difference(const TestBitmap& a, CGPoint atA, const TestBitmap& b, CGPoint atB, int half)
@@ -202,138 +164,6 @@ bool aircraftMoved(const Ink& first, const TestBitmap& second, CGPoint from, CGP
            std::hypot(ink.centre.x - (first.centre.x + by.x), ink.centre.y - (first.centre.y + by.y)) < 8;
 }
 
-// One run of the application: the steps run in turn on the main run loop once
-// it has loaded and the map has its nearby waypoints; a step that is not done
-// yet is tried again at the next tick, within a bound.
-class ApplicationRun {
-public:
-    // A step is done when it returns true; it notes what went wrong in `failures`.
-    using Step = std::function<bool()>;
-
-    ApplicationRun()
-    {
-        UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
-        aerodrome = nearestAerodrome(kRegionLatitude, kRegionLongitude);
-        // The settings of a pilot who has been through the first start.
-        Ref<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
-        for (const char* key : {"disableDisclaimer", "notamsOnMap"})
-            defaults->setObject(NSNumber::numberWithBool(true), nsString(key));
-        for (const char* key : {"showAdvertAgain", "3DActive", "enableWebsite", "terrainAwareness"})
-            defaults->setObject(NSNumber::numberWithBool(false), nsString(key));
-        defaults->setObject(NSNumber::numberWithLongLong(0), nsString("IPAD_DISPLAY_MODE"));
-        defaults->synchronize();
-        // At rest 8 km south of the aerodrome for ten minutes from now, its
-        // symbol clear of the aircraft's.
-        LocationTrack track;
-        const double now = std::time(nullptr);
-        for (int second = 0; second <= 600; ++second)
-            track.fixes.push_back(CLLocation::locationWithCoordinate(
-                {aerodrome.latitude - 8000 / kMetresPerDegree, aerodrome.longitude}, 400, 5, 5, 0, 0, now + second));
-        LocationSource::setCurrent(LocationSource::track(std::move(track)));
-    }
-
-    // Runs the application through the steps; true when every step was
-    // done and nothing went wrong, else the failures are reported as errors
-    // (on the standard error output, which the test shows).
-    bool run(std::vector<std::pair<std::string, Step>> steps)
-    {
-        if (aerodrome.identifier.empty()) {
-            Diagnostics::report(Diagnostics::Level::error, kArea, "no aerodrome in the built-in waypoints");
-            return false;
-        }
-        steps_ = std::move(steps);
-        PelindorEnvironment::sharedEnvironment(0);
-        NSRunLoop::mainRunLoop()->addTimer(NSTimer::timerWithTimeInterval(0.05, true, [this](NSTimer* timer) {
-            if (!tick()) {
-                timer->invalidate();
-                UIApplication::sharedApplication()->terminate();
-            }
-        }));
-        UIApplicationLaunch launch;
-        launch.makeDelegate = [] { return Ref<UIApplicationDelegate>(makeRef<VarnelAppDelegate>()); };
-        char name[] = "pelindor";
-        char* arguments[] = {name, nullptr};
-        UIApplicationMain(1, arguments, launch);
-        for (const std::string& failure : failures)
-            Diagnostics::report(Diagnostics::Level::error, kArea, failure);
-        return failures.empty() && next_ == steps_.size();
-    }
-
-    GPSView* map() const { return GPSView::sharedView(); }
-    MainViewController* screen() const { return MainViewController::sharedMainViewController(); }
-    UIWindow* window() const { return UIApplication::sharedApplication()->keyWindow(); }
-
-    // The window's picture, written for a person to look at under its name.
-    std::unique_ptr<TestBitmap> picture(const std::string& name)
-    {
-        layOutScreen();
-        const std::string folder = BuildFolders::snapshots() + "/map-interaction";
-        std::filesystem::create_directories(folder);
-        const std::string path = folder + "/" + name + ".png";
-        if (!UIViewSnapshot::writePNG(window(), path)) {
-            failures.push_back("cannot write " + path);
-            return std::make_unique<TestBitmap>(1, 1);
-        }
-        return TestBitmap::readPNG(path);
-    }
-    // The window's point where the map draws the place.
-    CGPoint windowPointOf(double latitude, double longitude)
-    {
-        GPSView* view = map();
-        const CGPoint goal = view->pointForLon(longitude, latitude);
-        // The inverse of the map's turn and offset from its view into its drawn layers, which is affine.
-        const CGPoint o = view->pointForTouchInOverlayLayer({0, 0});
-        const CGPoint ex = view->pointForTouchInOverlayLayer({1, 0}), ey = view->pointForTouchInOverlayLayer({0, 1});
-        const double a = ex.x - o.x, b = ey.x - o.x, c = ex.y - o.y, d = ey.y - o.y;
-        const double det = a * d - b * c, dx = goal.x - o.x, dy = goal.y - o.y;
-        return view->convertPointToView({(d * dx - b * dy) / det, (a * dy - c * dx) / det}, window());
-    }
-    CGPoint windowPointOfAircraft()
-    {
-        return windowPointOf(map()->state()->latestValidLatitude(), map()->state()->latestValidLongitude());
-    }
-    CGPoint mapPoint(CGPoint inWindow) { return map()->convertPointFromView(inWindow, window()); }
-    // A NOTAM of a saved briefing at the place, valid from long ago on.
-    bool storeNotamAt(double latitude, double longitude)
-    {
-        BaseAutoreleasePool pool;
-        const std::string answer =
-            "{\"aerodromes\":[{\"ICAOCode\":\"" + aerodrome.identifier +
-            "\",\"messages\":[{\"type\":\"NOTAM\",\"longID\":\"A0059/26\",\"latitude\":\"" +
-            briefingAngle(latitude, false) + "\",\"longitude\":\"" + briefingAngle(longitude, true) +
-            "\",\"itemD\":[\"01-Jan-2020 00:00 UTC to PERM\"],\"itemE\":\"CRANE ERECTED\",\"radius\":1}]}]}";
-        auto* parsed = dynamic_cast<BaseDictionary*>(parseJson(baseString(answer)));
-        return parsed && NotamsDatabase::sharedInstance()->storeBriefing(baseString("map-interaction.plbr"), parsed);
-    }
-
-    Place aerodrome;
-    std::vector<std::string> failures;
-
-private:
-    bool tick()
-    {
-        const auto* delegate = dynamic_cast<const VarnelAppDelegate*>(UIApplication::sharedApplication()->delegate());
-        if (!delegate || !delegate->inited() || !GPSView::sharedViewIfMade() || !map()->cachedNearbyWaypoints() ||
-            map()->cachedNearbyWaypoints()->count() == 0) {
-            return ++waited_ < kTicks || (failures.push_back("the map found no nearby waypoints"), false);
-        }
-        if (next_ >= steps_.size() || !failures.empty())
-            return false;
-        layOutScreen();
-        if (steps_[next_].second()) {
-            ++next_;
-            tries_ = 0;
-        } else if (++tries_ >= kTicks) {
-            failures.push_back("step \"" + steps_[next_].first + "\" never completed");
-        }
-        return next_ < steps_.size() && failures.empty();
-    }
-
-    static constexpr int kTicks = 1200;  // a minute of ticks: a guard against a hang, not a timing
-    std::vector<std::pair<std::string, Step>> steps_;
-    std::size_t next_ = 0;
-    int waited_ = 0, tries_ = 0;
-};
 
 // Each test runs the application in a process of its own.
 class MapInteractionTest : public ::testing::Test {
@@ -345,7 +175,7 @@ TEST_F(MapInteractionTest, TheNearbyButtonTargetsTheNearestAerodromeAndTellsTheA
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         TargetListener listener;
         const bool done = app.run({
             {"press the nearby button",
@@ -381,11 +211,11 @@ TEST_F(MapInteractionTest, ATapWhereANotamAndAWaypointMeetListsBothInTheBubble)
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         return app.run({
             {"a NOTAM on the aerodrome",
              [&] {
-                 if (!app.storeNotamAt(app.aerodrome.latitude, app.aerodrome.longitude))
+                 if (!storeNotamAt(app.aerodrome, app.aerodrome.latitude, app.aerodrome.longitude))
                      app.failures.push_back("the NOTAM was not stored");
                  return true;
              }},
@@ -425,7 +255,7 @@ TEST_F(MapInteractionTest, APinchAPanAndADoubleTapMoveTheMapAndBringItBack)
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         std::unique_ptr<TestBitmap> before;
         Ink symbol;
         CGPoint aircraft {}, button {};
@@ -516,7 +346,7 @@ TEST_F(MapInteractionTest, HidingAirportsOnTheMapButtonsOptionScreensTakesTheAer
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         std::unique_ptr<TestBitmap> before;
         CGPoint symbol {};
         UINavigationController* options = nullptr;
