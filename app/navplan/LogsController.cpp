@@ -899,8 +899,10 @@ void LogsController::tableView_commitEditingStyle(UITableView* tableView, UITabl
     if (!deleteRecord(record.get()))
         Diagnostics::report(Diagnostics::Level::error, kArea, "The flight could not be deleted.");
     tableView->reloadData();
+    // The screen is held with its table: the table asks it for the rows.
     Ref<UITableView> table(tableView);
-    NSRunLoop::mainRunLoop()->performAfterDelay([table] { table->reloadData(); }, 1.0);
+    Ref<LogsController> screen(this);
+    NSRunLoop::mainRunLoop()->performAfterDelay([table, screen] { table->reloadData(); }, 1.0);
 }
 
 void LogsController::editFlights(NSObject*)
