@@ -203,6 +203,7 @@ LIBRARY_EDGES = [
         ("kit/sql/*", "the platform layer's SQL wrapper opens through the base library's"),
         ("bench/AirspaceCacheReloadBench.cpp", "the floor under one reload is the same query through SQLite itself"),
         ("bench/LogbookBench.cpp", "the logbook is measured against the same statements through SQLite itself"),
+        ("bench/LogbookRootBench.cpp", "the logbook's root is measured against one aggregate through SQLite itself"),
         ("bench/WaypointRadiusBench.cpp", "the cell index is measured against an R*Tree built with SQLite itself"),
         ("bench/WaypointSearchBench.cpp", "the search is measured against the same statement through SQLite itself"),
         ("bench/WaypointSearchFts5.cpp", "a trigram index needs the system's SQLite, which has FTS5"),

@@ -50,6 +50,8 @@ struct AppCommands {
     // ---- screens of other areas, to push ------------------------------------------------
     // A new audio-effects screen.
     std::function<Ref<UIViewController>()> audioSettingsController;
+    // The recorded flights (the shared screen).
+    std::function<Ref<UIViewController>()> recordedFlightsController;
     // The runway filter's picker (the shared one).
     std::function<Ref<UIViewController>()> runwayFilterController;
     // The aircraft list, where the default aircraft is chosen.

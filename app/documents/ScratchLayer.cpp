@@ -44,7 +44,12 @@ void appendPointTo(std::string& storage, CGPoint point)
 
 Ref<ScratchLayer> ScratchLayer::layerForBoard(int tag, UIView* owner) { return Ref<ScratchLayer>(new ScratchLayer(tag, owner)); }
 
-ScratchLayer::ScratchLayer(int tag, UIView* owner) : tag_(tag), owner_(owner) { pointsToDraw_.reserve(64); }
+ScratchLayer::ScratchLayer(int tag, UIView* owner) : tag_(tag), owner_(owner)
+{
+    pointsToDraw_.reserve(64);
+    // A moving finger renews only the strip around its stroke, not the whole board.
+    setKeepsDrawing(true);
+}
 
 ScratchLayer::~ScratchLayer() { resetPath(); }
 

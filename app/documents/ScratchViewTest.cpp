@@ -208,6 +208,8 @@ TEST_F(ScratchViewTest, ABoardFileThatIsNoListOfStrokesReadsAsAnEmptyBoard)
 TEST_F(ScratchViewTest, AMovingFingerRedrawsOnlyTheStripAroundItsStroke)
 {
     ScratchLayer* board = notepad->currentLayer();
+    ASSERT_TRUE(board->keepsDrawing());
+    stroke({{500, 700}, {600, 700}});
     UITouchSet touches = UIDriver::touchDown(notepad, {{100, 300}});
     ViewPixels drawn(notepad);  // draws everything that was due
     EXPECT_TRUE(CGRectIsNull(board->needsDisplayRect()));
@@ -216,6 +218,11 @@ TEST_F(ScratchViewTest, AMovingFingerRedrawsOnlyTheStripAroundItsStroke)
     UIDriver::touchMove(touches, notepad, {{250, 290}});
     EXPECT_EQ(board->needsDisplayRect(), CGRectMake(100 - 64, 290 - 16, 150 + 128, 30 + 32))
         << "the marks of one round add up";
+    // The strip shows the stroke so far; the kept board beyond it still shows the older stroke.
+    EXPECT_TRUE(isWhite(150, 310));
+    EXPECT_TRUE(isWhite(225, 305));
+    EXPECT_TRUE(isWhite(550, 700));
+    EXPECT_TRUE(CGRectIsNull(board->needsDisplayRect()));
     UIDriver::touchUp(touches);
     EXPECT_EQ(board->needsDisplayRect(), board->bounds()) << "a finished stroke redraws the board";
 }

@@ -303,6 +303,10 @@ void LogsController::initializeDB()
         ready = db_->executeQuery(nsString(kCreateTable).get(), nullptr);
     else if (!hasCrew)
         ready = db_->executeQuery(nsString("ALTER TABLE flights add column crew TEXT;").get(), nullptr);
+    // The screens read the flights by ranges of block-off time: an index
+    // makes each month and year read only its own rows, older logbooks too.
+    if (ready)
+        ready = db_->executeQuery(nsString(kCreateBlockOffIndex).get(), nullptr);
     if (ready)
         upgradeDatabase();
 }

@@ -47,6 +47,8 @@ public:
         "CREATE TABLE flights (id INTEGER PRIMARY KEY, aircraft_callsign TEXT, aircraft_model TEXT, departure TEXT, "
         "arrival TEXT, blockOffDate double, takeOffDate double, landingDate double, blockOnDate double, "
         "landingCount INTEGER, remarks TEXT, crew TEXT)";
+    static constexpr const char* kCreateBlockOffIndex =
+        "CREATE INDEX IF NOT EXISTS flightsByBlockOff ON flights (blockOffDate)";
 
     // The process's logbook, its database opened and upgraded at creation.
     // Made on the main thread: a transfer page's thread that asks first
@@ -72,7 +74,7 @@ public:
     // Renames "logbook.dat" to "logbook.sql" when only the old one exists,
     // opens it read-write (creating it; a damaged file is kept aside and a
     // new one made), creates the table or adds the `crew` column an older
-    // table lacks, then imports the legacy list.
+    // table lacks, indexes the block-off time, then imports the legacy list.
     void initializeDB();
     // Only opens "logbook.sql" read-write.
     void openDB();

@@ -324,11 +324,26 @@ TEST_F(LogsControllerTest, AnOlderLogbookIsRenamedUpgradedAndGetsTheLegacyListOn
     EXPECT_EQ(V::integerIn(row(1), "landingCount"), 1);
     EXPECT_EQ(textOf(V::stringIn(row(2), "aircraft_callsign").get()), "");
     EXPECT_EQ(textOf(V::stringIn(row(2), "arrival").get()), "LFKJ");
+    // The old row is indexed by its block-off time and read by its month as before.
+    logbook->createFlightsForMonth(1, 1970);
+    ASSERT_EQ(logbook->flightsThisMonth()->count(), 1u);
+    EXPECT_EQ(textOf(V::stringIn(dynamic_cast<NSDictionary*>(logbook->flightsThisMonth()->objectAtIndex(0).get()),
+                                 "aircraft_model")
+                         .get()),
+              "DR400");
+    Ref<NSMutableArray> plan = rows(logbook.get(), "EXPLAIN QUERY PLAN SELECT * from flights WHERE blockOffDate>=1 AND "
+                                                   "blockOffDate<2 ORDER BY blockOffDate DESC");
+    ASSERT_GT(plan->count(), 0u);
+    EXPECT_NE(textOf(V::stringIn(dynamic_cast<NSDictionary*>(plan->objectAtIndex(0).get()), "detail").get())
+                  .find("flightsByBlockOff"),
+              std::string::npos)
+        << "a month reads through the index";
 
     // The next launch finds everything done.
     Ref<LogsController> again = opened();
     EXPECT_EQ(rows(again.get(), "SELECT id FROM flights")->count(), 3u);
     EXPECT_EQ(rows(again.get(), "PRAGMA table_info(flights)")->count(), 12u);
+    EXPECT_EQ(rows(again.get(), "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='flights'")->count(), 1u);
 }
 
 TEST_F(LogsControllerTest, ALegacyImportThatFailsMidwayStoresNothingAndTheRetryStoresEachFlightOnce)

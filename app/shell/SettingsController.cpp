@@ -42,6 +42,8 @@ constexpr CGFloat kRowWidth = 300;
 // The rows that are cells rather than choice names.
 constexpr char kCalibrateRow[] = "calibrateSlipball";
 constexpr char kAudioRow[] = "Audio effects";
+// The flight recorder's flights, to mail or replay on the map.
+constexpr char kRecordedFlightsRow[] = "Recorded flights";
 constexpr char kServerAddressRow[] = "serverAddress";
 constexpr char kDAVAddressRow[] = "DAVAddress";
 constexpr char kPairingSecretRow[] = "pairingSecret";
@@ -361,8 +363,8 @@ std::vector<std::string> SettingsController::rowsOfSection(const std::string& se
         return {"Distances & Speed", "Runways", "Altitude", "Pressure", "Coordinates"};
     if (section == "Instruments") {
         if (isTablet())
-            return {"Compass", kDisableNav1useLegKey, kAutoAdjustObsKey, kAudioRow};
-        return {"Compass", kAutoAdjustObsKey, kCalibrateRow};
+            return {"Compass", kDisableNav1useLegKey, kAutoAdjustObsKey, kAudioRow, kRecordedFlightsRow};
+        return {"Compass", kAutoAdjustObsKey, kCalibrateRow, kRecordedFlightsRow};
     }
     if (section == "Misc") {
         std::vector<std::string> rows = {kUseAlternateCourseAndSpeedKey, kEnableGPSBridgeKey};
@@ -408,11 +410,20 @@ Ref<NSString> SettingsController::tableView_titleForHeaderInSection(UITableView*
     return nsString(names[static_cast<std::size_t>(section)]);
 }
 
+const std::function<Ref<UIViewController>()>* SettingsController::screenOfRow(const std::string& row)
+{
+    if (row == kAudioRow)
+        return &services().audioSettingsController;
+    if (row == kRecordedFlightsRow)
+        return &services().recordedFlightsController;
+    return nullptr;
+}
+
 Ref<UITableViewCell> SettingsController::choiceCell(const std::string& row)
 {
     auto cell = makeRef<UITableViewCell>(UITableViewCellStyleValue1, "settingCell");
     cell->textLabel()->setText(nsString(row));
-    if (row == kAudioRow) {
+    if (screenOfRow(row)) {
         cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
         return cell;
     }
@@ -423,7 +434,7 @@ Ref<UITableViewCell> SettingsController::choiceCell(const std::string& row)
 
 Ref<UITableViewCell> SettingsController::makeCell(const std::string& row)
 {
-    if (row == kAudioRow || choiceRow(row))
+    if (screenOfRow(row) || choiceRow(row))
         return choiceCell(row);
     for (std::size_t i = 0; i < kSwitchCount; ++i)
         if (row == kSwitches[i].key)
@@ -499,10 +510,10 @@ void SettingsController::tableView_didSelectRowAtIndexPath(UITableView* tableVie
     const std::string row = known ? rows[static_cast<std::size_t>(index)] : std::string();
     if (choiceRow(row)) {
         openPicker(row);
-    } else if (row == kAudioRow) {
+    } else if (const auto* screen = screenOfRow(row)) {
         UINavigationController* navigation = navigationController();
-        if (navigation && services().audioSettingsController)
-            navigation->pushViewController(services().audioSettingsController(), true);
+        if (navigation && navigation->topViewController() == this && *screen)
+            navigation->pushViewController((*screen)(), true);
     } else if (row == kCalibrateRow) {
         makeRef<UIAlertView>(nsString("Slipball calibration"),
                              nsString("Put your device on a flat surface and press the \"calibrate\" button."), this,

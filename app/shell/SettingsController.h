@@ -145,6 +145,8 @@ private:
     struct SwitchRow;
     Ref<UITableViewCell> makeCell(const std::string& row);
     Ref<UITableViewCell> choiceCell(const std::string& row);
+    // The command making the screen a row opens (another area's); null for other rows.
+    static const std::function<Ref<UIViewController>()>* screenOfRow(const std::string& row);
     void openPicker(const std::string& row);
     void factoryReset();
     void writeSwitchesBack();

@@ -170,15 +170,15 @@ TEST_F(SettingsControllerTest, TheInstrumentsAndMiscSectionsFollowTheDevice)
     } cases[] = {
         {"tablet",
          UIDeviceProfile::tablet(),
-         {"Compass", "Map target to NAV1", "Auto-adjust OBS", "Audio effects"},
+         {"Compass", "Map target to NAV1", "Auto-adjust OBS", "Audio effects", "Recorded flights"},
          {"Alternate course & speed", "GPS bridge", "Run in background"}},
         {"phone",
          UIDeviceProfile::tallPhone(),
-         {"Compass", "Auto-adjust OBS", "Calibrate slip ball"},
+         {"Compass", "Auto-adjust OBS", "Calibrate slip ball", "Recorded flights"},
          {"Alternate course & speed", "GPS bridge", "Run in background"}},
         {"phone without multitasking",
          phoneWithoutMultitasking,
-         {"Compass", "Auto-adjust OBS", "Calibrate slip ball"},
+         {"Compass", "Auto-adjust OBS", "Calibrate slip ball", "Recorded flights"},
          {"Alternate course & speed", "GPS bridge"}},
     };
     for (const Case& c : cases) {
@@ -415,6 +415,48 @@ TEST_F(SettingsControllerTest, TheSlipBallAlertCalibratesWhateverTheButton)
     EXPECT_EQ(textOf(lastAlert()->buttonTitleAtIndex(0)), "Calibrate");
     lastAlert()->tapButtonAtIndex(0);
     EXPECT_EQ(calibrations, 1);
+}
+
+TEST_F(SettingsControllerTest, TheScreenRowsPushTheOtherAreasScreenOnce)
+{
+    struct Case {
+        const char* name;
+        UIDeviceProfile profile;
+        long row;
+        std::function<Ref<UIViewController>()> SettingsController::Services::*command;
+    } cases[] = {
+        {"audio effects", UIDeviceProfile::tablet(), 3, &SettingsController::Services::audioSettingsController},
+        {"recorded flights on a tablet", UIDeviceProfile::tablet(), 4,
+         &SettingsController::Services::recordedFlightsController},
+        {"recorded flights on a phone", UIDeviceProfile::tallPhone(), 3,
+         &SettingsController::Services::recordedFlightsController},
+    };
+    for (const Case& c : cases) {
+        useDevice(c.profile);
+        Ref<UIViewController> screen = makeRef<UIViewController>();
+        int made = 0;
+        SettingsController::Services services;
+        services.*c.command = [&] {
+            ++made;
+            return screen;
+        };
+        SettingsController::setServices(services);
+        show();
+        Ref<UITableViewCell> cell = cellOf(settings_.get(), kInstruments, c.row);
+        EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryDisclosureIndicator) << c.name;
+        UIDriver::selectRow(settings_->tableView(), kInstruments, c.row);
+        EXPECT_EQ(navigation_->topViewController(), screen.get()) << c.name;
+        // A second tap while the screen is shown pushes nothing more.
+        settings_->tableView_didSelectRowAtIndexPath(settings_->tableView(), path(kInstruments, c.row).get());
+        EXPECT_EQ(made, 1) << c.name;
+        navigation_->popViewControllerAnimated(false);
+        leave();
+    }
+    // Without the command the row does nothing.
+    SettingsController::setServices({});
+    show();
+    UIDriver::selectRow(settings_->tableView(), kInstruments, 3);
+    EXPECT_EQ(navigation_->topViewController(), settings_.get());
 }
 
 }  // namespace

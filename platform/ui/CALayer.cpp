@@ -4,7 +4,21 @@
 
 #include "platform/foundation/NSDictionary.h"
 #include "platform/ui/LayerCompositor.h"
+#include "platform/ui/UIGraphics.h"
 #include "platform/ui/UIImage.h"
+
+namespace {
+
+// The part of `a` inside `b` (both standard); empty when they do not meet.
+CGRect overlapOf(CGRect a, CGRect b)
+{
+    a = CGRectStandardize(a);
+    const CGFloat x0 = std::max(a.origin.x, b.origin.x), y0 = std::max(a.origin.y, b.origin.y);
+    const CGFloat x1 = std::min(CGRectGetMaxX(a), CGRectGetMaxX(b)), y1 = std::min(CGRectGetMaxY(a), CGRectGetMaxY(b));
+    return CGRectMake(x0, y0, std::max<CGFloat>(0, x1 - x0), std::max<CGFloat>(0, y1 - y0));
+}
+
+}  // namespace
 
 Ref<CALayer> CALayer::layer() { return Ref<CALayer>(new CALayer); }
 
@@ -12,6 +26,7 @@ CALayer::~CALayer()
 {
     for (const auto& sublayer : sublayers_)
         sublayer->superlayer_ = nullptr;
+    CGContextRelease(keptDrawing_);
 }
 
 CGRect CALayer::frame() const
@@ -100,6 +115,46 @@ void CALayer::drawInContext(CGContextRef context)
     needsDisplayRect_ = CGRectNull;
     if (delegate_)
         delegate_->drawLayerInContext(this, context);
+}
+
+void CALayer::setKeepsDrawing(bool keeps)
+{
+    assertMainThread();
+    keepsDrawing_ = keeps;
+    if (!keeps) {
+        CGContextRelease(keptDrawing_);
+        keptDrawing_ = nullptr;
+    }
+}
+
+void CALayer::displayInContext(CGContextRef context)
+{
+    if (!keepsDrawing_) {
+        drawInContext(context);
+        return;
+    }
+    if (!keptDrawing_ || keptSize_.width != bounds_.size.width || keptSize_.height != bounds_.size.height) {
+        CGContextRelease(keptDrawing_);
+        keptDrawing_ = UIGraphicsCreateTopDownContext(bounds_.size, contentsScale_);
+        keptSize_ = bounds_.size;
+        markNeedsDisplay(bounds_);
+    }
+    if (!keptDrawing_) {  // a size the drawing stand-in refuses
+        drawInContext(context);
+        return;
+    }
+    if (needsDisplay_ && !CGRectIsNull(needsDisplayRect_)) {
+        const CGRect renewed = overlapOf(needsDisplayRect_, bounds_);
+        CGContextSaveGState(keptDrawing_);
+        CGContextTranslateCTM(keptDrawing_, -bounds_.origin.x, -bounds_.origin.y);
+        CGContextClipToRect(keptDrawing_, renewed);
+        CGContextClearRect(keptDrawing_, renewed);
+        drawInContext(keptDrawing_);
+        CGContextRestoreGState(keptDrawing_);
+    }
+    CGImageRef picture = CGBitmapContextCreateImage(keptDrawing_);
+    UIGraphicsDrawImageTopDown(context, bounds_, picture);
+    CGImageRelease(picture);
 }
 
 void CALayer::renderInContext(CGContextRef context) { LayerCompositor::renderContents(this, context); }

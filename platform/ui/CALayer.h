@@ -86,8 +86,7 @@ public:
     // add up to the smallest rectangle holding them all.
     void setNeedsDisplayInRect(CGRect rect) noexcept;
     // What the next drawing renews, in bounds coordinates; null when nothing.
-    // The compositor here draws every layer whole each frame; owners and
-    // tests read the rectangle to know what a backing store would renew.
+    // A layer that keeps its drawing renews only this much of it.
     CGRect needsDisplayRect() const noexcept { return needsDisplayRect_; }
     // The farthest visible descendant (or the layer itself) containing the
     // point, given in the superlayer's coordinates; null when none does. The
@@ -98,6 +97,15 @@ public:
     // The layer's own content, in its bounds' coordinates (y down); the
     // delegate paints it, subclasses paint more. Clears needsDisplay and its rectangle.
     virtual void drawInContext(CGContextRef context);
+    // Whether the layer keeps its drawing between frames in a picture of its
+    // own: the compositor then renews only the marked rectangle of that
+    // picture (all of it at first and when the bounds' size changes) and lays
+    // the picture down, instead of drawing the whole layer every frame.
+    bool keepsDrawing() const noexcept { return keepsDrawing_; }
+    void setKeepsDrawing(bool keeps);
+    // The layer's own content into the context: drawInContext straight, or
+    // through the kept picture.
+    void displayInContext(CGContextRef context);
     // The layer and its sublayers, composited into the context, whose user
     // space is the layer's bounds' coordinates.
     void renderInContext(CGContextRef context);
@@ -121,6 +129,9 @@ private:
     bool hidden_ = false;
     bool needsDisplay_ = false;
     CGRect needsDisplayRect_ = CGRectNull;
+    bool keepsDrawing_ = false;
+    CGContextRef keptDrawing_ = nullptr;  // owned; made at the first display
+    CGSize keptSize_{};
     Ref<UIImage> contents_;
     double contentsScale_ = 1;
     Ref<NSDictionary> actions_;

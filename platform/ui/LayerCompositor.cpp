@@ -47,7 +47,7 @@ void LayerCompositor::renderContents(CALayer* layer, CGContextRef context)
         UIGraphicsDrawImageTopDown(context, bounds, contents->CGImage());
     CGContextSaveGState(context);
     CGContextClipToRect(context, bounds);
-    layer->drawInContext(context);
+    layer->displayInContext(context);
     CGContextRestoreGState(context);
     for (const auto& sublayer : layer->sublayers())
         renderLayer(sublayer.get(), context);

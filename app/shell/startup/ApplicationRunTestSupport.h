@@ -1,12 +1,10 @@
-// One run of the application as the program runs it (tablet, the built-in
-// waypoints, a fix beside the aerodrome nearest the demo region), driven by
-// steps on its main run loop, for the tests that use it as a pilot would.
-// Each test runs it in a process of its own.
+// The running application driven as a person would, for tests that run it
+// in a process of their own: tablet, the built-in waypoints, a fix at rest
+// beside the aerodrome nearest the demo region; steps run in turn on the main
+// run loop and pictures of the window are written for a person to look at.
 #pragma once
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -21,7 +19,6 @@
 #include "app/shell/root/MainViewController.h"
 #include "app/shell/startup/PelindorEnvironment.h"
 #include "app/shell/startup/VarnelAppDelegate.h"
-#include "pelindor/briefing/NotamsDatabase.h"
 #include "platform/diagnostics/Diagnostics.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -43,14 +40,15 @@
 #include "qlx/core/BaseDictionary.h"
 #include "qlx/core/BaseString.h"
 #include "qlx/core/BaseStringFromText.h"
-#include "qlx/formats/JSONParser.h"
 #include "qlx/sql/SQLWrapper.h"
 #include "qlx/testing/BaseStringText.h"
 
+namespace application_run {
+
 // The middle of the demo region; the fix goes beside the aerodrome nearest it.
-inline constexpr double kRegionLatitude = 43.65, kRegionLongitude = 7.2;
-inline constexpr double kMetresPerDegree = 1852 * 60;
-inline constexpr std::string_view kRunArea = "app.shell.startup";
+constexpr double kRegionLatitude = 43.65, kRegionLongitude = 7.2;
+constexpr double kMetresPerDegree = 1852 * 60;
+constexpr std::string_view kArea = "app.shell.startup";
 
 struct Place {
     std::string identifier;
@@ -94,16 +92,6 @@ inline Place nearestAerodrome(double latitude, double longitude)
     return nearest;
 }
 
-// Degrees and decimal minutes as a briefing writes them ("43:39.19N").
-inline std::string briefingAngle(double degrees, bool longitude)
-{
-    const double whole = std::floor(std::fabs(degrees));
-    char text[32];
-    std::snprintf(text, sizeof text, longitude ? "%03d:%05.2f%c" : "%02d:%05.2f%c", static_cast<int>(whole),
-                  (std::fabs(degrees) - whole) * 60, degrees < 0 ? (longitude ? 'W' : 'S') : (longitude ? 'E' : 'N'));
-    return text;
-}
-
 // The screen as a person sees it: laid out, as drawing it would.
 inline void layOutScreen()
 {
@@ -119,8 +107,10 @@ public:
     // A step is done when it returns true; it notes what went wrong in `failures`.
     using Step = std::function<bool()>;
 
-    // At rest, or flying north at `speed` (m/s) and `altitude` (m).
-    explicit ApplicationRun(double speed = 0, double altitude = 400)
+    // Pictures go to the snapshots' `pictureFolder`. At rest, or flying north
+    // at `speed` (m/s) and `altitude` (m).
+    explicit ApplicationRun(std::string pictureFolder, double speed = 0, double altitude = 400)
+        : pictureFolder_(std::move(pictureFolder))
     {
         UIDevice::currentDevice()->setProfile(UIDeviceProfile::tablet());
         aerodrome = nearestAerodrome(kRegionLatitude, kRegionLongitude);
@@ -149,7 +139,7 @@ public:
     bool run(std::vector<std::pair<std::string, Step>> steps)
     {
         if (aerodrome.identifier.empty()) {
-            Diagnostics::report(Diagnostics::Level::error, kRunArea, "no aerodrome in the built-in waypoints");
+            Diagnostics::report(Diagnostics::Level::error, kArea, "no aerodrome in the built-in waypoints");
             return false;
         }
         steps_ = std::move(steps);
@@ -166,7 +156,7 @@ public:
         char* arguments[] = {name, nullptr};
         UIApplicationMain(1, arguments, launch);
         for (const std::string& failure : failures)
-            Diagnostics::report(Diagnostics::Level::error, kRunArea, failure);
+            Diagnostics::report(Diagnostics::Level::error, kArea, failure);
         return failures.empty() && next_ == steps_.size();
     }
 
@@ -178,7 +168,7 @@ public:
     std::unique_ptr<TestBitmap> picture(const std::string& name)
     {
         layOutScreen();
-        const std::string folder = BuildFolders::snapshots() + "/" + pictureFolder;
+        const std::string folder = BuildFolders::snapshots() + "/" + pictureFolder_;
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/" + name + ".png";
         if (!UIViewSnapshot::writePNG(window(), path)) {
@@ -204,23 +194,8 @@ public:
         return windowPointOf(map()->state()->latestValidLatitude(), map()->state()->latestValidLongitude());
     }
     CGPoint mapPoint(CGPoint inWindow) { return map()->convertPointFromView(inWindow, window()); }
-    // A NOTAM of a saved briefing at the place, valid from long ago on.
-    bool storeNotamAt(double latitude, double longitude)
-    {
-        BaseAutoreleasePool pool;
-        const std::string answer =
-            "{\"aerodromes\":[{\"ICAOCode\":\"" + aerodrome.identifier +
-            "\",\"messages\":[{\"type\":\"NOTAM\",\"longID\":\"A0059/26\",\"latitude\":\"" +
-            briefingAngle(latitude, false) + "\",\"longitude\":\"" + briefingAngle(longitude, true) +
-            "\",\"itemD\":[\"01-Jan-2020 00:00 UTC to PERM\"],\"itemE\":\"CRANE ERECTED\",\"radius\":1}]}]}";
-        auto* parsed = dynamic_cast<BaseDictionary*>(parseJson(baseString(answer)));
-        return parsed && NotamsDatabase::sharedInstance()->storeBriefing(baseString("map-interaction.plbr"), parsed);
-    }
-
     Place aerodrome;
     std::vector<std::string> failures;
-    // Under the snapshots folder.
-    std::string pictureFolder = "map-interaction";
 
 private:
     bool tick()
@@ -242,9 +217,11 @@ private:
         return next_ < steps_.size() && failures.empty();
     }
 
+    const std::string pictureFolder_;
     static constexpr int kTicks = 1200;  // a minute of ticks: a guard against a hang, not a timing
     std::vector<std::pair<std::string, Step>> steps_;
     std::size_t next_ = 0;
     int waited_ = 0, tries_ = 0;
 };
 
+}  // namespace application_run

@@ -75,6 +75,31 @@
 
 namespace {
 
+using namespace application_run;
+
+// Degrees and decimal minutes as a briefing writes them ("43:39.19N").
+std::string briefingAngle(double degrees, bool longitude)
+{
+    const double whole = std::floor(std::fabs(degrees));
+    char text[32];
+    std::snprintf(text, sizeof text, longitude ? "%03d:%05.2f%c" : "%02d:%05.2f%c", static_cast<int>(whole),
+                  (std::fabs(degrees) - whole) * 60, degrees < 0 ? (longitude ? 'W' : 'S') : (longitude ? 'E' : 'N'));
+    return text;
+}
+
+// A NOTAM of a saved briefing at the place, valid from long ago on, on the aerodrome's list.
+bool storeNotamAt(const Place& aerodrome, double latitude, double longitude)
+{
+    BaseAutoreleasePool pool;
+    const std::string answer =
+        "{\"aerodromes\":[{\"ICAOCode\":\"" + aerodrome.identifier +
+        "\",\"messages\":[{\"type\":\"NOTAM\",\"longID\":\"A0059/26\",\"latitude\":\"" +
+        briefingAngle(latitude, false) + "\",\"longitude\":\"" + briefingAngle(longitude, true) +
+        "\",\"itemD\":[\"01-Jan-2020 00:00 UTC to PERM\"],\"itemE\":\"CRANE ERECTED\",\"radius\":1}]}]}";
+    auto* parsed = dynamic_cast<BaseDictionary*>(parseJson(baseString(answer)));
+    return parsed && NotamsDatabase::sharedInstance()->storeBriefing(baseString("map-interaction.plbr"), parsed);
+}
+
 // "TARGET_WAYPOINT_SET" as the audio cues hear it, in the base library's centre.
 class TargetListener : public BaseObject {
 public:
@@ -171,7 +196,7 @@ TEST_F(MapInteractionTest, TheNearbyButtonTargetsTheNearestAerodromeAndTellsTheA
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         TargetListener listener;
         const bool done = app.run({
             {"press the nearby button",
@@ -207,11 +232,11 @@ TEST_F(MapInteractionTest, ATapWhereANotamAndAWaypointMeetListsBothInTheBubble)
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         return app.run({
             {"a NOTAM on the aerodrome",
              [&] {
-                 if (!app.storeNotamAt(app.aerodrome.latitude, app.aerodrome.longitude))
+                 if (!storeNotamAt(app.aerodrome, app.aerodrome.latitude, app.aerodrome.longitude))
                      app.failures.push_back("the NOTAM was not stored");
                  return true;
              }},
@@ -251,7 +276,7 @@ TEST_F(MapInteractionTest, APinchAPanAndADoubleTapMoveTheMapAndBringItBack)
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         std::unique_ptr<TestBitmap> before;
         Ink symbol;
         CGPoint aircraft {}, button {};
@@ -342,7 +367,7 @@ TEST_F(MapInteractionTest, HidingAirportsOnTheMapButtonsOptionScreensTakesTheAer
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
+        ApplicationRun app("map-interaction");
         std::unique_ptr<TestBitmap> before;
         CGPoint symbol {};
         UINavigationController* options = nullptr;
@@ -447,7 +472,7 @@ TEST_F(MapInteractionTest, TheProfileSwitchedOnStandsUnderTheMapAndShowsTheWayAh
         defaults->setObject(NSNumber::numberWithLongLong(1), nsString("heightUnit"));
         defaults->synchronize();
 
-        ApplicationRun app(60, 1500);
+        ApplicationRun app("map-interaction", 60, 1500);
         ElevationCompositionView* profile = nullptr;
         const auto frameInWindow = [&](UIView* view) { return view->convertRectToView(view->bounds(), app.window()); };
         const auto strip = [&](const std::string& name) {

@@ -33,6 +33,7 @@
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AccelerationManager.h"
 #include "app/sensors/AudioSettingsViewController.h"
+#include "app/sensors/RecordedFlightsViewController.h"
 #include "app/sensors/ReplayToolbar.h"
 #include "app/sensors/SensorsManager.h"
 #include "app/services/WeatherDetails.h"
@@ -87,6 +88,9 @@ AppCommands commands(std::function<void(bool enabled)> desktopSync)
     // Through the application, so that the run's own exit handling counts.
     commands.exitProcess = [](int status) { UIApplication::sharedApplication()->exitProcess(status); };
     commands.audioSettingsController = [] { return Ref<UIViewController>(makeRef<AudioSettingsViewController>()); };
+    commands.recordedFlightsController = [] {
+        return Ref<UIViewController>(RecordedFlightsViewController::sharedController());
+    };
     commands.runwayFilterController = [] { return Ref<UIViewController>(RunwayFilterController::sharedController()); };
     commands.weatherDetailsController = [](const std::string& stationId) {
         BaseAutoreleasePool pool;

@@ -18,6 +18,7 @@
 #include "app/shell/root/ConfigurationController.h"
 #include "app/map/WaypointsOptionsController.h"
 #include "app/sensors/AudioSettingsViewController.h"
+#include "app/sensors/RecordedFlightsViewController.h"
 #include "app/shell/RunwayFilterController.h"
 #include "app/shell/SettingsController.h"
 #include "app/store/DeviceDiagnostic.h"
@@ -78,6 +79,9 @@ TEST_F(ShellServicesTest, TheSettingsActionsReachTheirOwners)
     Ref<UIViewController> audio = services.audioSettingsController();
     EXPECT_NE(dynamic_cast<AudioSettingsViewController*>(audio.get()), nullptr);
     EXPECT_NE(services.audioSettingsController().get(), audio.get()) << "a new screen each time";
+    ASSERT_TRUE(services.recordedFlightsController);
+    EXPECT_EQ(services.recordedFlightsController().get(), RecordedFlightsViewController::sharedController())
+        << "the recorder's one screen";
 
     for (const auto* action : {&services.calibrateSlipball, &services.updateUnits, &services.resetDocumentsDatabase})
         EXPECT_TRUE(*action);

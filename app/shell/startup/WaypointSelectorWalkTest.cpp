@@ -37,6 +37,8 @@
 
 namespace {
 
+using namespace application_run;
+
 // Where the pilot's own waypoint goes: east of the aerodrome, on screen.
 constexpr double kEastMetres = 4000;
 
@@ -81,8 +83,7 @@ TEST_F(WaypointSelectorWalkTest, ThePilotFindsShowsAndChoosesAWaypointAndMakesOn
 {
     const auto scenario = [] {
         TemporaryDevice device;
-        ApplicationRun app;
-        app.pictureFolder = "waypoint-walk";
+        ApplicationRun app("waypoint-walk");
         UITabBarController* selector = POISelectorPaneController::POISelector();
         POIListController* results = nullptr;
         POIDetailsController* details = nullptr;
