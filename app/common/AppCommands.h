@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Ref.h"
 
+class POISelectorOwner;
 class UIViewController;
 
 struct AppCommands {
@@ -26,6 +27,11 @@ struct AppCommands {
     // The map, once made, searches its nearby waypoints again (the runway
     // filter has changed); it never makes the map.
     std::function<void()> findNearbyWaypoints;
+
+    // ---- the waypoint selector ----------------------------------------------------------
+    // The selector, presented modally (animated) by the presenter, which it is
+    // dismissed from when it closes; the chosen record goes to the owner.
+    std::function<void(POISelectorOwner& owner, UIViewController& presenter)> presentWaypointSelector;
 
     // ---- the web-transfer and desktop-synchronisation servers ------------------------
     std::function<void()> startWebServer;
@@ -46,6 +52,8 @@ struct AppCommands {
     std::function<Ref<UIViewController>()> audioSettingsController;
     // The runway filter's picker (the shared one).
     std::function<Ref<UIViewController>()> runwayFilterController;
+    // The aircraft list, where the default aircraft is chosen.
+    std::function<Ref<UIViewController>()> aircraftListController;
     // The weather reports (METAR and TAF) of a station, by its identifier.
     std::function<Ref<UIViewController>(const std::string& stationId)> weatherDetailsController;
 

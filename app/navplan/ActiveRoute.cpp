@@ -22,3 +22,9 @@ Ref<NSArray> ActiveRoute::legs() const
 {
     return NavPlanRecord::legs(navigationPlan_.get());
 }
+
+void ActiveRoute::refresh()
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        NSString::stringWithUTF8String(kActiveRouteNeedsRefreshNotification), Ref<NSObject>(this), nullptr);
+}

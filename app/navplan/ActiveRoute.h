@@ -15,6 +15,9 @@ public:
     // Posted in the platform centre, with the route as object, when another
     // plan (or none) becomes the active one.
     static constexpr char kActiveRouteDidChangeNotification[] = "ActiveRouteDidChange";
+    // Posted the same way when a plan screen has changed a plan and the
+    // route's screen should show it again.
+    static constexpr char kActiveRouteNeedsRefreshNotification[] = "ActiveRouteNeedsRefresh";
 
     // The process's active route, made on first use.
     static ActiveRoute* sharedRoute();
@@ -30,7 +33,14 @@ public:
     // The plan's "Legs", the same array as in the plan; nil without a plan.
     Ref<NSArray> legs() const;
 
+    // Set when a plan's title or wind was edited and not yet saved.
+    bool isDirty() const noexcept { return dirty_; }
+    void setDirty(bool dirty) noexcept { dirty_ = dirty; }
+    // Asks the route's screen to show the plan again.
+    void refresh();
+
 private:
     Ref<NSMutableDictionary> navigationPlan_;
     Ref<NSString> saveName_;
+    bool dirty_ = false;
 };

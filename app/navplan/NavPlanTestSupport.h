@@ -59,6 +59,7 @@ public:
     }
 
     const TemporaryDevice& device() const { return device_; }
+    TemporaryDevice& device() { return device_; }
 
 private:
     std::string list() const { return device_.root() + "/aircraft"; }

@@ -46,6 +46,8 @@
 #include "pelindor/services/OnlineServicesDiscovery.h"
 #include "pelindor/weather/WeatherSource.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UITabBarController.h"
 #include "qlx/core/BaseAutoreleasePool.h"
 #include "qlx/core/BaseStringFromText.h"
 
@@ -61,6 +63,15 @@ AppCommands commands(std::function<void(bool enabled)> desktopSync)
     commands.findNearbyWaypoints = [] {
         if (GPSView* map = GPSView::sharedViewIfMade())
             map->findNearbyWaypoints();
+    };
+    commands.presentWaypointSelector = [](POISelectorOwner& owner, UIViewController& presenter) {
+        POISelectorPaneController* selector = POISelectorPaneController::sharedPOIDatabase();
+        selector->setOwner(&owner);
+        selector->setModalController(&presenter);
+        UITabBarController* tabs = POISelectorPaneController::POISelector();
+        const bool tablet = UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad;
+        tabs->setModalPresentationStyle(tablet ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
+        presenter.presentViewController(Ref<UIViewController>(tabs), true);
     };
     commands.startWebServer = [] { DataSharingController::sharedController()->startWebServer(); };
     commands.stopServer = [] { DataSharingController::sharedController()->stopServer(); };
