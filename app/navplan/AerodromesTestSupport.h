@@ -35,6 +35,7 @@ public:
     TestAerodromes& operator=(const TestAerodromes&) = delete;
 
     AirportsDatabase* database() const { return airports_.get(); }
+    WaypointDatabases& databases() const { return *owner_; }
 
 private:
     BaseAutoreleasePool pool_;

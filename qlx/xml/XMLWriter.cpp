@@ -145,6 +145,11 @@ void XMLWriter::startContent()
 
 void XMLWriter::appendEscaped(std::string_view text)
 {
+    appendEscaped(text_, text);
+}
+
+void XMLWriter::appendEscaped(std::string& out, std::string_view text)
+{
     std::size_t plain = 0;  // start of the bytes not yet appended
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -159,9 +164,9 @@ void XMLWriter::appendEscaped(std::string_view text)
                 continue;
             }
         }
-        text_.append(text, plain, i - plain);
-        text_ += escapeOf(c);
+        out.append(text, plain, i - plain);
+        out += escapeOf(c);
         plain = ++i;
     }
-    text_.append(text, plain, text.size() - plain);
+    out.append(text, plain, text.size() - plain);
 }

@@ -41,6 +41,9 @@ public:
     // What was written; elements still open are not closed in it.
     const std::string& text() const { return text_; }
 
+    // The text escaped as above, appended to `out`, for texts laid out by hand.
+    static void appendEscaped(std::string& out, std::string_view text);
+
 private:
     // Ends the start tag of the innermost element before its content.
     void startContent();

@@ -12,6 +12,8 @@
 #include "app/common/IdleTimerRefCount.h"
 #include "app/common/Memory.h"
 #include "app/navplan/ActiveRoute.h"
+#include "app/navplan/NavplansController.h"
+#include "platform/foundation/NSStringFromText.h"
 #include "app/navplan/NavigationValues.h"
 #include "app/documents/DataSharingController.h"
 #include "app/documents/DocumentsBrowser.h"
@@ -195,8 +197,14 @@ VarnelAppDelegate::Services ShellServices::delegateServices()
     services.chart = [](const std::string& path, std::string* failure) {
         return ApproachChartsManager::sharedManager()->importItem(path, failure);
     };
-    // Routes come in through the navigation-plan list, which reads no GPX yet.
-    services.route = [](const NSData*, const std::string&, std::string*) { return false; };
+    // Routes come in through the navigation-plan list, as GPX or ".nav" documents.
+    services.route = [](const NSData* data, const std::string& name, std::string* failure) {
+        Ref<NSString> message;
+        const bool imported = NavplansController::sharedController()->importItem(data, nsString(name).get(), &message);
+        if (!imported && failure && message)
+            *failure = message->text();
+        return imported;
+    };
     services.aircraft = [](const NSData* data, const std::string&, std::string*) {
         return static_cast<bool>(Aircraft::importFromData(data));
     };
