@@ -149,7 +149,6 @@ public:
     void searchBarCancelButtonClicked(UISearchBar* searchBar) override;
     void actionSheet_clickedButtonAtIndex(UIActionSheet* actionSheet, long buttonIndex) override;
     void actionSheet_didDismissWithButtonIndex(UIActionSheet* actionSheet, long buttonIndex) override;
-    bool popoverControllerShouldDismissPopover(UIPopoverController* popover) override;
     void popoverControllerDidDismissPopover(UIPopoverController* popover) override;
     void mailComposeController_didFinishWithResult(MFMailComposeViewController* controller, MFMailComposeResult result,
                                                    NSError* error) override;
