@@ -108,7 +108,11 @@ UINavigationController* ActiveNavPlan::routeNavigationController()
 
 void ActiveNavPlan::clearRouteNavigation() { routeNavigation() = nullptr; }
 
-ActiveNavPlan::~ActiveNavPlan() { stopObserving(); }
+ActiveNavPlan::~ActiveNavPlan()
+{
+    tableToken_.reset();
+    stopObserving();
+}
 
 SensorsManager* ActiveNavPlan::sensors() const { return sensors_ ? sensors_ : SensorsManager::sharedManager(); }
 
@@ -133,6 +137,7 @@ void ActiveNavPlan::viewWillAppear(bool)
 void ActiveNavPlan::viewDidUnload()
 {
     stopObserving();
+    tableToken_ = std::make_shared<bool>(true);
     figures_.clear();
     sheet_.reset();
     summaryPopover_.reset();
@@ -644,7 +649,13 @@ void ActiveNavPlan::tableView_moveRowAtIndexPath(UITableView* tableView, NSIndex
     if (from->section() != kLegsSection || to->section() != kLegsSection || !waypoints) {
         // The table shows the row where it was dropped; put it back.
         Ref<UITableView> table(tableView);
-        NSRunLoop::mainRunLoop()->performAfterDelay([table] { table->reloadData(); }, kUndoMoveDelay);
+        std::weak_ptr<bool> token = tableToken_;
+        NSRunLoop::mainRunLoop()->performAfterDelay(
+            [table, token] {
+                if (!token.expired())
+                    table->reloadData();
+            },
+            kUndoMoveDelay);
         return;
     }
     const auto count = static_cast<long>(waypoints->count());

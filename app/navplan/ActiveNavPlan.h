@@ -7,6 +7,7 @@
 #include "app/navplan/NavigationCell.h"
 #include "app/navplan/NavPlanEditor.h"
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ public:
     void updateAircraft();
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Start-up hands the shared screen the application's context (borrowed,
+    // kept for the process): its waypoints for the identifiers, its commands
+    // for the plan list and the summary.
+    void useContext(const AppContext& context) noexcept { context_ = &context; }
 
     // ---- the screen ------------------------------------------------------------------
     // Edit mode shows the search bar above the table and the planned figures.
@@ -196,5 +201,8 @@ private:
     Ref<UIActionSheet> sheet_;
     Sheet sheetKind_ = Sheet::None;
     Ref<UIPopoverController> summaryPopover_;
+    // Delayed reloads of the table run only while this token lives; it goes
+    // with the view or the screen.
+    std::shared_ptr<bool> tableToken_ = std::make_shared<bool>(true);
     bool observing_ = false;
 };

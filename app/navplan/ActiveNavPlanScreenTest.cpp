@@ -8,6 +8,7 @@
 
 #include "app/navplan/NavPlanTestSupport.h"
 #include "app/navplan/NavplansController.h"
+#include "app/testing/EnglishTexts.h"
 #include "app/testing/OwnServicesContext.h"
 #include "app/testing/ScreenHarness.h"
 #include "pelindor/aerodata/WaypointDatabaseTestSupport.h"
@@ -72,6 +73,11 @@ protected:
     }
     ~ActiveNavPlanScreenTest() override
     {
+        // The pilot answers what is still on screen, so nothing waits for the next test's answers.
+        for (const Ref<UIAlertView>& alert : AlertPresenter::sharedPresenter()->shownAlerts())
+            alert->tapButtonAtIndex(0);
+        for (const Ref<UIActionSheet>& sheet : AlertPresenter::sharedPresenter()->shownActionSheets())
+            sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
         harness.leave();
         StoragePaths::setWaypointsPath(nullptr);
     }
@@ -117,6 +123,8 @@ protected:
         ASSERT_TRUE(UIDriver::pressReturn());
     }
 
+    // The screen as a pilot reads it, in its snapshots too.
+    EnglishTexts english;
     TemporaryDevice device;
     ScreenHarness harness {UIDeviceProfile::phone(), &device};
     Ref<SensorsManager> sensors = makeRef<SensorsManager>();
@@ -297,6 +305,7 @@ TEST_P(ActiveNavPlanScreenTest, IdentifiersAreLookedUpNearThePreviousFindOrTheNa
         expected.replace(atSign, 2, "XYZ");
     EXPECT_EQ(alerts[0]->message()->text(), expected);
     EXPECT_EQ(screen->searchBar()->text()->text(), "");
+    alerts[0]->tapButtonAtIndex(0);
 
     // Without the aerodrome the point near the previous find is taken; two misses use the plural.
     AlertPresenter::sharedPresenter()->reset();
