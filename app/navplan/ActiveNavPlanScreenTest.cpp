@@ -80,6 +80,7 @@ protected:
             sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
         harness.leave();
         StoragePaths::setWaypointsPath(nullptr);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(nsString("mapMode").get());
     }
 
     void activate(std::initializer_list<Ref<NSMutableDictionary>> records)

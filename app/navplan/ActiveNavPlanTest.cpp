@@ -8,6 +8,7 @@
 #include "app/sensors/SensorsGeodesy.h"
 #include "app/sensors/SensorsTestSupport.h"
 #include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSUserDefaults.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ protected:
         source.adapter()->connect(true);
         screen = makeRef<ActiveNavPlan>(route, sensors.manager.get());
         screen->view();  // follows the fixes from now on
+    }
+    // The angles' setting is the process's: the next test starts without it.
+    ~ActiveNavPlanTest() override
+    {
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey(NSString::stringWithUTF8String("mapMode").get());
     }
 
     // The aircraft is there at this speed from the next fix on.
