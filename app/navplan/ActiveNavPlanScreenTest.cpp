@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/navplan/NavPlanTestSupport.h"
+#include "app/navplan/NavigationPlanSummaryController.h"
 #include "app/navplan/NavplansController.h"
 #include "app/testing/EnglishTexts.h"
 #include "app/testing/OwnServicesContext.h"
@@ -354,6 +355,25 @@ TEST_P(ActiveNavPlanScreenTest, APickedWaypointGoesToTheMapOrAnInstrument)
     UIDriver::selectRow(table(), 1, 0);
     EXPECT_FALSE(onlySheet());
     EXPECT_EQ(screen->currentLegIndex(), 0);
+}
+
+TEST_P(ActiveNavPlanScreenTest, TheSummaryRowOpensThePlansSummaryInAPopoverOnATabletOrPushedOnAPhone)
+{
+    activate({lszb, lspl});
+    UIDriver::selectRow(table(), 0, 0);
+    if (GetParam()) {
+        ASSERT_TRUE(screen->summaryPopover());
+        EXPECT_TRUE(screen->summaryPopover()->isPopoverVisible());
+        EXPECT_EQ(screen->summaryPopover()->popoverContentSize().width, 320);
+        // A second tap closes it.
+        UIDriver::selectRow(table(), 0, 0);
+        EXPECT_FALSE(screen->summaryPopover());
+        EXPECT_EQ(screen->navigationController()->topViewController(), screen.get());
+    } else {
+        auto* summary = dynamic_cast<NavigationPlanSummaryController*>(screen->navigationController()->topViewController());
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->navigationPlan().get(), plan.get());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ActiveNavPlanScreenTest, ::testing::Values(false, true),
