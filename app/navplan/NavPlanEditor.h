@@ -105,7 +105,7 @@ public:
     // Removes every record's symbol, writes the plan atomically and has the
     // shared plan list reread the folder. False when the file could not be
     // written (the earlier file stays as it was).
-    [[nodiscard]] bool save();
+    [[nodiscard]] virtual bool save();
     // A plan's ".nav" path in the plan folder; a plan without "saveName" is
     // given a fresh one.
     static Ref<NSString> pathOfPlan(NSMutableDictionary* plan);

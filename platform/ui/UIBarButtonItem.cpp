@@ -54,6 +54,8 @@ std::string UIBarButtonItem::displayText() const
         return "+";
     case UIBarButtonSystemItemRefresh:
         return "\u21BB";
+    case UIBarButtonSystemItemAction:
+        return "\u2197";
     default:
         return {};
     }

@@ -21,6 +21,7 @@ enum UIBarButtonSystemItem : int {
     UIBarButtonSystemItemFlexibleSpace = 5,
     UIBarButtonSystemItemFixedSpace = 6,
     UIBarButtonSystemItemAdd = 4,
+    UIBarButtonSystemItemAction = 9,
     UIBarButtonSystemItemRefresh = 13,
 };
 
