@@ -482,18 +482,27 @@ void ActiveNavPlan::planChoice(long index, UIActionSheet* sheet)
         return;
     if (hooks_.clearAll)
         hooks_.clearAll();
-    if (index == sheet->destructiveButtonIndex() || !context_)
+    if (index == sheet->destructiveButtonIndex())
         return;
-    // The plan chosen in the list becomes the active one.
-    NavplansController* list = nullptr;
-    Ref<UINavigationController> selection =
-        NavplansController::selectionController(*context_, Ref<NavPlanStore>(NavPlanStore::sharedStore()), &list);
-    list->setOwner([this](const Ref<NSMutableDictionary>& plan) { affectNavigationPlan(plan); });
+    Ref<UINavigationController> selection = planSelection();
+    if (!selection)
+        return;
     if (isTablet())
         selection->setModalPresentationStyle(UIModalPresentationFormSheet);
     UIWindow* window = UIApplication::sharedApplication()->keyWindow();
     UIViewController* presenter = window && window->rootViewController() ? window->rootViewController() : this;
     presenter->presentViewController(selection, true);
+}
+
+Ref<UINavigationController> ActiveNavPlan::planSelection()
+{
+    if (!context_)
+        return nullptr;
+    NavplansController* list = nullptr;
+    Ref<UINavigationController> selection =
+        NavplansController::selectionController(*context_, Ref<NavPlanStore>(NavPlanStore::sharedStore()), &list);
+    list->setOwner([this](const Ref<NSMutableDictionary>& plan) { affectNavigationPlan(plan); });
+    return selection;
 }
 
 void ActiveNavPlan::waypointAction()

@@ -122,6 +122,9 @@ public:
     void presentActions();
     // Clear the route or choose another plan (at once without an active plan).
     void select();
+    // The plan list in selection mode whose chosen plan becomes the active
+    // one; nil before start-up has handed over the context.
+    Ref<UINavigationController> planSelection();
     // The picked row's waypoint: for the map or an instrument in flight mode,
     // the current leg at once in edit mode.
     void waypointAction();

@@ -11,6 +11,7 @@
 #include "app/aircraft/AtcFormFieldValidator.h"
 #include "app/common/IdleTimerRefCount.h"
 #include "app/common/Memory.h"
+#include "app/navplan/ActiveNavPlan.h"
 #include "app/navplan/ActiveRoute.h"
 #include "app/navplan/NavplansController.h"
 #include "platform/foundation/NSStringFromText.h"
@@ -162,7 +163,34 @@ void installMapCommands(const AppContext& context)
             screen->displayViewBelow(below);
     };
     outside.waypointEditor = [&context](NSDictionary* waypoint) { return UserWaypointEditors::mapEditor(context, waypoint); };
+    // The plan chosen in the list becomes the route being flown.
+    outside.planSelection = [] { return Ref<UIViewController>(ActiveNavPlan::sharedController()->planSelection()); };
     MapCommands::install(std::move(outside));
+}
+
+// What the route screen asks of the map and the instruments: the map's
+// editing mode, which the screen follows, its view and its drawing; a
+// waypoint for an instrument.
+void installRouteScreen(const AppContext& context)
+{
+    ActiveNavPlan* route = ActiveNavPlan::sharedController();
+    route->useContext(context);
+    ActiveNavPlan::Hooks hooks;
+    hooks.clearAll = [] { GPSView::sharedView()->commands()._clearAll(); };
+    hooks.toggleEditMode = [] {
+        GPSView* map = GPSView::sharedView();
+        map->enterEditMode(!map->editMode());
+        ActiveNavPlan::sharedController()->layoutForEditMode(map->editMode());
+    };
+    hooks.panTo = [](double longitude, double latitude) { GPSView::sharedView()->panToLon(longitude, latitude); };
+    hooks.redrawMap = [] { GPSView::sharedView()->mySetNeedsDisplay(); };
+    hooks.affectToInstrument = [](const std::string& instrument, const Ref<NSMutableDictionary>& waypoint) {
+        const MapCommands::Outside& outside = MapCommands::outside();
+        const auto& shared = instrument == "HSI" ? outside.hsi : instrument == "VOR" ? outside.vor : outside.adf;
+        if (AbstractInstrumentView* view = shared ? shared() : nullptr)
+            view->setWaypoint(Ref<NSDictionary>(waypoint));
+    };
+    route->setHooks(std::move(hooks));
 }
 
 }  // namespace
@@ -177,6 +205,7 @@ const AppContext& ShellServices::install(std::function<void(bool enabled)> deskt
     const AppCommands& wired = context->commands;
     installAircraftSymbol();
     installMapCommands(*context);
+    installRouteScreen(*context);
     UserWaypointEditors::install(*context);
     // An instrument's (and the map's) waypoint button opens the shared selector.
     WaypointSelectorHook::install();
