@@ -254,7 +254,8 @@ TEST_F(MapRouteEditorTest, APickedWaypointIsAddedToOrRemovedFromTheRouteByTheCar
 TEST_F(MapRouteEditorTest, EditModeShowsTheBannerAndTheRouteIsDrawnInMagenta)
 {
     map->enterEditMode(true);
-    auto* banner = dynamic_cast<VectorStripedView*>(map->routeEditor().topEditView());
+    // Held: leaving edit mode lets the map's own reference go.
+    Ref<VectorStripedView> banner(dynamic_cast<VectorStripedView*>(map->routeEditor().topEditView()));
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->superview(), parent.get());
     EXPECT_EQ(banner->frame(), CGRectMake(0, 0, 768, 20));

@@ -139,7 +139,8 @@ TEST_F(EAGLContextTest, ALayerThatIsNotOpaqueKeepsTheFramesAlpha)
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     ASSERT_TRUE(context_->presentRenderbuffer(GL_RENDERBUFFER_OES));
-    const PixelProbe probe = contentsOf(layer.get()).probe();
+    const Picture picture = contentsOf(layer.get());
+    const PixelProbe probe = picture.probe();
     EXPECT_EQ(probe.at(3, 6), kClear);
     EXPECT_TRUE(nearly(probe.at(3, 1), Rgba{128, 0, 0, 128})) << probe.at(3, 1);
 }
