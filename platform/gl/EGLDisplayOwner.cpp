@@ -28,12 +28,6 @@ EGLDisplay openSurfaceless()
 
 EGLDisplay EGLDisplayOwner::surfaceless()
 {
-    static const EGLDisplayOwner display(openSurfaceless());
-    return display.get();
-}
-
-EGLDisplayOwner::~EGLDisplayOwner()
-{
-    if (display_ != EGL_NO_DISPLAY)
-        eglTerminate(display_);
+    static const EGLDisplay display = openSurfaceless();
+    return display;
 }
