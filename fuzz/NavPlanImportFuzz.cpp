@@ -36,10 +36,12 @@ NavPlanStore& store()
     return *shared;
 }
 
+// No folder holds no plan.
 std::size_t planCount(const std::string& folder)
 {
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, absent))
         count += entry.path().extension() == ".nav";
     return count;
 }
@@ -62,28 +64,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BaseAutoreleasePool pool;
     static const char* const names[] = {"plan.nav", "route.gpx", "ABC.uuid", "track.GPX"};
     const char* itemName = names[data[0] % 4];
+    // The store first: it moves the device home into the fuzzer's own folder.
+    NavPlanStore& plans = store();
     const std::string folder = NavPlanStore::savePath()->text();
     std::filesystem::remove_all(folder);
     Ref<NSData> item = NSData::dataWithBytes(data + 1, size - 1);
 
     Ref<NSString> log;
-    if (!store().importItem(item.get(), nsString(itemName).get(), &log)) {
-        if (!isReason(log.get()) || planCount(NavPlanStore::savePath()->text()) != 0)
+    if (!plans.importItem(item.get(), nsString(itemName).get(), &log)) {
+        if (!isReason(log.get()) || planCount(folder) != 0)
             std::abort();
         return 0;
     }
     if (planCount(folder) != 1)
         std::abort();
-    Ref<NSArray> files = store().availableVirtualFiles();
+    Ref<NSArray> files = plans.availableVirtualFiles();
     const auto* file = files->count() == 1 ? dynamic_cast<const NSDictionary*>(files->objectAtIndex(0).get()) : nullptr;
     const auto* id = file ? dynamic_cast<const NSString*>(file->objectForKey(nsString("file_id").get()).get()) : nullptr;
     Ref<NSMutableDictionary> plan = id ? NavPlanStore::readPlan(NavPlanStore::planPathForID(id).get()) : nullptr;
     Ref<NSObject> saveName = plan ? plan->objectForKey(nsString("saveName").get()) : nullptr;
-    if (!saveName || !store().navPlanWithSaveName(dynamic_cast<const NSString*>(saveName.get())))
+    if (!saveName || !plans.navPlanWithSaveName(dynamic_cast<const NSString*>(saveName.get())))
         std::abort();
     // Whatever texts the plan holds, its GPX text reads again.
-    Ref<NSData> gpx = store().virtualItemForID(id);
-    if (!gpx || !store().importItem(gpx.get(), nsString("again.gpx").get(), nullptr))
+    Ref<NSData> gpx = plans.virtualItemForID(id);
+    if (!gpx || !plans.importItem(gpx.get(), nsString("again.gpx").get(), nullptr))
         std::abort();
     return 0;
 }

@@ -215,11 +215,19 @@ int ZR3Renderer::addSpace(const std::string& path, NSMutableDictionary* toLoaded
         NSLog("This is an invalid file (no texture or mesh ?) %s", name.c_str());
         return -1;
     }
+    // The loaded spaces are keyed by the header's short name: one that is no
+    // UTF-8 text could not be listed, so its package is refused.
+    const std::string shortName(info.shortName, strnlen(info.shortName, sizeof info.shortName));
+    const Ref<NSString> key = NSString::stringWithUTF8String(shortName.c_str());
+    if (!key) {
+        ZR3DelSpace(m_hZR3, space);
+        NSLog("This is an invalid file (its short name is no text) %s", name.c_str());
+        return -1;
+    }
     ZR3UseSpace(m_hZR3, m_iIDV, space);
     ZR3SetSpaceUse(m_hZR3, m_iIDV, space, mask, mask);
-    const std::string shortName(info.shortName, strnlen(info.shortName, sizeof info.shortName));
     if (toLoadedSpaces)
-        toLoadedSpaces->setObject(NSNumber::numberWithLongLong(space), NSString::stringWithUTF8String(shortName.c_str()));
+        toLoadedSpaces->setObject(NSNumber::numberWithLongLong(space), key);
     NSLog("Renderer Loaded %s (%i)", shortName.c_str(), space);
     return space;
 }

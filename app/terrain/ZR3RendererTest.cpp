@@ -80,6 +80,8 @@ TEST_F(ZR3RendererPackages, APackageIsUsedForTheMeshAndTextureItsLayersCarry)
         {"BROKEN", {{2, 0x1}, {4, 0x8}}, true, 0, "This is an invalid file (invalid checksum ?) BROKEN.zr3"},
         // An elevation package needs no integrity word to be refused quietly.
         {"ELEVBAD", {{2, 0x1}}, true, 0, nullptr},
+        // Loaded spaces are listed by name: a name that is no UTF-8 text cannot be.
+        {"M\xFFSH", {{2, 0x1 | 0x4}}, false, 0, "This is an invalid file (its short name is no text)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
