@@ -4,6 +4,7 @@
 
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/RunwayVocabulary.h"
+#include "app/aerodata/TaggedLabels.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "app/common/Units.h"
 #include "pelindor/aerodata/CoordinatesManager.h"
@@ -28,22 +29,6 @@ constexpr double kFeetPerMetre = 3.2808399;
 Ref<NSString> nsText(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
 
 bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
-
-Ref<UILabel> taggedLabel(UIView* into, long tag, CGRect frame, Ref<UIFont> font)
-{
-    Ref<UILabel> label = makeRef<UILabel>(frame);
-    label->setTag(tag);
-    label->setFont(std::move(font));
-    label->setBackgroundColor(UIColor::clearColor());
-    into->addSubview(label);
-    return label;
-}
-
-void setTagText(UITableViewCell* cell, long tag, const std::string& text)
-{
-    if (auto* label = dynamic_cast<UILabel*>(cell->contentView()->viewWithTag(tag)))
-        label->setText(nsText(text));
-}
 
 // A row of three tagged texts (runways) or two (frequencies).
 Ref<UITableViewCell> textsRow(UITableView* tableView, const char* identifier, int texts)

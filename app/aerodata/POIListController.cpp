@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/aerodata/POIDetailsController.h"
+#include "app/aerodata/TaggedLabels.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "platform/foundation/NSMutableDictionary.h"
 #include "platform/ui/NSIndexPath.h"
@@ -14,28 +15,6 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
-
-namespace {
-
-Ref<NSString> nsText(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
-
-Ref<UILabel> taggedLabel(UIView* into, long tag, CGRect frame, Ref<UIFont> font)
-{
-    Ref<UILabel> label = makeRef<UILabel>(frame);
-    label->setTag(tag);
-    label->setFont(std::move(font));
-    label->setBackgroundColor(UIColor::clearColor());
-    into->addSubview(label);
-    return label;
-}
-
-void setTagText(UITableViewCell* cell, long tag, const std::string& text)
-{
-    if (auto* label = dynamic_cast<UILabel*>(cell->contentView()->viewWithTag(tag)))
-        label->setText(nsText(text));
-}
-
-} // namespace
 
 POIListController::POIListController(POISelectorPaneController& owner, const ActiveCountriesController& countries)
     : POISearchController(owner, countries), loader_(*owner.databases())

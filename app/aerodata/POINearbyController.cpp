@@ -7,6 +7,7 @@
 #include "app/aerodata/AircraftPosition.h"
 #include "app/aerodata/MovingMapWaypoints.h"
 #include "app/aerodata/POIDetailsController.h"
+#include "app/aerodata/TaggedLabels.h"
 #include "app/aerodata/WaypointRecord.h"
 #include "pelindor/aerodata/GeoUtilities.h"
 #include "platform/foundation/NSNumber.h"
@@ -40,22 +41,6 @@ const struct {
 Ref<NSString> nsText(const std::string& text) { return NSString::stringWithUTF8String(text.c_str()); }
 
 bool isTablet() { return UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad; }
-
-Ref<UILabel> taggedLabel(UIView* into, long tag, CGRect frame, Ref<UIFont> font)
-{
-    Ref<UILabel> label = makeRef<UILabel>(frame);
-    label->setTag(tag);
-    label->setFont(std::move(font));
-    label->setBackgroundColor(UIColor::clearColor());
-    into->addSubview(label);
-    return label;
-}
-
-void setTagText(UITableViewCell* cell, long tag, const std::string& text)
-{
-    if (auto* label = dynamic_cast<UILabel*>(cell->contentView()->viewWithTag(tag)))
-        label->setText(nsText(text));
-}
 
 // A selected kind shows filled.
 void setToggle(UIButton* button, bool selected)
